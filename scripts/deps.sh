@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing on a Debian 12 machine: system packages and the
+# web UI's npm packages. Safe to run again; does nothing when all is there.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+packages=(
+  cmake g++ make pkg-config
+  libwebkit2gtk-4.1-dev libgtk-3-dev libpulse-dev
+  libxcb1-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libzip-dev libbrotli-dev libturbojpeg0-dev
+  libsecret-1-dev libfmt-dev libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
+  xvfb xauth pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  webkit2gtk-driver chromium x11-utils x11-xserver-utils xdotool openbox imagemagick sox
+  fonts-dejavu-core ca-certificates openssl
+)
+# Node.js 20 or newer; Debian's own is older, so only install it when none is there.
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages, only when the lock file changed since the last install.
+for dir in apps/desktop/web standin; do
+  [ -f "$here/$dir/package-lock.json" ] || continue
+  stamp="$here/$dir/node_modules/.corvane-lock"
+  if [ ! -f "$stamp" ] || ! cmp -s "$stamp" "$here/$dir/package-lock.json"; then
+    (cd "$here/$dir" && npm ci --no-audit --no-fund)
+    cp "$here/$dir/package-lock.json" "$stamp"
+  fi
+done

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The suites, run inside with-services.sh. Every suite runs; the exit code
+# says whether any failed.
+set -uo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+status=0
+run() {
+  echo "== $1"
+  shift
+  "$@" || status=1
+}
+run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$(nproc)" --timeout 300
+run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run"
+exit $status

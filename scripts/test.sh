@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: native (CTest) and
+# web UI (Vitest, Playwright), with the servers they need.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/deps.sh"
+"$here/scripts/build.sh"
+exec "$here/scripts/with-services.sh" "$here/scripts/test-suites.sh"

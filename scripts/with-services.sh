@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a command with the servers the tests need: an X server (Xvfb), a D-Bus
+# session with an unlocked Secret Service (gnome-keyring), and PulseAudio with
+# a null sink as the default output. Everything is stopped afterwards.
+set -euo pipefail
+if [ -z "${CORVANE_SERVICES_INNER:-}" ]; then
+  export CORVANE_SERVICES_INNER=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+
+runtime="$(mktemp -d /tmp/corvane-services.XXXXXX)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  pulseaudio --kill 2>/dev/null || true
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# X server on a free display number.
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR >"$runtime/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Secret Service on this session bus, unlocked with a throwaway password.
+export XDG_RUNTIME_DIR="$runtime"
+mkdir -p "$runtime/keyring-home"
+eval "$(printf 'corvane-test' | HOME="$runtime/keyring-home" gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
+
+# PulseAudio with a null sink as default.
+pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+  --load="module-native-protocol-unix" \
+  --load="module-null-sink sink_name=corvane_null sink_properties=device.description=CorvaneNull" \
+  --load="module-always-sink" >"$runtime/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink corvane_null >/dev/null 2>&1 || true
+
+"$@"
