@@ -1,0 +1,263 @@
+#include "screen_capture/recorder/commands.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "common/log.hpp"
+#include "screen_capture/recorder/window_guard.hpp"
+
+namespace corvane::recorder {
+
+namespace fs = std::filesystem;
+
+EngineStart unsupported_engine() {
+  return [](const EngineRequest&) { return fail(kMacOnly); };
+}
+
+namespace {
+
+// Closes the descriptor on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string os_error(int code) { return files::fs_error(code).text; }
+
+}  // namespace
+
+// ---- recording files ----
+
+Result<Json> list_recording_files(const Env& env, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto active = files::active_recording_path(env.state);
+  auto dir = files::recordings_dir(env.app_data);
+  if (!dir) return fail(dir.error());
+  Json out = Json::array();
+  for (const auto& rec : files::list_recording_entries(env.fs, *dir, active)) {
+    Json item = Json::object();
+    item["recordingId"] = rec.id;
+    item["fileSizeBytes"] = rec.size;
+    item["modifiedMs"] = rec.modified_ms;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view caller, std::string_view id,
+                                                       std::uint64_t offset, std::uint64_t length) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  if (auto busy = files::ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
+  auto path = files::recording_path(env, id);
+  if (!path) return fail(path.error());
+
+  // Without following a link, so a link swapped in after the check above is
+  // refused; without blocking, so a FIFO cannot hang the worker.
+  Fd fd(::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return fail("Cannot open recording file: " + os_error(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail("Cannot stat recording file: " + os_error(errno));
+  // A 64-bit offset past what off_t holds is refused by the seek itself.
+  if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return fail("Cannot seek recording file: " + os_error(errno));
+  }
+  const std::uint64_t size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t remaining = offset >= size ? 0 : size - offset;
+  const std::uint64_t count = std::min({length, remaining, kMaxChunkBytes});
+
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    ssize_t n = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
+    if (n < 0) return fail("Cannot read recording file: " + os_error(errno));
+    if (n == 0) break;  // the file was shortened meanwhile
+    filled += static_cast<std::size_t>(n);
+  }
+  buffer.resize(filled);
+  return buffer;
+}
+
+Result<Json> probe_recording(const Env& env, std::string_view caller, std::string_view id, bool skip_duration) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  if (auto busy = files::ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
+  auto path = files::recording_path(env, id);
+  if (!path) return fail(path.error());
+  auto meta = env.fs.metadata(*path);
+  if (!meta) {
+    if (meta.error().not_found()) return fail("RECORDING_NOT_FOUND");
+    return fail("Cannot read recording file: " + meta.error().text);
+  }
+  Json out = Json::object();
+  // This system computes no media duration.
+  out["durationMs"] = skip_duration ? Json(0) : Json(nullptr);
+  out["fileSizeBytes"] = meta->size;
+  return out;
+}
+
+Result<Json> delete_recording_file(const Env& env, std::string_view caller, std::string_view id) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto path = files::recording_path(env, id);
+  if (!path) return fail(path.error());
+  // Held until the file is gone, so a start cannot claim it meanwhile.
+  auto active = env.state.active_recording.lock();
+  if (auto busy = files::ensure_recording_not_busy_locked(env.state, *active, id); !busy) return fail(busy.error());
+  if (env.fs.metadata(*path)) {
+    if (auto removed = env.fs.remove_file(*path); !removed) {
+      return fail("Cannot delete recording file: " + removed.error().text);
+    }
+  }
+  return Json(nullptr);
+}
+
+Result<Json> delete_all_recording_files(const Env& env, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto dir = files::recordings_dir(env.app_data);
+  if (!dir) return fail(dir.error());
+  std::vector<std::string> deferred;
+  {
+    // No recording can start or stop during the scan.
+    auto active = env.state.active_recording.lock();
+    std::optional<fs::path> active_path;
+    if (*active) active_path = (*active)->path;
+    auto result = files::delete_all_files(env.fs, *dir, active_path);
+    if (!result) return fail(result.error());
+    deferred = std::move(*result);
+  }
+  Json out = Json::object();
+  out["deferredRecordingIds"] = deferred;
+  return out;
+}
+
+Result<Json> sweep_stale_recordings(const Env& env, std::string_view caller, const std::vector<std::string>& keep) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  if (keep.size() > kMaxKeptIds) {
+    auto message = fmt::format("Too many recording ids to keep: {} (the limit is {})", keep.size(), kMaxKeptIds);
+    log::error(kLogTarget, "[ScreenRecorder] refusing the stale sweep: " + message);
+    return fail(std::move(message));
+  }
+  auto active = files::active_recording_path(env.state);
+  auto dir = files::recordings_dir(env.app_data);
+  if (!dir) return fail(dir.error());
+  return Json(files::sweep_stale_files(env.fs, *dir, active, keep));
+}
+
+Result<Json> list_audio_input_devices(std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  return Json::array();
+}
+
+// ---- screen recording ----
+
+Result<void, StartRecordingError> start_screen_recording(const Env& env, std::string_view caller,
+                                                         const StartScreenRecordingOptions& options,
+                                                         const EngineStart& engine) {
+  auto failed = [](std::string message) {
+    return Err{StartRecordingError{StartRecordingErrorKind::Failed, std::move(message)}};
+  };
+  if (auto g = ensure_main_window(caller); !g) return failed(g.error());
+  auto path = files::recording_path(env, options.recording_id);
+  if (!path) return failed(path.error());
+  auto source = parse_capture_source_id(options.source_id);
+  if (!source) return failed("Unrecognised capture source id: " + options.source_id);
+
+  // The command lock, held to the end; the guard below is released first.
+  auto session = env.state.session_running.lock();
+  if (*session) return failed("A screen recording is already active");
+  if (env.fs.metadata(*path)) return failed("A recording file already exists for id " + options.recording_id);
+  if (auto made = env.fs.create_dir_all(path->parent_path()); !made) {
+    return failed("Cannot create recordings dir: " + made.error().text);
+  }
+  env.state.preview_in_flight->store(0);
+  set_active_recording(env.state, options.recording_id, *path);
+  ActiveRecordingGuard active(env.state);
+
+  EngineRequest request{options.recording_id, *path,          *source, options.system_audio,
+                        options.mic_device_uid, options.quality};
+  return failed(engine(request).error);
+}
+
+Result<Json> pause_screen_recording(ScreenRecorderState& state, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto session = state.session_running.lock();
+  return fail(kMacOnly);
+}
+
+Result<Json> resume_screen_recording(ScreenRecorderState& state, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto session = state.session_running.lock();
+  return fail(kMacOnly);
+}
+
+Result<Json> set_screen_recording_preview_enabled(ScreenRecorderState& state, std::string_view caller, bool) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto session = state.session_running.lock();
+  state.preview_in_flight->store(0);
+  return fail(kMacOnly);
+}
+
+Result<Json> finish_screen_recording(ScreenRecorderState& state, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto session = state.session_running.lock();
+  // No capture session ever runs on this platform.
+  return fail(kNoRecording);
+}
+
+Result<Json> cancel_screen_recording(const Env& env, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto session = env.state.session_running.lock();
+  *session = false;
+  std::optional<ActiveRecording> taken;
+  {
+    auto slot = env.state.active_recording.lock();
+    taken.swap(*slot);
+  }
+  if (!taken) return fail(kNoRecording);
+  // Unreachable while the command lock keeps the slot empty outside a start;
+  // kept so a recording marked active is never left behind.
+  log::warn(kLogTarget, fmt::format("[ScreenRecorder] stop during cancel failed: {}", kMacOnly));
+  if (env.fs.metadata(taken->path)) {
+    if (auto removed = env.fs.remove_file(taken->path); !removed) {
+      return fail("Cannot delete recording file: " + removed.error().text);
+    }
+  }
+  return Json(nullptr);
+}
+
+Result<Json> screen_recording_active(ScreenRecorderState& state, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto slot = state.active_recording.lock();
+  if (!*slot) return Json(nullptr);
+  return Json((*slot)->id);
+}
+
+Result<Json> screen_recording_elapsed_ms(ScreenRecorderState& state, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  if (!state.session_running.try_lock()) return fail(kRecorderBusy);
+  return Json(0);
+}
+
+Result<Json> acknowledge_preview_frame(ScreenRecorderState& state, std::string_view caller) {
+  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+  auto& counter = *state.preview_in_flight;
+  std::uint64_t current = counter.load();
+  while (!counter.compare_exchange_weak(current, current == 0 ? 0 : current - 1)) {
+  }
+  return Json(nullptr);
+}
+
+}  // namespace corvane::recorder

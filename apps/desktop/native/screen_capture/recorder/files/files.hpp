@@ -1,0 +1,75 @@
+#pragma once
+// The local recordings folder: where it is, which ids name its files, and the
+// three folder-wide scans (list, stale sweep, delete all). No state of its
+// own; it creates no folder and logs nothing.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "screen_capture/recorder/files/fs.hpp"
+#include "screen_capture/recorder/state.hpp"
+
+namespace corvane::recorder::files {
+
+inline constexpr std::size_t kMaxRecordingIdBytes = 80;
+// A file this old or older (in whole seconds) is stale: seven days.
+inline constexpr std::int64_t kStaleAfterSeconds = 604'800;
+
+// The application data folder, or the resolver's error text.
+using AppDataResolver = std::function<Result<std::filesystem::path>()>;
+// $XDG_DATA_HOME/com.corvane.desktop (or under ~/.local/share).
+AppDataResolver default_app_data();
+
+// What the folder operations and their commands work with.
+struct Env {
+  ScreenRecorderState& state;
+  AppDataResolver app_data;
+  FileSystem& fs;
+};
+
+// 1..80 bytes, each an ASCII letter, digit or "-".
+bool is_valid_recording_id(std::string_view id);
+
+Result<std::filesystem::path> recordings_dir(const AppDataResolver& app_data);
+// Checks the id before anything else, then refuses a path that is a link.
+Result<std::filesystem::path> recording_path(const Env& env, std::string_view id);
+std::optional<std::filesystem::path> active_recording_path(ScreenRecorderState& state);
+
+// Takes the active_recording lock for the check.
+Result<void> ensure_recording_not_busy(ScreenRecorderState& state, std::string_view id);
+// For a caller that already holds the active_recording lock.
+Result<void> ensure_recording_not_busy_locked(ScreenRecorderState& state, const std::optional<ActiveRecording>& active,
+                                             std::string_view id);
+
+struct FileRecord {
+  std::string id;
+  std::uint64_t size = 0;
+  std::uint64_t modified_ms = 0;
+};
+
+// Entries of a recording file: "<stem>.mov" with the extension in any case.
+// Empty stem when the name is not one.
+std::optional<std::string_view> recording_file_stem(std::string_view name);
+std::uint64_t modified_millis(const FileTime& t);
+
+std::vector<FileRecord> list_recording_entries(FileSystem& fs, const std::filesystem::path& folder,
+                                               const std::optional<std::filesystem::path>& active);
+
+std::uint32_t sweep_stale_files(FileSystem& fs, const std::filesystem::path& folder,
+                                const std::optional<std::filesystem::path>& active,
+                                const std::vector<std::string>& keep,
+                                std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The deferred ids, or "Could not read the recordings directory: {e}".
+Result<std::vector<std::string>> delete_all_files(FileSystem& fs, const std::filesystem::path& folder,
+                                                  const std::optional<std::filesystem::path>& active);
+
+void defer_recording_id(std::vector<std::string>& deferred, const std::filesystem::path& path);
+
+}  // namespace corvane::recorder::files
