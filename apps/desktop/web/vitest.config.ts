@@ -1,5 +1,5 @@
 import { defineConfig, mergeConfig } from "vitest/config";
-import viteConfig from "./vite.config.ts";
+import viteConfig from "./vite.config";
 
 export default mergeConfig(
   viteConfig,
@@ -7,6 +7,8 @@ export default mergeConfig(
     test: {
       environment: "jsdom",
       include: ["{shell,recording,session,notes,library,live}/**/*.test.{ts,tsx}"],
+      setupFiles: ["./shell/test/setup.ts"],
+      env: { VITE_API_BASE_URL: "http://127.0.0.1:8787/api" },
     },
   }),
 );
