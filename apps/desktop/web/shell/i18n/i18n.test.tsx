@@ -79,7 +79,11 @@ describe("lookup", () => {
   });
 
   it("falls back to en-US and then to the key itself", () => {
-    expect(fr.t("offline.reconnected")).toBe("You're back online!");
+    // Every registered locale is complete, so the fallback is seen through a partial set.
+    const partial = createI18n("xx-YY");
+    partial.addResourceBundle("xx-YY", "translation", { common: { cancel: "Abbrechen" } });
+    expect(partial.t("common.cancel")).toBe("Abbrechen");
+    expect(partial.t("offline.reconnected")).toBe("You're back online!");
     expect(en.t("nowhere.toBeFound")).toBe("nowhere.toBeFound");
   });
 
