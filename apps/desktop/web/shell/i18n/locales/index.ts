@@ -2,6 +2,8 @@
 import enCA from "./en-CA.json";
 import enGB from "./en-GB.json";
 import enUS from "./en-US.json";
+import frCA from "./fr-CA.json";
+import frFR from "./fr-FR.json";
 
 export type TranslationSet = { [key: string]: string | TranslationSet };
 
@@ -17,10 +19,14 @@ export const LOCALES: readonly LocaleInfo[] = [
   { code: "en-US", label: "English (US)" },
   { code: "en-GB", label: "English (UK)" },
   { code: "en-CA", label: "English (Canada)" },
+  { code: "fr-FR", label: "French" },
+  { code: "fr-CA", label: "French (Canada)" },
 ];
 
 export const LOCALE_RESOURCES: Record<string, { translation: TranslationSet }> = {
   "en-US": { translation: enUS },
   "en-GB": { translation: enGB },
   "en-CA": { translation: enCA },
+  "fr-FR": { translation: frFR },
+  "fr-CA": { translation: frCA },
 };
