@@ -1,0 +1,94 @@
+#pragma once
+// The platform's own commands ("plugin:<plugin>|<command>"), each reached
+// only after the grant check: the opener, store, dialog and file-system
+// facilities, and the window, web-view, app, path and resource commands.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/permissions/permissions.hpp"
+#include "framework/app.hpp"
+#include "platform/store/protection.hpp"
+#include "platform/user_dirs.hpp"
+
+namespace corvane::platform {
+
+// Hands an address to the system's default handler.
+class UrlLauncher {
+ public:
+  virtual ~UrlLauncher() = default;
+  virtual Result<void> open_url(const std::string& url) = 0;
+  // Shows the item in the file manager (its folder, with it selected).
+  virtual Result<void> reveal(const std::filesystem::path& item) = 0;
+};
+std::shared_ptr<UrlLauncher> system_launcher();  // gio.launcher.cpp
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+struct MessageDialog {
+  std::string title;
+  std::string message;
+  std::string kind = "info";  // "info", "warning", "error"
+  // The buttons, the affirmative first: {"Ok"}, {"Ok", "Cancel"}, {"Yes", "No"}, or own labels.
+  std::vector<std::string> buttons{"Ok"};
+};
+struct FileDialog {
+  std::string title;
+  std::vector<FileFilter> filters;
+  std::string default_path;
+  bool multiple = false;
+  bool directory = false;
+};
+
+// Native dialogs, modal to the calling window. Each answers on the main
+// thread through its callback.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // The index of the chosen button; none when the dialog was dismissed.
+  virtual void message(fw::Window* parent, const MessageDialog& dialog,
+                       std::function<void(std::optional<std::size_t>)> done) = 0;
+  virtual void open(fw::Window* parent, const FileDialog& dialog,
+                    std::function<void(std::vector<std::string>)> done) = 0;
+  virtual void save(fw::Window* parent, const FileDialog& dialog,
+                    std::function<void(std::optional<std::string>)> done) = 0;
+};
+std::shared_ptr<Dialogs> gtk_dialogs();  // gtk.dialogs.cpp
+
+struct FacilityOptions {
+  std::shared_ptr<const permissions::CommandAuthority> authority;
+  std::filesystem::path data_dir;  // the store files live here
+  store::KeySource key_source;     // the per-user key; empty: none
+  std::vector<std::string> protected_stores{"auth.json"};
+  std::shared_ptr<UrlLauncher> launcher;
+  std::shared_ptr<Dialogs> dialogs;
+  EnvLookup env = process_env();
+};
+
+class Resources;
+
+// The facilities in their registration order, with the objects they share.
+class Facilities {
+ public:
+  explicit Facilities(FacilityOptions options);
+  ~Facilities();
+
+  std::unique_ptr<fw::Plugin> opener();
+  std::unique_ptr<fw::Plugin> store();
+  std::unique_ptr<fw::Plugin> dialog();
+  std::unique_ptr<fw::Plugin> fs();
+  // window, webview, app, path and resources commands.
+  void add_core_commands(fw::Builder& builder);
+
+ private:
+  FacilityOptions options_;
+  std::shared_ptr<Resources> resources_;
+};
+
+// The page script that hands link clicks to the opener.
+std::string link_click_script();
+
+}  // namespace corvane::platform
