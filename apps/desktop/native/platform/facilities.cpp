@@ -18,6 +18,12 @@ using J = nlohmann::ordered_json;
 constexpr const char* kTarget = "corvane::platform";
 constexpr std::size_t kMaxWrite = 256u << 20;
 
+// Runs work for a call on the worker pool (file and keyring access).
+void on_worker_pool(fw::AppHandle& app, fw::Invoke call, std::function<void(fw::Invoke&)> work) {
+  auto shared = std::make_shared<fw::Invoke>(std::move(call));
+  app.workers().spawn([shared, work = std::move(work)] { work(*shared); });
+}
+
 // The scope the grants of this caller name, with the plugin's global scope.
 permissions::ScopeSet scope_for(const permissions::CommandAuthority& authority, const fw::Invoke& call) {
   auto d = permissions::check_command_access(authority, call.command,
@@ -97,7 +103,7 @@ class StorePlugin : public fw::Plugin {
   Result<fw::PluginInit> initialize(fw::AppHandle& app, const nlohmann::json&) override {
     // Opening may read the file and ask the keyring: off the main thread.
     app.add_command("plugin:store|load", [this](fw::AppHandle& app, fw::Invoke call) {
-      app.workers().spawn([this, call = std::move(call)]() mutable { load(call, true); });
+      on_worker_pool(app, std::move(call), [this](fw::Invoke& call) { load(call, true); });
     });
     app.add_command("plugin:store|get_store", [this](fw::AppHandle&, fw::Invoke call) { load(call, false); });
     on("get", [](fw::Invoke& call, store::Store& s) -> Result<json> {
@@ -156,7 +162,7 @@ class StorePlugin : public fw::Plugin {
   using Op = std::function<Result<json>(fw::Invoke&, store::Store&)>;
 
   void on(const char* name, Op op, bool on_worker = false) {
-    handlers_.emplace_back(std::string("plugin:store|") + name, [this, op = std::move(op), on_worker](
+    handlers_.emplace_back(std::string("plugin:store|") + name, [this, op = std::move(op), worker = on_worker](
                                                                      fw::AppHandle& app, fw::Invoke call) {
       auto run = [this, op](fw::Invoke& call) {
         auto rid = cmdargs::unsigned64(call, "rid");
@@ -167,8 +173,8 @@ class StorePlugin : public fw::Plugin {
         if (!r) return call.responder.fail(r.error());
         call.responder.ok(std::move(*r));
       };
-      if (on_worker) {
-        app.workers().spawn([run, call = std::move(call)]() mutable { run(call); });
+      if (worker) {
+        on_worker_pool(app, std::move(call), run);
       } else {
         run(call);
       }
@@ -359,7 +365,7 @@ class FsPlugin : public fw::Plugin {
 
   Result<fw::PluginInit> initialize(fw::AppHandle& app, const nlohmann::json&) override {
     app.add_command("plugin:fs|write_file", [this](fw::AppHandle& app, fw::Invoke call) {
-      app.workers().spawn([this, call = std::move(call)]() mutable {
+      on_worker_pool(app, std::move(call), [this](fw::Invoke& call) {
         auto target = checked_target(call);
         if (!target) return call.responder.fail(target.error());
         auto data = cmdargs::bytes(call, "data", kMaxWrite);
@@ -372,7 +378,7 @@ class FsPlugin : public fw::Plugin {
       });
     });
     app.add_command("plugin:fs|open", [this](fw::AppHandle& app, fw::Invoke call) {
-      app.workers().spawn([this, call = std::move(call)]() mutable {
+      on_worker_pool(app, std::move(call), [this](fw::Invoke& call) {
         auto target = checked_target(call);
         if (!target) return call.responder.fail(target.error());
         auto options = write_options(call);
@@ -383,7 +389,7 @@ class FsPlugin : public fw::Plugin {
       });
     });
     app.add_command("plugin:fs|write", [this](fw::AppHandle& app, fw::Invoke call) {
-      app.workers().spawn([this, call = std::move(call)]() mutable {
+      on_worker_pool(app, std::move(call), [this](fw::Invoke& call) {
         auto rid = cmdargs::unsigned64(call, "rid");
         if (!rid) return call.responder.fail(rid.error());
         auto file = resources_->get_as<OpenFile>(call.window_label, *rid);

@@ -45,7 +45,7 @@ struct Pending {
 class GtkDialogs : public Dialogs {
  public:
   void message(fw::Window* parent, const MessageDialog& m, std::function<void(std::optional<std::size_t>)> done) override {
-    GtkWidget* dialog = gtk_message_dialog_new(parent_of(parent), GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+    GtkWidget* dialog = gtk_message_dialog_new(parent_of(parent), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                message_type(m.kind), GTK_BUTTONS_NONE, "%s",
                                                m.title.empty() ? m.message.c_str() : m.title.c_str());
     if (!m.title.empty())
