@@ -1,12 +1,22 @@
+import "@shell/boot/policy";
+import "@shell/theme/index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { validateEnvironment } from "@shell/config/env";
+import "@shell/i18n";
+import { LoadingView } from "@shell/boot/LoadingView";
+
+validateEnvironment();
 
 function App() {
-  return <main>Corvane</main>;
+  return <LoadingView />;
 }
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+}

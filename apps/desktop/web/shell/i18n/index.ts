@@ -40,9 +40,11 @@ export function applyDocumentLanguage(code: string): void {
   document.documentElement.lang = language;
 }
 
-export function createI18n(language: string): I18n {
+/** A ready translation instance; `bindReact` makes it the one the hooks use. */
+export function createI18n(language: string, bindReact = false): I18n {
   const instance = i18next.createInstance();
-  void instance.use(initReactI18next).init({
+  if (bindReact) instance.use(initReactI18next);
+  void instance.init({
     resources: LOCALE_RESOURCES,
     lng: language,
     fallbackLng: FALLBACK_LOCALE,
@@ -57,9 +59,12 @@ export function createI18n(language: string): I18n {
   return instance;
 }
 
-export const i18n: I18n = createI18n(readStoredLanguage());
+export const i18n: I18n = createI18n(readStoredLanguage(), true);
 
 applyDocumentLanguage(i18n.language);
 i18n.on("languageChanged", (language: string) => applyDocumentLanguage(language));
 
 export default i18n;
+
+// Importing the hook from here guarantees the instance is set up first.
+export { useTranslation } from "react-i18next";
