@@ -1,5 +1,6 @@
 import * as React from "react";
 import * as TooltipPrimitive from "@radix-ui/react-tooltip";
+import { Slot } from "@radix-ui/react-slot";
 import { cn } from "@shell/lib/cn";
 
 // Tooltips only repeat what a control already says: they are hidden from
@@ -13,8 +14,21 @@ export function Tooltip(props: React.ComponentProps<typeof TooltipPrimitive.Root
   return <TooltipPrimitive.Root data-slot="tooltip" {...props} />;
 }
 
-export function TooltipTrigger(props: React.ComponentProps<typeof TooltipPrimitive.Trigger>) {
-  return <TooltipPrimitive.Trigger data-slot="tooltip-trigger" {...props} aria-describedby={props["aria-describedby"]} />;
+// Passes everything on to its child except the description the primitive adds.
+function WithoutTooltipDescription({ "aria-describedby": _dropped, ...props }: React.ComponentProps<typeof Slot>) {
+  return <Slot {...props} />;
+}
+
+export function TooltipTrigger({
+  asChild = false,
+  children,
+  ...props
+}: React.ComponentProps<typeof TooltipPrimitive.Trigger>) {
+  return (
+    <TooltipPrimitive.Trigger data-slot="tooltip-trigger" asChild {...props}>
+      <WithoutTooltipDescription>{asChild ? children : <button type="button">{children}</button>}</WithoutTooltipDescription>
+    </TooltipPrimitive.Trigger>
+  );
 }
 
 export function TooltipContent({
