@@ -11,4 +11,5 @@ run() {
 }
 run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$(nproc)" --timeout 300
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run"
+run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
 exit $status

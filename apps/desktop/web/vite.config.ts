@@ -3,15 +3,20 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 
-export default defineConfig({
+// `--mode gallery` builds the development kit gallery on its own; the
+// release build never contains it.
+export default defineConfig(({ mode }) => ({
   plugins: [react(), tailwindcss()],
   resolve: {
     alias: { "@shell": fileURLToPath(new URL("./shell", import.meta.url)) },
   },
   build: {
-    outDir: "dist",
+    outDir: mode === "gallery" ? "dist-gallery" : "dist",
     emptyOutDir: true,
     // Inline assets would need their own policy entries; keep every file separate.
     assetsInlineLimit: 0,
+    rollupOptions: {
+      input: fileURLToPath(new URL(mode === "gallery" ? "./gallery.html" : "./index.html", import.meta.url)),
+    },
   },
-});
+}));

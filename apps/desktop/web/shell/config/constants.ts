@@ -1,5 +1,5 @@
 // Constants shared across the interface.
-import { readEnv } from "@shell/config/env";
+import { readEnv } from "@shell/config/buildEnv";
 
 export const focusRing =
   "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-1";

@@ -1,7 +1,8 @@
 // Build-time environment: the addresses the client talks to.
 import { createLogger } from "@shell/lib/logger";
+import { buildEnv, readEnv, type EnvRecord } from "@shell/config/buildEnv";
 
-export type EnvRecord = Readonly<Record<string, unknown>>;
+export { readEnv, type EnvRecord } from "@shell/config/buildEnv";
 
 export const ENV = {
   apiBaseUrl: "VITE_API_BASE_URL",
@@ -11,12 +12,6 @@ export const ENV = {
 
 export const REQUIRED_ENV_VARS: readonly string[] = [ENV.apiBaseUrl];
 
-const buildEnv: EnvRecord = import.meta.env as unknown as EnvRecord;
-
-export function readEnv(name: string, env: EnvRecord = buildEnv): string | undefined {
-  const value = env[name];
-  return typeof value === "string" ? value : undefined;
-}
 
 export function requireEnv(name: string, env: EnvRecord = buildEnv): string {
   const value = readEnv(name, env);

@@ -11,7 +11,6 @@ const pill =
   "absolute top-3 left-1/2 z-[100] flex -translate-x-1/2 items-center gap-3 rounded-xl border px-4 py-2.5 text-sm font-medium shadow-lg backdrop-blur-sm";
 
 export function OfflineBanner() {
-  const { t } = useTranslation();
   const online = useOnlineStatus();
   const [dismissed, setDismissed] = useState(false);
   const [showReconnected, setShowReconnected] = useState(false);
@@ -33,7 +32,20 @@ export function OfflineBanner() {
     return () => clearTimeout(timer);
   }, [online, wasOffline]);
 
-  if (showReconnected && online) {
+  if (showReconnected && online) return <OfflineBannerView kind="reconnected" />;
+  if (!online && !dismissed) return <OfflineBannerView kind="offline" onDismiss={() => setDismissed(true)} />;
+  return null;
+}
+
+export interface OfflineBannerViewProps {
+  kind: "offline" | "reconnected";
+  onDismiss?: () => void;
+}
+
+/** The two looks of the banner. */
+export function OfflineBannerView({ kind, onDismiss }: OfflineBannerViewProps) {
+  const { t } = useTranslation();
+  if (kind === "reconnected") {
     return (
       <div
         role="status"
@@ -44,26 +56,21 @@ export function OfflineBanner() {
       </div>
     );
   }
-  if (!online && !dismissed) {
-    return (
-      <div
-        role="status"
-        className={cn(pill, "border-status-warning-border bg-status-warning-subtle text-status-warning-foreground")}
+  return (
+    <div
+      role="status"
+      className={cn(pill, "border-status-warning-border bg-status-warning-subtle text-status-warning-foreground")}
+    >
+      <WifiOffIcon className="size-4 shrink-0" aria-hidden="true" />
+      <span>{t("offline.message")}</span>
+      <button
+        type="button"
+        aria-label={t("common.close")}
+        className={cn("rounded-md p-1 hover:bg-status-warning-subtle", focusRing)}
+        onClick={onDismiss}
       >
-        <WifiOffIcon className="size-4 shrink-0" aria-hidden="true" />
-        <span>{t("offline.message")}</span>
-        <button
-          type="button"
-          aria-label={t("common.close")}
-          className={cn("rounded-md p-1 hover:bg-status-warning-subtle", focusRing)}
-          onClick={() => {
-            setDismissed(true);
-                }}
-        >
-          <XIcon className="size-3.5" aria-hidden="true" />
-        </button>
-      </div>
-    );
-  }
-  return null;
+        <XIcon className="size-3.5" aria-hidden="true" />
+      </button>
+    </div>
+  );
 }

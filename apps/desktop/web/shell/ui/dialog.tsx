@@ -25,7 +25,7 @@ export function DialogOverlay({ className, ...props }: React.ComponentProps<type
   return (
     <DialogPrimitive.Overlay
       data-slot="dialog-overlay"
-      className={cn("fixed inset-0 z-50 bg-overlay/10 backdrop-blur-md", className)}
+      className={cn("fixed inset-0 z-200 bg-overlay/10 backdrop-blur-md", className)}
       {...props}
     />
   );
@@ -54,7 +54,7 @@ export function DialogContent({
       <DialogPrimitive.Content
         data-slot="dialog-content"
         className={cn(
-          "fixed top-1/2 left-1/2 z-50 flex max-h-screen w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 flex-col gap-6 overflow-y-auto rounded-xl p-5 text-sm text-popover-foreground ring-1 ring-foreground/10 outline-none sm:max-w-md",
+          "fixed top-1/2 left-1/2 z-200 flex max-h-screen w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 flex-col gap-6 overflow-y-auto rounded-xl p-5 text-sm text-popover-foreground ring-1 ring-foreground/10 outline-none sm:max-w-md",
           !unstyled && "bg-card",
           className,
         )}

@@ -58,7 +58,7 @@ export function SelectContent({
         align={align}
         sideOffset={position === "popper" ? 4 : undefined}
         className={cn(
-          "relative z-50 max-h-select-available min-w-32 overflow-x-hidden overflow-y-auto rounded-lg border border-input bg-input text-foreground shadow-md",
+          "relative z-200 max-h-select-available min-w-32 overflow-x-hidden overflow-y-auto rounded-lg border border-input bg-input text-foreground shadow-md",
           position === "popper" && "w-full min-w-(--radix-select-trigger-width)",
           className,
         )}

@@ -44,7 +44,7 @@ export function TooltipContent({
         sideOffset={sideOffset}
         aria-hidden="true"
         className={cn(
-          "z-50 w-fit max-w-xs rounded-lg bg-surface-white px-3 py-1.5 text-sm text-balance text-surface-dark shadow-lg",
+          "z-200 w-fit max-w-xs rounded-lg bg-surface-white px-3 py-1.5 text-sm text-balance text-surface-dark shadow-lg",
           className,
         )}
         {...props}

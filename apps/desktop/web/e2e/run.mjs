@@ -1,0 +1,155 @@
+// Screenshots the kit gallery and the release page in Debian's Chromium,
+// under the release content security policy, in the light and dark themes.
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serveFolder } from "./server.mjs";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const shots = join(web, "test-results", "screens");
+const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
+const ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
+
+const results = [];
+async function test(name, body) {
+  try {
+    await body();
+    results.push([name, null]);
+    console.log(`  ok   ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`  FAIL ${name}\n${String(error?.stack ?? error).replace(/^/gm, "       ")}`);
+  }
+}
+
+/** Opens a page that records policy violations and console errors. */
+async function openPage(browser, url, { theme, colorScheme = "light" } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, colorScheme });
+  if (theme) await context.addInitScript((t) => localStorage.setItem("cv-theme", t), theme);
+  const page = await context.newPage();
+  const problems = [];
+  page.on("console", (msg) => {
+    // The gallery's error panel fails on purpose.
+    if (msg.type() === "error" && !msg.text().includes("Gallery sample failure")) problems.push(`console: ${msg.text()}`);
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  await page.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation", (e) => {
+      console.error(`policy violation: ${e.violatedDirective} ${e.blockedURI}`);
+    });
+  });
+  await page.goto(url, { waitUntil: "networkidle" });
+  await page.evaluate(() => document.fonts.ready);
+  return { page, context, problems };
+}
+
+const bodyColours = (page) =>
+  page.evaluate(() => {
+    const style = getComputedStyle(document.body);
+    return {
+      dark: document.documentElement.classList.contains("dark"),
+      background: style.backgroundColor,
+      font: style.fontFamily,
+      primary: getComputedStyle(document.documentElement).getPropertyValue("--color-primary").trim(),
+    };
+  });
+
+const browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS, headless: true });
+await mkdir(shots, { recursive: true });
+const gallery = await serveFolder(join(web, "dist-gallery"), "gallery.html");
+const release = await serveFolder(join(web, "dist"));
+
+try {
+  const seen = {};
+  for (const theme of ["light", "dark"]) {
+    await test(`gallery in the ${theme} theme`, async () => {
+      const { page, context, problems } = await openPage(browser, `${gallery.url}/gallery.html`, { theme });
+      const colours = await bodyColours(page);
+      assert.equal(colours.dark, theme === "dark");
+      assert.match(colours.font, /Manrope/);
+      seen[theme] = colours;
+      const headingFont = await page.locator("h1").evaluate((h) => getComputedStyle(h).fontFamily);
+      assert.match(headingFont, /Fraunces/);
+      assert.ok(await page.evaluate(() => document.fonts.check('16px "Manrope"')), "Manrope loaded");
+      await page.screenshot({ path: join(shots, `gallery-${theme}.png`), fullPage: true });
+
+      await page.click("[data-gallery=form-dialog]");
+      await page.getByRole("dialog").waitFor();
+      const submit = page.getByRole("button", { name: "Create" });
+      assert.equal(await submit.getAttribute("aria-disabled"), "true");
+      await page.screenshot({ path: join(shots, `form-dialog-${theme}.png`) });
+      await page.keyboard.press("Escape");
+      await page.getByRole("dialog").waitFor({ state: "detached" });
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("data-gallery")), "form-dialog");
+
+      await page.click("[data-gallery=confirm-dialog]");
+      await page.getByRole("dialog").waitFor();
+      await page.screenshot({ path: join(shots, `confirm-dialog-${theme}.png`) });
+      await page.keyboard.press("Escape");
+      await page.getByRole("dialog").waitFor({ state: "detached" });
+
+      await page.click("[data-gallery=toasts]");
+      await page.locator("[data-sonner-toast]").nth(2).waitFor();
+      await page.click("[data-gallery=menu]");
+      await page.getByRole("menu").waitFor();
+      await page.screenshot({ path: join(shots, `menus-toasts-${theme}.png`) });
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+  }
+
+  await test("the themes differ in their tokens", async () => {
+    assert.ok(seen.light && seen.dark, "both themes were shown");
+    assert.notEqual(seen.light.background, seen.dark.background);
+    assert.notEqual(seen.light.primary, seen.dark.primary);
+  });
+
+  for (const [name, options, dark] of [
+    ["a dark system preference without a stored theme", { colorScheme: "dark" }, true],
+    ["a stored light theme over a dark system preference", { colorScheme: "dark", theme: "light" }, false],
+    ["the system theme with a light preference", { colorScheme: "light", theme: "system" }, false],
+  ]) {
+    await test(`release page: ${name}`, async () => {
+      const { page, context, problems } = await openPage(browser, `${release.url}/`, options);
+      await page.getByRole("status", { name: "Loading" }).waitFor();
+      const colours = await bodyColours(page);
+      assert.equal(colours.dark, dark);
+      assert.deepEqual(problems, [], "no policy violation or error in the console");
+      if (options.theme === undefined) await page.screenshot({ path: join(shots, "loading-dark.png") });
+      await context.close();
+    });
+  }
+
+  await test("a script injected from elsewhere does not run under the policy", async () => {
+    const { page, context, problems } = await openPage(browser, `${release.url}/`);
+    const ran = await page.evaluate(async () => {
+      const s = document.createElement("script");
+      s.textContent = "window.__injected = true";
+      document.head.appendChild(s);
+      await new Promise((r) => setTimeout(r, 50));
+      return window.__injected === true;
+    });
+    assert.equal(ran, false);
+    assert.ok(problems.some((p) => p.includes("policy violation")), "the refusal is reported");
+    await context.close();
+  });
+} finally {
+  await browser.close();
+  await gallery.close();
+  await release.close();
+}
+
+const failed = results.filter(([, e]) => e).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+console.log(`screenshots: ${shots}`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,16 @@
+// Development gallery of the UI kit; built only with `--mode gallery`.
+import "@shell/boot/policy";
+import "@shell/theme/index.css";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import "@shell/i18n";
+import { KitGallery } from "@shell/gallery/KitGallery";
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <KitGallery />
+    </StrictMode>,
+  );
+}
