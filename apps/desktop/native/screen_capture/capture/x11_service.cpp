@@ -1,8 +1,11 @@
 #include "screen_capture/capture/x11_service.hpp"
 
 #include <unistd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -74,7 +77,10 @@ class Connection {
     return conn;
   }
 
-  ~Connection() { xcb_disconnect(c_); }
+  ~Connection() {
+    release_segment();
+    xcb_disconnect(c_);
+  }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
@@ -118,41 +124,120 @@ class Connection {
   Result<Picture> image(xcb_drawable_t drawable, std::int16_t x, std::int16_t y, std::uint16_t w,
                         std::uint16_t h) const {
     if (w == 0 || h == 0) return fail("nothing to capture");
+    if (auto shared = shm_image(drawable, x, y, w, h)) return std::move(*shared);
     xcb_generic_error_t* err = nullptr;
     auto reply = owned(
         xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, w, h, ~0u), &err));
     if (!reply) return fail(x_error_text(err));
+    const int length = xcb_get_image_data_length(reply.get());
+    const std::uint8_t* data = xcb_get_image_data(reply.get());
+    return picture_of(reply->depth, reply->visual, w, h, data, static_cast<std::size_t>(length));
+  }
+
+ private:
+  // 32-bit pixels of a 24- or 32-bit depth, the only layouts served here.
+  Result<Picture> picture_of(std::uint8_t depth, xcb_visualid_t visual_id, std::uint16_t w, std::uint16_t h,
+                             const std::uint8_t* data, std::size_t length) const {
     const xcb_setup_t* setup = xcb_get_setup(c_);
     int bpp = 0;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-      if (f.data->depth == reply->depth) bpp = f.data->bits_per_pixel;
+      if (f.data->depth == depth) bpp = f.data->bits_per_pixel;
     }
-    if (bpp != 32 || (reply->depth != 24 && reply->depth != 32)) {
-      return fail("unsupported pixel format: depth " + std::to_string(reply->depth));
-    }
+    if (bpp != 32 || (depth != 24 && depth != 32)) return fail("unsupported pixel format: depth " + std::to_string(depth));
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return fail("unsupported byte order");
     PixelOrder order = PixelOrder::BGRA;
-    if (const xcb_visualtype_t* v = visual(reply->visual ? reply->visual : screen_->root_visual)) {
+    if (const xcb_visualtype_t* v = visual(visual_id ? visual_id : screen_->root_visual)) {
       if (v->red_mask == 0x0000ffu && v->blue_mask == 0xff0000u) {
         order = PixelOrder::RGBA;
       } else if (v->red_mask != 0xff0000u || v->blue_mask != 0x0000ffu) {
         return fail("unsupported colour masks");
       }
     }
-    const int length = xcb_get_image_data_length(reply.get());
-    const std::size_t stride = static_cast<std::size_t>(length) / h;
-    if (stride < static_cast<std::size_t>(w) * 4) return fail("short image reply");
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;  // 32-bit pixels pad nothing
+    if (length < stride * h) return fail("short image reply");
     Picture p;
     p.width = w;
     p.height = h;
     p.stride = stride;
     p.order = order;
-    const std::uint8_t* data = xcb_get_image_data(reply.get());
     p.pixels.assign(data, data + stride * h);
     return p;
   }
 
- private:
+  // The same through shared memory, when the server is local and offers it:
+  // the picture does not travel through the socket.
+  std::optional<Result<Picture>> shm_image(xcb_drawable_t drawable, std::int16_t x, std::int16_t y, std::uint16_t w,
+                                           std::uint16_t h) const {
+    if (!shm_ready()) return std::nullopt;
+    const std::size_t need = static_cast<std::size_t>(w) * h * 4;
+    if (need > shm_size_ && !grow_segment(need)) return std::nullopt;
+    xcb_generic_error_t* err = nullptr;
+    auto reply = owned(xcb_shm_get_image_reply(
+        c_, xcb_shm_get_image(c_, drawable, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shm_seg_, 0), &err));
+    if (!reply) {
+      // Whatever went wrong, the plain request answers for itself.
+      std::free(err);
+      return std::nullopt;
+    }
+    return picture_of(reply->depth, reply->visual, w, h, static_cast<const std::uint8_t*>(shm_addr_), reply->size);
+  }
+
+  bool shm_ready() const {
+    if (shm_state_ == ShmState::Unknown) {
+      shm_state_ = ShmState::Off;
+      const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_shm_id);
+      if (ext && ext->present) {
+        auto v = owned(xcb_shm_query_version_reply(c_, xcb_shm_query_version(c_), nullptr));
+        if (v) shm_state_ = ShmState::On;
+      }
+    }
+    return shm_state_ == ShmState::On;
+  }
+
+  bool grow_segment(std::size_t need) const {
+    release_segment();
+    const int id = shmget(IPC_PRIVATE, need, IPC_CREAT | 0600);
+    if (id < 0) {
+      shm_state_ = ShmState::Off;
+      return false;
+    }
+    void* addr = shmat(id, nullptr, SHM_RDONLY);
+    if (addr == reinterpret_cast<void*>(-1)) {
+      shmctl(id, IPC_RMID, nullptr);
+      shm_state_ = ShmState::Off;
+      return false;
+    }
+    const xcb_shm_seg_t seg = xcb_generate_id(c_);
+    xcb_generic_error_t* err = xcb_request_check(c_, xcb_shm_attach_checked(c_, seg, static_cast<std::uint32_t>(id), 0));
+    // Marked for removal at once: it goes when both sides have let go.
+    shmctl(id, IPC_RMID, nullptr);
+    if (err) {
+      std::free(err);  // a remote server cannot see our memory
+      shmdt(addr);
+      shm_state_ = ShmState::Off;
+      return false;
+    }
+    shm_seg_ = seg;
+    shm_addr_ = addr;
+    shm_size_ = need;
+    return true;
+  }
+
+  void release_segment() const {
+    if (!shm_addr_) return;
+    xcb_shm_detach(c_, shm_seg_);
+    xcb_flush(c_);
+    shmdt(shm_addr_);
+    shm_addr_ = nullptr;
+    shm_size_ = 0;
+  }
+
+  enum class ShmState { Unknown, On, Off };
+  mutable ShmState shm_state_ = ShmState::Unknown;
+  mutable xcb_shm_seg_t shm_seg_ = 0;
+  mutable void* shm_addr_ = nullptr;
+  mutable std::size_t shm_size_ = 0;
+
   explicit Connection(xcb_connection_t* c) : c_(c) {}
 
   void intern_atoms() {

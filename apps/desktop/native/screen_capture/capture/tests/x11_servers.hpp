@@ -235,6 +235,21 @@ struct Server {
           })) {
         return false;
       }
+      // The window manager announces itself before it takes new windows: a
+      // window mapped meanwhile stays unmanaged. Wait until a probe is taken.
+      const xcb_window_t probe = client->window({.title = "probe", .w = 10, .h = 10}, false);
+      bool taken = false;
+      for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
+        xcb_map_window(client->c(), probe);
+        xcb_flush(client->c());
+        taken = wait_until([&] { return client->managed(probe); }, 500ms);
+        if (!taken) {
+          xcb_unmap_window(client->c(), probe);
+          xcb_flush(client->c());
+        }
+      }
+      client->destroy(probe);
+      if (!taken) return false;
     }
     return true;
   }
