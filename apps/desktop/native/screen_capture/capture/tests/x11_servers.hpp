@@ -4,6 +4,7 @@
 // the capture tests and the listing benchmark.
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,7 +38,7 @@ inline bool wait_until(const std::function<bool()>& ready, std::chrono::millisec
 
 // Starts a program with DISPLAY set, quiet. It dies with this process, so a
 // crashed test leaves no server behind.
-inline pid_t spawn(const std::vector<std::string>& argv, const std::string& display) {
+inline pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int keep_fd = -1) {
   std::vector<std::string> env_store;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_store.emplace_back(*e);
@@ -57,6 +58,7 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::string& disp
   const int null = open("/dev/null", O_RDWR);
   dup2(null, 1);
   dup2(null, 2);
+  if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
   execvpe(args[0], args.data(), envp.data());
   _exit(127);
 }
@@ -84,15 +86,27 @@ inline int run(const std::vector<std::string>& argv, const std::string& display)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline std::string free_display() {
-  for (int n = 150; n < 400; ++n) {
-    struct stat st {};
-    if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0 &&
-        stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) != 0) {
-      return ":" + std::to_string(n);
-    }
+// Starts Xvfb on a display number it picks itself (no race with other test
+// processes doing the same); answers ":N", or nothing.
+inline std::string start_xvfb(const std::string& screen, pid_t& pid) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return "";
+  pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen + "x24", "-nolisten", "tcp",
+               "-noreset", "+extension", "RANDR"},
+              "", fds[1]);
+  close(fds[1]);
+  std::string number;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (pid > 0 && std::chrono::steady_clock::now() < end) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c;
+    if (read(fds[0], &c, 1) != 1) break;
+    if (c == '\n') break;
+    number.push_back(c);
   }
-  return "";
+  close(fds[0]);
+  return number.empty() ? "" : ":" + number;
 }
 
 // A client program of the test, on its own connection.
@@ -206,12 +220,8 @@ struct Server {
   std::unique_ptr<Client> client;
 
   bool start(bool with_wm) {
-    display = free_display();
+    display = start_xvfb(screen, xvfb);
     if (display.empty()) return false;
-    xvfb = spawn({"Xvfb", display, "-screen", "0", screen + "x24", "-nolisten", "tcp", "-noreset", "+extension",
-                  "RANDR"},
-                 display);
-    if (xvfb <= 0) return false;
     if (!wait_until([&] {
           client = std::make_unique<Client>(display);
           return client->ok();
@@ -253,6 +263,8 @@ struct Server {
     }
     return true;
   }
+
+  ~Server() { shut(); }
 
   void shut() {
     client.reset();

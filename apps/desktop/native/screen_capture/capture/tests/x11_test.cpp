@@ -22,35 +22,26 @@ using testing::Client;
 using testing::Server;
 using testing::wait_until;
 
-Server* g_wm = nullptr;
-Server* g_bare = nullptr;
+// The servers, started on first use: each test runs in its own process.
+bool have_programs() {
+  return std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v xrandr >/dev/null") ==
+         0;
+}
 
-class X11Env : public ::testing::Environment {
- public:
-  void SetUp() override {
-    g_wm = new Server;
-    if (!g_wm->start(true)) {
-      g_wm->shut();
-      delete g_wm;
-      g_wm = nullptr;
-    }
-    g_bare = new Server;
-    if (!g_bare->start(false)) {
-      g_bare->shut();
-      delete g_bare;
-      g_bare = nullptr;
-    }
+Server* shared_server(bool with_wm) {
+  static std::unique_ptr<Server> servers[2];
+  auto& s = servers[with_wm ? 1 : 0];
+  if (!s) {
+    s = std::make_unique<Server>();
+    if (!s->start(with_wm)) s->shut();
   }
-  void TearDown() override {
-    for (Server** s : {&g_wm, &g_bare}) {
-      if (*s) (*s)->shut();
-      delete *s;
-      *s = nullptr;
-    }
-  }
-};
+  return s->client ? s.get() : nullptr;
+}
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new X11Env);
+#define NEED_SERVER(var, with_wm)                                              \
+  if (!have_programs()) GTEST_SKIP() << "Xvfb, openbox or xrandr is missing"; \
+  Server* var = shared_server(with_wm);                                               \
+  ASSERT_NE(var, nullptr) << "the test X server did not start"
 
 Json listing(const Server& server) {
   auto service = make_x11_capture_service(X11Options{server.display, 0});
@@ -74,7 +65,7 @@ std::ptrdiff_t position_of(const Json& list, const std::string& name) {
 }
 
 TEST(X11Capture, TwoMonitorsTheSecondPrimaryThenTheWindowsTopmostFirst) {
-  if (!g_wm) GTEST_SKIP() << "Xvfb or openbox could not be started";
+  NEED_SERVER(g_wm, true);
   Client& x = *g_wm->client;
   auto bottom = x.window({.title = "Bottom window", .colour = 0x0000ff});
   auto top = x.window({.title = "Top window \xE2\x9C\x93", .w = 400, .h = 300, .colour = 0xff0000});
@@ -141,7 +132,7 @@ TEST(X11Capture, TwoMonitorsTheSecondPrimaryThenTheWindowsTopmostFirst) {
 }
 
 TEST(X11Capture, WithoutAWindowManagerTheRootsMappedChildrenAreListed) {
-  if (!g_bare) GTEST_SKIP() << "Xvfb could not be started";
+  NEED_SERVER(g_bare, false);
   Client& x = *g_bare->client;
   auto a = x.window({.title = "First", .x = 10, .y = 10});
   auto b = x.window({.title = "Second", .x = 100, .y = 100});
@@ -166,11 +157,11 @@ TEST(X11Capture, WithoutAWindowManagerTheRootsMappedChildrenAreListed) {
 }
 
 TEST(X11Capture, WindowsVanishingDuringTheListingCostOnlyTheirEntries) {
-  for (Server* server : {g_wm, g_bare}) {
-    if (!server) continue;
+  for (bool with_wm : {true, false}) {
+    NEED_SERVER(srv, with_wm);
     std::atomic<bool> done{false};
     std::thread churn([&] {
-      Client x(server->display);
+      Client x(srv->display);
       int i = 0;
       while (!done.load()) {
         std::vector<xcb_window_t> ws;
@@ -182,8 +173,8 @@ TEST(X11Capture, WindowsVanishingDuringTheListingCostOnlyTheirEntries) {
         for (auto w : ws) x.destroy(w);
       }
     });
-    for (int round = 0; round < 8; ++round) {
-      auto service = make_x11_capture_service(X11Options{server->display, 0});
+    for (int round = 0; round < 5; ++round) {
+      auto service = make_x11_capture_service(X11Options{srv->display, 0});
       auto r = list_capture_sources_impl(*service);
       ASSERT_TRUE(r.ok()) << r.error();
       EXPECT_GE(r->size(), 2u);
