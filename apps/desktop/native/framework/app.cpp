@@ -340,9 +340,9 @@ void AppHandle::ipc_request(const std::string& label, const std::string& page_ur
   if (command.empty() || command.size() > kMaxCommandName)
     return reply(to_http(Answer::failure(command_not_found(command.substr(0, 64)))));
 
-  nlohmann::json arguments = nlohmann::json::object();
+  nlohmann::ordered_json arguments = nlohmann::ordered_json::object();
   if (!request.body.empty()) {
-    arguments = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
+    arguments = nlohmann::ordered_json::parse(request.body.begin(), request.body.end(), nullptr, false);
     if (arguments.is_discarded())
       return reply(to_http(Answer::failure("invalid args for command `" + command + "`: the body is not JSON")));
   }
