@@ -1,0 +1,147 @@
+#include "config/app_context.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace corvane::config {
+namespace {
+constexpr const char* kDevUrl = "http://localhost:1420";
+constexpr const char* kUpdateEndpoint = "https://releases.corvane.example/desktop/latest.json";
+// The base64 of the minisign public-key file that update packages must be signed with.
+constexpr const char* kUpdaterPublicKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRDM5NjJGQTc1RThFNTNFNApSV1RrVTQ1ZXB5K1cwd2xHc3A5dUdPbHNWMGll"
+    "SWtsMWhnb0E4Rzd6TTNlTGpXeXZub0RjMUsyLwo=";
+
+fw::WindowSettings main_window(const std::string& title) {
+  fw::WindowSettings w;
+  w.label = "main";
+  w.create = true;
+  w.url = "index.html";
+  w.title = title;
+  w.width = 1280;
+  w.height = 800;
+  w.center = false;
+  w.resizable = w.maximizable = w.minimizable = w.closable = true;
+  w.fullscreen = w.maximized = false;
+  w.focus = w.focusable = w.visible = true;
+  w.decorations = true;
+  w.shadow = true;
+  w.transparent = false;
+  w.always_on_bottom = w.always_on_top = w.visible_on_all_workspaces = w.content_protected = w.skip_taskbar = false;
+  w.drag_drop_enabled = false;
+  w.zoom_hotkeys_enabled = false;
+  w.use_https_scheme = false;
+  w.incognito = w.browser_extensions_enabled = w.javascript_disabled = false;
+  w.allow_link_preview = w.general_autofill_enabled = true;
+  w.accept_first_mouse = w.disable_input_accessory_view = false;
+  w.title_bar_style = "Overlay";
+  w.hidden_title = true;
+  return w;
+}
+
+// The emblem: a light ring open to the right on a dark rounded square.
+WindowIcon emblem() {
+  WindowIcon icon;
+  icon.rgba.resize(32 * 32 * 4);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      std::uint8_t* p = &icon.rgba[(y * 32 + x) * 4];
+      // Rounded square, corner radius 7.
+      double cx = std::clamp(x + 0.5, 7.0, 25.0), cy = std::clamp(y + 0.5, 7.0, 25.0);
+      double corner = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      if (corner > 7.0) {
+        p[0] = p[1] = p[2] = p[3] = 0;
+        continue;
+      }
+      double r = std::hypot(x + 0.5 - 16.0, y + 0.5 - 16.0);
+      double angle = std::atan2(y + 0.5 - 16.0, x + 0.5 - 16.0);
+      bool ring = r >= 6.5 && r <= 10.5 && std::fabs(angle) > 0.75;
+      if (ring) {
+        p[0] = 0xF1, p[1] = 0xF5, p[2] = 0xF9;
+      } else {
+        p[0] = 0x1E, p[1] = 0x29, p[2] = 0x3B;
+      }
+      p[3] = 0xFF;
+    }
+  }
+  return icon;
+}
+}  // namespace
+
+const nlohmann::ordered_json* BuiltInConfig::plugin(std::string_view name) const {
+  for (const auto& [n, v] : plugins)
+    if (n == name) return &v;
+  return nullptr;
+}
+
+std::optional<SemVer> parse_semver(std::string_view text) {
+  SemVer v;
+  std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
+  std::size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto end = i < 2 ? text.find('.', at) : text.size();
+    if (end == std::string_view::npos || end == at) return std::nullopt;
+    auto piece = text.substr(at, end - at);
+    if (piece.size() > 1 && piece[0] == '0') return std::nullopt;
+    auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), *parts[i]);
+    if (ec != std::errc() || ptr != piece.data() + piece.size()) return std::nullopt;
+    at = end + 1;
+  }
+  return v;
+}
+
+std::optional<ParsedUrl> parse_url(std::string_view text) {
+  auto sep = text.find("://");
+  if (sep == std::string_view::npos || sep == 0) return std::nullopt;
+  ParsedUrl u;
+  u.scheme = std::string(text.substr(0, sep));
+  auto rest = text.substr(sep + 3);
+  auto slash = rest.find('/');
+  auto authority = rest.substr(0, slash);
+  u.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+  auto colon = authority.rfind(':');
+  if (colon != std::string_view::npos) {
+    auto port = authority.substr(colon + 1);
+    unsigned value = 0;
+    auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || ptr != port.data() + port.size() || value == 0 || value > 65535) return std::nullopt;
+    u.port = static_cast<std::uint16_t>(value);
+    authority = authority.substr(0, colon);
+  } else {
+    u.port = u.scheme == "https" ? 443 : u.scheme == "http" ? 80 : 0;
+  }
+  if (authority.empty()) return std::nullopt;
+  u.host = std::string(authority);
+  return u;
+}
+
+AppContext build_app_context(AssetTable assets) {
+  BuiltInConfig config;
+  config.identity = {kProductName, kVersion, kIdentifier};
+  config.windows.push_back(main_window(config.identity.product_name));
+  config.security = {kReleasePolicy, kDevelopmentPolicy, true};
+  // Constants: these parse.
+  config.build = {kDevUrl, parse_url(kDevUrl).value_or(ParsedUrl{}), "../dist"};
+  config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                         "icons/icon.ico"};
+  nlohmann::ordered_json deep_link;
+  deep_link["desktop"]["schemes"] = {"corvane"};
+  nlohmann::ordered_json updater;
+  updater["endpoints"] = {kUpdateEndpoint};
+  updater["pubkey"] = kUpdaterPublicKey;
+  updater["windows"]["installMode"] = "passive";
+  config.plugins.emplace_back("deep-link", std::move(deep_link));
+  config.plugins.emplace_back("updater", std::move(updater));
+
+  AppContext context;
+  context.config = std::move(config);
+  context.assets = std::move(assets);
+  context.package = {context.config.identity.product_name,
+                     parse_semver(context.config.identity.version).value_or(SemVer{})};
+  context.command_authority = build_command_authority();
+  context.default_window_icon = emblem();
+  return context;
+}
+
+}  // namespace corvane::config

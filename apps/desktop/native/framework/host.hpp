@@ -1,0 +1,76 @@
+#pragma once
+// The narrow interface between the portable application object and the
+// windowing back end (GTK/WebKitGTK in gtk.*/wkg.* files, a fake in tests).
+#include <filesystem>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "framework/http.hpp"
+#include "framework/window.hpp"
+
+namespace corvane::fw {
+
+inline constexpr std::string_view kAppScheme = "cvapp";
+inline constexpr std::string_view kAppOrigin = "cvapp://localhost";
+inline constexpr std::string_view kIpcScheme = "ipc";
+inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
+
+struct HostOptions {
+  std::string app_name;
+  std::string version;
+  std::filesystem::path data_dir;   // persistent web storage
+  std::filesystem::path cache_dir;  // web cache
+  bool devtools = false;            // developer extras in the web views
+  bool automation = false;          // allow a WebDriver session to drive the views
+  // The windows' icon: rows of RGBA pixels from the top.
+  std::vector<std::uint8_t> icon_rgba;
+  int icon_width = 0;
+  int icon_height = 0;
+};
+
+// What the back end reports to the application object. Every call arrives
+// on the main thread.
+class HostEvents {
+ public:
+  virtual ~HostEvents() = default;
+  // A request of the application origin.
+  virtual HttpResponse app_request(const HttpRequest& request) = 0;
+  // A request of the command channel, made by the page of window `label`
+  // while it showed `page_url`. `reply` is called once, on the main thread.
+  virtual void ipc_request(const std::string& label, const std::string& page_url, HttpRequest request,
+                           std::function<void(HttpResponse)> reply) = 0;
+  // The window's web view started loading a new document.
+  virtual void page_load_started(const std::string& label) = 0;
+  virtual void window_destroyed(const std::string& label) = 0;
+  // The system asked the process to end (SIGTERM, SIGINT, session end).
+  virtual void termination_requested() = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual Result<void> start(const HostOptions& options, HostEvents& events) = 0;
+  // Creates a window with its web view and loads `start_url`. `page_script`
+  // runs at document start in every page of the application origin.
+  virtual Result<Window*> create_window(const WindowSettings& settings, const std::string& start_url,
+                                        const std::string& page_script) = 0;
+  virtual Window* find(std::string_view label) = 0;
+  virtual std::vector<Window*> windows() = 0;
+  // Runs script in the page of the window; nothing when there is none.
+  virtual void evaluate(std::string_view label, const std::string& script) = 0;
+  // Runs `task` on the main thread soon. Callable from any thread.
+  virtual void post(std::function<void()> task) = 0;
+  virtual bool on_main_thread() const = 0;
+  // Runs the event loop; `ready` is called once it runs. Returns when quit.
+  virtual void run(std::function<void()> ready) = 0;
+  virtual void quit() = 0;
+};
+
+std::unique_ptr<Host> make_gtk_host();  // defined by the GTK back end
+
+}  // namespace corvane::fw

@@ -1,0 +1,87 @@
+#pragma once
+// One command call from a page and its single answer.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.hpp"
+
+namespace corvane::fw {
+
+// What goes back to the page: a JSON value, raw bytes (the page gets an
+// ArrayBuffer), or a failure value (rejects the page's promise with it).
+class Answer {
+ public:
+  enum class Kind { Json, Bytes, Failure };
+
+  static Answer json(nlohmann::ordered_json value) { return Answer(Kind::Json, std::move(value), {}); }
+  static Answer null() { return json(nullptr); }
+  static Answer bytes(std::vector<std::uint8_t> data) { return Answer(Kind::Bytes, nullptr, std::move(data)); }
+  static Answer failure(nlohmann::ordered_json value) { return Answer(Kind::Failure, std::move(value), {}); }
+  static Answer failure(std::string message) { return failure(nlohmann::ordered_json(std::move(message))); }
+  static Answer failure(const char* message) { return failure(std::string(message)); }
+  // A text failure becomes a JSON string; success becomes the value.
+  static Answer from(Result<nlohmann::ordered_json> result) {
+    return result.ok() ? json(std::move(result).value()) : failure(result.error());
+  }
+
+  Kind kind() const { return kind_; }
+  bool ok() const { return kind_ != Kind::Failure; }
+  const nlohmann::ordered_json& value() const { return value_; }
+  const std::vector<std::uint8_t>& data() const { return bytes_; }
+  std::vector<std::uint8_t>& data() { return bytes_; }
+
+ private:
+  Answer(Kind kind, nlohmann::ordered_json value, std::vector<std::uint8_t> bytes)
+      : kind_(kind), value_(std::move(value)), bytes_(std::move(bytes)) {}
+  Kind kind_;
+  nlohmann::ordered_json value_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Sends the one answer of a call. Movable, callable from any thread; the
+// answer reaches the page on the main thread. A responder dropped without an
+// answer answers a failure, so no page promise waits forever.
+class Responder {
+ public:
+  using Deliver = std::function<void(Answer)>;
+
+  Responder() = default;
+  Responder(std::string command, Deliver deliver);
+  Responder(Responder&&) noexcept = default;
+  Responder& operator=(Responder&&) noexcept;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder();
+
+  void respond(Answer answer);
+  void ok(nlohmann::ordered_json value) { respond(Answer::json(std::move(value))); }
+  void fail(std::string message) { respond(Answer::failure(std::move(message))); }
+  bool answered() const { return !deliver_; }
+
+ private:
+  std::string command_;
+  Deliver deliver_;
+};
+
+// A call as handlers receive it. The window label is the label of the web
+// view that delivered the request, never a value from the message.
+struct Invoke {
+  std::string command;
+  nlohmann::ordered_json args;  // as sent; usually an object
+  std::string window_label;
+  std::string webview_label;
+  bool local_origin = false;  // the page came from the application origin
+  Responder responder;
+};
+
+// The framework's own failure texts.
+std::string command_not_found(std::string_view command);
+std::string invalid_argument(std::string_view command, std::string_view key, std::string_view reason);
+
+}  // namespace corvane::fw

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "framework/worker_pool.hpp"
+
+namespace corvane::fw {
+namespace {
+
+TEST(WorkerPool, ATaskThatThrowsDoesNotStopThePool) {
+  WorkerPool pool(2);
+  std::atomic<int> done{0};
+  pool.spawn([] { throw std::runtime_error("boom"); });
+  for (int i = 0; i < 10; ++i) pool.spawn([&] { done++; });
+  for (int i = 0; i < 500 && done.load() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(done.load(), 10);
+}
+
+}  // namespace
+}  // namespace corvane::fw

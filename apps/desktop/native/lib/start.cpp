@@ -1,0 +1,47 @@
+// The process entry's road: build, run, end the process.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "framework/host.hpp"
+#include "lib/run.hpp"
+
+namespace corvane {
+namespace {
+[[noreturn]] void end_process(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+}  // namespace
+
+void run(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+
+  fw::Builder builder = make_builder();
+  auto context = build_context_on_thread(config::embedded_asset_table());
+  if (!context.ok()) {
+    std::fprintf(stderr, "%s\n", context.error().c_str());
+    end_process(101);
+  }
+  auto app = builder.build(make_context(*context, args, cwd), fw::make_gtk_host());
+  if (!app.ok()) {
+    std::fprintf(stderr, "the application cannot be run: %s\n", app.error().c_str());
+    end_process(101);
+  }
+  if (!*app) end_process(0);  // a copy was already running and has our arguments
+
+  int code = (*app)->run(&on_run_event);
+  if ((*app)->restart_requested()) {
+    std::fflush(nullptr);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "cannot restart: %s\n", std::strerror(errno));
+  }
+  end_process(code);
+}
+
+}  // namespace corvane
