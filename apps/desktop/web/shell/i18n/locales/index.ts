@@ -2,6 +2,8 @@
 import enCA from "./en-CA.json";
 import enGB from "./en-GB.json";
 import enUS from "./en-US.json";
+import esES from "./es-ES.json";
+import esUS from "./es-US.json";
 import frCA from "./fr-CA.json";
 import frFR from "./fr-FR.json";
 
@@ -21,6 +23,8 @@ export const LOCALES: readonly LocaleInfo[] = [
   { code: "en-CA", label: "English (Canada)" },
   { code: "fr-FR", label: "French" },
   { code: "fr-CA", label: "French (Canada)" },
+  { code: "es-ES", label: "Spanish" },
+  { code: "es-US", label: "Spanish (US)" },
 ];
 
 export const LOCALE_RESOURCES: Record<string, { translation: TranslationSet }> = {
@@ -29,4 +33,6 @@ export const LOCALE_RESOURCES: Record<string, { translation: TranslationSet }> =
   "en-CA": { translation: enCA },
   "fr-FR": { translation: frFR },
   "fr-CA": { translation: frCA },
+  "es-ES": { translation: esES },
+  "es-US": { translation: esUS },
 };
