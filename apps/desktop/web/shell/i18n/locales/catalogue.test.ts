@@ -229,6 +229,10 @@ describe("en-US catalogue", () => {
 });
 
 describe("locale files", () => {
+  it("registers all eight locales, in the order of the language list", () => {
+    expect(LOCALES.map((locale) => locale.code)).toEqual(Object.keys(LOCALE_LABELS));
+  });
+
   it("registers exactly the locale files of this folder, each under a known code and label", () => {
     const fileCodes = Object.keys(files).map((path) => path.replace(/^\.\/(.*)\.json$/, "$1")).sort();
     expect(Object.keys(LOCALE_RESOURCES).sort()).toEqual(fileCodes);

@@ -6,6 +6,7 @@ import esES from "./es-ES.json";
 import esUS from "./es-US.json";
 import frCA from "./fr-CA.json";
 import frFR from "./fr-FR.json";
+import nbNO from "./nb-NO.json";
 
 export type TranslationSet = { [key: string]: string | TranslationSet };
 
@@ -25,6 +26,7 @@ export const LOCALES: readonly LocaleInfo[] = [
   { code: "fr-CA", label: "French (Canada)" },
   { code: "es-ES", label: "Spanish" },
   { code: "es-US", label: "Spanish (US)" },
+  { code: "nb-NO", label: "Norwegian" },
 ];
 
 export const LOCALE_RESOURCES: Record<string, { translation: TranslationSet }> = {
@@ -35,4 +37,5 @@ export const LOCALE_RESOURCES: Record<string, { translation: TranslationSet }> =
   "fr-CA": { translation: frCA },
   "es-ES": { translation: esES },
   "es-US": { translation: esUS },
+  "nb-NO": { translation: nbNO },
 };
