@@ -26,6 +26,7 @@ class GtkWebWindow : public Window {
 
   const std::string& label() const override { return label_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
+  void* native_handle() const override { return window_; }
   WebKitWebView* view() const { return view_; }
 
   std::string page_url() const override {

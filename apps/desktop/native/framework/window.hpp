@@ -98,6 +98,9 @@ class Window {
   virtual Result<void> set_zoom(double factor) = 0;
   // Lets the user move the window with the pointer button held now.
   virtual Result<void> start_dragging() = 0;
+  // The back end's own window object (a GtkWindow*), for native dialogs
+  // modal to this window; null where there is none.
+  virtual void* native_handle() const { return nullptr; }
 };
 
 }  // namespace corvane::fw
