@@ -108,6 +108,26 @@ try {
     });
   }
 
+  await test("only a link drawn as a button grows on hover", async () => {
+    const { page, context } = await openPage(browser, `${gallery.url}/gallery.html`, { theme: "light" });
+    const scaleOnHover = async (locator) => {
+      await locator.hover();
+      // The hover transition takes 150 ms; wait for it to settle.
+      await page.waitForFunction(
+        (el) => el.getAnimations().every((a) => a.playState !== "running"),
+        await locator.elementHandle(),
+      );
+      return locator.evaluate((el) => getComputedStyle(el).scale);
+    };
+    const anchor = page.getByRole("link", { name: "Anchor button" });
+    const button = page.getByRole("button", { name: "outline default", exact: true });
+    const grown = await scaleOnHover(anchor);
+    assert.match(grown, /^1\.05/);
+    const kept = await scaleOnHover(button);
+    assert.ok(kept === "1" || kept === "none", `a real button keeps its size, got ${kept}`);
+    await context.close();
+  });
+
   await test("the themes differ in their tokens", async () => {
     assert.ok(seen.light && seen.dark, "both themes were shown");
     assert.notEqual(seen.light.background, seen.dark.background);

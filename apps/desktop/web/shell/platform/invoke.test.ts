@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { currentWindowLabel, emit, emitTo, errorText, invoke, listen, NotDesktopError } from "@shell/platform/invoke";
+import { createChannel, currentWindowLabel, emit, emitTo, errorText, invoke, listen, NotDesktopError } from "@shell/platform/invoke";
 import { installFakeShell, removeFakeShell } from "@shell/test/fakeShell";
 
 afterEach(() => removeFakeShell());
@@ -90,5 +90,21 @@ describe("events", () => {
 
   it("listen rejects outside the shell", async () => {
     await expect(listen("x", () => {})).rejects.toBeInstanceOf(NotDesktopError);
+  });
+});
+
+describe("channels", () => {
+  it("deliver native messages in order to their handler, passed as a command argument", async () => {
+    const shell = installFakeShell();
+    const frames: unknown[] = [];
+    const preview = createChannel<{ frame: number }>((m) => frames.push(m.frame));
+    await invoke("start_screen_recording", { options: { recordingId: "r1" }, preview });
+    shell.send(shell.calls[0]!.args.preview, { frame: 1 });
+    shell.send(shell.calls[0]!.args.preview, { frame: 2 });
+    expect(frames).toEqual([1, 2]);
+  });
+
+  it("cannot be made outside the shell", () => {
+    expect(() => createChannel(() => {})).toThrow(NotDesktopError);
   });
 });

@@ -9,6 +9,8 @@ export interface CorvaneGlobal {
   invoke(cmd: string, args: InvokeArgs): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
   unlisten(event: string, id: number): unknown;
+  /** A channel object to pass as a command argument; native messages reach `onmessage`. */
+  channel?(onmessage: (message: unknown) => void): unknown;
 }
 
 export interface NativeEvent<T> {
@@ -108,4 +110,14 @@ export function emit(event: string, payload?: unknown): Promise<void> {
 /** Sends an event to the one window with this label. */
 export function emitTo(target: string, event: string, payload?: unknown): Promise<void> {
   return invoke<void>("plugin:event|emit_to", { target, event, payload: payload ?? null });
+}
+
+/**
+ * A channel to pass as a command argument (the native screen recorder's
+ * preview frames); messages arrive at `onmessage` in the order sent.
+ */
+export function createChannel<T = unknown>(onmessage: (message: T) => void): unknown {
+  const g = nativeGlobal();
+  if (!g || typeof g.channel !== "function") throw new NotDesktopError();
+  return g.channel((message) => onmessage(message as T));
 }

@@ -10,12 +10,15 @@ export interface FakeShell {
   /** Answers by command; an Error or a `{ reject }` record rejects. */
   answers: Record<string, Answer>;
   emit(event: string, payload: unknown): void;
+  /** Sends a message on a channel the page created. */
+  send(channel: unknown, message: unknown): void;
   listenerCount(event: string): number;
 }
 
 export function installFakeShell(label = "main"): FakeShell {
   const calls: FakeShell["calls"] = [];
   const listeners = new Map<string, Map<number, (payload: unknown) => void>>();
+  const channels = new Map<number, (message: unknown) => void>();
   let nextId = 1;
   const shell: FakeShell = {
     calls,
@@ -40,9 +43,17 @@ export function installFakeShell(label = "main"): FakeShell {
       unlisten: vi.fn(async (event: string, id: number) => {
         listeners.get(event)?.delete(id);
       }),
+      channel: vi.fn((onmessage: (message: unknown) => void) => {
+        const id = nextId++;
+        channels.set(id, onmessage);
+        return { __channel: id };
+      }),
     },
     emit(event, payload) {
       for (const handler of listeners.get(event)?.values() ?? []) handler(payload);
+    },
+    send(channel, message) {
+      channels.get((channel as { __channel: number }).__channel)?.(message);
     },
     listenerCount(event) {
       return listeners.get(event)?.size ?? 0;
