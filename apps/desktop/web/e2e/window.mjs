@@ -1,0 +1,147 @@
+// Drives the built desktop program through WebKitWebDriver: its main window
+// shows the embedded page, whose theme script, module, style sheet and fonts
+// all load under the release policy. Needs a display (scripts/with-services.sh).
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const root = resolve(web, "../../..");
+const program = process.env.CORVANE_BINARY || join(root, "build/apps/desktop/native/corvane");
+const shots = join(web, "test-results", "screens");
+
+if (!existsSync(program)) {
+  console.log(`no desktop program at ${program}; build it first`);
+  process.exit(1);
+}
+
+const freePort = () =>
+  new Promise((ok) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+  });
+
+async function poll(what, probe, { timeoutMs = 20000, everyMs = 100 } = {}) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    await new Promise((r) => setTimeout(r, everyMs));
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+const home = await mkdtemp(join(tmpdir(), "corvane-window-"));
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_DATA_HOME: join(home, "data"),
+  XDG_CONFIG_HOME: join(home, "config"),
+  XDG_CACHE_HOME: join(home, "cache"),
+};
+const port = await freePort();
+const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
+const base = `http://127.0.0.1:${port}`;
+
+async function wd(method, path, body) {
+  const res = await fetch(base + path, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+const results = [];
+async function test(name, body) {
+  try {
+    await body();
+    results.push([name, null]);
+    console.log(`  ok   ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`  FAIL ${name}\n${String(error?.stack ?? error).replace(/^/gm, "       ")}`);
+  }
+}
+
+let session = null;
+let lightBackground = null;
+try {
+  await poll("the driver", async () => (await fetch(`${base}/status`)).ok);
+  const created = await wd("POST", "/session", {
+    capabilities: {
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } },
+    },
+  });
+  session = created.sessionId;
+  const run = (script, args = []) => wd("POST", `/session/${session}/execute/sync`, { script, args });
+  const page = () =>
+    run(`
+      const status = document.querySelector('[role="status"]');
+      const body = getComputedStyle(document.body);
+      return {
+        href: location.href,
+        status: status ? status.getAttribute("aria-label") : null,
+        hidden: status ? status.textContent : null,
+        dark: document.documentElement.classList.contains("dark"),
+        background: body.backgroundColor,
+        font: body.fontFamily,
+        sheets: document.styleSheets.length,
+        fonts: [...document.fonts].filter((f) => f.status === "error").length,
+      };`);
+
+  await test("the main window shows the themed loading view", async () => {
+    const state = await poll("the loading view", async () => {
+      const s = await page();
+      return s.status ? s : null;
+    });
+    assert.match(state.href, /^cvapp:\/\/localhost\//);
+    assert.equal(state.status, "Loading");
+    assert.equal(state.hidden, "Loading...");
+    assert.ok(state.sheets >= 1, "the style sheet loaded");
+    assert.match(state.font, /Manrope/);
+    lightBackground = state.background;
+    await mkdir(shots, { recursive: true });
+    const png = await wd("GET", `/session/${session}/screenshot`);
+    await writeFile(join(shots, "window-loading-light.png"), Buffer.from(png, "base64"));
+  });
+
+  await test("the inline theme script runs under the release policy", async () => {
+    await run(`localStorage.setItem("cv-theme", "dark"); return true;`);
+    await wd("POST", `/session/${session}/refresh`, {});
+    const state = await poll("the dark loading view", async () => {
+      const s = await page();
+      return s.status && s.dark ? s : null;
+    });
+    // Only the inline script sets the class at load, so it ran by its hash.
+    assert.equal(state.dark, true);
+    assert.notEqual(state.background, lightBackground, "the dark tokens apply");
+    const fontsOk = await run(`return document.fonts.ready.then(() => [...document.fonts].every((f) => f.status !== "error"))`);
+    assert.ok(fontsOk !== false, "no font failed to load");
+    const png = await wd("GET", `/session/${session}/screenshot`);
+    await writeFile(join(shots, "window-loading-dark.png"), Buffer.from(png, "base64"));
+  });
+} finally {
+  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  driver.kill();
+  await rm(home, { recursive: true, force: true });
+}
+
+const failed = results.filter(([, e]) => e).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
