@@ -1,0 +1,60 @@
+// The test control surface under /__standin/. The stand-in listens on the
+// loopback only, and these routes are never in the request log.
+import { badRequest, fields, notFound, ok } from "../http.js";
+
+export function registerControlRoutes(router, base) {
+  const { control, config } = base;
+
+  router.get("/__standin/requests", (ctx) => ok(control.requests({ method: ctx.query.get("method") ?? undefined, path: ctx.query.get("path") ?? undefined })));
+  router.delete("/__standin/requests", () => {
+    control.clearRequests();
+    return ok({ cleared: true });
+  });
+
+  router.post("/__standin/rules", (ctx) => {
+    const rule = fields(ctx.body).raw;
+    if (rule.times === "always") rule.times = null;
+    return ok({ id: control.addRule(rule) });
+  });
+  router.delete("/__standin/rules", () => {
+    control.clearRules();
+    return ok({ cleared: true });
+  });
+  router.post("/__standin/release/:gate", (ctx) => ok({ released: control.release(ctx.params.gate) }));
+
+  router.post("/__standin/reset", () => {
+    control.reset();
+    base.resetState();
+    return ok({ reset: true });
+  });
+
+  router.put("/__standin/config", (ctx) => {
+    const f = fields(ctx.body);
+    const access = f.number("accessTtlMs", { optional: true, integer: true });
+    const refresh = f.number("refreshTtlMs", { optional: true, integer: true });
+    if (access !== undefined) config.accessTtlMs = access;
+    if (refresh !== undefined) config.refreshTtlMs = refresh;
+    return ok({ accessTtlMs: config.accessTtlMs, refreshTtlMs: config.refreshTtlMs });
+  });
+
+  router.get("/__standin/emails", (ctx) => {
+    const email = ctx.query.get("email")?.toLowerCase();
+    return ok(ctx.state.sentEmails.filter((e) => !email || e.email.toLowerCase() === email));
+  });
+
+  router.get("/__standin/demo", (ctx) => {
+    const d = ctx.state.demo;
+    return ok({ password: d.password, users: { student: d.student.email, instructor: d.instructor.email, notetaker: d.notetaker.email } });
+  });
+
+  router.post("/__standin/tokens", (ctx) => {
+    const f = fields(ctx.body);
+    const email = f.string("email").toLowerCase();
+    const user = [...ctx.state.users.values()].find((u) => u.email.toLowerCase() === email);
+    if (!user) throw notFound("User");
+    const accessTtlMs = f.number("accessTtlMs", { optional: true, integer: true });
+    const refreshTtlMs = f.number("refreshTtlMs", { optional: true, integer: true });
+    if ((accessTtlMs ?? 0) > 365 * 86_400_000) throw badRequest("accessTtlMs too large");
+    return ok({ ...ctx.auth.issuePair(user.id, undefined, { accessTtlMs, refreshTtlMs }), self: ctx.userRecord(user) });
+  });
+}

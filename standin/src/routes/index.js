@@ -1,0 +1,7 @@
+// Every endpoint family registers itself here; a new area adds one module.
+import { registerAuthRoutes } from "./auth.js";
+import { registerSessionRoutes } from "./sessions.js";
+import { registerFolderRoutes } from "./folders.js";
+import { registerUploadRoutes } from "./uploads.js";
+
+export const routeModules = [registerAuthRoutes, registerSessionRoutes, registerFolderRoutes, registerUploadRoutes];

@@ -1,0 +1,239 @@
+// The stand-in service: an HTTP server on the loopback that answers the
+// service API from an in-memory state, with a control surface for tests.
+import { createServer } from "node:http";
+import { createControl } from "./control.js";
+import { createRouter, errorBody, HttpError, readJson, unauthorized, forbidden } from "./http.js";
+import { createState, userRecord } from "./state.js";
+import { createTokenIssuer } from "./tokens.js";
+import { routeModules } from "./routes/index.js";
+import { registerControlRoutes } from "./routes/control.js";
+
+const CORS = {
+  "Access-Control-Allow-Origin": "*",
+  "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
+  "Access-Control-Allow-Headers": "Authorization, Content-Type",
+  "Access-Control-Max-Age": "600",
+};
+
+export const DEFAULT_TTLS = { accessTtlMs: 15 * 60_000, refreshTtlMs: 7 * 24 * 3_600_000 };
+
+function splitPath(pathname) {
+  const raw = pathname.startsWith("/api/") || pathname === "/api" ? pathname.slice(4) || "/" : pathname;
+  const segments = raw.split("/").filter((s) => s.length > 0);
+  const decoded = [];
+  for (const s of segments) {
+    try {
+      decoded.push(decodeURIComponent(s));
+    } catch {
+      return null;
+    }
+  }
+  return { raw, segments: decoded };
+}
+
+export function createStandin(options = {}) {
+  const now = options.now ?? (() => Date.now());
+  const control = createControl();
+  const config = { ...DEFAULT_TTLS, demoPassword: options.demoPassword };
+  let state = createState({ demoPassword: options.demoPassword, now });
+  const tokens = createTokenIssuer({ now });
+  // Sign-in sessions: sid -> {userId, refreshJti, revoked}
+  const authSessions = new Map();
+
+  const auth = {
+    /** Issues a fresh pair for a user, starting or continuing a sign-in session. */
+    issuePair(userId, sid = undefined, ttl = {}) {
+      const id = sid ?? state.newId();
+      const access = tokens.issue({ sub: userId, sid: id, typ: "access" }, ttl.accessTtlMs ?? config.accessTtlMs);
+      const refresh = tokens.issue({ sub: userId, sid: id, typ: "refresh" }, ttl.refreshTtlMs ?? config.refreshTtlMs);
+      authSessions.set(id, { userId, refreshJti: refresh.payload.jti, revoked: false });
+      return {
+        accessToken: access.token,
+        accessTokenExpiresAt: access.expiresAt,
+        refreshToken: refresh.token,
+        refreshTokenExpiresAt: refresh.expiresAt,
+      };
+    },
+    /** The payload of a refresh token that may be used now, or an error. */
+    checkRefresh(token) {
+      const v = tokens.verify(token);
+      if (!v.ok || v.payload.typ !== "refresh") throw unauthorized("Invalid or expired refresh token", "INVALID_REFRESH_TOKEN");
+      const s = authSessions.get(v.payload.sid);
+      if (!s || s.revoked || s.refreshJti !== v.payload.jti) throw unauthorized("Refresh token was revoked or already used", "INVALID_REFRESH_TOKEN");
+      return v.payload;
+    },
+    revoke(sid) {
+      const s = authSessions.get(sid);
+      if (s) s.revoked = true;
+    },
+    revokeAllOf(userId) {
+      for (const s of authSessions.values()) if (s.userId === userId) s.revoked = true;
+    },
+  };
+
+  const router = createRouter();
+  const ctxBase = { get state() { return state; }, auth, config, control, tokens, userRecord };
+  for (const register of routeModules) register(router, ctxBase);
+  registerControlRoutes(router, {
+    ...ctxBase,
+    resetState() {
+      state = createState({ demoPassword: config.demoPassword, now });
+      authSessions.clear();
+    },
+  });
+
+  function bearerUser(req) {
+    const header = req.headers.authorization;
+    if (!header) throw unauthorized("Missing bearer token", "MISSING_TOKEN");
+    const m = /^Bearer (.+)$/.exec(header);
+    if (!m) throw unauthorized("Malformed Authorization header", "MALFORMED_TOKEN");
+    const v = tokens.verify(m[1]);
+    if (!v.ok) throw unauthorized(v.reason === "expired" ? "Access token expired" : "Invalid access token", v.reason === "expired" ? "TOKEN_EXPIRED" : "INVALID_TOKEN");
+    if (v.payload.typ !== "access") throw unauthorized("Invalid access token", "INVALID_TOKEN");
+    const s = authSessions.get(v.payload.sid);
+    if (!s || s.revoked) throw unauthorized("Session was revoked", "TOKEN_REVOKED");
+    const user = state.users.get(v.payload.sub);
+    if (!user) throw unauthorized("Unknown user", "INVALID_TOKEN");
+    return { user, sid: v.payload.sid };
+  }
+
+  async function handle(req, res) {
+    const url = new URL(req.url ?? "/", "http://standin.local");
+    const method = (req.method ?? "GET").toUpperCase();
+    if (method === "OPTIONS") {
+      res.writeHead(204, CORS).end();
+      return;
+    }
+    const split = splitPath(url.pathname);
+    const isControl = split?.segments[0] === "__standin";
+    const authHeader = req.headers.authorization;
+    const entry = isControl
+      ? null
+      : {
+          method,
+          path: split?.raw ?? url.pathname,
+          search: url.search,
+          query: Object.fromEntries(url.searchParams),
+          auth: authHeader ? (authHeader.startsWith("Bearer ") ? "bearer" : "other") : "none",
+          token: authHeader?.startsWith("Bearer ") ? authHeader.slice(7) : null,
+          body: undefined,
+          status: null,
+          startedAt: now(),
+        };
+    if (entry) control.record(entry);
+
+    let answer;
+    let rule = null;
+    try {
+      if (!split) throw new HttpError(400, "Malformed path", "BAD_PATH");
+      const body = await readJson(req);
+      if (entry) entry.body = body;
+      rule = entry ? control.take(method, entry.path, url.searchParams) : null;
+      if (rule?.status) {
+        answer = { status: rule.status, body: rule.body === undefined ? errorBody(rule.status, "Injected failure", "INJECTED") : rule.body };
+      } else {
+        const found = router.match(method, split.segments);
+        if (!found.handler) {
+          throw new HttpError(found.pathMatched ? 405 : 404, found.pathMatched ? "Method not allowed" : "No such endpoint", "NO_ROUTE");
+        }
+        const ctx = {
+          ...ctxBase,
+          state,
+          req,
+          method,
+          params: found.params,
+          query: url.searchParams,
+          body,
+          now,
+          user: () => bearerUser(req).user,
+          authContext: () => bearerUser(req),
+          requireRole(pred, message) {
+            const user = bearerUser(req).user;
+            if (!pred(user)) throw forbidden(message);
+            return user;
+          },
+        };
+        answer = await found.handler(ctx);
+      }
+    } catch (err) {
+      if (err instanceof HttpError) answer = { status: err.status, body: errorBody(err.status, err.message, err.code, err.extra) };
+      else {
+        answer = { status: 500, body: errorBody(500, "Internal error of the stand-in", "INTERNAL") };
+        options.onError?.(err);
+      }
+    }
+
+    if (rule?.delayMs) await new Promise((r) => setTimeout(r, rule.delayMs));
+    if (rule?.hold) await control.waitGate(rule.hold);
+    if (entry) {
+      entry.status = rule?.drop ? "dropped" : answer.status;
+      entry.endedAt = now();
+      entry.rule = rule?.id;
+    }
+    if (rule?.drop) {
+      res.destroy();
+      return;
+    }
+    const headers = { ...CORS };
+    if (answer.body !== undefined) {
+      const text = JSON.stringify(answer.body);
+      headers["Content-Type"] = "application/json; charset=utf-8";
+      headers["Content-Length"] = Buffer.byteLength(text);
+      res.writeHead(answer.status, headers).end(text);
+    } else {
+      res.writeHead(answer.status, headers).end();
+    }
+  }
+
+  const server = createServer((req, res) => {
+    handle(req, res).catch((err) => {
+      options.onError?.(err);
+      if (!res.headersSent) res.writeHead(500, CORS).end();
+    });
+  });
+
+  return {
+    server,
+    control,
+    config,
+    auth,
+    get state() {
+      return state;
+    },
+    url: "",
+    port: 0,
+    async listen(port = options.port ?? 0, host = options.host ?? "127.0.0.1") {
+      await new Promise((resolve, reject) => {
+        server.once("error", reject);
+        server.listen(port, host, () => {
+          server.off("error", reject);
+          resolve();
+        });
+      });
+      const addr = server.address();
+      this.port = addr.port;
+      this.url = `http://${host}:${addr.port}`;
+      return this;
+    },
+    async close() {
+      control.reset();
+      server.closeAllConnections?.();
+      await new Promise((resolve) => server.close(() => resolve()));
+    },
+    /** Tokens for a demo user without a sign-in request (tests of expiry). */
+    tokensFor(userId, ttl) {
+      return auth.issuePair(userId, undefined, ttl);
+    },
+    resetState() {
+      state = createState({ demoPassword: config.demoPassword, now });
+      authSessions.clear();
+    },
+  };
+}
+
+/** Starts a stand-in and answers it once it listens. */
+export async function startStandin(options = {}) {
+  const s = createStandin(options);
+  await s.listen(options.port ?? 0, options.host ?? "127.0.0.1");
+  return s;
+}
