@@ -34,7 +34,7 @@ export function createControl() {
     /**
      * Adds a rule. Fields: method, path (exact, "prefix*", RegExp or {regex}),
      * query (object of required query values), times (default 1; Infinity for
-     * always), and one effect: delayMs, status (+ body), drop (answer lost after
+     * always), and one effect: delayMs, status (+ body or rawBody), drop (answer lost after
      * the request took effect), hold (gate name; the answer waits for release).
      */
     addRule(rule) {

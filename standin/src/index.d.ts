@@ -9,6 +9,8 @@ export interface StandinRule {
   delayMs?: number;
   status?: number;
   body?: unknown;
+  /** Sent as plain text instead of JSON. */
+  rawBody?: string;
   drop?: boolean;
   hold?: string;
 }

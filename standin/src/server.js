@@ -130,7 +130,9 @@ export function createStandin(options = {}) {
       if (entry) entry.body = body;
       rule = entry ? control.take(method, entry.path, url.searchParams) : null;
       if (rule?.status) {
-        answer = { status: rule.status, body: rule.body === undefined ? errorBody(rule.status, "Injected failure", "INJECTED") : rule.body };
+        answer = rule.rawBody !== undefined
+          ? { status: rule.status, raw: String(rule.rawBody) }
+          : { status: rule.status, body: rule.body === undefined ? errorBody(rule.status, "Injected failure", "INJECTED") : rule.body };
       } else {
         const found = router.match(method, split.segments);
         if (!found.handler) {
@@ -175,7 +177,10 @@ export function createStandin(options = {}) {
       return;
     }
     const headers = { ...CORS };
-    if (answer.body !== undefined) {
+    if (answer.raw !== undefined) {
+      headers["Content-Type"] = "text/plain; charset=utf-8";
+      res.writeHead(answer.status, headers).end(answer.raw);
+    } else if (answer.body !== undefined) {
       const text = JSON.stringify(answer.body);
       headers["Content-Type"] = "application/json; charset=utf-8";
       headers["Content-Length"] = Buffer.byteLength(text);

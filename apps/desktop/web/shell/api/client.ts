@@ -1,0 +1,230 @@
+// Every call to the service API goes through here: base address, JSON,
+// bearer token, the single-flight refresh and the mapping of failures.
+import { z } from "zod";
+import { createLogger } from "@shell/lib/logger";
+import { clearStoredAuth, getAuthGeneration, isExpired, loadTokens, saveTokens } from "@shell/auth/tokenStorage";
+import { storedTokensSchema } from "@shell/auth/types";
+import { ApiError } from "./ApiError";
+import { notifyAuthFailure, resetAuthFailure } from "./authFailure";
+import { redactUrl } from "./redactUrl";
+
+const log = createLogger("HTTP");
+
+export interface ApiEnvelope<T> {
+  status: "success";
+  data: T;
+  meta?: Record<string, unknown>;
+}
+
+/** Validator of the success envelope around a payload validator. */
+export function envelopeOf<T extends z.ZodType>(data: T) {
+  return z.object({ status: z.literal("success"), data, meta: z.record(z.string(), z.unknown()).optional() });
+}
+
+export interface ApiFetchOptions {
+  method?: string;
+  body?: unknown;
+  headers?: Record<string, string>;
+  authenticated?: boolean;
+  signal?: AbortSignal;
+  expectedStatuses?: readonly number[];
+}
+
+let baseUrl = "";
+
+export function setApiBaseUrl(url: string): void {
+  baseUrl = url;
+}
+
+export function getApiBaseUrl(): string {
+  return baseUrl;
+}
+
+type Sender = (token: string | null) => Promise<Response>;
+
+async function parseErrorBody(res: Response, warning: string): Promise<unknown> {
+  const text = await res.text().catch(() => "");
+  if (!text) return null;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch (err) {
+    log.warn(warning, err);
+    return null;
+  }
+}
+
+export async function apiFetch(path: string, options: ApiFetchOptions = {}): Promise<Response> {
+  const method = options.method ?? "GET";
+  const authenticated = options.authenticated ?? true;
+  const headers: Record<string, string> = { ...(options.headers ?? {}) };
+  if (options.body !== undefined) headers["Content-Type"] = "application/json";
+  const body = options.body === undefined ? undefined : JSON.stringify(options.body);
+
+  const send: Sender = (token) => {
+    const h = { ...headers };
+    if (token) {
+      for (const k of Object.keys(h)) if (k.toLowerCase() === "authorization") delete h[k];
+      h.Authorization = `Bearer ${token}`;
+    }
+    return fetch(`${baseUrl}${path}`, { method, headers: h, body, signal: options.signal, credentials: "omit" });
+  };
+
+  const res = authenticated ? await fetchWithAuth(send) : await send(null);
+  if (res.status < 200 || res.status > 299) {
+    const parsed = await parseErrorBody(res, "Failed to parse error response body as JSON");
+    if (!options.expectedStatuses?.includes(res.status)) {
+      log.error(`${method} ${redactUrl(path)} failed with ${res.status}`, parsed);
+    }
+    throw new ApiError(res.status, parsed);
+  }
+  return res;
+}
+
+/** `apiFetch` with the answer read as JSON; no value for 204. */
+export async function apiRequest<T = unknown>(path: string, options: ApiFetchOptions = {}): Promise<T> {
+  const res = await apiFetch(path, options);
+  if (res.status === 204) return undefined as T;
+  return (await res.json()) as T;
+}
+
+const STREAM_CALLBACK_INTERVAL_MS = 150;
+
+export async function apiPostStream(
+  path: string,
+  body: unknown,
+  onText: (textSoFar: string) => void,
+  options: { signal?: AbortSignal } = {},
+): Promise<string> {
+  const res = await apiFetch(path, { method: "POST", body, signal: options.signal });
+  if (!res.body) {
+    log.error(`POST ${redactUrl(path)} (stream) returned no response body`);
+    throw new ApiError(res.status, null);
+  }
+  const reader = res.body.getReader();
+  const decoder = new TextDecoder("utf-8");
+  let text = "";
+  let lastAt = -Infinity;
+  let lastLength = -1;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    text += decoder.decode(value, { stream: true });
+    const now = Date.now();
+    if (now - lastAt >= STREAM_CALLBACK_INTERVAL_MS) {
+      onText(text);
+      lastAt = now;
+      lastLength = text.length;
+    }
+  }
+  text += decoder.decode();
+  if (text.length !== lastLength) onText(text);
+  return text;
+}
+
+export async function apiPostBlob(path: string, body: BodyInit, contentType: string): Promise<Blob> {
+  const res = await fetchWithAuth((token) =>
+    fetch(`${baseUrl}${path}`, {
+      method: "POST",
+      headers: { "Content-Type": contentType, ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+      body,
+      credentials: "omit",
+    }),
+  );
+  if (res.status < 200 || res.status > 299) {
+    const parsed = await parseErrorBody(res, "Failed to parse blob error response as JSON");
+    log.error(`POST ${redactUrl(path)} (blob) failed with ${res.status}`, parsed);
+    throw new ApiError(res.status, parsed);
+  }
+  return res.blob();
+}
+
+export async function getAccessToken(): Promise<string | null> {
+  const tokens = await loadTokens();
+  if (!tokens) return null;
+  if (isExpired(tokens.accessTokenExpiresAt)) return refreshAccessToken();
+  return tokens.accessToken;
+}
+
+let pending: Promise<string | null> | null = null;
+let pendingGeneration = -1;
+
+export function refreshAccessToken(): Promise<string | null> {
+  const generation = getAuthGeneration();
+  if (pending && pendingGeneration === generation) return pending;
+  pendingGeneration = generation;
+  const attempt: Promise<string | null> = refreshOnce(generation).finally(() => {
+    if (pending === attempt) pending = null;
+  });
+  pending = attempt;
+  return attempt;
+}
+
+const refreshAnswerSchema = envelopeOf(storedTokensSchema);
+
+async function refreshOnce(generation: number): Promise<string | null> {
+  try {
+    const tokens = await loadTokens();
+    if (!tokens) return null;
+    const res = await fetch(`${baseUrl}/auth/refresh`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ refreshToken: tokens.refreshToken }),
+      credentials: "omit",
+    });
+    if (res.status < 200 || res.status > 299) {
+      log.warn("Silent token refresh failed", { status: res.status });
+      return null;
+    }
+    const parsed = refreshAnswerSchema.safeParse(await res.json());
+    if (!parsed.success) {
+      log.warn("Silent token refresh returned an unexpected shape", parsed.error);
+      return null;
+    }
+    log.debug("Token refreshed successfully");
+    if (getAuthGeneration() !== generation) {
+      log.warn("Discarding refreshed tokens: the session ended while the refresh was in flight");
+      return null;
+    }
+    let remembered = false;
+    try {
+      remembered = globalThis.localStorage?.getItem("accessToken") != null;
+    } catch {
+      remembered = false;
+    }
+    await saveTokens(parsed.data.data, remembered);
+    resetAuthFailure();
+    return parsed.data.data.accessToken;
+  } catch (err) {
+    log.warn("Silent token refresh failed", err);
+    return null;
+  }
+}
+
+export async function fetchWithAuth(send: Sender): Promise<Response> {
+  const generation = getAuthGeneration();
+  const first = await send(await getAccessToken());
+  if (first.status !== 401) return first;
+  let last = first;
+  const token = await refreshAccessToken();
+  if (token) {
+    // The 401 body is not read; release it before retrying.
+    void first.body?.cancel().catch(() => undefined);
+    last = await send(token);
+    if (last.status !== 401) return last;
+  }
+  if (getAuthGeneration() === generation) {
+    log.warn("Authenticated request rejected after refresh; forcing logout");
+    await clearStoredAuth();
+    notifyAuthFailure();
+  } else {
+    log.warn("Ignoring a 401 from a request issued before the session ended");
+  }
+  return last;
+}
+
+/** Test hook: a fresh page load of the client state. */
+export function __resetApiClientForTests(): void {
+  pending = null;
+  pendingGeneration = -1;
+  baseUrl = "";
+}

@@ -1,0 +1,43 @@
+// Starts the local stand-in service in-process for tests that talk HTTP.
+import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, startStandin, type Standin } from "../../../../../standin/src/index.js";
+import { setApiBaseUrl } from "@shell/api/client";
+import { saveTokens } from "@shell/auth/tokenStorage";
+
+export type { Standin };
+export { DEMO_PASSWORD_DEFAULT, DEMO_USERS };
+
+export type DemoUser = keyof typeof DEMO_USERS;
+
+export async function startTestStandin(): Promise<Standin> {
+  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  setApiBaseUrl(`${standin.url}/api`);
+  return standin;
+}
+
+export function demoUserId(standin: Standin, who: DemoUser): string {
+  return standin.state.demo[who].id;
+}
+
+/**
+ * Stores a fresh token pair for a demo user as a sign-in would. `clientAccessExpiresAt`
+ * lets a test make the client believe a token is still valid that the service refuses.
+ */
+export async function storeTokensFor(
+  standin: Standin,
+  who: DemoUser,
+  opts: { accessTtlMs?: number; refreshTtlMs?: number; clientAccessExpiresAt?: string; remember?: boolean } = {},
+) {
+  const pair = standin.tokensFor(demoUserId(standin, who), opts);
+  const stored = { ...pair, ...(opts.clientAccessExpiresAt ? { accessTokenExpiresAt: opts.clientAccessExpiresAt } : {}) };
+  await saveTokens(stored, opts.remember ?? true);
+  return stored;
+}
+
+/** Bounded poll: waits until the condition holds, failing after the limit. */
+export async function waitFor(condition: () => boolean, what = "condition", limitMs = 5000): Promise<void> {
+  const start = Date.now();
+  while (!condition()) {
+    if (Date.now() - start > limitMs) throw new Error(`Timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 5));
+  }
+}
