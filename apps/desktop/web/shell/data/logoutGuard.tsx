@@ -1,0 +1,95 @@
+// Asks before signing out while this user's uploads are still running.
+import { useCallback, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { createLogger } from "@shell/lib/logger";
+import { useAuthStore } from "@shell/auth/authStore";
+import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
+import { uploadsOwnedBy, useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
+import { pauseUploadQueue, resumeUploadQueue } from "../../recording/upload/uploadQueue";
+
+const log = createLogger("LogoutGuard");
+
+export interface SignOutOptions {
+  preserveRecordings?: boolean;
+}
+
+let signOutRunning = false;
+
+/** Runs one sign-out at a time on the page; answers whether this one ran. */
+async function runSignOut(signOut: (o: SignOutOptions) => Promise<void>, options: SignOutOptions, first?: () => void): Promise<boolean> {
+  if (signOutRunning) return false;
+  signOutRunning = true;
+  try {
+    first?.();
+    await signOut(options);
+    return true;
+  } finally {
+    signOutRunning = false;
+  }
+}
+
+export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<void>): { requestLogout: () => void; logoutGuardDialog: ReactNode } {
+  const { t } = useTranslation();
+  const [open, setOpen] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [failed, setFailed] = useState(false);
+
+  const requestLogout = useCallback(() => {
+    const entries = useUploadRecoveryStore.getState().pendingSessions;
+    const userId = useAuthStore.getState().user?.id;
+    const pendingUploads = uploadsOwnedBy(entries, userId);
+    const waitingNative = entries.filter((e) => e.nativeRecordingId && !e.upload);
+    if (pendingUploads.length === 0 && waitingNative.length === 0) {
+      void runSignOut(signOut, {}).catch((err: unknown) => log.error("Sign-out failed", err));
+      return;
+    }
+    setFailed(false);
+    setOpen(true);
+  }, [signOut]);
+
+  const confirm = useCallback(async () => {
+    setBusy(true);
+    setFailed(false);
+    try {
+      const ran = await runSignOut(signOut, { preserveRecordings: true }, pauseUploadQueue);
+      if (!ran) {
+        log.error("Sign-out already in flight; leaving the confirm dialog idle");
+        setBusy(false);
+        return;
+      }
+      setBusy(false);
+      setOpen(false);
+    } catch (err) {
+      log.error("Sign-out failed", err);
+      resumeUploadQueue();
+      setFailed(true);
+      setBusy(false);
+    }
+  }, [signOut]);
+
+  const logoutGuardDialog = (
+    <ConfirmDialog
+      open={open}
+      onOpenChange={(next) => !busy && setOpen(next)}
+      title={t("upload.signOutTitle")}
+      description={t("upload.signOutDescription")}
+      confirmLabel={t("upload.signOutConfirm")}
+      cancelLabel={t("upload.signOutCancel")}
+      loading={busy}
+      loadingLabel={t("upload.signingOut")}
+      dismissalLocked={busy}
+      onConfirm={() => void confirm()}
+    >
+      <p role="alert" hidden={!failed} className="text-sm text-status-error">
+        {failed ? t("toast.signOutFailed") : ""}
+      </p>
+    </ConfirmDialog>
+  );
+
+  return { requestLogout, logoutGuardDialog };
+}
+
+/** Test hook: a fresh page load. */
+export function __resetLogoutGuardForTests(): void {
+  signOutRunning = false;
+}

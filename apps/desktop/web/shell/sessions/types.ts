@@ -1,0 +1,78 @@
+/** An upload as the session lists keep it. */
+export interface SessionUpload {
+  id: string;
+  sessionId: string;
+  filename: string;
+  mimeType: string;
+  sizeBytes: number | null;
+  duration: number | null;
+  status: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+/** A session as every list holds it. */
+export interface LocalSession {
+  localId: string;
+  remoteId: string | null;
+  title: string;
+  localCreatedAt: string;
+  remoteCreatedAt: string;
+  localUpdatedAt: string;
+  remoteUpdatedAt: string;
+  localDeletedAt: string | null;
+  remoteDeletedAt: string | null;
+  localArchivedAt: string | null;
+  remoteArchivedAt: string | null;
+  remoteIsShared: boolean;
+  folderId: string | null;
+  uploads: SessionUpload[];
+  originalCreatedAt: string;
+}
+
+export type ListFilter = "only" | "include" | "exclude";
+
+export interface SessionListQuery {
+  perPage?: number;
+  currentPage?: number;
+  orderBy?: "createdAt" | "title" | "updatedAt";
+  order?: "asc" | "desc";
+  includeArchived?: ListFilter;
+  includeDeleted?: ListFilter;
+  includeSessionsInFolders?: ListFilter;
+  search?: string;
+}
+
+export interface Pagination {
+  total: number;
+  perPage: number;
+  currentPage: number;
+  lastPage: number;
+  from: number;
+  to: number;
+  prevPage: number | null;
+  nextPage: number | null;
+}
+
+export interface ScheduledSession {
+  id: string;
+  name: string | null;
+  status: string | null;
+  start_time: string | null;
+  end_time: string | null;
+  service_type: string | null;
+  updated_at: string;
+}
+
+export interface NoteTakerSessionInfo {
+  name: string | null;
+  start_time: string | null;
+  end_time: string | null;
+  tz: string | null;
+  service_type: string | null;
+  courseCode: string | null;
+  college: string | null;
+  courseName: string | null;
+}
+
+export type SyncState = "idle" | "syncing" | "done" | "error";
