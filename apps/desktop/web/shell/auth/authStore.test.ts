@@ -1,0 +1,196 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { resetAuthFailure, isApiError } from "@shell/api";
+import { __resetApiClientForTests, apiRequest, setApiBaseUrl } from "@shell/api/client";
+import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, startTestStandin, storeTokensFor, waitFor, type Standin } from "@shell/test/standin";
+import { __resetMagicLinkAttemptsForTests, login, loginWithMagicLink, MalformedAuthAnswerError, signUp } from "./authApi";
+import { AUTH_SETTLE_TIMEOUT_MS, completeMagicLinkSignIn, useAuthStore, waitForAuthSettled } from "./authStore";
+import { __resetTokenStorageForTests, clearStoredAuth, loadStoredUser, loadTokens, saveStoredUser } from "./tokenStorage";
+import type { User } from "./types";
+
+let standin: Standin;
+beforeAll(async () => {
+  standin = await startTestStandin();
+});
+afterAll(() => standin.close());
+
+beforeEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+  __resetTokenStorageForTests();
+  __resetApiClientForTests();
+  __resetMagicLinkAttemptsForTests();
+  resetAuthFailure();
+  setApiBaseUrl(`${standin.url}/api`);
+  standin.control.reset();
+  useAuthStore.setState({ user: null, accessToken: null, isAuthenticated: false, isInitialising: true });
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+const magicKeyFor = async (who: keyof typeof DEMO_USERS) => {
+  await apiRequest("/auth/generate-magic-link", { method: "POST", body: { email: DEMO_USERS[who].email }, authenticated: false });
+  return standin.state.sentEmails.filter((e) => e.kind === "magic-link").at(-1)!.key!;
+};
+
+describe("signing in", () => {
+  it("login stores the tokens and the user with the remember-me choice; a failure stores nothing", async () => {
+    const data = await login(DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT, false);
+    expect(data.self.email).toBe(DEMO_USERS.student.email);
+    expect(sessionStorage.getItem("accessToken")).toBe(data.accessToken);
+    expect(JSON.parse(sessionStorage.getItem("user")!).id).toBe(data.self.id);
+    expect(sessionStorage.getItem("tokenType")).toBeNull();
+    sessionStorage.clear();
+
+    const err = await login(DEMO_USERS.student.email, "wrong", true).catch((e: unknown) => e);
+    expect(isApiError(err) && err.status).toBe(401);
+    expect(localStorage.length + sessionStorage.length).toBe(0);
+  });
+
+  it("a success answer without tokens is refused as malformed and stores nothing", async () => {
+    standin.control.addRule({ path: "/auth/login", status: 200, body: { status: "success", data: { self: { id: "u" } } } });
+    await expect(login("a@b.c", "x", true)).rejects.toBeInstanceOf(MalformedAuthAnswerError);
+    expect(localStorage.length).toBe(0);
+  });
+
+  it("sign-up sends the form as the service wants it and stores the session remembered", async () => {
+    const form = { firstName: "Kim", lastName: "New", name: "Kim New", email: "kim.new@example.test", country: "US", password: "Str0ng!pw", confirmPassword: "Str0ng!pw" };
+    const data = await signUp(form);
+    const sent = standin.control.requests({ path: "/users" })[0]!.body;
+    expect(sent).toEqual({ firstName: "Kim", lastName: "New", name: "Kim New", email: "kim.new@example.test", password: "Str0ng!pw", location: "US" });
+    expect(localStorage.getItem("accessToken")).toBe(data.auth.accessToken);
+    const stored = JSON.parse(localStorage.getItem("user")!);
+    expect(stored.location).toBe("US");
+    expect(stored.auth).toBeUndefined();
+  });
+
+  it("the same link key costs one request per session; a failure lets a later try send again", async () => {
+    const key = await magicKeyFor("notetaker");
+    const [a, b] = await Promise.all([loginWithMagicLink(key), loginWithMagicLink(key)]);
+    expect(a).toBe(b);
+    await loginWithMagicLink(key);
+    expect(standin.control.requests({ path: "/auth/login-with-magic-link" })).toHaveLength(1);
+
+    const bad = "no-such-key";
+    await expect(loginWithMagicLink(bad)).rejects.toMatchObject({ status: 401 });
+    await expect(loginWithMagicLink(bad)).rejects.toMatchObject({ status: 401 });
+    expect(standin.control.requests({ path: "/auth/login-with-magic-link" })).toHaveLength(3);
+
+    await clearStoredAuth();
+    await expect(loginWithMagicLink(key)).rejects.toMatchObject({ status: 401 });
+    expect(standin.control.requests({ path: "/auth/login-with-magic-link" })).toHaveLength(4);
+  });
+
+  it("a link sign-in that completes after a sign-out stores nothing and its caller sets nothing", async () => {
+    const key = await magicKeyFor("student");
+    standin.control.addRule({ path: "/auth/login-with-magic-link", hold: "link" });
+    const outcome = completeMagicLinkSignIn(key);
+    await waitFor(() => standin.control.heldCount("link") === 1, "held link sign-in");
+    await useAuthStore.getState().logout();
+    standin.control.release("link");
+    expect(await outcome).toEqual({ status: "dropped" });
+    expect(await loadTokens()).toBeNull();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+
+    const fresh = await magicKeyFor("student");
+    const ok = await completeMagicLinkSignIn(fresh);
+    expect(ok.status).toBe("signed-in");
+    expect(useAuthStore.getState().user?.email).toBe(DEMO_USERS.student.email);
+  });
+});
+
+describe("signing out", () => {
+  it("logout revokes on the service with the old token, clears storage and wipes local data", async () => {
+    const data = await login(DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT, true);
+    useAuthStore.getState().setAuth(data.self, data.accessToken);
+    localStorage.setItem("cv-ui", "{}");
+    localStorage.setItem("cv-theme", "dark");
+    await useAuthStore.getState().logout();
+    expect(useAuthStore.getState()).toMatchObject({ user: null, accessToken: null, isAuthenticated: false });
+    expect(await loadTokens()).toBeNull();
+    expect(localStorage.getItem("cv-ui")).toBeNull();
+    expect(localStorage.getItem("cv-theme")).toBe("dark");
+    await waitFor(() => standin.control.requests({ path: "/users/*" }).some((e) => e.status === 200), "the revocation");
+    const revoke = standin.control.requests({ path: "/users/*" })[0]!;
+    expect(revoke.method).toBe("PUT");
+    expect(revoke.path).toBe(`/users/${data.self.id}/revoke-auth-tokens`);
+    expect(revoke.token).toBe(data.accessToken);
+    expect(revoke.body).toEqual({ refreshToken: data.refreshToken });
+    const r = await fetch(`${standin.url}/api/self`, { headers: { Authorization: `Bearer ${data.accessToken}` } });
+    expect(r.status).toBe(401);
+  });
+
+  it("logout while the service is unreachable still completes locally", async () => {
+    const data = await login(DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT, true);
+    useAuthStore.getState().setAuth(data.self, data.accessToken);
+    setApiBaseUrl("http://127.0.0.1:9/api");
+    await useAuthStore.getState().logout();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect(await loadTokens()).toBeNull();
+  });
+
+  it("a refresh that fails for the current session signs the store out through the latch", async () => {
+    const t = await storeTokensFor(standin, "student", { accessTtlMs: -1, refreshTtlMs: -1, clientAccessExpiresAt: new Date(Date.now() + 60_000).toISOString() });
+    useAuthStore.getState().setAuth({ id: "x" } as User, t.accessToken);
+    await expect(apiRequest("/self")).rejects.toMatchObject({ status: 401 });
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    // setAuth clears the latch, so the next session's failure is reported again.
+    useAuthStore.getState().setAuth({ id: "x" } as User, t.accessToken);
+    await storeTokensFor(standin, "student", { accessTtlMs: -1, refreshTtlMs: -1, clientAccessExpiresAt: new Date(Date.now() + 60_000).toISOString() });
+    await expect(apiRequest("/self")).rejects.toMatchObject({ status: 401 });
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+  });
+});
+
+describe("restoring at start", () => {
+  const user = { id: "u1", email: "a@b.c" } as User;
+  const fullTokens = () => {
+    localStorage.setItem("accessToken", "a");
+    localStorage.setItem("accessTokenExpiresAt", "2099-01-01T00:00:00Z");
+    localStorage.setItem("refreshToken", "r");
+    localStorage.setItem("refreshTokenExpiresAt", "2099-01-01T00:00:00Z");
+  };
+
+  it("a stored session signs in without asking the service", async () => {
+    fullTokens();
+    await saveStoredUser(user, true);
+    await useAuthStore.getState().initialise();
+    expect(useAuthStore.getState()).toMatchObject({ user, accessToken: "a", isAuthenticated: true, isInitialising: false });
+    expect(standin.control.requests()).toHaveLength(0);
+  });
+
+  it("a malformed user record starts signed out with the stored session cleared", async () => {
+    fullTokens();
+    localStorage.setItem("user", "{not json");
+    await useAuthStore.getState().initialise();
+    expect(useAuthStore.getState()).toMatchObject({ isAuthenticated: false, isInitialising: false });
+    expect(localStorage.length).toBe(0);
+  });
+
+  it("a missing token key starts signed out without clearing anything", async () => {
+    fullTokens();
+    localStorage.removeItem("refreshTokenExpiresAt");
+    await saveStoredUser(user, true);
+    await useAuthStore.getState().initialise();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect(await loadStoredUser()).toEqual(user);
+    expect(localStorage.getItem("accessToken")).toBe("a");
+  });
+
+  it("waitForAuthSettled answers on settling, or after ten seconds at most", async () => {
+    const settled = waitForAuthSettled();
+    await useAuthStore.getState().initialise();
+    await expect(settled).resolves.toBeUndefined();
+
+    vi.useFakeTimers();
+    try {
+      useAuthStore.setState({ isInitialising: true });
+      let done = false;
+      void waitForAuthSettled().then(() => (done = true));
+      await vi.advanceTimersByTimeAsync(AUTH_SETTLE_TIMEOUT_MS - 1);
+      expect(done).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(done).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

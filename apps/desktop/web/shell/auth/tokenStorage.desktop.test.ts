@@ -1,0 +1,63 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+const files = vi.hoisted(() => ({ auth: new Map<string, unknown>(), opens: 0, failNextOpen: false }));
+
+vi.mock("@shell/platform/flags", () => ({ isDesktop: true, isMac: false, isWindowsDesktop: true }));
+vi.mock("@shell/platform/bridge", () => ({
+  loadAuthStore: async () => {
+    files.opens += 1;
+    if (files.failNextOpen) {
+      files.failNextOpen = false;
+      throw "store facility unavailable";
+    }
+    return {
+      get: async (k: string) => files.auth.get(k),
+      set: async (k: string, v: unknown) => void files.auth.set(k, v),
+      delete: async (k: string) => files.auth.delete(k),
+    };
+  },
+}));
+
+const { __resetTokenStorageForTests, clearStoredAuth, loadStoredUser, loadTokens, saveStoredUser, saveTokens } = await import("./tokenStorage");
+
+const tokens = {
+  accessToken: "a",
+  accessTokenExpiresAt: "2099-01-01T00:00:00.000Z",
+  refreshToken: "r",
+  refreshTokenExpiresAt: "2099-01-02T00:00:00.000Z",
+};
+
+beforeEach(() => {
+  files.auth.clear();
+  files.opens = 0;
+  localStorage.clear();
+  sessionStorage.clear();
+  __resetTokenStorageForTests();
+});
+
+describe("token storage in the desktop shell", () => {
+  it("keeps a sign-in without remember-me in the store file across a restart", async () => {
+    await saveTokens(tokens, false);
+    await saveStoredUser({ id: "u1" } as never, false);
+    expect(localStorage.length + sessionStorage.length).toBe(0);
+    expect([...files.auth.keys()].sort()).toEqual(["accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt", "user"]);
+    __resetTokenStorageForTests();
+    expect(await loadTokens()).toEqual(tokens);
+    expect(await loadStoredUser()).toEqual({ id: "u1" });
+  });
+
+  it("clearing deletes the five keys; values that are not text count as missing", async () => {
+    await saveTokens(tokens, true);
+    files.auth.set("other", "kept");
+    await clearStoredAuth();
+    expect([...files.auth.keys()]).toEqual(["other"]);
+    await saveTokens(tokens, true);
+    files.auth.set("refreshToken", 42);
+    expect(await loadTokens()).toBeNull();
+  });
+
+  it("a store that cannot be opened reaches the caller", async () => {
+    files.failNextOpen = true;
+    await expect(loadTokens()).rejects.toBe("store facility unavailable");
+  });
+});
