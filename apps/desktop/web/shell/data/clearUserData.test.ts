@@ -1,0 +1,125 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { resetAuthFailure } from "@shell/api/authFailure";
+import { __resetApiClientForTests, setApiBaseUrl } from "@shell/api/client";
+import { __resetTokenStorageForTests } from "@shell/auth/tokenStorage";
+import { useSessionStore } from "@shell/sessions/sessionStore";
+import { useFolderStore } from "@shell/sessions/folderStore";
+import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
+import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
+import { useDashboardSearchStore } from "@shell/stores/dashboardSearchStore";
+import { startTestStandin, storeTokensFor, waitFor, type Standin } from "@shell/test/standin";
+import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
+import { useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
+import { useKestrumStore } from "../../live/kestrum/kestrumStore";
+import { clearUserData } from "./clearUserData";
+import { getDataEpoch, isCurrentDataEpoch } from "./dataEpoch";
+
+let standin: Standin;
+beforeAll(async () => {
+  standin = await startTestStandin();
+});
+afterAll(() => standin.close());
+
+beforeEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+  __resetTokenStorageForTests();
+  __resetApiClientForTests();
+  resetAuthFailure();
+  setApiBaseUrl(`${standin.url}/api`);
+  standin.control.reset();
+  useSessionStore.getState().reset();
+  useFolderStore.getState().reset();
+});
+
+const OLD_USER_KEYS = ["cv-ui", "cv-onboarding", "cv-onboarding-offered", "cv-search-history", "cv-reading-voice", "cv-transcript-cache", "cv-waveform-cache", "cv-speakers", "cv-something-new"];
+const ALWAYS_KEPT = ["cv-theme", "cv-zoom", "cv-data-owner", "cv-data-owner-salt", "cv-screen-recording-preferences", "cv-wipe-recordings-pending"];
+const RECORDING_KEYS = ["cv-upload-recovery", "cv-bookmarks-rec-1", "cv-bookmarks-rec-2"];
+
+function fillStorage() {
+  for (const k of [...OLD_USER_KEYS, ...ALWAYS_KEPT, ...RECORDING_KEYS]) localStorage.setItem(k, k === "cv-wipe-recordings-pending" ? JSON.stringify({ requestedAt: 1, attempts: 0, recordingIds: [] }) : "{}");
+  localStorage.setItem("accessToken", "kept-by-the-sweep");
+  localStorage.setItem("other-app", "x");
+}
+
+const cvKeys = () => Object.keys(localStorage).filter((k) => k.startsWith("cv-")).sort();
+
+describe("clearUserData", () => {
+  it.each([
+    ["without preserving", false, ALWAYS_KEPT],
+    ["preserving recordings", true, [...ALWAYS_KEPT, ...RECORDING_KEYS]],
+  ])("%s leaves only the kept cv- keys, even for stores that rewrite theirs on reset", (_name, preserveRecordings, kept) => {
+    fillStorage();
+    useUiPreferencesStore.setState({ settingsOpen: true });
+    clearUserData({ preserveRecordings });
+    expect(cvKeys()).toEqual([...kept].sort());
+    expect(localStorage.getItem("other-app")).toBe("x");
+    expect(localStorage.getItem("accessToken")).toBe("kept-by-the-sweep");
+  });
+
+  it("resets the stores, advances the data epoch and empties the recovery store unless preserving", () => {
+    const entry = { recoveryId: "r1", createdAt: Date.now(), upload: { ownerUserId: "u1" } };
+    useUploadRecoveryStore.setState({ pendingSessions: [entry], strippedUploadRecoveryIds: new Set(["r1"]) });
+    useRecordingActivityStore.getState().activate("s1", "Lecture", "recording", 12);
+    useDashboardSearchStore.getState().setQuery("physics");
+    useKestrumStore.setState({ phase: "LIVE", isRecording: true });
+    useSessionStore.setState({ pages: { 1: [] }, searchQuery: "x", perPage: 20 });
+    useSearchHistoryStore.setState({ history: { "dashboard-sessions": ["a"], archive: ["b"] } });
+    const epoch = getDataEpoch();
+
+    clearUserData({ preserveRecordings: true });
+    expect(isCurrentDataEpoch(epoch)).toBe(false);
+    expect(useUploadRecoveryStore.getState().pendingSessions).toEqual([entry]);
+    expect(useRecordingActivityStore.getState()).toMatchObject({ isActive: false, state: "idle", localSessionId: "" });
+    expect(useDashboardSearchStore.getState().query).toBe("");
+    expect(useKestrumStore.getState()).toMatchObject({ phase: "STANDBY", isRecording: false });
+    expect(useSessionStore.getState()).toMatchObject({ pages: {}, searchQuery: "", perPage: 5 });
+    expect(Object.values(useSearchHistoryStore.getState().history).every((l) => l.length === 0)).toBe(true);
+    expect(Object.keys(useSearchHistoryStore.getState().history)).toHaveLength(5);
+
+    clearUserData();
+    expect(useUploadRecoveryStore.getState().pendingSessions).toEqual([]);
+    expect(useUploadRecoveryStore.getState().strippedUploadRecoveryIds.size).toBe(0);
+  });
+
+  it("a store reset that throws is logged and skipped; the rest of the wipe still runs", () => {
+    const warn = vi.spyOn(console, "warn");
+    const reset = useFolderStore.getState().reset;
+    useFolderStore.setState({ reset: () => { throw new Error("boom"); } });
+    useDashboardSearchStore.getState().setQuery("kept?");
+    localStorage.setItem("cv-ui", "{}");
+    try {
+      expect(() => clearUserData()).not.toThrow();
+    } finally {
+      useFolderStore.setState({ reset });
+    }
+    expect(useDashboardSearchStore.getState().query).toBe("");
+    expect(localStorage.getItem("cv-ui")).toBeNull();
+    warn.mockRestore();
+  });
+
+  it("a session list answered after the wipe leaves the session store empty", async () => {
+    await storeTokensFor(standin, "student");
+    standin.control.addRule({ path: "/self/sessions/list", hold: "list", times: 2 });
+    const sync = useSessionStore.getState().sync();
+    const search = useSessionStore.getState().searchSessions("motion");
+    await waitFor(() => standin.control.heldCount("list") === 2, "the held list requests");
+    clearUserData({ preserveRecordings: true });
+    standin.control.release("list");
+    await Promise.all([sync, search]);
+    expect(useSessionStore.getState()).toMatchObject({ pages: {}, pagination: null, syncState: "idle", searchResults: null, searchState: "idle" });
+    expect(standin.control.requests({ path: "/self/sessions/list" }).every((e) => e.status === 200)).toBe(true);
+  });
+
+  it("a failure answered after the wipe writes no error either", async () => {
+    await storeTokensFor(standin, "student");
+    standin.control.addRule({ path: "/self/folders/list", status: 500, hold: "folders" });
+    const sync = useFolderStore.getState().sync();
+    await waitFor(() => standin.control.heldCount("folders") === 1, "the held folder list");
+    clearUserData({ preserveRecordings: true });
+    standin.control.release("folders");
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    await sync;
+    expect(useFolderStore.getState()).toMatchObject({ syncState: "idle", error: null, folders: [] });
+  });
+});

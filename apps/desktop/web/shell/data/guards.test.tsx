@@ -1,0 +1,135 @@
+import { act, render, renderHook, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { useAuthStore } from "@shell/auth/authStore";
+import type { User } from "@shell/auth/types";
+import { useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
+import { isUploadQueuePaused, resumeUploadQueue } from "../../recording/upload/uploadQueue";
+import { useAccountSwitchGuard } from "./accountSwitchGuard";
+import * as wipe from "./clearUserData";
+import { DATA_OWNER_KEY, DATA_OWNER_SALT_KEY } from "./dataOwner";
+import { __resetLogoutGuardForTests, useLogoutGuard } from "./logoutGuard";
+
+const userA = { id: "user-a" } as User;
+const userB = { id: "user-b" } as User;
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.restoreAllMocks();
+  useAuthStore.setState({ user: null, accessToken: null, isAuthenticated: false, isInitialising: true });
+  useUploadRecoveryStore.setState({ pendingSessions: [], strippedUploadRecoveryIds: new Set() });
+  __resetLogoutGuardForTests();
+  resumeUploadQueue();
+});
+
+function mountGuard() {
+  const cache = { clear: vi.fn() };
+  const wipeSpy = vi.spyOn(wipe, "clearUserData");
+  renderHook(() => useAccountSwitchGuard(cache));
+  const signIn = (user: User | null) => act(() => useAuthStore.setState({ user, isAuthenticated: !!user, isInitialising: false }));
+  return { cache, wipeSpy, signIn };
+}
+
+describe("account-switch guard", () => {
+  it("a session restored without an owner record only records the owner", async () => {
+    const { wipeSpy, signIn } = mountGuard();
+    signIn(userA);
+    await waitFor(() => expect(localStorage.getItem(DATA_OWNER_KEY)).toMatch(/^[0-9a-f]{64}$/));
+    expect(wipeSpy).not.toHaveBeenCalled();
+  });
+
+  it("a first sign-in during the run wipes; the same user again does not; another user does", async () => {
+    const { cache, wipeSpy, signIn } = mountGuard();
+    signIn(null);
+    signIn(userA);
+    await waitFor(() => expect(wipeSpy).toHaveBeenCalledTimes(1));
+    expect(cache.clear).toHaveBeenCalledTimes(1);
+    const ownerA = localStorage.getItem(DATA_OWNER_KEY);
+    const salt = localStorage.getItem(DATA_OWNER_SALT_KEY);
+    expect(salt).toMatch(/^[0-9a-f-]{36}$/);
+
+    signIn(null);
+    signIn(userA);
+    await waitFor(() => expect(localStorage.getItem(DATA_OWNER_KEY)).toBe(ownerA));
+    await new Promise((r) => setTimeout(r, 10));
+    expect(wipeSpy).toHaveBeenCalledTimes(1);
+
+    signIn(null);
+    signIn(userB);
+    await waitFor(() => expect(wipeSpy).toHaveBeenCalledTimes(2));
+    expect(wipeSpy).toHaveBeenLastCalledWith();
+    expect(localStorage.getItem(DATA_OWNER_KEY)).not.toBe(ownerA);
+    expect(localStorage.getItem(DATA_OWNER_SALT_KEY)).toBe(salt);
+  });
+
+  it("does nothing while the restore is still running", async () => {
+    const { wipeSpy } = mountGuard();
+    act(() => useAuthStore.setState({ user: userB, isInitialising: true }));
+    await new Promise((r) => setTimeout(r, 10));
+    expect(localStorage.getItem(DATA_OWNER_KEY)).toBeNull();
+    expect(wipeSpy).not.toHaveBeenCalled();
+  });
+});
+
+function GuardHarness({ signOut }: { signOut: (o: { preserveRecordings?: boolean }) => Promise<void> }) {
+  const { requestLogout, logoutGuardDialog } = useLogoutGuard(signOut);
+  return (
+    <>
+      <button onClick={requestLogout}>Sign out</button>
+      {logoutGuardDialog}
+    </>
+  );
+}
+
+describe("sign-out guard", () => {
+  it("with no pending uploads signs out at once without preserving; a double press signs out once", async () => {
+    let finish!: () => void;
+    const signOut = vi.fn(() => new Promise<void>((r) => (finish = r)));
+    render(<GuardHarness signOut={signOut} />);
+    const button = screen.getByRole("button", { name: "Sign out" });
+    await userEvent.click(button);
+    await userEvent.click(button);
+    expect(signOut).toHaveBeenCalledTimes(1);
+    expect(signOut).toHaveBeenCalledWith({});
+    finish();
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("another user's pending uploads open no dialog", async () => {
+    act(() => useAuthStore.setState({ user: userA }));
+    useUploadRecoveryStore.setState({ pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "someone-else" } }] });
+    const signOut = vi.fn(async () => undefined);
+    render(<GuardHarness signOut={signOut} />);
+    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(signOut).toHaveBeenCalledWith({});
+  });
+
+  it("with this user's upload pending asks first; confirming pauses the queue and preserves recordings", async () => {
+    act(() => useAuthStore.setState({ user: userA }));
+    useUploadRecoveryStore.setState({ pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "user-a" } }] });
+    const signOut = vi.fn(async () => undefined);
+    render(<GuardHarness signOut={signOut} />);
+    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(signOut).not.toHaveBeenCalled();
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "upload.signOutConfirm" }));
+    expect(signOut).toHaveBeenCalledWith({ preserveRecordings: true });
+    expect(isUploadQueuePaused()).toBe(true);
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  it("a failed sign-out from the dialog resumes the queue and shows the failure line", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    useUploadRecoveryStore.setState({ pendingSessions: [{ recoveryId: "r", createdAt: 1, nativeRecordingId: "rec-1" }] });
+    const signOut = vi.fn(async () => {
+      throw new Error("offline");
+    });
+    render(<GuardHarness signOut={signOut} />);
+    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(screen.getByRole("alert", { hidden: true })).not.toBeVisible();
+    await userEvent.click(screen.getByRole("button", { name: "upload.signOutConfirm" }));
+    await waitFor(() => expect(screen.getByRole("alert")).toHaveTextContent("toast.signOutFailed"));
+    expect(isUploadQueuePaused()).toBe(false);
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+  });
+});
