@@ -17,8 +17,8 @@ if [ -z "$api" ] && [ -x "$here/standin/start.sh" ]; then
   "$here/standin/start.sh" --port "$port" &
   standin_pid=$!
   trap 'kill $standin_pid 2>/dev/null || true' EXIT
-  api="http://127.0.0.1:$port"
+  api="http://127.0.0.1:$port/api"
 fi
-export VITE_API_BASE_URL="${api:-http://127.0.0.1:8787}"
+export VITE_API_BASE_URL="${api:-http://127.0.0.1:8787/api}"
 "$here/scripts/build.sh"
 "$here/build/apps/desktop/native/corvane"
