@@ -35,6 +35,8 @@ for dir in apps/desktop/web standin; do
   stamp="$here/$dir/node_modules/.corvane-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$stamp" "$here/$dir/package-lock.json"; then
     (cd "$here/$dir" && npm ci --no-audit --no-fund)
+    # A package without dependencies gets no node_modules of its own.
+    mkdir -p "$here/$dir/node_modules"
     cp "$here/$dir/package-lock.json" "$stamp"
   fi
 done
