@@ -10,7 +10,7 @@ run() {
   "$@" || status=1
 }
 run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$(nproc)" --timeout 300
-run "stand-in service (node test)" bash -c "cd '$here/standin' && node --test test/"
+run "stand-in service (node test)" bash -c "cd '$here/standin' && node --test test/*.test.js"
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run"
 run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
 exit $status

@@ -44,10 +44,14 @@ if (args.help) {
 
 const demoPassword = process.env.CORVANE_STANDIN_PASSWORD || DEMO_PASSWORD_DEFAULT;
 const standin = await startStandin({ port: args.port, host: args.host, demoPassword, onError: (e) => console.error("standin:", e) });
-console.log(`Corvane stand-in service listening on ${standin.url}/api`);
-console.log("Demo sign-in (any of these, same password):");
-for (const [role, u] of Object.entries(DEMO_USERS)) console.log(`  ${role.padEnd(10)} ${u.email}`);
-console.log(`  password   ${demoPassword}`);
+// One write, so a reader never sees the address without the sign-in.
+const banner = [
+  `Corvane stand-in service listening on ${standin.url}/api`,
+  "Demo sign-in (any of these, same password):",
+  ...Object.entries(DEMO_USERS).map(([role, u]) => `  ${role.padEnd(10)} ${u.email}`),
+  `  password   ${demoPassword}`,
+];
+process.stdout.write(`${banner.join("\n")}\n`);
 
 const stop = () => standin.close().then(() => process.exit(0));
 process.on("SIGINT", stop);

@@ -1,9 +1,9 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { __resetTokenStorageForTests, clearStoredAuth, loadTokens, saveTokens } from "@shell/auth/tokenStorage";
-import { demoUserId, startTestStandin, storeTokensFor, waitFor, type Standin } from "@shell/test/standin";
+import { clearStoredAuth, loadTokens, saveTokens } from "@shell/auth/tokenStorage";
+import { demoUserId, startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import { ApiError } from "./ApiError";
 import { notifyAuthFailure, onAuthFailure, resetAuthFailure } from "./authFailure";
-import { __resetApiClientForTests, apiFetch, apiPostStream, apiRequest, setApiBaseUrl } from "./client";
+import { apiFetch, apiPostStream, apiRequest } from "./client";
 
 let standin: Standin;
 let errorSpy: ReturnType<typeof vi.spyOn>;
@@ -15,13 +15,7 @@ beforeAll(async () => {
 afterAll(() => standin.close());
 
 beforeEach(() => {
-  localStorage.clear();
-  sessionStorage.clear();
-  __resetTokenStorageForTests();
-  __resetApiClientForTests();
-  resetAuthFailure();
-  setApiBaseUrl(`${standin.url}/api`);
-  standin.control.reset();
+  freshClient(standin);
   errorSpy = vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
 afterEach(() => vi.restoreAllMocks());

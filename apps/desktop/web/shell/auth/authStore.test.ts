@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetAuthFailure, isApiError } from "@shell/api";
-import { __resetApiClientForTests, apiRequest, setApiBaseUrl } from "@shell/api/client";
-import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, startTestStandin, storeTokensFor, waitFor, type Standin } from "@shell/test/standin";
+import { isApiError } from "@shell/api";
+import { apiRequest, setApiBaseUrl } from "@shell/api/client";
+import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import { __resetMagicLinkAttemptsForTests, login, loginWithMagicLink, MalformedAuthAnswerError, signUp } from "./authApi";
 import { AUTH_SETTLE_TIMEOUT_MS, completeMagicLinkSignIn, useAuthStore, waitForAuthSettled } from "./authStore";
 import { __resetTokenStorageForTests, clearStoredAuth, loadStoredUser, loadTokens, saveStoredUser } from "./tokenStorage";
@@ -14,14 +14,8 @@ beforeAll(async () => {
 afterAll(() => standin.close());
 
 beforeEach(() => {
-  localStorage.clear();
-  sessionStorage.clear();
-  __resetTokenStorageForTests();
-  __resetApiClientForTests();
+  freshClient(standin);
   __resetMagicLinkAttemptsForTests();
-  resetAuthFailure();
-  setApiBaseUrl(`${standin.url}/api`);
-  standin.control.reset();
   useAuthStore.setState({ user: null, accessToken: null, isAuthenticated: false, isInitialising: true });
   vi.spyOn(console, "error").mockImplementation(() => undefined);
 });

@@ -1,13 +1,12 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetAuthFailure } from "@shell/api/authFailure";
-import { __resetApiClientForTests, setApiBaseUrl } from "@shell/api/client";
-import { __resetTokenStorageForTests } from "@shell/auth/tokenStorage";
+
+
 import { useSessionStore } from "@shell/sessions/sessionStore";
 import { useFolderStore } from "@shell/sessions/folderStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
 import { useDashboardSearchStore } from "@shell/stores/dashboardSearchStore";
-import { startTestStandin, storeTokensFor, waitFor, type Standin } from "@shell/test/standin";
+import { startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
 import { useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
 import { useKestrumStore } from "../../live/kestrum/kestrumStore";
@@ -21,13 +20,7 @@ beforeAll(async () => {
 afterAll(() => standin.close());
 
 beforeEach(() => {
-  localStorage.clear();
-  sessionStorage.clear();
-  __resetTokenStorageForTests();
-  __resetApiClientForTests();
-  resetAuthFailure();
-  setApiBaseUrl(`${standin.url}/api`);
-  standin.control.reset();
+  freshClient(standin);
   useSessionStore.getState().reset();
   useFolderStore.getState().reset();
 });

@@ -1,8 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetAuthFailure } from "@shell/api/authFailure";
-import { __resetApiClientForTests, setApiBaseUrl } from "@shell/api/client";
-import { __resetTokenStorageForTests } from "@shell/auth/tokenStorage";
-import { startTestStandin, storeTokensFor, waitFor, type Standin } from "@shell/test/standin";
+
+
+import { startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import {
   __reloadPrefetchForTests,
   clearSessionPrefetch,
@@ -21,14 +20,7 @@ beforeAll(async () => {
 afterAll(() => standin.close());
 
 beforeEach(async () => {
-  localStorage.clear();
-  sessionStorage.clear();
-  __resetTokenStorageForTests();
-  __resetApiClientForTests();
-  resetAuthFailure();
-  setApiBaseUrl(`${standin.url}/api`);
-  standin.control.reset();
-  standin.resetState();
+  freshClient(standin, { reseed: true });
   clearSessionPrefetch();
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   await storeTokensFor(standin, "student", { accessTtlMs: 3_600_000 });

@@ -1,8 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetAuthFailure } from "@shell/api/authFailure";
-import { __resetApiClientForTests, setApiBaseUrl } from "@shell/api/client";
-import { __resetTokenStorageForTests } from "@shell/auth/tokenStorage";
-import { demoUserId, startTestStandin, storeTokensFor, waitFor, type Standin } from "@shell/test/standin";
+
+
+import { demoUserId, startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import {
   buildSessionListQuery,
   createSession,
@@ -24,14 +23,7 @@ beforeAll(async () => {
 afterAll(() => standin.close());
 
 beforeEach(async () => {
-  localStorage.clear();
-  sessionStorage.clear();
-  __resetTokenStorageForTests();
-  __resetApiClientForTests();
-  resetAuthFailure();
-  setApiBaseUrl(`${standin.url}/api`);
-  standin.control.reset();
-  standin.resetState();
+  freshClient(standin, { reseed: true });
   useSessionStore.getState().reset();
   useFolderStore.getState().reset();
   vi.spyOn(console, "error").mockImplementation(() => undefined);

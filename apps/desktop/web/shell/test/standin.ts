@@ -1,7 +1,8 @@
 // Starts the local stand-in service in-process for tests that talk HTTP.
 import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, startStandin, type Standin } from "../../../../../standin/src/index.js";
-import { setApiBaseUrl } from "@shell/api/client";
-import { saveTokens } from "@shell/auth/tokenStorage";
+import { __resetApiClientForTests, setApiBaseUrl } from "@shell/api/client";
+import { resetAuthFailure } from "@shell/api/authFailure";
+import { __resetTokenStorageForTests, saveTokens } from "@shell/auth/tokenStorage";
 
 export type { Standin };
 export { DEMO_PASSWORD_DEFAULT, DEMO_USERS };
@@ -40,4 +41,16 @@ export async function waitFor(condition: () => boolean, what = "condition", limi
     if (Date.now() - start > limitMs) throw new Error(`Timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 5));
   }
+}
+
+/** A fresh page as far as the client is concerned: storage, tokens, refresh state, latch, stand-in rules. */
+export function freshClient(standin: Standin, { reseed = false } = {}): void {
+  localStorage.clear();
+  sessionStorage.clear();
+  __resetTokenStorageForTests();
+  __resetApiClientForTests();
+  resetAuthFailure();
+  setApiBaseUrl(`${standin.url}/api`);
+  standin.control.reset();
+  if (reseed) standin.resetState();
 }
