@@ -12,13 +12,23 @@ while (($#)); do
   esac
 done
 "$here/scripts/deps.sh"
+use_standin=""
 if [ -z "$api" ] && [ -x "$here/standin/start.sh" ]; then
+  use_standin=1
   port="${CORVANE_STANDIN_PORT:-8787}"
-  "$here/standin/start.sh" --port "$port" &
-  standin_pid=$!
-  trap 'kill $standin_pid 2>/dev/null || true' EXIT
   api="http://127.0.0.1:$port/api"
 fi
 export VITE_API_BASE_URL="${api:-http://127.0.0.1:8787/api}"
 "$here/scripts/build.sh"
+if [ -n "$use_standin" ]; then
+  # Started after the build so its demo sign-in is the last thing printed.
+  "$here/standin/start.sh" --port "$port" &
+  standin_pid=$!
+  trap 'kill $standin_pid 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do
+    kill -0 "$standin_pid" 2>/dev/null || { echo "the stand-in service did not start" >&2; exit 1; }
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+fi
 "$here/build/apps/desktop/native/corvane"

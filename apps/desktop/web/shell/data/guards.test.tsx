@@ -112,7 +112,7 @@ describe("sign-out guard", () => {
     await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
     expect(signOut).not.toHaveBeenCalled();
     expect(screen.getByRole("dialog")).toBeInTheDocument();
-    await userEvent.click(screen.getByRole("button", { name: "upload.signOutConfirm" }));
+    await userEvent.click(screen.getByRole("button", { name: "Sign out anyway" }));
     expect(signOut).toHaveBeenCalledWith({ preserveRecordings: true });
     expect(isUploadQueuePaused()).toBe(true);
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
@@ -127,8 +127,8 @@ describe("sign-out guard", () => {
     render(<GuardHarness signOut={signOut} />);
     await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
     expect(screen.getByRole("alert", { hidden: true })).not.toBeVisible();
-    await userEvent.click(screen.getByRole("button", { name: "upload.signOutConfirm" }));
-    await waitFor(() => expect(screen.getByRole("alert")).toHaveTextContent("toast.signOutFailed"));
+    await userEvent.click(screen.getByRole("button", { name: "Sign out anyway" }));
+    await waitFor(() => expect(screen.getByRole("alert")).toHaveTextContent("Signing out did not complete. Your uploads will keep going."));
     expect(isUploadQueuePaused()).toBe(false);
     expect(screen.getByRole("dialog")).toBeInTheDocument();
   });
