@@ -1,0 +1,153 @@
+// Runs the real program under the X server of the test run and drives its
+// web view through WebKitWebDriver (W3C WebDriver over HTTP).
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import net from 'node:net';
+
+export const program = process.env.CORVANE_PROGRAM;
+export const logDir = process.env.CORVANE_TEST_LOG_DIR || tmpdir();
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+// Polls `check` until it answers a truthy value; bounded.
+export async function poll(check, { timeoutMs = 20000, intervalMs = 50, what = 'condition' } = {}) {
+  const until = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}: ${last}`);
+    await new Promise((r) => setTimeout(r, intervalMs));
+  }
+}
+
+// A fresh user: home, data and runtime folders of its own.
+export function freshUser() {
+  const home = mkdtempSync(join(tmpdir(), 'corvane-e2e-'));
+  const runtime = join(home, 'run');
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
+  const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: runtime, XDG_DATA_HOME: join(home, 'data') };
+  delete env.XDG_CONFIG_HOME;
+  return { home, env, cleanup: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+export class Session {
+  static async start(user, args = []) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: user.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let driverLog = '';
+    driver.stdout.on('data', (d) => (driverLog += d));
+    driver.stderr.on('data', (d) => (driverLog += d));
+    const base = `http://127.0.0.1:${port}`;
+    await poll(async () => (await fetch(`${base}/status`)).ok, { what: 'the WebDriver service' });
+    const response = await fetch(`${base}/session`, {
+      method: 'POST',
+      body: JSON.stringify({
+        capabilities: {
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } },
+        },
+      }),
+    });
+    const body = await response.json();
+    if (!response.ok) {
+      driver.kill();
+      throw new Error(`no session: ${JSON.stringify(body)}\n${driverLog}`);
+    }
+    return new Session(base, body.value.sessionId, driver);
+  }
+
+  constructor(base, id, driver) {
+    this.base = base;
+    this.id = id;
+    this.driver = driver;
+  }
+
+  async command(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  execute(script, args = []) {
+    return this.command('POST', '/execute/sync', { script, args });
+  }
+
+  url() {
+    return this.command('GET', '/url');
+  }
+
+  async screenshot(name) {
+    const png = Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+    mkdirSync(logDir, { recursive: true });
+    writeFileSync(join(logDir, `${name}.png`), png);
+    return png;
+  }
+
+  async end() {
+    try {
+      await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' });
+    } finally {
+      this.driver.kill();
+    }
+  }
+}
+
+// The whole X screen, for the test log.
+export function screenshotScreen(name) {
+  mkdirSync(logDir, { recursive: true });
+  const file = join(logDir, `${name}.png`);
+  execFileSync('import', ['-window', 'root', file]);
+  return file;
+}
+
+// Top-level windows named `title`: [{id, width, height, decorated}].
+export function windowsTitled(title) {
+  let ids = [];
+  try {
+    ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).toString().trim().split(/\s+/);
+  } catch {
+    return [];
+  }
+  return ids.filter(Boolean).map((id) => {
+    const info = execFileSync('xwininfo', ['-id', id]).toString();
+    const width = Number(/Width: (\d+)/.exec(info)[1]);
+    const height = Number(/Height: (\d+)/.exec(info)[1]);
+    const hints = execFileSync('xprop', ['-id', id, '_MOTIF_WM_HINTS']).toString();
+    // Motif hints: flags, functions, decorations, ...; decorations 0 means none.
+    const fields = hints.includes('=') ? hints.split('=')[1].split(',').map((s) => Number(s.trim())) : [];
+    const decorated = !(fields.length >= 3 && (fields[0] & 2) && fields[2] === 0);
+    return { id, width, height, decorated };
+  });
+}
+
+// Runs the program once more and answers its exit code.
+export function launchAgain(user, args) {
+  return new Promise((resolve) => {
+    const child = spawn(program, args, { env: user.env, stdio: 'ignore' });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve(signal ? `signal ${signal}` : code);
+    });
+  });
+}
