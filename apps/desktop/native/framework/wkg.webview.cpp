@@ -118,6 +118,12 @@ gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gp
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// The page (or an automation session) closed the view: its window goes too.
+void on_close(WebKitWebView* view, gpointer) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+}
+
 gboolean on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
   log::error(kTarget, reason == WEBKIT_WEB_PROCESS_CRASHED ? "a page's web process crashed; reloading it"
                                                             : "a page's web process ran out of memory; reloading it");
@@ -199,6 +205,7 @@ WebKitWebView* WebContext::create_view(const WindowSettings& s, const std::strin
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_gone), nullptr);
   g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new LoadContext{&events_, label},
                         [](gpointer data, GClosure*) { delete static_cast<LoadContext*>(data); }, GConnectFlags(0));

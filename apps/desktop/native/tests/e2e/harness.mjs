@@ -151,3 +151,19 @@ export function launchAgain(user, args) {
     });
   });
 }
+
+// The process id of the program's window (from _NET_WM_PID).
+export function pidOfWindow(id) {
+  const text = execFileSync('xprop', ['-id', id, '_NET_WM_PID']).toString();
+  const match = /= (\d+)/.exec(text);
+  return match ? Number(match[1]) : null;
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}

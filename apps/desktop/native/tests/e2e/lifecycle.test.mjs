@@ -1,0 +1,76 @@
+// Ending the program, and what survives a restart.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { Session, freshUser, poll, windowsTitled, pidOfWindow, alive, program } from './harness.mjs';
+
+if (!process.env.DISPLAY) {
+  console.log('no display: skipped');
+  process.exit(77);
+}
+
+const ready = 'return document.body && document.body.dataset.ready === "yes"';
+
+test('closing the window ends the program, and web storage survives the restart', async () => {
+  const user = freshUser();
+  try {
+    const first = await Session.start(user);
+    await poll(() => first.execute(ready), { what: 'the test page' });
+    await first.command('POST', '/execute/async', {
+      script: `const done = arguments[0];
+        localStorage.setItem('cv-e2e', 'kept');
+        const open = indexedDB.open('cv-e2e', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('things');
+        open.onsuccess = () => {
+          const tx = open.result.transaction('things', 'readwrite');
+          tx.objectStore('things').put('stored', 'key');
+          tx.oncomplete = () => { open.result.close(); done(true); };
+        };`,
+      args: [],
+    });
+    const [win] = await poll(() => {
+      const w = windowsTitled('Corvane');
+      return w.length ? w : null;
+    }, { what: 'the window' });
+    const pid = pidOfWindow(win.id);
+    assert.ok(pid, 'the window names its process');
+    await first.command('DELETE', '/window').catch(() => {});
+    await poll(() => !alive(pid), { what: 'the program to end' });
+    await first.end();
+
+    const second = await Session.start(user);
+    try {
+      await poll(() => second.execute(ready), { what: 'the test page again' });
+      assert.equal(await second.execute("return localStorage.getItem('cv-e2e')"), 'kept');
+      const stored = await second.command('POST', '/execute/async', {
+        script: `const done = arguments[0];
+          const open = indexedDB.open('cv-e2e', 1);
+          open.onsuccess = () => {
+            const get = open.result.transaction('things').objectStore('things').get('key');
+            get.onsuccess = () => done(get.result);
+            get.onerror = () => done(null);
+          };
+          open.onerror = () => done(null);`,
+        args: [],
+      });
+      assert.equal(stored, 'stored');
+    } finally {
+      await second.end();
+    }
+  } finally {
+    user.cleanup();
+  }
+});
+
+test('a termination signal ends the program with code 0', async () => {
+  const user = freshUser();
+  try {
+    const child = spawn(program, [], { env: user.env, stdio: 'ignore' });
+    const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal ?? code)));
+    await poll(() => windowsTitled('Corvane').length === 1, { what: 'the window' });
+    child.kill('SIGTERM');
+    assert.equal(await exited, 0);
+  } finally {
+    user.cleanup();
+  }
+});
