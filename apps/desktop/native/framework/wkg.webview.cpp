@@ -152,7 +152,6 @@ WebContext::WebContext(GtkHost& host, const HostOptions& options, HostEvents& ev
                                           options.cache_dir.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data_);
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
-  if (!options.data_dir.empty()) webkit_web_context_add_path_to_sandbox(context_, options.data_dir.c_str(), FALSE);
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   for (auto scheme : {kAppScheme, kIpcScheme}) {
