@@ -177,7 +177,11 @@ export function createStandin(options = {}) {
       return;
     }
     const headers = { ...CORS };
-    if (answer.raw !== undefined) {
+    if (answer.binary !== undefined) {
+      headers["Content-Type"] = answer.contentType ?? "application/octet-stream";
+      headers["Content-Length"] = answer.binary.length;
+      res.writeHead(answer.status, headers).end(answer.binary);
+    } else if (answer.raw !== undefined) {
       headers["Content-Type"] = "text/plain; charset=utf-8";
       res.writeHead(answer.status, headers).end(answer.raw);
     } else if (answer.body !== undefined) {

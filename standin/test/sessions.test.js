@@ -76,6 +76,12 @@ test("uploads: bookmarks, voices and the media address for readers only", async 
   assert.equal((await call("GET", `/self/uploads/${upload.id}/voices/aria`, { token: student.accessToken })).body.data, null);
   const url = await call("GET", `/self/uploads/${upload.id}/get-presigned-url`, { token: student.accessToken });
   assert.match(url.body.data, /^http:\/\//);
+  const media = await fetch(url.body.data);
+  assert.equal(media.status, 200);
+  assert.equal(media.headers.get("content-type"), "audio/wav");
+  assert.equal(Buffer.from(await media.arrayBuffer()).subarray(0, 4).toString("ascii"), "RIFF");
+  const stale = await fetch(url.body.data.replace(/expires=\d+/, "expires=1"));
+  assert.equal(stale.status, 404);
   const notetaker = await login("notetaker");
   assert.equal((await call("GET", `/self/uploads/${upload.id}/bookmarks`, { token: notetaker.accessToken })).status, 403);
 });

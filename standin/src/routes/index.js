@@ -3,5 +3,6 @@ import { registerAuthRoutes } from "./auth.js";
 import { registerSessionRoutes } from "./sessions.js";
 import { registerFolderRoutes } from "./folders.js";
 import { registerUploadRoutes } from "./uploads.js";
+import { registerMediaRoutes } from "./media.js";
 
-export const routeModules = [registerAuthRoutes, registerSessionRoutes, registerFolderRoutes, registerUploadRoutes];
+export const routeModules = [registerAuthRoutes, registerSessionRoutes, registerFolderRoutes, registerUploadRoutes, registerMediaRoutes];
