@@ -1,13 +1,16 @@
 #pragma once
 // The check of platform commands against the per-window grant table.
+#include <memory>
+
 #include "common/result.hpp"
+#include "config/permissions/permissions.hpp"
 #include "framework/app.hpp"
 
 namespace corvane::config {
 
-// Until the grant table is in place every page of the application origin
-// may call every platform command; other pages none.
+// The resolved grant table with its scopes, shared read-only by every check.
 struct CommandAuthority {
+  std::shared_ptr<const permissions::CommandAuthority> table;
   Result<void> check(const fw::AccessRequest& request) const;
 };
 

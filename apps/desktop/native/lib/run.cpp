@@ -56,6 +56,7 @@ fw::Builder make_builder(std::filesystem::path instance_dir) {
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&on_second_instance, std::move(instance_dir)));
   builder.plugin(std::make_unique<fw::DeepLinkPlugin>());
   for (auto& p : platform_plugins()) builder.plugin(std::move(p));
+  add_platform_commands(builder);
   builder.manage<SystemAudioState>();
   builder.manage<ScreenRecorderState>();
   builder.manage<PendingUpdate>();

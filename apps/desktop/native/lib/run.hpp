@@ -33,6 +33,8 @@ fw::ProtocolHandler make_app_protocol(const config::AppContext& context);
 // The platform facilities after single instance and deep link, in order:
 // opener, store, updater, dialog, file system.
 std::vector<std::unique_ptr<fw::Plugin>> platform_plugins();
+// The window, web-view, app, path and resource commands.
+void add_platform_commands(fw::Builder& builder);
 // Adds the log facility; called by setup_app.
 Result<void> setup_log_facility(fw::AppHandle& app);
 

@@ -2,6 +2,10 @@
 // of this build yet.
 #include "lib/run.hpp"
 
+#include "common/paths.hpp"
+#include "platform/facilities.hpp"
+#include "platform/store/secret_key.hpp"
+
 namespace corvane {
 namespace {
 class Placeholder : public fw::Plugin {
@@ -14,12 +18,27 @@ class Placeholder : public fw::Plugin {
 };
 }  // namespace
 
+platform::Facilities& facilities() {
+  static platform::Facilities f([] {
+    platform::FacilityOptions o;
+    o.data_dir = paths::app_data_dir().value_or(std::filesystem::path());
+    o.key_source = &platform::store::fetch_keyring_key;
+    return o;
+  }());
+  return f;
+}
+
 std::vector<std::unique_ptr<fw::Plugin>> platform_plugins() {
   std::vector<std::unique_ptr<fw::Plugin>> plugins;
-  for (const char* name : {"opener", "store", "updater", "dialog", "fs"})
-    plugins.push_back(std::make_unique<Placeholder>(name));
+  plugins.push_back(facilities().opener());
+  plugins.push_back(facilities().store());
+  plugins.push_back(std::make_unique<Placeholder>("updater"));
+  plugins.push_back(facilities().dialog());
+  plugins.push_back(facilities().fs());
   return plugins;
 }
+
+void add_platform_commands(fw::Builder& builder) { facilities().add_core_commands(builder); }
 
 Result<void> setup_log_facility(fw::AppHandle&) { return {}; }
 

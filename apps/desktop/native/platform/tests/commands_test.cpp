@@ -1,0 +1,250 @@
+// The platform commands end to end through the framework's command road,
+// with the grant check in front, on a display-free host.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "config/command_authority.hpp"
+#include "framework/testing/calls.hpp"
+#include "framework/testing/fake_host.hpp"
+#include "platform/facilities.hpp"
+#include "platform/tests/temp_dir.hpp"
+
+namespace corvane::platform {
+namespace {
+namespace fs = std::filesystem;
+using J = nlohmann::ordered_json;
+using fw::testing::FakeHost;
+
+struct FakeLauncher : UrlLauncher {
+  std::vector<std::string> opened;
+  Result<void> open_url(const std::string& url) override {
+    opened.push_back(url);
+    return {};
+  }
+  Result<void> reveal(const fs::path& p) override {
+    opened.push_back("reveal:" + p.string());
+    return {};
+  }
+};
+
+struct FakeDialogs : Dialogs {
+  std::optional<std::size_t> choice = 1;
+  MessageDialog last;
+  void message(fw::Window*, const MessageDialog& d, std::function<void(std::optional<std::size_t>)> done) override {
+    last = d;
+    done(choice);
+  }
+  void open(fw::Window*, const FileDialog&, std::function<void(std::vector<std::string>)> done) override {
+    done({"/picked/a.pdf"});
+  }
+  void save(fw::Window*, const FileDialog&, std::function<void(std::optional<std::string>)> done) override {
+    done(std::nullopt);
+  }
+};
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = t.path() / "home";
+    fs::create_directories(home / "Downloads" / "exports");
+    fs::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+    FacilityOptions o;
+    o.data_dir = t.path() / "data";
+    o.key_source = [] { return std::optional(store::random_key()); };
+    o.launcher = launcher;
+    o.dialogs = dialogs;
+    std::string h = home.string();
+    o.env = [h](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "HOME") return h;
+      return std::nullopt;
+    };
+    Facilities f(o);
+    fw::Builder b;
+    b.plugin(f.opener()).plugin(f.store()).plugin(f.dialog()).plugin(f.fs());
+    f.add_core_commands(b);
+    fw::Context c;
+    c.info = {"Corvane", "2.1.0", "com.corvane.test"};
+    c.access_check = [a = config::build_command_authority()](const fw::AccessRequest& r) { return a.check(r); };
+    auto h2 = std::make_unique<FakeHost>();
+    host = h2.get();
+    auto built = b.build(std::move(c), std::move(h2));
+    ASSERT_TRUE(built.ok()) << built.error();
+    app = std::move(*built);
+    fw::WindowSettings main;
+    main.label = "main";
+    ASSERT_TRUE(app->create_window(main).ok());
+  }
+
+  fw::Answer call(const std::string& cmd, J args, const std::string& label = "main") {
+    return fw::testing::call_and_wait(*app, *host, cmd, std::move(args), label);
+  }
+  static std::string text(const fw::Answer& a) { return a.value().is_string() ? a.value().get<std::string>() : a.value().dump(); }
+
+  fw::Answer popout(const std::string& label) {
+    return call("plugin:webview|create_webview_window",
+                {{"options", {{"label", label}, {"url", "/popout/s1/notes"}, {"width", 520}, {"height", 720}}}});
+  }
+
+  testing::TempDir t;
+  fs::path home;
+  std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
+  std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+  FakeHost* host = nullptr;
+  std::unique_ptr<fw::AppHandle> app;
+};
+
+TEST_F(Commands, GrantCheckInFrontOfEveryPlatformCommand) {
+  ASSERT_TRUE(popout("panel-s1-notes").ok());
+  struct C {
+    const char* cmd;
+    const char* label;
+    bool ok;
+  } cases[] = {
+      {"plugin:event|emit", "panel-s1-notes", false}, {"plugin:event|emit", "main", true},
+      {"plugin:window|destroy", "main", false},       {"plugin:window|minimize", "panel-s1-notes", false},
+      {"plugin:window|minimize", "main", true},       {"plugin:window|set_size", "main", false},
+      {"plugin:window|is_maximized", "panel-s1-notes", true},
+  };
+  for (const auto& c : cases) {
+    auto a = call(c.cmd, {{"event", "t:x"}, {"payload", nullptr}}, c.label);
+    EXPECT_EQ(a.ok(), c.ok) << c.cmd << " from " << c.label << ": " << text(a);
+    if (!c.ok) EXPECT_NE(text(a).find(c.cmd), std::string::npos) << text(a);
+  }
+  EXPECT_TRUE(host->fake("main")->is_minimized());
+  // A window with a stranger's label gets nothing; neither does a remote page.
+  fw::WindowSettings other;
+  other.label = "settings";
+  ASSERT_TRUE(app->create_window(other).ok());
+  EXPECT_FALSE(call("plugin:window|is_visible", J::object(), "settings").ok());
+  fw::testing::Captured out;
+  auto remote = fw::testing::make_call("plugin:store|load", {{"path", "x.json"}}, "main", out);
+  remote.local_origin = false;
+  app->route(std::move(remote));
+  host->drain_until([&] { return out.done(); });
+  EXPECT_FALSE(out.get().ok());
+}
+
+TEST_F(Commands, PopOutsAreCreatedOnlyAsAppPagesUnderTheirOwnLabel) {
+  ASSERT_TRUE(popout("panel-s1-notes").ok());
+  auto* w = host->fake("panel-s1-notes");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->page_url(), "cvapp://localhost/popout/s1/notes");
+  EXPECT_EQ(w->settings().width, 520);
+  EXPECT_TRUE(w->settings().decorations);
+  EXPECT_FALSE(popout("panel-s1-notes").ok());  // exists
+  EXPECT_FALSE(popout("main").ok());
+  EXPECT_FALSE(popout("settings").ok());
+  EXPECT_FALSE(popout("panel-a b").ok());
+  for (const char* url : {"https://evil.example/", "file:///etc/passwd", "//evil.example/x", "javascript:alert(1)",
+                          "cvapp://localhostevil/x"}) {
+    auto a = call("plugin:webview|create_webview_window", {{"options", {{"label", "panel-x-y"}, {"url", url}}}});
+    EXPECT_FALSE(a.ok()) << url;
+  }
+  EXPECT_EQ(host->fake("panel-x-y"), nullptr);
+  // A pop-out may destroy itself only; closing and focusing others is fine.
+  EXPECT_FALSE(call("plugin:window|destroy", {{"label", "main"}}, "panel-s1-notes").ok());
+  EXPECT_TRUE(call("plugin:window|set_focus", {{"label", "main"}}, "panel-s1-notes").ok());
+  EXPECT_TRUE(call("plugin:window|destroy", J::object(), "panel-s1-notes").ok());
+  auto all = call("plugin:window|get_all_windows", J::object());
+  EXPECT_EQ(all.value(), nlohmann::json::array({"main"}));
+}
+
+TEST_F(Commands, WindowAndZoomCommandsActOnTheCaller) {
+  EXPECT_EQ(call("plugin:window|is_maximized", J::object()).value(), false);
+  EXPECT_TRUE(call("plugin:window|toggle_maximize", J::object()).ok());
+  EXPECT_EQ(call("plugin:window|is_maximized", J::object()).value(), true);
+  EXPECT_TRUE(call("plugin:window|toggle_maximize", J::object()).ok());
+  EXPECT_EQ(call("plugin:window|is_maximized", J::object()).value(), false);
+  EXPECT_EQ(call("plugin:window|is_decorated", J::object()).value(), true);
+  EXPECT_TRUE(call("plugin:webview|set_webview_zoom", {{"value", 1.25}}).ok());
+  EXPECT_DOUBLE_EQ(host->fake("main")->zoom, 1.25);
+  for (J bad : {J{{"value", 0}}, J{{"value", "2"}}, J{{"value", -1}}, J::object()})
+    EXPECT_FALSE(call("plugin:webview|set_webview_zoom", bad).ok()) << bad;
+  EXPECT_EQ(call("plugin:window|inner_size", J::object()).value(), nlohmann::json({{"width", 800}, {"height", 600}}));
+  EXPECT_FALSE(call("plugin:window|close", {{"label", "nobody"}}).ok());
+}
+
+TEST_F(Commands, StoreKeepsOneHandlePerFileAndSavesAtExit) {
+  auto rid = call("plugin:store|load", {{"path", "auth.json"}, {"autoSave", true}});
+  ASSERT_TRUE(rid.ok()) << text(rid);
+  ASSERT_TRUE(popout("panel-s1-notes").ok());
+  auto again = call("plugin:store|load", {{"path", "auth.json"}}, "panel-s1-notes");
+  EXPECT_EQ(again.value(), rid.value());
+  auto id = rid.value();
+  EXPECT_TRUE(call("plugin:store|set", {{"rid", id}, {"key", "refreshToken"}, {"value", "r-secret"}}).ok());
+  EXPECT_EQ(call("plugin:store|get", {{"rid", id}, {"key", "refreshToken"}}).value(),
+            nlohmann::json::array({"r-secret", true}));
+  EXPECT_EQ(call("plugin:store|get", {{"rid", id}, {"key", "nope"}}).value(), nlohmann::json::array({nullptr, false}));
+  EXPECT_EQ(call("plugin:store|delete", {{"rid", id}, {"key", "nope"}}).value(), false);
+  EXPECT_EQ(call("plugin:store|keys", {{"rid", id}}).value(), nlohmann::json::array({"refreshToken"}));
+  EXPECT_EQ(call("plugin:store|get_store", {{"path", "auth.json"}}).value(), id);
+  EXPECT_EQ(call("plugin:store|get_store", {{"path", "other.json"}}).value(), nullptr);
+  EXPECT_FALSE(call("plugin:store|get", {{"rid", 999}, {"key", "k"}}).ok());
+  EXPECT_FALSE(call("plugin:store|load", {{"path", "../auth.json"}}).ok());
+  EXPECT_FALSE(call("plugin:store|load", {{"path", "a.json"}, {"autoSave", "soon"}}).ok());
+  EXPECT_TRUE(call("plugin:resources|close", {{"rid", id}}).ok());  // a store stays open for the run
+  EXPECT_TRUE(call("plugin:store|length", {{"rid", id}}).ok());
+
+  app->exit(0);  // not running: hand the exit events over directly
+  for (auto& p : {"store"}) {
+    auto* plugin = app->plugin(p);
+    ASSERT_NE(plugin, nullptr);
+    plugin->on_run_event(*app, fw::RunEvent{fw::RunEvent::Kind::Exit, 0, {}, {}});
+  }
+  std::ifstream in(t.path() / "data" / "auth.json");
+  std::string onDisk((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(onDisk.find("cvp1:"), std::string::npos);
+  EXPECT_EQ(onDisk.find("r-secret"), std::string::npos);
+}
+
+TEST_F(Commands, FileWritesStayInTheUserFolders) {
+  fs::path inside = home / "Downloads" / "exports" / "notes.txt";
+  auto ok = call("plugin:fs|write_file", {{"path", inside.string()}, {"data", {104, 105}}});
+  ASSERT_TRUE(ok.ok()) << text(ok);
+  std::ifstream in(inside);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "hi");
+  auto b64 = call("plugin:fs|write_file", {{"path", inside.string()}, {"dataBase64", "aGVsbG8="}});
+  EXPECT_TRUE(b64.ok()) << text(b64);
+  for (fs::path bad : {home / "notes.txt", home / "Downloads" / ".." / "x.txt", fs::path("/etc/corvane-test")}) {
+    auto a = call("plugin:fs|write_file", {{"path", bad.string()}, {"data", {1}}});
+    EXPECT_FALSE(a.ok()) << bad;
+    EXPECT_FALSE(fs::exists(bad)) << bad;
+  }
+  EXPECT_FALSE(call("plugin:fs|write_file", {{"path", inside.string()}, {"data", {256}}}).ok());
+  EXPECT_FALSE(call("plugin:fs|write_file", {{"path", inside.string()}, {"data", {1}}}, "panel-s1-notes").ok());
+
+  // Streamed: nothing appears until the handle is closed.
+  fs::path streamed = home / "Downloads" / "big.bin";
+  auto rid = call("plugin:fs|open", {{"path", streamed.string()}, {"options", {{"write", true}, {"create", true}}}});
+  ASSERT_TRUE(rid.ok()) << text(rid);
+  EXPECT_EQ(call("plugin:fs|write", {{"rid", rid.value()}, {"data", {1, 2, 3}}}).value(), 3);
+  EXPECT_FALSE(fs::exists(streamed));
+  EXPECT_TRUE(call("plugin:resources|close", {{"rid", rid.value()}}).ok());
+  EXPECT_EQ(fs::file_size(streamed), 3u);
+  EXPECT_FALSE(call("plugin:resources|close", {{"rid", rid.value()}}).ok());
+}
+
+TEST_F(Commands, OpenerAndDialogs) {
+  EXPECT_TRUE(call("plugin:opener|open_url", {{"url", "mailto:help@corvane.example"}}).ok());
+  EXPECT_TRUE(call("plugin:opener|open_url", {{"url", "https://corvane.example/terms"}}).ok());
+  for (const char* url : {"file:///etc/passwd", "/usr/bin/xterm", "smb://x/y", "javascript:alert(1)"})
+    EXPECT_FALSE(call("plugin:opener|open_url", {{"url", url}}).ok()) << url;
+  EXPECT_FALSE(call("plugin:opener|open_url", {{"url", "https://a.example/"}, {"with", "xterm"}}).ok());
+  EXPECT_EQ(launcher->opened, (std::vector<std::string>{"mailto:help@corvane.example", "https://corvane.example/terms"}));
+  EXPECT_TRUE(call("plugin:opener|reveal_item_in_dir", {{"path", home.string()}}).ok());
+  EXPECT_FALSE(call("plugin:opener|reveal_item_in_dir", {{"path", "relative"}}).ok());
+
+  auto answer = call("plugin:dialog|message", {{"message", "Delete?"}, {"kind", "warning"}, {"buttons", "OkCancel"}});
+  EXPECT_EQ(answer.value(), "Cancel");
+  EXPECT_EQ(dialogs->last.kind, "warning");
+  EXPECT_FALSE(call("plugin:dialog|message", {{"message", 3}}).ok());
+  EXPECT_EQ(call("plugin:dialog|open", {{"options", {{"multiple", true}}}}).value(),
+            nlohmann::json::array({"/picked/a.pdf"}));
+  EXPECT_EQ(call("plugin:dialog|save", J::object()).value(), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane::platform
