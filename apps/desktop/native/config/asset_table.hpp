@@ -1,15 +1,12 @@
 #pragma once
-// The files of the user interface that the application origin serves.
-#include <filesystem>
+// The files of the user interface that the application origin serves: the
+// table compiled into the executable by corvane_embed_ui().
+#include "config/assets/assets.hpp"
 
 namespace corvane::config {
 
-// The folder of the built user interface, fixed when the executable is built.
-struct AssetTable {
-  std::filesystem::path root;
-};
+using AssetTable = assets::AssetTable;
 
-// Defined by the source that the build generates for each executable.
-AssetTable embedded_asset_table();
+inline AssetTable embedded_asset_table() { return assets::embedded_asset_table(); }
 
 }  // namespace corvane::config

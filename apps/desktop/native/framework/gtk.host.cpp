@@ -6,6 +6,7 @@
 
 #include "common/log.hpp"
 #include "framework/gtk.backend.hpp"
+#include "framework/gtk.log.hpp"
 
 namespace corvane::fw::gtk {
 namespace {
@@ -149,6 +150,7 @@ class GtkWebWindow : public Window {
 class GtkHost : public Host {
  public:
   Result<void> start(const HostOptions& options, HostEvents& events) override {
+    route_glib_logs();
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
     main_thread_ = std::this_thread::get_id();
     options_ = options;

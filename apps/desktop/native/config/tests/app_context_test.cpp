@@ -20,7 +20,7 @@ std::vector<std::string> directives(const std::string& policy) {
 }
 
 TEST(AppContext, IdentityPackageAndIcon) {
-  auto ctx = build_app_context({"/ui"});
+  auto ctx = build_app_context({7});
   EXPECT_EQ(ctx.config.identity.product_name, "Corvane");
   EXPECT_EQ(ctx.config.identity.version, "2.1.0");
   EXPECT_EQ(ctx.config.identity.identifier, "com.corvane.desktop");
@@ -29,7 +29,7 @@ TEST(AppContext, IdentityPackageAndIcon) {
   EXPECT_EQ(ctx.default_window_icon.width, 32);
   EXPECT_EQ(ctx.default_window_icon.height, 32);
   EXPECT_EQ(ctx.default_window_icon.rgba.size(), 4096u);
-  EXPECT_EQ(ctx.assets.root, "/ui");
+  EXPECT_EQ(ctx.assets.key, 7u);
   EXPECT_EQ(ctx.config.build.frontend_dist, "../dist");
   EXPECT_EQ(ctx.config.build.dev_url_parsed.host, "localhost");
   EXPECT_EQ(ctx.config.bundle.icons.size(), 5u);

@@ -9,10 +9,6 @@ Answer not_yet(const char* command) { return Answer::failure(std::string(command
 
 Answer check_for_update(AppHandle&) { return not_yet("check_for_update"); }
 Answer install_update(AppHandle&) { return not_yet("install_update"); }
-Answer clear_log_files(AppHandle&) { return not_yet("clear_log_files"); }
-Answer popout_emit(AppHandle&, const std::string&, const std::string&, const nlohmann::ordered_json&) {
-  return not_yet("popout_emit");
-}
 Answer start_system_audio(AppHandle&) { return not_yet("start_system_audio"); }
 Answer stop_system_audio(AppHandle&) { return not_yet("stop_system_audio"); }
 Answer list_capture_sources(AppHandle&) { return not_yet("list_capture_sources"); }

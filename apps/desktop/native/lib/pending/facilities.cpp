@@ -40,6 +40,4 @@ std::vector<std::unique_ptr<fw::Plugin>> platform_plugins() {
 
 void add_platform_commands(fw::Builder& builder) { facilities().add_core_commands(builder); }
 
-Result<void> setup_log_facility(fw::AppHandle&) { return {}; }
-
 }  // namespace corvane

@@ -26,7 +26,7 @@ class AppFixture : public ::testing::Test {
   }
 
   fw::AppHandle& start(std::vector<std::string> args = {"corvane"}) {
-    auto context = config::build_app_context({"/nonexistent"});
+    auto context = config::build_app_context({});
     auto host = std::make_unique<fw::testing::FakeHost>();
     host_ = host.get();
     auto built = make_builder(dir_ / "instance").build(make_context(context, std::move(args), "/"), std::move(host));

@@ -11,10 +11,12 @@ using testing::AppFixture;
 class RunTest : public AppFixture {};
 
 TEST_F(RunTest, ConfigurationIsBuiltOnItsOwnThread) {
-  auto context = build_context_on_thread({"/ui"});
+  config::AssetTable table;
+  table.key = 7;
+  auto context = build_context_on_thread(table);
   ASSERT_TRUE(context.ok());
   EXPECT_EQ(context->config.identity.identifier, "com.corvane.desktop");
-  EXPECT_EQ(context->assets.root, "/ui");
+  EXPECT_EQ(context->assets.key, 7u);
 }
 
 TEST_F(RunTest, StartsWithTheFourStatesAndAnUndecoratedMainWindow) {
