@@ -189,6 +189,9 @@ class AppHandle : private HostEvents {
 
   Context context_;
   std::unique_ptr<Host> host_;
+  // Before the state: shared state may emit from its own threads (the audio
+  // capture does) until it is destroyed, so the hub must outlive it.
+  std::unique_ptr<EventHub> hub_;
   std::unique_ptr<StateRegistry> state_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::map<std::string, PlatformHandler, std::less<>> commands_;
@@ -196,7 +199,6 @@ class AppHandle : private HostEvents {
   SetupHook setup_;
   RunEventHandler run_handler_;
   std::unique_ptr<WorkerPool> workers_;
-  std::unique_ptr<EventHub> hub_;
   std::string invoke_key_;
   std::optional<int> exit_code_;
   bool exiting_ = false;

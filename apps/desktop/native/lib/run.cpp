@@ -14,6 +14,7 @@
 #include "framework/deep_link.hpp"
 #include "framework/single_instance.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/recorder.hpp"
 #include "lib/state.hpp"
 
 namespace corvane {

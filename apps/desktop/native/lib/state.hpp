@@ -2,11 +2,14 @@
 // The four pieces of shared state registered at start.
 #include <atomic>
 
-#include "lib/pending/recorder.hpp"
-#include "lib/pending/system_audio.hpp"
 #include "lib/pending/updater.hpp"
+#include "screen_capture/recorder/state.hpp"
+#include "screen_capture/system_audio/system_audio.hpp"
 
 namespace corvane {
+
+using recorder::ScreenRecorderState;
+using system_audio::SystemAudioState;
 
 // Whether a recording runs; set by the page of `main`, read before an
 // update is installed.

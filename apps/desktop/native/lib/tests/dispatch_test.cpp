@@ -155,12 +155,23 @@ TEST_F(DispatchTest, UnguardedSyncCommandsAnswerAnyWindow) {
   }
 }
 
+// Commands whose bodies are built, tested through the dispatcher elsewhere.
+const std::set<std::string> kRecorderCommands = {
+    "start_system_audio",      "stop_system_audio",          "list_capture_sources",
+    "list_audio_input_devices", "start_screen_recording",     "pause_screen_recording",
+    "resume_screen_recording", "finish_screen_recording",    "cancel_screen_recording",
+    "screen_recording_active", "screen_recording_elapsed_ms", "acknowledge_preview_frame",
+    "set_screen_recording_preview_enabled", "list_recording_files", "read_recording_chunk",
+    "probe_recording",         "delete_recording_file",      "delete_all_recording_files",
+    "sweep_stale_recordings"};
+
 TEST_F(DispatchTest, CommandsNotYetBuiltFailNamingThemselves) {
   start();
   for (const auto& c : command_table()) {
     if (c.name == "set_recording_active" || c.name == "system_audio_permission_granted" ||
         c.name == "open_screen_recording_settings")
       continue;
+    if (kRecorderCommands.count(std::string(c.name))) continue;  // built: recorder_commands_test
     Answer a = call(std::string(c.name), good_args(c.name), c.name == "popout_emit" ? "panel-a-b" : "main");
     if (a.ok()) continue;  // a built body
     auto text = a.value().is_object() ? a.value()["message"].get<std::string>() : a.value().get<std::string>();
