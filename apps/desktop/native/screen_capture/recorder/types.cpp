@@ -86,7 +86,6 @@ Result<StartScreenRecordingOptions> decode(const J& value) {
 
 }  // namespace
 
-Result<StartScreenRecordingOptions> decode_start_options(const nlohmann::json& value) { return decode(value); }
 Result<StartScreenRecordingOptions> decode_start_options(const Json& value) { return decode(value); }
 
 std::optional<CaptureSourceId> parse_capture_source_id(std::string_view text) {

@@ -35,7 +35,6 @@ struct StartScreenRecordingOptions {
 // Decodes the `options` argument. The error text says what is wrong with it
 // ("missing field `recordingId`"); the dispatcher wraps it in its
 // invalid-argument failure.
-Result<StartScreenRecordingOptions> decode_start_options(const nlohmann::json& value);
 Result<StartScreenRecordingOptions> decode_start_options(const Json& value);
 
 enum class StartRecordingErrorKind { Permission, SourceNotFound, LowDisk, Failed };

@@ -142,7 +142,7 @@ TEST(StartOptions, DecodingFollowsTheWireRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    auto r = decode_start_options(nlohmann::json::parse(c.json));
+    auto r = decode_start_options(Json::parse(c.json));
     if (c.error) {
       ASSERT_FALSE(r.ok());
       EXPECT_EQ(r.error(), c.error);
