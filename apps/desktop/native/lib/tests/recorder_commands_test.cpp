@@ -111,7 +111,9 @@ TEST_F(RecorderCommands, StartAnswersARecordAndLeavesNothingActive) {
 TEST_F(RecorderCommands, SystemAudioAnswersAnyWindow) {
   // With or without an audio server here, never the guard's text.
   Answer started = call("start_system_audio", json::object(), "panel-s-p");
-  if (!started.ok()) EXPECT_EQ(started.value(), json("No output device available for loopback"));
+  if (!started.ok()) {
+    EXPECT_EQ(started.value(), json("No output device available for loopback"));
+  }
   EXPECT_EQ(call("stop_system_audio", json::object(), "panel-s-p").value(), json(nullptr));
   EXPECT_EQ(call("stop_system_audio", json::object(), "main").value(), json(nullptr));
 }
@@ -120,7 +122,9 @@ TEST_F(RecorderCommands, CaptureSourcesAnswerAListOrAWholeListFailure) {
   Answer a = call("list_capture_sources", json::object());
   if (a.ok()) {
     ASSERT_TRUE(a.value().is_array());
-    if (!a.value().empty()) EXPECT_EQ(a.value()[0]["name"].get<std::string>().rfind("Screen 1", 0), 0u);
+    if (!a.value().empty()) {
+      EXPECT_EQ(a.value()[0]["name"].get<std::string>().rfind("Screen 1", 0), 0u);
+    }
   } else {
     EXPECT_EQ(a.value().get<std::string>().rfind("Failed to list monitors: ", 0), 0u);
   }
