@@ -1,0 +1,35 @@
+// Checks for an update and installs the one found, as the update banner would.
+const bridge = window.__CORVANE__;
+const steps = document.getElementById('steps');
+const results = (window.__results = { progress: 0 });
+
+function show(name, outcome, value) {
+  results[name] = { outcome, value };
+  const item = document.createElement('li');
+  item.id = 'step-' + name;
+  item.textContent = `${name}: ${outcome} ${JSON.stringify(value)}`;
+  steps.appendChild(item);
+}
+
+async function call(name, cmd) {
+  try {
+    const value = await bridge.invoke(cmd, {});
+    show(name, 'ok', value);
+    return { ok: true, value };
+  } catch (e) {
+    show(name, 'failed', e);
+    return { ok: false, value: e };
+  }
+}
+
+async function main() {
+  if (!bridge) return show('bridge', 'failed', 'no bridge');
+  await bridge.listen('cv:update-progress', () => {
+    results.progress += 1;
+  });
+  const found = await call('check', 'check_for_update');
+  if (found.ok && found.value) await call('install', 'install_update');
+  document.body.dataset.done = 'yes';
+}
+
+main();
