@@ -7,11 +7,12 @@
 namespace corvane::config {
 namespace {
 constexpr const char* kDevUrl = "http://localhost:1420";
-constexpr const char* kUpdateEndpoint = "https://releases.corvane.example/desktop/latest.json";
-// The base64 of the minisign public-key file that update packages must be signed with.
+constexpr const char* kUpdateEndpoint = "https://releases.corvane.example/latest.json";
+// The base64 of the minisign public-key file that update packages must be
+// signed with (key id E8315E9EE2AE20AC; made and used with corvane-update-keys).
 constexpr const char* kUpdaterPublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRDM5NjJGQTc1RThFNTNFNApSV1RrVTQ1ZXB5K1cwd2xHc3A5dUdPbHNWMGll"
-    "SWtsMWhnb0E4Rzd6TTNlTGpXeXZub0RjMUsyLwo=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRTgzMTVFOUVFMkFFMjBBQwpSV1NzSUs3aW5sNHg2SHduV1ZtWlQ1aE50Tit0"
+    "RC9KL3pnNHZkM0p3dTdLdlNFc3lleVpwK25vaAo=";
 
 fw::WindowSettings main_window(const std::string& title) {
   fw::WindowSettings w;

@@ -21,6 +21,11 @@ void run(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
+  // The program's file now: an update replaces the file at this path, and the
+  // restart must start the new file, not the image this process runs.
+  std::error_code exe_ec;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", exe_ec).string();
+  if (exe_ec) self = "/proc/self/exe";
 
   fw::Builder builder = make_builder();
   auto context = build_context_on_thread(config::embedded_asset_table());
@@ -38,7 +43,7 @@ void run(int argc, char** argv) {
   int code = (*app)->run(&on_run_event);
   if ((*app)->restart_requested()) {
     std::fflush(nullptr);
-    execv("/proc/self/exe", argv);
+    execv(self.c_str(), argv);
     std::fprintf(stderr, "cannot restart: %s\n", std::strerror(errno));
   }
   end_process(code);

@@ -1,23 +1,12 @@
-// Facilities registered in their place at start whose commands are not part
-// of this build yet.
+// The platform facilities registered at start, in their order.
 #include "lib/run.hpp"
+#include "lib/updater_facility.hpp"
 
 #include "common/paths.hpp"
 #include "platform/facilities.hpp"
 #include "platform/store/secret_key.hpp"
 
 namespace corvane {
-namespace {
-class Placeholder : public fw::Plugin {
- public:
-  explicit Placeholder(std::string name) : name_(std::move(name)) {}
-  std::string name() const override { return name_; }
-
- private:
-  std::string name_;
-};
-}  // namespace
-
 platform::Facilities& facilities() {
   static platform::Facilities f([] {
     platform::FacilityOptions o;
@@ -32,7 +21,7 @@ std::vector<std::unique_ptr<fw::Plugin>> platform_plugins() {
   std::vector<std::unique_ptr<fw::Plugin>> plugins;
   plugins.push_back(facilities().opener());
   plugins.push_back(facilities().store());
-  plugins.push_back(std::make_unique<Placeholder>("updater"));
+  plugins.push_back(std::make_unique<UpdaterPlugin>());
   plugins.push_back(facilities().dialog());
   plugins.push_back(facilities().fs());
   return plugins;

@@ -1,17 +1,9 @@
 #pragma once
-#include <atomic>
-#include <mutex>
-#include <optional>
-
-#include <nlohmann/json.hpp>
+// The update state registered at start (the updater module defines it).
+#include "updater/commands.hpp"
 
 namespace corvane {
 
-// The update found by the last check, with the installing flag.
-struct PendingUpdate {
-  std::mutex mutex;
-  std::optional<nlohmann::json> update;
-  std::atomic<bool> installing{false};
-};
+using PendingUpdate = updater::PendingUpdate;
 
 }  // namespace corvane

@@ -169,7 +169,7 @@ TEST_F(DispatchTest, CommandsNotYetBuiltFailNamingThemselves) {
   start();
   for (const auto& c : command_table()) {
     if (c.name == "set_recording_active" || c.name == "system_audio_permission_granted" ||
-        c.name == "open_screen_recording_settings")
+        c.name == "open_screen_recording_settings" || c.name == "check_for_update" || c.name == "install_update")
       continue;
     if (kRecorderCommands.count(std::string(c.name))) continue;  // built: recorder_commands_test
     Answer a = call(std::string(c.name), good_args(c.name), c.name == "popout_emit" ? "panel-a-b" : "main");
