@@ -19,11 +19,6 @@ namespace {
 
 void serve_json(httplib::Response& res, const json& body) { res.set_content(body.dump(), "application/json"); }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // One application's worth of update state and its surroundings.
 struct App {
   UpdateServer& server;

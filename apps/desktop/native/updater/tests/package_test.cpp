@@ -16,28 +16,13 @@ using corvane::updater::testing::bytes;
 using corvane::updater::testing::Bytes;
 using corvane::updater::testing::fake_executable;
 using corvane::updater::testing::make_zip;
+using corvane::updater::testing::slurp;
+using corvane::updater::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::uint64_t kMax = 64 << 20;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "corvane-upd-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::size_t count_files(const fs::path& dir) {
   std::size_t n = 0;

@@ -4,12 +4,33 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace corvane::updater::testing {
 
 Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-updater-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
+  path = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 Bytes make_zip(const std::vector<ZipItem>& items) {
   zip_error_t err;
@@ -58,9 +79,9 @@ Bytes fake_executable(const std::string& tail) {
 #endif
   h.e_version = EV_CURRENT;
   h.e_ehsize = sizeof h;
-  Bytes out(sizeof h);
+  Bytes out(sizeof h + tail.size());
   std::memcpy(out.data(), &h, sizeof h);
-  out.insert(out.end(), tail.begin(), tail.end());
+  if (!tail.empty()) std::memcpy(out.data() + sizeof h, tail.data(), tail.size());
   return out;
 }
 

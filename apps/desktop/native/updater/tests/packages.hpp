@@ -1,6 +1,7 @@
 #pragma once
 // Test packages: ZIP archives built in memory, tiny executables, signatures.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ Bytes make_zip(const std::vector<ZipItem>& items);
 Bytes fake_executable(const std::string& tail = "");
 
 Bytes bytes(const std::string& s);
+
+// A fresh folder below the temporary folder, removed with its contents.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+// A whole file; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& path);
 
 // The signature text a manifest carries (base64 of the signature file).
 std::string signature_for(const minisign::KeyPair& key, const Bytes& data, bool prehashed = true);

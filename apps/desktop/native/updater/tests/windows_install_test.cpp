@@ -11,6 +11,8 @@ using namespace corvane::updater::windows;
 using corvane::updater::ErrorKind;
 using corvane::updater::testing::bytes;
 using corvane::updater::testing::make_zip;
+using corvane::updater::testing::slurp;
+using corvane::updater::testing::TempDir;
 namespace fs = std::filesystem;
 
 TEST(WindowsInstall, NsisCommandLine) {
@@ -65,17 +67,6 @@ TEST(WindowsInstall, ModesFromSettings) {
   EXPECT_EQ(parse_install_mode("basicUi"), InstallMode::BasicUi);
   EXPECT_EQ(parse_install_mode("Passive"), std::nullopt);
 }
-
-namespace {
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "corvane-win-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-}  // namespace
 
 TEST(WindowsInstall, PreparesTheInstallerFiles) {
   TempDir tmp;
