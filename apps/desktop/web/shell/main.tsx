@@ -2,15 +2,13 @@ import "@shell/boot/policy";
 import "@shell/theme/index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { validateEnvironment } from "@shell/config/env";
+import { appConfig, validateEnvironment } from "@shell/config/env";
 import "@shell/i18n";
-import { LoadingView } from "@shell/boot/LoadingView";
+import { setApiBaseUrl } from "@shell/api/client";
+import { App } from "@shell/boot/App";
 
 validateEnvironment();
-
-function App() {
-  return <LoadingView />;
-}
+setApiBaseUrl(appConfig.apiBaseUrl);
 
 const root = document.getElementById("root");
 if (root) {
