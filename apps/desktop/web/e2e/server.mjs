@@ -2,7 +2,7 @@
 // content security policy, extended by the hashes of their inline scripts,
 // the way the desktop shell serves its embedded files.
 import { createHash } from "node:crypto";
-import { createServer } from "node:http";
+import { createServer, request } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, sep } from "node:path";
 
@@ -48,9 +48,25 @@ export function pagePolicy(html) {
   return RELEASE_POLICY.map((d) => (d.startsWith("script-src ") ? [d, ...hashes].join(" ") : d)).join("; ");
 }
 
-/** Serves `root`; addresses that name no file get `fallback` (the page). */
-export function serveFolder(root, fallback = "index.html") {
+function forward(req, res, { host, port }) {
+  const upstream = request({ host, port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
+    res.writeHead(answer.statusCode ?? 502, answer.headers);
+    answer.pipe(res);
+  });
+  upstream.on("error", (error) => res.writeHead(502, { "Content-Type": "text/plain" }).end(String(error)));
+  req.pipe(upstream);
+}
+
+/**
+ * Serves `root`; addresses that name no file get `fallback` (the page).
+ * With `proxy`, requests under its prefix go to that host and port instead.
+ */
+export function serveFolder(root, fallback = "index.html", { proxy } = {}) {
   const server = createServer(async (req, res) => {
+    if (proxy && (req.url ?? "").startsWith(proxy.prefix)) {
+      forward(req, res, proxy);
+      return;
+    }
     try {
       const path = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
       let file = normalize(join(root, path));

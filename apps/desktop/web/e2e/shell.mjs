@@ -1,0 +1,293 @@
+// The application shell in Debian's Chromium: a production build under the
+// release policy, the stand-in service behind the same origin, and (for the
+// title bar) a stand-in of the desktop shell's injected object.
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serveFolder } from "./server.mjs";
+import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const shots = join(web, "test-results", "screens");
+const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
+const ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
+
+const results = [];
+async function test(name, body) {
+  try {
+    await body();
+    results.push([name, null]);
+    console.log(`  ok   ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`  FAIL ${name}\n${String(error?.stack ?? error).replace(/^/gm, "       ")}`);
+  }
+}
+
+/** Bounded poll of a page condition. */
+async function until(page, fn, arg, what) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout: 10_000, polling: 50 });
+  } catch (error) {
+    throw new Error(`timed out waiting for ${what}: ${error.message}`);
+  }
+}
+
+// The desktop shell's injected object, enough for windows, stores and events.
+function fakeDesktop() {
+  const stores = new Map();
+  const calls = [];
+  let rid = 0;
+  const files = new Map();
+  window.__fakeShellCalls = calls;
+  window.__CORVANE__ = {
+    label: "main",
+    async invoke(cmd, args) {
+      calls.push(cmd);
+      switch (cmd) {
+        case "plugin:window|is_decorated":
+          return false;
+        case "plugin:window|is_maximized":
+          return false;
+        case "plugin:store|load": {
+          const id = ++rid;
+          if (!files.has(args.path)) files.set(args.path, JSON.parse(localStorage.getItem(`fake-store:${args.path}`) || "{}"));
+          stores.set(id, args.path);
+          return id;
+        }
+        case "plugin:store|get": {
+          const data = files.get(stores.get(args.rid)) ?? {};
+          return Object.hasOwn(data, args.key) ? [data[args.key], true] : [null, false];
+        }
+        case "plugin:store|set":
+        case "plugin:store|delete": {
+          const path = stores.get(args.rid);
+          const data = files.get(path) ?? {};
+          const had = Object.hasOwn(data, args.key);
+          if (cmd.endsWith("set")) data[args.key] = args.value;
+          else delete data[args.key];
+          files.set(path, data);
+          localStorage.setItem(`fake-store:${path}`, JSON.stringify(data));
+          return cmd.endsWith("delete") ? had : null;
+        }
+        case "plugin:store|save":
+          return null;
+        case "plugin:event|listen":
+          return 1;
+        default:
+          return null;
+      }
+    },
+    async listen() {
+      return 1;
+    },
+    unlisten() {},
+  };
+}
+
+async function main() {
+  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  const apiOrigin = new URL(standin.url);
+  // /api goes to the stand-in behind the page's own origin, which the release
+  // policy's connect-src 'self' admits.
+  const ui = await serveFolder(join(web, "dist-e2e"), "index.html", {
+    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
+  });
+  const browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+  await mkdir(shots, { recursive: true });
+
+  async function open(path, { desktop = false, width = 1280, height = 800, storage = {} } = {}) {
+    const context = await browser.newContext({ viewport: { width, height } });
+    if (desktop) await context.addInitScript(fakeDesktop);
+    await context.addInitScript((entries) => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    }, storage);
+    const page = await context.newPage();
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    page.on("console", (msg) => {
+      if (msg.type() === "error" && /policy violation/.test(msg.text())) problems.push(msg.text());
+    });
+    await page.goto(`${ui.url}${path}`);
+    return { page, context, problems };
+  }
+
+  async function signIn(page, who = "student") {
+    await until(page, () => !!document.querySelector("#email"), null, "the login form");
+    await page.fill("#email", DEMO_USERS[who].email);
+    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
+    await page.getByRole("button", { name: "Log in", exact: true }).click();
+    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+  }
+
+  const path = (page) => page.evaluate(() => location.pathname);
+
+  try {
+    await test("a signed-out visit of /dashboard lands on the welcome page", async () => {
+      const { page, context, problems } = await open("/dashboard");
+      await until(page, () => location.pathname === "/" && !!document.querySelector("h1"), null, "the welcome page");
+      assert.equal(await page.title(), "Corvane");
+      assert.equal(await page.getByRole("banner", { name: "Application title bar" }).count(), 0, "no title bar in a browser");
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: join(shots, "shell-welcome.png") });
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("the login and sign-up pages show their forms and messages", async () => {
+      const { page, context } = await open("/login");
+      await until(page, () => !!document.querySelector("#email"), null, "the login form");
+      assert.equal(await page.title(), "Log In - Corvane");
+      await page.getByRole("button", { name: "Log in", exact: true }).click();
+      await until(page, () => document.querySelector("#email-error")?.textContent === "Email is required", null, "the e-mail message");
+      assert.equal(await page.textContent("#password-error"), "Password is required");
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: join(shots, "shell-login.png") });
+      await page.goto(`${ui.url}/signup`);
+      await until(page, () => !!document.querySelector("#firstName"), null, "the sign-up form");
+      assert.equal(await page.title(), "Sign Up - Corvane");
+      await page.fill("#password", "abcdefgh");
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: join(shots, "shell-signup.png") });
+      await context.close();
+    });
+
+    await test("signing in lands on /dashboard, and a signed-in start at / is replaced by it", async () => {
+      const { page, context, problems } = await open("/login", { desktop: true });
+      await signIn(page);
+      await until(page, () => document.title === "Dashboard - Corvane", null, "the dashboard title");
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: join(shots, "shell-dashboard.png") });
+      const before = await page.evaluate(() => history.length);
+      await page.goto(`${ui.url}/`);
+      await until(page, () => location.pathname === "/dashboard", null, "the redirect");
+      assert.equal(await page.evaluate(() => history.length), before + 1, "the redirect replaced the entry of /");
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("a non-instructor on /instructorkestrum lands on /dashboard; G then A opens /archive", async () => {
+      const { page, context } = await open("/login", { desktop: true });
+      await signIn(page);
+      await page.evaluate(() => {
+        history.pushState(history.state, "", "/instructorkestrum");
+        dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
+      });
+      await until(page, () => location.pathname === "/dashboard", null, "the instructor guard's redirect");
+      await page.locator("main").focus();
+      await page.keyboard.press("g");
+      await page.keyboard.press("a");
+      await until(page, () => location.pathname === "/archive", null, "the archive");
+      const title = await page.getByTestId("title-bar-title").textContent();
+      assert.equal(title, "Archive");
+      await context.close();
+    });
+
+    await test("the history menu jumps back two entries", async () => {
+      const { page, context } = await open("/login", { desktop: true });
+      await signIn(page);
+      for (const key of ["a", "r", "h"]) {
+        await page.locator("main").focus();
+        await page.keyboard.press("g");
+        await page.keyboard.press(key);
+      }
+      await until(page, () => location.pathname === "/dashboard" && history.state.__TSR_index === 4, null, "the last entry");
+      await page.getByRole("button", { name: "Navigation history" }).click();
+      const items = page.getByRole("menuitem");
+      await until(page, () => document.querySelectorAll("[role=menuitem]").length === 4, null, "four entries");
+      const labels = await items.allTextContents();
+      assert.deepEqual(labels, ["Dashboard", "Record", "Archive", "Dashboard"]);
+      await items.nth(2).click();
+      await until(page, () => location.pathname === "/archive" && history.state.__TSR_index === 2, null, "the jump back two entries");
+      await page.getByRole("button", { name: "Navigation history" }).click();
+      await until(page, () => document.querySelectorAll("[role=menuitem]").length === 4, null, "the menu again");
+      assert.equal(await page.locator("[role=menuitem][aria-current=page]").textContent(), "Archive");
+      await page.keyboard.press("Escape");
+      assert.equal(await page.getByRole("button", { name: "Go forward" }).isEnabled(), true);
+      await context.close();
+    });
+
+    await test("the sidebar drag to 700 px stores 560", async () => {
+      const { page, context } = await open("/login", { desktop: true, width: 1600 });
+      await signIn(page);
+      const handle = page.getByTestId("sidebar-resize-handle");
+      const box = await handle.boundingBox();
+      const aside = await page.getByRole("complementary", { name: "Main navigation" }).boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(aside.x + 700, box.y + 200, { steps: 5 });
+      await page.mouse.up();
+      await until(page, () => JSON.parse(localStorage.getItem("cv-ui") || "{}").state?.sidebarWidth === 560, null, "the stored width");
+      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("cv-ui")));
+      assert.equal(stored.version, 1);
+      assert.equal(stored.state.sidebarWidth, 560);
+      await context.close();
+    });
+
+    await test("the search box's keyboard model", async () => {
+      const history = { state: { history: { "dashboard-sessions": ["alpha", "beta", "gamma"] } }, version: 0 };
+      const { page, context } = await open("/login", { desktop: true });
+      await signIn(page);
+      // Signing in on a fresh profile wipes local data, so the terms come after it.
+      await page.evaluate((h) => localStorage.setItem("cv-search-history", h), JSON.stringify(history));
+      await page.reload();
+      const input = page.getByRole("searchbox", { name: "Search folders and sessions" });
+      await input.focus();
+      await until(page, () => !!document.querySelector("#title-bar-search-history"), null, "the history list");
+      assert.equal(await input.getAttribute("aria-expanded"), "true");
+      await page.keyboard.press("ArrowDown");
+      const focusedText = () => page.evaluate(() => document.activeElement?.textContent ?? "");
+      assert.equal(await focusedText(), "alpha");
+      await page.keyboard.press("ArrowDown");
+      assert.equal(await focusedText(), "beta");
+      await page.keyboard.press("ArrowRight");
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), 'Remove "beta" from history');
+      await page.keyboard.press("Enter");
+      await until(page, () => document.activeElement?.textContent === "gamma", null, "focus on the next entry");
+      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("cv-search-history")).state.history["dashboard-sessions"]);
+      assert.deepEqual(stored, ["alpha", "gamma"]);
+      await page.keyboard.press("Escape");
+      await until(page, () => document.activeElement?.getAttribute("type") === "search", null, "focus back in the input");
+      assert.equal(await page.locator("#title-bar-search-history").count(), 0, "returning focus does not reopen the list");
+      await page.keyboard.press("a");
+      assert.equal(await input.inputValue(), "a");
+      await page.keyboard.press("Backspace");
+      await page.locator("main").focus();
+      await page.keyboard.press("Control+k");
+      await until(page, () => document.activeElement?.getAttribute("type") === "search", null, "Mod+K focusing the input");
+      await until(page, () => !!document.querySelector("#title-bar-search-history"), null, "the list reopened");
+      await page.getByRole("option", { name: "gamma" }).click();
+      assert.equal(await input.inputValue(), "gamma");
+      await context.close();
+    });
+
+    await test("the title bar's window buttons call the window commands", async () => {
+      const { page, context } = await open("/login", { desktop: true });
+      await signIn(page);
+      const bar = page.getByRole("banner", { name: "Application title bar" });
+      await bar.getByRole("button", { name: "Minimize", exact: true }).click();
+      await bar.getByRole("button", { name: "Maximize", exact: true }).click();
+      await bar.getByRole("button", { name: "Close", exact: true }).click();
+      await until(
+        page,
+        () => ["minimize", "toggle_maximize", "close"].every((c) => window.__fakeShellCalls.includes(`plugin:window|${c}`)),
+        null,
+        "the three window commands",
+      );
+      await context.close();
+    });
+  } finally {
+    await browser.close();
+    await ui.close();
+    await standin.close();
+  }
+  const failed = results.filter(([, e]) => e);
+  console.log(`${results.length - failed.length} passed, ${failed.length} failed`);
+  process.exit(failed.length ? 1 : 0);
+}
+
+await main();
