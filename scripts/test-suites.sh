@@ -13,4 +13,5 @@ run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$(npr
 run "stand-in service (node test)" bash -c "cd '$here/standin' && node --test test/*.test.js"
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run"
 run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
+run "web (shell pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:shell"
 exit $status
