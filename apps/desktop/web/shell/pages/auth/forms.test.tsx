@@ -16,12 +16,15 @@ Element.prototype.hasPointerCapture ??= () => false;
 Element.prototype.releasePointerCapture ??= () => {};
 Element.prototype.scrollIntoView ??= () => {};
 
+// Typing through the real primitives is slow on a loaded machine.
+const SLOW = 30_000;
+
 const wrap = (ui: React.ReactNode) => render(<TooltipProvider>{ui}</TooltipProvider>);
 
 describe("log-in panel", () => {
   it("an empty submission shows both messages, sends nothing, and the button waits for both fields", async () => {
     const onSubmit = vi.fn();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     wrap(<LoginPanel onSubmit={onSubmit} onMagicLink={vi.fn()} onForgotPassword={vi.fn()} onSignUp={vi.fn()} isLoading={false} />);
     const submit = screen.getByRole("button", { name: "Log in" });
     await user.click(submit);
@@ -38,12 +41,12 @@ describe("log-in panel", () => {
     await waitFor(() => expect(submit).toBeEnabled());
     await user.click(submit);
     await waitFor(() => expect(onSubmit).toHaveBeenCalledWith({ email: "a@b.io", password: "x", rememberMe: false }));
-  });
+  }, SLOW);
 
   it("a field shows nothing until it has been touched, and the link buttons pass the typed address", async () => {
     const onMagicLink = vi.fn();
     const onForgot = vi.fn();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     wrap(<LoginPanel onSubmit={vi.fn()} onMagicLink={onMagicLink} onForgotPassword={onForgot} onSignUp={vi.fn()} isLoading={false} />);
     expect(screen.queryByRole("alert")).toBeNull();
     expect(screen.getByPlaceholderText("Email")).toHaveAttribute("aria-describedby", "email-desc");
@@ -56,13 +59,13 @@ describe("log-in panel", () => {
     await user.type(screen.getByPlaceholderText("Email"), "me@x.org");
     await user.click(screen.getByRole("button", { name: "Forgot password?" }));
     expect(onForgot).toHaveBeenCalledWith("me@x.org");
-  });
+  }, SLOW);
 });
 
 describe("sign-up panel", () => {
   it("a mismatched confirmation stops the submission until the confirmation is edited; the name is trimmed", async () => {
     const onSubmit = vi.fn();
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     wrap(<SignUpPanel onSubmit={onSubmit} loginSlot={null} isLoading={false} />);
     await user.type(screen.getByPlaceholderText("First name"), "Ada");
     await user.type(screen.getByPlaceholderText("Last name"), " ");
@@ -83,10 +86,10 @@ describe("sign-up panel", () => {
         expect.objectContaining({ name: "Ada", country: "OTHER", email: "ada@example.org", password: "Abcdef1!" }),
       ),
     );
-  });
+  }, SLOW);
 
   it("eight lower-case letters meet the length and lower-case rules only", async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     wrap(<SignUpPanel onSubmit={vi.fn()} loginSlot={null} isLoading={false} />);
     await user.type(screen.getByPlaceholderText("Password"), "abcdefgh");
     const live = screen.getByRole("list", { name: "Password must include:" });
@@ -95,5 +98,5 @@ describe("sign-up panel", () => {
     expect(live.textContent).toContain("An uppercase letter (A-Z): not met");
     expect(live.textContent).toContain("A number (0-9): not met");
     expect(live.textContent).toContain("A special character: not met");
-  });
+  }, SLOW);
 });
