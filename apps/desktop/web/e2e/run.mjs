@@ -141,11 +141,12 @@ try {
   ]) {
     await test(`release page: ${name}`, async () => {
       const { page, context, problems } = await openPage(browser, `${release.url}/`, options);
-      await page.getByRole("status", { name: "Loading" }).waitFor();
+      // The page boots past its loading view to the signed-out welcome page.
+      await page.getByRole("heading", { name: /Welcome to/ }).waitFor();
       const colours = await bodyColours(page);
       assert.equal(colours.dark, dark);
       assert.deepEqual(problems, [], "no policy violation or error in the console");
-      if (options.theme === undefined) await page.screenshot({ path: join(shots, "loading-dark.png") });
+      if (options.theme === undefined) await page.screenshot({ path: join(shots, "welcome-dark.png") });
       await context.close();
     });
   }
