@@ -1,6 +1,6 @@
 // Drives the built desktop program through WebKitWebDriver: its main window
-// shows the embedded page, whose theme script, module, style sheet and fonts
-// all load under the release policy. Needs a display (scripts/with-services.sh).
+// boots the embedded page to the signed-out welcome page, whose theme script,
+// module, style sheet and fonts all load under the release policy. Needs a display (scripts/with-services.sh).
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -92,12 +92,11 @@ try {
   const run = (script, args = []) => wd("POST", `/session/${session}/execute/sync`, { script, args });
   const page = () =>
     run(`
-      const status = document.querySelector('[role="status"]');
+      const heading = document.querySelector("h1");
       const body = getComputedStyle(document.body);
       return {
         href: location.href,
-        status: status ? status.getAttribute("aria-label") : null,
-        hidden: status ? status.textContent : null,
+        heading: heading ? heading.textContent : null,
         dark: document.documentElement.classList.contains("dark"),
         background: body.backgroundColor,
         font: body.fontFamily,
@@ -105,28 +104,26 @@ try {
         fonts: [...document.fonts].filter((f) => f.status === "error").length,
       };`);
 
-  await test("the main window shows the themed loading view", async () => {
-    const state = await poll("the loading view", async () => {
+  await test("the main window boots to the themed welcome page", async () => {
+    const state = await poll("the welcome page", async () => {
       const s = await page();
-      return s.status ? s : null;
+      return s.heading && /Welcome to/.test(s.heading) ? s : null;
     });
     assert.match(state.href, /^cvapp:\/\/localhost\//);
-    assert.equal(state.status, "Loading");
-    assert.equal(state.hidden, "Loading...");
     assert.ok(state.sheets >= 1, "the style sheet loaded");
     assert.match(state.font, /Manrope/);
     lightBackground = state.background;
     await mkdir(shots, { recursive: true });
     const png = await wd("GET", `/session/${session}/screenshot`);
-    await writeFile(join(shots, "window-loading-light.png"), Buffer.from(png, "base64"));
+    await writeFile(join(shots, "window-welcome-light.png"), Buffer.from(png, "base64"));
   });
 
   await test("the inline theme script runs under the release policy", async () => {
     await run(`localStorage.setItem("cv-theme", "dark"); return true;`);
     await wd("POST", `/session/${session}/refresh`, {});
-    const state = await poll("the dark loading view", async () => {
+    const state = await poll("the dark welcome page", async () => {
       const s = await page();
-      return s.status && s.dark ? s : null;
+      return s.heading && s.dark ? s : null;
     });
     // Only the inline script sets the class at load, so it ran by its hash.
     assert.equal(state.dark, true);
@@ -134,7 +131,7 @@ try {
     const fontsOk = await run(`return document.fonts.ready.then(() => [...document.fonts].every((f) => f.status !== "error"))`);
     assert.ok(fontsOk !== false, "no font failed to load");
     const png = await wd("GET", `/session/${session}/screenshot`);
-    await writeFile(join(shots, "window-loading-dark.png"), Buffer.from(png, "base64"));
+    await writeFile(join(shots, "window-welcome-dark.png"), Buffer.from(png, "base64"));
   });
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
