@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { render, screen } from "@testing-library/react";
 import { I18nextProvider, useTranslation } from "react-i18next";
-import { applyDocumentLanguage, createI18n, i18n, readStoredLanguage } from "@shell/i18n";
+import { applyDocumentLanguage, createI18n, i18n, readStoredLanguage, withManyForms } from "@shell/i18n";
 
 function storage(value: string | null | (() => never)) {
   return { getItem: () => (typeof value === "function" ? value() : value) };
@@ -69,6 +69,28 @@ describe("lookup", () => {
     [fr, 2, "2 séances"],
   ])("plural of common.sessionCount in %#", (instance, count, text) => {
     expect(instance.t("common.sessionCount", { count })).toBe(text);
+  });
+
+  // French and Spanish put multiples of a million in their "many" plural.
+  it.each([
+    ["fr-FR", 1_000_000, "1000000 séances"],
+    ["fr-CA", 2_000_000, "2000000 séances"],
+    ["es-ES", 1_000_000, "1000000 sesiones"],
+    ["fr-FR", 1_500_000, "1500000 séances"],
+    ["en-US", 1_000_000, "1000000 sessions"],
+  ])("%s counts %i in its own language", (code, count, text) => {
+    expect(createI18n(code).t("common.sessionCount", { count })).toBe(text);
+  });
+
+  it("keeps a bundle added to one instance out of the others", () => {
+    expect(createI18n("fr-FR").t("common.sessionCount_other", { count: 2 })).toBe("2 séances");
+    expect(i18n.getResource("fr-FR", "translation", "common.sessionCount_many")).toBe("{{count}} séances");
+  });
+
+  it("keeps a written many form and leaves languages without one alone", () => {
+    const set = { a: { n_other: "others", n_many: "many", m_other: "ms" } };
+    expect(withManyForms(set, "fr-FR")).toEqual({ a: { n_other: "others", n_many: "many", m_other: "ms", m_many: "ms" } });
+    expect(withManyForms(set, "en-US")).toBe(set);
   });
 
   it.each([
