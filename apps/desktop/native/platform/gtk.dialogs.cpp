@@ -76,26 +76,18 @@ class GtkDialogs : public Dialogs {
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), d.multiple);
     add_filters(GTK_FILE_CHOOSER(chooser), d);
     set_default(GTK_FILE_CHOOSER(chooser), d.default_path, false);
-    auto* pending = new Pending<std::function<void(std::vector<std::string>)>>{std::move(done)};
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* n, gint response, gpointer data) {
-                       auto* p = static_cast<Pending<std::function<void(std::vector<std::string>)>>*>(data);
-                       std::vector<std::string> picked;
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(n));
-                         for (GSList* f = files; f; f = f->next) {
-                           picked.emplace_back(static_cast<char*>(f->data));
-                           g_free(f->data);
-                         }
-                         g_slist_free(files);
-                       }
-                       auto done = std::move(p->done);
-                       delete p;
-                       g_object_unref(n);
-                       done(std::move(picked));
-                     }),
-                     pending);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    run_chooser(chooser, [done = std::move(done)](GtkFileChooser* c, bool accepted) {
+      std::vector<std::string> picked;
+      if (accepted) {
+        GSList* files = gtk_file_chooser_get_filenames(c);
+        for (GSList* f = files; f; f = f->next) {
+          picked.emplace_back(static_cast<char*>(f->data));
+          g_free(f->data);
+        }
+        g_slist_free(files);
+      }
+      done(std::move(picked));
+    });
   }
 
   void save(fw::Window* parent, const FileDialog& d, std::function<void(std::optional<std::string>)> done) override {
@@ -104,20 +96,30 @@ class GtkDialogs : public Dialogs {
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     add_filters(GTK_FILE_CHOOSER(chooser), d);
     set_default(GTK_FILE_CHOOSER(chooser), d.default_path, true);
-    auto* pending = new Pending<std::function<void(std::optional<std::string>)>>{std::move(done)};
+    run_chooser(chooser, [done = std::move(done)](GtkFileChooser* c, bool accepted) {
+      std::optional<std::string> picked;
+      if (accepted) {
+        if (gchar* name = gtk_file_chooser_get_filename(c)) {
+          picked = name;
+          g_free(name);
+        }
+      }
+      done(std::move(picked));
+    });
+  }
+
+ private:
+  using ChooserDone = std::function<void(GtkFileChooser*, bool accepted)>;
+
+  // Shows the chooser modally; `finish` runs once, before the chooser is released.
+  static void run_chooser(GtkFileChooserNative* chooser, ChooserDone finish) {
+    auto* pending = new Pending<ChooserDone>{std::move(finish)};
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* n, gint response, gpointer data) {
-                       auto* p = static_cast<Pending<std::function<void(std::optional<std::string>)>>*>(data);
-                       std::optional<std::string> picked;
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(n))) {
-                           picked = name;
-                           g_free(name);
-                         }
-                       }
-                       auto done = std::move(p->done);
+                       auto* p = static_cast<Pending<ChooserDone>*>(data);
+                       auto finish = std::move(p->done);
                        delete p;
+                       finish(GTK_FILE_CHOOSER(n), response == GTK_RESPONSE_ACCEPT);
                        g_object_unref(n);
-                       done(std::move(picked));
                      }),
                      pending);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
