@@ -4,9 +4,7 @@ import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { requestMagicLink } from "@shell/auth/authApi";
 import { Button } from "@shell/ui/button";
-import { Input } from "@shell/ui/input";
-import { Label } from "@shell/ui/label";
-import { AuthPageLayout, FieldErrorText, FieldTooltip, InlineError, fieldAria, useDocumentTitle } from "./auth/parts";
+import { AuthPageLayout, EmailField, InlineError, useDocumentTitle } from "./auth/parts";
 import { BackToLogo } from "./auth/BackToLogo";
 import { emailSchema, type EmailValues } from "./auth/validation";
 import { useAuthForm } from "./auth/useAuthForm";
@@ -32,15 +30,7 @@ export function MagicLinkPanel({ onSubmit, loginSlot, error, isLoading, defaultE
       <p className="text-sm text-muted-foreground">{t("auth.magicLinkSubtitle")}</p>
       <form noValidate className="mt-6 flex flex-col gap-4" onSubmit={form.handleSubmit((v) => onSubmit(v))}>
         <InlineError error={error} />
-        <div>
-          <Label htmlFor="email" className="sr-only">
-            {t("auth.emailAddress")}
-          </Label>
-          <FieldTooltip content={t("auth.emailTooltip")} descriptionId="email-desc">
-            <Input id="email" type="email" autoComplete="email" placeholder={t("auth.emailPlaceholder")} {...fieldAria("email", emailError)} {...form.register("email")} />
-          </FieldTooltip>
-          <FieldErrorText field="email" message={emailError} />
-        </div>
+        <EmailField tooltip={t("auth.emailTooltip")} error={emailError} registration={form.register("email")} />
         <Button type="submit" size="lg" className="w-full" disabled={hasErrors || isLoading} aria-busy={busy}>
           {busy ? t("auth.sending") : t("auth.sendMagicLink")}
         </Button>

@@ -8,7 +8,7 @@ import { Checkbox } from "@shell/ui/checkbox";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { loginSchema, type LoginValues } from "./validation";
 import { useAuthForm } from "./useAuthForm";
-import { FieldErrorText, FieldTooltip, InlineError, OrSeparator, PasswordVisibilityToggle, PrivacyNotice, fieldAria } from "./parts";
+import { EmailField, FieldErrorText, FieldTooltip, InlineError, OrSeparator, PasswordVisibilityToggle, PrivacyNotice, fieldAria } from "./parts";
 
 export interface LoginPanelProps {
   onSubmit(values: LoginValues): void | Promise<void>;
@@ -38,15 +38,7 @@ export function LoginPanel({ onSubmit, onMagicLink, onForgotPassword, onSignUp, 
       <p className="text-sm text-muted-foreground">{t("auth.loginSubtitle")}</p>
       <form noValidate className="mt-6 flex flex-col gap-4" onSubmit={form.handleSubmit((v) => onSubmit(v))}>
         <InlineError error={error} />
-        <div>
-          <Label htmlFor="email" className="sr-only">
-            {t("auth.emailAddress")}
-          </Label>
-          <FieldTooltip content={t("auth.emailTooltip")} descriptionId="email-desc">
-            <Input id="email" type="email" autoComplete="email" placeholder={t("auth.emailPlaceholder")} {...fieldAria("email", emailError)} {...form.register("email")} />
-          </FieldTooltip>
-          <FieldErrorText field="email" message={emailError} />
-        </div>
+        <EmailField tooltip={t("auth.emailTooltip")} error={emailError} registration={form.register("email")} />
         <div>
           <Label htmlFor="password" className="sr-only">
             {t("auth.password")}

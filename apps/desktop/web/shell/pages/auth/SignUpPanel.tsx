@@ -9,6 +9,7 @@ import type { SignUpForm } from "@shell/auth/authApi";
 import { COUNTRIES, MESSAGES, signUpSchema, type SignUpValues } from "./validation";
 import { useAuthForm } from "./useAuthForm";
 import {
+  EmailField,
   FieldErrorText,
   FieldTooltip,
   InlineError,
@@ -91,15 +92,7 @@ export function SignUpPanel({ onSubmit, loginSlot, error, isLoading }: SignUpPan
           {textField("firstName", "given-name", "auth.firstName", "auth.firstNameTooltip")}
           {textField("lastName", "family-name", "auth.lastName", "auth.lastNameTooltip")}
         </div>
-        <div>
-          <Label htmlFor="email" className="sr-only">
-            {t("auth.emailAddress")}
-          </Label>
-          <FieldTooltip content={t("auth.emailSignupTooltip")} descriptionId="email-desc">
-            <Input id="email" type="email" autoComplete="email" placeholder={t("auth.emailPlaceholder")} {...fieldAria("email", errors.email)} {...form.register("email")} />
-          </FieldTooltip>
-          <FieldErrorText field="email" message={errors.email} />
-        </div>
+        <EmailField tooltip={t("auth.emailSignupTooltip")} error={errors.email} registration={form.register("email")} />
         <div>
           <Label htmlFor="country" className="sr-only">
             {t("auth.country")}

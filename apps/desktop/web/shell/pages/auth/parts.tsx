@@ -1,10 +1,13 @@
 // Pieces shared by the sign-in pages.
 import { useEffect, type ReactNode } from "react";
+import type { UseFormRegisterReturn } from "react-hook-form";
 import { Check, Eye, EyeOff, Minus } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { ExternalLink } from "@shell/ui/external-link";
+import { Input } from "@shell/ui/input";
+import { Label } from "@shell/ui/label";
 import { PRIVACY_POLICY_URL, TERMS_URL } from "@shell/config/constants";
 import { PASSWORD_RULES } from "./validation";
 
@@ -96,6 +99,22 @@ export function FieldErrorText({ field, message, srOnly = false }: { field: stri
     <p id={`${field}-error`} role="alert" className={cn("mt-1 text-xs text-destructive", srOnly && "sr-only")}>
       {message}
     </p>
+  );
+}
+
+/** The e-mail field of the sign-in forms: a hidden label, its tooltip, the input and its error. */
+export function EmailField({ tooltip, error, registration }: { tooltip: string; error: string | null; registration: UseFormRegisterReturn }) {
+  const { t } = useTranslation();
+  return (
+    <div>
+      <Label htmlFor="email" className="sr-only">
+        {t("auth.emailAddress")}
+      </Label>
+      <FieldTooltip content={tooltip} descriptionId="email-desc">
+        <Input id="email" type="email" autoComplete="email" placeholder={t("auth.emailPlaceholder")} {...fieldAria("email", error)} {...registration} />
+      </FieldTooltip>
+      <FieldErrorText field="email" message={error} />
+    </div>
   );
 }
 
