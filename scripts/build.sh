@@ -3,8 +3,16 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build_type="${CORVANE_BUILD_TYPE:-RelWithDebInfo}"
-# The interface needs its API address at build time; default to the local stand-in.
-export VITE_API_BASE_URL="${VITE_API_BASE_URL:-http://127.0.0.1:8787}"
+# The interface needs its API address at build time; default to the local
+# stand-in, which answers under /api.
+export VITE_API_BASE_URL="${VITE_API_BASE_URL:-http://127.0.0.1:${CORVANE_STANDIN_PORT:-8787}/api}"
+# A service on the loopback over plain http is let through the page policy of
+# this build only; any other address leaves the shipped policy untouched.
+local_origin=""
+if [[ "$VITE_API_BASE_URL" =~ ^(http://(127\.0\.0\.1|localhost):[1-9][0-9]*)(/.*)?$ ]]; then
+  local_origin="${BASH_REMATCH[1]}"
+fi
 (cd "$here/apps/desktop/web" && npm run build)
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE="$build_type" \
+  -DCORVANE_LOCAL_SERVICE_ORIGIN="$local_origin" >/dev/null
 cmake --build "$here/build" -j"$(nproc)"

@@ -4,7 +4,14 @@
 #include <charconv>
 #include <cmath>
 
+#ifndef CORVANE_LOCAL_SERVICE_ORIGIN
+#define CORVANE_LOCAL_SERVICE_ORIGIN ""
+#endif
+
 namespace corvane::config {
+
+const char* const kLocalServiceOrigin = CORVANE_LOCAL_SERVICE_ORIGIN;
+
 namespace {
 constexpr const char* kDevUrl = "http://localhost:1420";
 constexpr const char* kUpdateEndpoint = "https://releases.corvane.example/latest.json";
@@ -117,11 +124,37 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   return u;
 }
 
+namespace {
+bool is_loopback_http_origin(std::string_view origin) {
+  for (std::string_view host : {"http://127.0.0.1:", "http://localhost:"}) {
+    if (origin.rfind(host, 0) != 0) continue;
+    auto port = origin.substr(host.size());
+    unsigned value = 0;
+    auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    return ec == std::errc() && ptr == port.data() + port.size() && port[0] != '0' && value <= 65535;
+  }
+  return false;
+}
+}  // namespace
+
+std::string policy_with_local_service(std::string_view policy, std::string_view origin) {
+  std::string out(policy);
+  if (!is_loopback_http_origin(origin)) return out;
+  for (std::string_view name : {"connect-src ", "img-src ", "media-src "}) {
+    auto at = out.find(name);
+    if (at == std::string::npos || (at != 0 && out[at - 1] != ' ')) continue;
+    auto end = out.find(';', at);
+    if (end == std::string::npos) end = out.size();
+    out.insert(end, " " + std::string(origin));
+  }
+  return out;
+}
+
 AppContext build_app_context(AssetTable assets) {
   BuiltInConfig config;
   config.identity = {kProductName, kVersion, kIdentifier};
   config.windows.push_back(main_window(config.identity.product_name));
-  config.security = {kReleasePolicy, kDevelopmentPolicy, true};
+  config.security = {policy_with_local_service(kReleasePolicy, kLocalServiceOrigin), kDevelopmentPolicy, true};
   // Constants: these parse.
   config.build = {kDevUrl, parse_url(kDevUrl).value_or(ParsedUrl{}), "../dist"};
   config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",

@@ -102,6 +102,15 @@ struct AppContext {
 
 AppContext build_app_context(AssetTable assets);
 
+// A build made to run against a service on this machine names its origin
+// ("http://127.0.0.1:PORT" or "http://localhost:PORT"); empty otherwise.
+extern const char* const kLocalServiceOrigin;
+
+// `policy` with `origin` added to connect-src, img-src and media-src, so the
+// pages may reach a service on the loopback. Anything but a plain http
+// loopback origin leaves the policy as it is.
+std::string policy_with_local_service(std::string_view policy, std::string_view origin);
+
 // "major.minor.patch" with decimal parts; none otherwise.
 std::optional<SemVer> parse_semver(std::string_view text);
 // "scheme://host[:port][/path]"; none otherwise.

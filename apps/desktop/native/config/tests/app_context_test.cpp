@@ -57,7 +57,7 @@ TEST(AppContext, TheMainWindow) {
 
 TEST(AppContext, ThePolicies) {
   auto ctx = build_app_context({});
-  auto release = directives(ctx.config.security.release_policy);
+  auto release = directives(kReleasePolicy);
   ASSERT_EQ(release.size(), 12u);
   EXPECT_EQ(release[0], "default-src 'self'");
   EXPECT_EQ(release[1], "script-src 'self' 'wasm-unsafe-eval'");
@@ -72,6 +72,36 @@ TEST(AppContext, ThePolicies) {
   EXPECT_EQ(differences, 2);  // script-src and connect-src; frame-ancestors is gone
   EXPECT_EQ(dev[1], "script-src 'self' 'unsafe-inline' 'unsafe-eval'");
   EXPECT_EQ(dev[6], "connect-src 'self' ipc: http://ipc.localhost https: wss: ws://localhost:* http://localhost:*");
+}
+
+TEST(AppContext, TheBuiltProgramCarriesTheReleasePolicyOrItsLocalServiceForm) {
+  auto ctx = build_app_context({});
+  EXPECT_EQ(ctx.config.security.release_policy, policy_with_local_service(kReleasePolicy, kLocalServiceOrigin));
+  if (std::string_view(kLocalServiceOrigin).empty()) EXPECT_EQ(ctx.config.security.release_policy, kReleasePolicy);
+}
+
+TEST(AppContext, ALocalServiceOriginIsAddedWhereThePagesReachTheService) {
+  for (const char* origin : {"http://127.0.0.1:8787", "http://localhost:9", "http://127.0.0.1:65535"}) {
+    SCOPED_TRACE(origin);
+    auto release = directives(kReleasePolicy);
+    auto local = directives(policy_with_local_service(kReleasePolicy, origin));
+    ASSERT_EQ(local.size(), release.size());
+    for (std::size_t i = 0; i < release.size(); ++i) {
+      bool widened = release[i].starts_with("connect-src ") || release[i].starts_with("img-src ") ||
+                     release[i].starts_with("media-src ");
+      EXPECT_EQ(local[i], widened ? release[i] + " " + origin : release[i]);
+    }
+  }
+}
+
+TEST(AppContext, AnythingButALoopbackHttpOriginLeavesTheReleasePolicy) {
+  for (const char* origin : {"", "http://127.0.0.1", "http://127.0.0.1:", "http://127.0.0.1:0", "http://127.0.0.1:08787",
+                             "http://127.0.0.1:65536", "https://127.0.0.1:8787", "http://10.0.0.1:8787",
+                             "http://127.0.0.1.evil.example:80", "http://localhost:8787/api",
+                             "http://127.0.0.1:8787; script-src *", "http://127.0.0.1:8787 https:", "*", "http:"}) {
+    SCOPED_TRACE(origin);
+    EXPECT_EQ(policy_with_local_service(kReleasePolicy, origin), kReleasePolicy);
+  }
 }
 
 TEST(AppContext, TheSettingsBlocks) {
