@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import net from 'node:net';
 
 export const program = process.env.CORVANE_PROGRAM;
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 export const logDir = process.env.CORVANE_TEST_LOG_DIR || tmpdir();
 
 async function freePort() {
@@ -92,8 +93,36 @@ export class Session {
     return this.command('POST', '/execute/sync', { script, args });
   }
 
+  // Runs `script` with a callback as its last argument and answers what it
+  // was called with.
+  executeAsync(script, args = []) {
+    return this.command('POST', '/execute/async', { script, args });
+  }
+
   url() {
     return this.command('GET', '/url');
+  }
+
+  // The first element matching `css`, as a WebDriver element reference.
+  async find(css) {
+    const found = await this.command('POST', '/element', { using: 'css selector', value: css });
+    return found[ELEMENT];
+  }
+
+  // Waits for `css` to match, then answers the element.
+  waitFor(css, options = {}) {
+    return poll(() => this.find(css), { what: `element ${css}`, ...options });
+  }
+
+  async click(css) {
+    const element = await this.waitFor(css);
+    await this.command('POST', `/element/${element}/click`, {});
+  }
+
+  // Types `text` into the element, as the keyboard would.
+  async type(css, text) {
+    const element = await this.waitFor(css);
+    await this.command('POST', `/element/${element}/value`, { text });
   }
 
   async screenshot(name) {
