@@ -395,6 +395,18 @@ void AppHandle::route(Invoke call) {
 
 void AppHandle::page_load_started(const std::string& label) { hub_->forget_window(label); }
 
+void AppHandle::external_link(const std::string& label, const std::string& uri) {
+  if (!external_link_) {
+    log::warn(kTarget, "no opener for an outside link of window " + label + "; not opened");
+    return;
+  }
+  try {
+    external_link_(*this, label, uri);
+  } catch (const std::exception& e) {
+    log::error(kTarget, std::string("opening an outside link failed: ") + e.what());
+  }
+}
+
 void AppHandle::window_destroyed(const std::string& label) {
   hub_->forget_window(label);
   emit_run_event({RunEvent::Kind::WindowDestroyed, std::nullopt, label, {}});

@@ -61,6 +61,8 @@ using InvokeHandler = std::function<bool(AppHandle& app, Invoke& invoke)>;
 using SetupHook = std::function<Result<void>(AppHandle& app)>;
 using RunEventHandler = std::function<void(AppHandle& app, const RunEvent& event)>;
 using ProtocolHandler = std::function<HttpResponse(const HttpRequest& request)>;
+// Opens (or declines) an outside address that a window's page led to.
+using ExternalLinkHandler = std::function<void(AppHandle& app, const std::string& label, const std::string& uri)>;
 
 // Who calls a platform command; answered by the permission check.
 struct AccessRequest {
@@ -153,6 +155,9 @@ class AppHandle : private HostEvents {
 
   // Platform commands; adding a key twice replaces the earlier handler.
   void add_command(std::string key, PlatformHandler handler);
+  // Who handles followed links to outside addresses (the opener facility);
+  // with none, they are not opened.
+  void set_external_link_handler(ExternalLinkHandler handler) { external_link_ = std::move(handler); }
   Plugin* plugin(std::string_view name);
 
   WorkerPool& workers() { return *workers_; }
@@ -180,6 +185,7 @@ class AppHandle : private HostEvents {
   void ipc_request(const std::string& label, const std::string& page_url, HttpRequest request,
                    std::function<void(HttpResponse)> reply) override;
   void page_load_started(const std::string& label) override;
+  void external_link(const std::string& label, const std::string& uri) override;
   void window_destroyed(const std::string& label) override;
   void termination_requested() override;
 
@@ -198,6 +204,7 @@ class AppHandle : private HostEvents {
   InvokeHandler invoke_;
   SetupHook setup_;
   RunEventHandler run_handler_;
+  ExternalLinkHandler external_link_;
   std::unique_ptr<WorkerPool> workers_;
   std::string invoke_key_;
   std::optional<int> exit_code_;

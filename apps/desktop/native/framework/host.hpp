@@ -46,6 +46,10 @@ class HostEvents {
                            std::function<void(HttpResponse)> reply) = 0;
   // The window's web view started loading a new document.
   virtual void page_load_started(const std::string& label) = 0;
+  // The user followed a link of window `label` to an outside web, mail or
+  // telephone address; the page stays where it is. Whether the address is
+  // opened is the application's decision.
+  virtual void external_link(const std::string& label, const std::string& uri) = 0;
   virtual void window_destroyed(const std::string& label) = 0;
   // The system asked the process to end (SIGTERM, SIGINT, session end).
   virtual void termination_requested() = 0;

@@ -7,8 +7,9 @@ namespace corvane::fw {
 enum class Navigation { Allow, OpenExternally, Refuse };
 
 // Pages stay in the application origin. A link the user followed to a web,
-// mail or telephone address goes to the system's handler; everything else
-// (file:, data:, other schemes, script-made navigations away) is refused.
+// mail or telephone address is handed to the application, which opens it
+// when the window's grants allow; everything else (file:, data:, other
+// schemes, script-made navigations away) is refused.
 Navigation decide_navigation(std::string_view uri, bool user_gesture);
 
 }  // namespace corvane::fw

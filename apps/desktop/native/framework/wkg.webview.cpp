@@ -64,14 +64,6 @@ void finish(WebKitURISchemeRequest* request, const HttpResponse& response) {
   g_object_unref(stream);
 }
 
-void open_externally(const char* uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    log::warn(kTarget, std::string("cannot open an outside address: ") + (error ? error->message : "unknown error"));
-    if (error) g_error_free(error);
-  }
-}
-
 // The page's alert and confirm become native dialogs modal to the window;
 // the page waits for the answer as it does for its own dialogs.
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
@@ -99,7 +91,15 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+// What the per-view signal handlers need to know of their view.
+struct ViewContext {
+  HostEvents* events;
+  std::string label;
+};
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* ctx = static_cast<ViewContext*>(data);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -118,8 +118,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       }
       return TRUE;
     case Navigation::OpenExternally:
-      open_externally(uri);
+      // The page stays; the application decides whether this window may
+      // open the address.
       webkit_policy_decision_ignore(decision);
+      ctx->events->external_link(ctx->label, uri);
       return TRUE;
     case Navigation::Refuse:
       log::warn(kTarget, "refused a navigation away from the application");
@@ -158,14 +160,9 @@ gboolean on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason 
   return TRUE;
 }
 
-struct LoadContext {
-  HostEvents* events;
-  std::string label;
-};
-
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* ctx = static_cast<LoadContext*>(data);
+  auto* ctx = static_cast<ViewContext*>(data);
   ctx->events->page_load_started(ctx->label);
 }
 }  // namespace
@@ -228,15 +225,17 @@ WebKitWebView* WebContext::create_view(const WindowSettings& s, const std::strin
   g_object_unref(content);
   g_object_unref(settings);
 
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  auto forget = [](gpointer data, GClosure*) { delete static_cast<ViewContext*>(data); };
+  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new ViewContext{&events_, label}, forget,
+                        GConnectFlags(0));
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), nullptr);
   // Automation drives script dialogs itself.
   if (!options_.automation) g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_gone), nullptr);
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new LoadContext{&events_, label},
-                        [](gpointer data, GClosure*) { delete static_cast<LoadContext*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new ViewContext{&events_, label}, forget,
+                        GConnectFlags(0));
   return view;
 }
 

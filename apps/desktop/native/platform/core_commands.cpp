@@ -19,11 +19,17 @@ Result<json> done(Result<void> r) {
   return json(nullptr);
 }
 
+enum class Reach { Query, Act };
+
 // The window a command acts on: the caller's own unless `label` names another.
-Result<fw::Window*> target_window(fw::AppHandle& app, const fw::Invoke& call) {
+// Only `main` changes other windows (it closes the pop-outs); a pop-out may
+// look at any window but change only its own.
+Result<fw::Window*> target_window(fw::AppHandle& app, const fw::Invoke& call, Reach reach) {
   auto label = cmdargs::optional_string(call, "label");
   if (!label) return fail(label.error());
   std::string wanted = label->value_or(call.window_label);
+  if (reach == Reach::Act && wanted != call.window_label && call.window_label != "main")
+    return fail(call.command + " refused: window " + call.window_label + " may act only on itself, not on " + wanted);
   fw::Window* w = app.window(wanted);
   if (!w) return fail("window not found: " + wanted);
   return w;
@@ -37,9 +43,9 @@ void answer(fw::Invoke& call, Result<json> r) {
   }
 }
 
-fw::PlatformHandler on_window(WindowOp op) {
-  return [op = std::move(op)](fw::AppHandle& app, fw::Invoke call) {
-    auto w = target_window(app, call);
+fw::PlatformHandler on_window(WindowOp op, Reach reach = Reach::Query) {
+  return [op = std::move(op), reach](fw::AppHandle& app, fw::Invoke call) {
+    auto w = target_window(app, call, reach);
     if (!w) return call.responder.fail(w.error());
     answer(call, op(app, **w, call));
   };
@@ -177,20 +183,23 @@ Result<std::vector<std::string>> path_list(const fw::Invoke& call) {
 
 void Facilities::add_core_commands(fw::Builder& b) {
   auto win = [&](const char* name, WindowOp op) { b.command(std::string("plugin:window|") + name, on_window(std::move(op))); };
-  win("minimize", [](auto&, fw::Window& w, auto&) { return done(w.minimize()); });
-  win("toggle_maximize", [](auto&, fw::Window& w, auto&) { return toggle_maximize(w); });
-  win("internal_toggle_maximize", [](auto&, fw::Window& w, auto&) -> Result<json> {
+  auto act = [&](const char* name, WindowOp op) {
+    b.command(std::string("plugin:window|") + name, on_window(std::move(op), Reach::Act));
+  };
+  act("minimize", [](auto&, fw::Window& w, auto&) { return done(w.minimize()); });
+  act("toggle_maximize", [](auto&, fw::Window& w, auto&) { return toggle_maximize(w); });
+  act("internal_toggle_maximize", [](auto&, fw::Window& w, auto&) -> Result<json> {
     if (!w.is_resizable()) return json(nullptr);
     return toggle_maximize(w);
   });
-  win("start_dragging", [](auto&, fw::Window& w, auto&) { return done(w.start_dragging()); });
-  win("close", [](auto&, fw::Window& w, auto&) { return done(w.close()); });
-  win("destroy", [](auto&, fw::Window& w, const fw::Invoke& call) -> Result<json> {
+  act("start_dragging", [](auto&, fw::Window& w, auto&) { return done(w.start_dragging()); });
+  act("close", [](auto&, fw::Window& w, auto&) { return done(w.close()); });
+  act("destroy", [](auto&, fw::Window& w, const fw::Invoke& call) -> Result<json> {
     // A pop-out removes itself from its own close hook; no other window.
     if (w.label() != call.window_label) return fail("a window may destroy only itself, not " + w.label());
     return done(w.destroy());
   });
-  win("set_focus", [](auto&, fw::Window& w, auto&) { return done(w.set_focus()); });
+  act("set_focus", [](auto&, fw::Window& w, auto&) { return done(w.set_focus()); });
   win("is_maximized", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.is_maximized()); });
   win("is_minimized", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.is_minimized()); });
   win("is_decorated", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.is_decorated()); });
@@ -224,7 +233,7 @@ void Facilities::add_core_commands(fw::Builder& b) {
     if (!value) return fail(value.error());
     if (*value <= 0 || *value > 10) return fail(fw::invalid_argument(call.command, "value", "expected a zoom factor above 0 and at most 10"));
     return done(w.set_zoom(*value));
-  }));
+  }, Reach::Act));
   b.command("plugin:webview|get_all_webviews", [](fw::AppHandle& app, fw::Invoke call) {
     json views = json::array();
     for (fw::Window* w : app.windows()) views.push_back({{"label", w->label()}, {"windowLabel", w->label()}});

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "common/log.hpp"
+#include "framework/url.hpp"
 #include "platform/args.hpp"
 #include "platform/fs_scope.hpp"
 #include "platform/resources.hpp"
@@ -33,6 +34,8 @@ permissions::ScopeSet scope_for(const permissions::CommandAuthority& authority, 
 
 // ---- opener ----
 
+constexpr const char* kOpenUrl = "plugin:opener|open_url";
+
 class OpenerPlugin : public fw::Plugin {
  public:
   OpenerPlugin(std::shared_ptr<const permissions::CommandAuthority> authority, std::shared_ptr<UrlLauncher> launcher)
@@ -41,7 +44,7 @@ class OpenerPlugin : public fw::Plugin {
   std::string page_script() const override { return link_click_script(); }
 
   Result<fw::PluginInit> initialize(fw::AppHandle& app, const nlohmann::json&) override {
-    app.add_command("plugin:opener|open_url", [this](fw::AppHandle&, fw::Invoke call) {
+    app.add_command(kOpenUrl, [this](fw::AppHandle&, fw::Invoke call) {
       auto url = cmdargs::string(call, "url");
       if (!url) return call.responder.fail(url.error());
       if (const J* with = cmdargs::find(call, "with"); with && !with->is_null())
@@ -51,6 +54,17 @@ class OpenerPlugin : public fw::Plugin {
       auto opened = launcher_->open_url(*checked);
       if (!opened) return call.responder.fail(opened.error());
       call.responder.ok(nullptr);
+    });
+    // Links the user follows out of a page open by the same rule as
+    // open_url: only where the window's grants let it open that address.
+    app.set_external_link_handler([this](fw::AppHandle& app, const std::string& label, const std::string& uri) {
+      fw::Window* w = app.window(label);
+      bool local = w && fw::url::origin_of(w->page_url()) == fw::kAppOrigin;
+      auto d = permissions::check_command_access(*authority_, kOpenUrl, {label, label, local});
+      if (!d.granted()) return log::warn(kTarget, "a link of window " + label + " was not opened: " + d.refusal);
+      auto checked = check_open_url(uri, d.scope);
+      if (!checked) return log::warn(kTarget, "a link of window " + label + " was not opened: " + checked.error());
+      if (auto opened = launcher_->open_url(*checked); !opened) log::warn(kTarget, opened.error());
     });
     app.add_command("plugin:opener|reveal_item_in_dir", [this](fw::AppHandle&, fw::Invoke call) {
       std::vector<std::string> items;

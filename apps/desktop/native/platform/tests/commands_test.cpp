@@ -144,12 +144,72 @@ TEST_F(Commands, PopOutsAreCreatedOnlyAsAppPagesUnderTheirOwnLabel) {
     EXPECT_FALSE(a.ok()) << url;
   }
   EXPECT_EQ(host->fake("panel-x-y"), nullptr);
-  // A pop-out may destroy itself only; closing and focusing others is fine.
+  // A pop-out may destroy itself only.
   EXPECT_FALSE(call("plugin:window|destroy", {{"label", "main"}}, "panel-s1-notes").ok());
-  EXPECT_TRUE(call("plugin:window|set_focus", {{"label", "main"}}, "panel-s1-notes").ok());
   EXPECT_TRUE(call("plugin:window|destroy", J::object(), "panel-s1-notes").ok());
   auto all = call("plugin:window|get_all_windows", J::object());
   EXPECT_EQ(all.value(), nlohmann::json::array({"main"}));
+}
+
+TEST_F(Commands, OnlyMainActsOnOtherWindows) {
+  ASSERT_TRUE(popout("panel-s1-notes").ok());
+  ASSERT_TRUE(popout("panel-s1-video").ok());
+  struct C {
+    const char* cmd;
+    const char* caller;
+    const char* target;
+    bool ok;
+  } cases[] = {
+      {"plugin:window|close", "panel-s1-notes", "main", false},
+      {"plugin:window|set_focus", "panel-s1-notes", "main", false},
+      {"plugin:window|set_focus", "panel-s1-notes", "panel-s1-video", false},
+      {"plugin:window|internal_toggle_maximize", "panel-s1-notes", "main", false},
+      {"plugin:webview|set_webview_zoom", "panel-s1-notes", "main", false},
+      {"plugin:window|is_maximized", "panel-s1-notes", "main", true},
+      {"plugin:window|set_focus", "panel-s1-notes", "panel-s1-notes", true},
+      {"plugin:window|set_focus", "main", "panel-s1-notes", true},
+      {"plugin:webview|set_webview_zoom", "main", "panel-s1-video", true},
+      {"plugin:window|close", "main", "panel-s1-video", true},
+  };
+  for (const auto& c : cases) {
+    auto a = call(c.cmd, {{"label", c.target}, {"value", 1.5}}, c.caller);
+    EXPECT_EQ(a.ok(), c.ok) << c.cmd << " from " << c.caller << " on " << c.target << ": " << text(a);
+    if (!c.ok) EXPECT_NE(text(a).find("may act only on itself"), std::string::npos) << text(a);
+  }
+  ASSERT_NE(host->fake("main"), nullptr);  // still there, untouched
+  EXPECT_EQ(host->fake("main")->focus_requests, 0);
+  EXPECT_DOUBLE_EQ(host->fake("main")->zoom, 1.0);
+  EXPECT_FALSE(host->fake("main")->is_maximized());
+  EXPECT_EQ(host->fake("panel-s1-video"), nullptr);  // main closed it
+  EXPECT_DOUBLE_EQ(host->fake("panel-s1-notes")->zoom, 1.0);
+}
+
+TEST_F(Commands, FollowedOutsideLinksOpenOnlyWhereTheGrantsAllow) {
+  ASSERT_TRUE(popout("panel-s1-notes").ok());
+  fw::WindowSettings other;
+  other.label = "settings";
+  ASSERT_TRUE(app->create_window(other).ok());
+  struct C {
+    const char* label;
+    const char* uri;
+    bool opened;
+  } cases[] = {
+      {"main", "https://corvane.example/help", true},
+      {"main", "MAILTO:help@corvane.example", true},
+      {"main", "file:///etc/passwd", false},
+      {"panel-s1-notes", "https://corvane.example/help", false},
+      {"panel-s1-notes", "tel:+4412345", false},
+      {"settings", "https://corvane.example/help", false},
+      {"gone", "https://corvane.example/help", false},
+  };
+  for (const auto& c : cases) {
+    launcher->opened.clear();
+    host->events().external_link(c.label, c.uri);
+    EXPECT_EQ(launcher->opened.size(), c.opened ? 1u : 0u) << c.label << " " << c.uri;
+  }
+  launcher->opened.clear();
+  host->events().external_link("main", "MAILTO:help@corvane.example");
+  EXPECT_EQ(launcher->opened, std::vector<std::string>{"mailto:help@corvane.example"});
 }
 
 TEST_F(Commands, WindowAndZoomCommandsActOnTheCaller) {

@@ -125,6 +125,46 @@ export class Session {
     await this.command('POST', `/element/${element}/value`, { text });
   }
 
+  // Runs `body` (an async function body using `bridge`) in the current
+  // window's page and answers what it returns; a throw answers {thrown}.
+  inPage(body, args = []) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+        const bridge = window.__CORVANE__;
+        (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(done, (e) => done({ thrown: e }));`,
+      args,
+    );
+  }
+
+  // A command from the current window: {ok, value} or {ok: false, error}.
+  invoke(cmd, args = {}) {
+    return this.inPage(
+      `try { return { ok: true, value: await bridge.invoke(args[0], args[1]) }; }
+       catch (error) { return { ok: false, error }; }`,
+      [cmd, args],
+    );
+  }
+
+  windowHandles() {
+    return this.command('GET', '/window/handles');
+  }
+
+  switchTo(handle) {
+    return this.command('POST', '/window', { handle });
+  }
+
+  // Switches to the window whose page carries this label; answers its handle.
+  async switchToLabel(label) {
+    return poll(async () => {
+      for (const handle of await this.windowHandles()) {
+        await this.switchTo(handle);
+        const here = await this.execute('return window.__CORVANE__ ? window.__CORVANE__.label : null');
+        if (here === label) return handle;
+      }
+      return null;
+    }, { what: `the window labelled ${label}` });
+  }
+
   async screenshot(name) {
     const png = Buffer.from(await this.command('GET', '/screenshot'), 'base64');
     mkdirSync(logDir, { recursive: true });
