@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Session, freshUser, poll } from './harness.mjs';
+import { Session, freshUser, poll, screenshotScreen } from './harness.mjs';
 
 if (!process.env.DISPLAY) {
   console.log('no display: skipped');
@@ -114,6 +114,7 @@ test("a pop-out's request reaches main alone, stamped with the pop-out's label",
   const notesHandle = await session.switchToLabel(notes);
   const videoHandle = await session.switchToLabel(video);
   await poll(ready, { what: 'the video pop-out page' });
+  screenshotScreen('main-and-pop-outs');
   await session.switchTo(notesHandle);
   const sent = await session.invoke('popout_emit', {
     event: 'cv:seek-request',
@@ -169,7 +170,8 @@ test('a pop-out acts on itself only and opens no outside address', async () => {
   await poll(
     () =>
       existsSync(log) &&
-      (readFileSync(log, 'utf8').match(new RegExp(`a link of window ${notes} was not opened`, 'g')) || []).length >= 2,
+      (readFileSync(log, 'utf8').match(new RegExp(`a link of window ${notes} was not opened: .*plugin:opener\\|open_url`, 'g')) || [])
+        .length >= 2,
     { what: 'the refused links in the log file' },
   );
   // The pop-out's page stayed where it was.
@@ -191,7 +193,7 @@ test('a pop-out acts on itself only and opens no outside address', async () => {
   await inWindow(notesHandle, async () => assert.equal(await session.execute('return window.__CORVANE__.label'), notes));
 });
 
-test('auth.json keeps its values sealed to this user and writes a sign-in burst once', async () => {
+test('auth.json keeps its values sealed to this user and writes a sign-in burst once', async (t) => {
   await session.switchTo(mainHandle);
   const file = join(appData, 'auth.json');
   assert.equal(existsSync(file), false);
@@ -228,11 +230,12 @@ test('auth.json keeps its values sealed to this user and writes a sign-in burst 
   } finally {
     watcher.close();
   }
+  t.diagnostic(`the four sets took ${Math.round(burst.ms)} ms; writes (keys in each): ${JSON.stringify(writes)}`);
   if (burst.ms < 100) {
     assert.deepEqual(writes, [4], 'a burst inside the save delay is written once');
   } else {
-    // The machine was too slow to finish the burst inside the save delay.
-    test.diagnostic?.(`burst took ${burst.ms} ms; writes ${JSON.stringify(writes)}`);
+    // Too slow a machine to finish the burst inside the save delay: a gap
+    // of 100 ms may rightly start a save, but never more than one per set.
     assert.ok(writes.length >= 1 && writes.length <= 4, JSON.stringify(writes));
   }
 
