@@ -37,14 +37,7 @@ after(async () => {
 });
 
 // Runs `body` (an async function body using `bridge`) in the page.
-function inPage(body, args = []) {
-  return session.command('POST', '/execute/async', {
-    script: `const done = arguments[arguments.length - 1];
-      const bridge = window.__CORVANE__;
-      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(done, (e) => done({ thrown: e }));`,
-    args,
-  });
-}
+const inPage = (body, args) => session.inPage(body, args);
 
 test('a recording file is read in pieces as raw bytes', async () => {
   const got = await inPage(`
