@@ -10,6 +10,7 @@ import { setRecordingActive } from "@shell/platform/bridge";
 import { TooltipProvider } from "@shell/ui/tooltip";
 import { Toaster } from "@shell/feedback/Toaster";
 import { Announcer } from "@shell/feedback/Announcer";
+import { UpdateBanner } from "@shell/updater/UpdateBanner";
 import { queryClient as defaultQueryClient, router as defaultRouter } from "@shell/routes/router";
 import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
 import { LoadingView } from "./LoadingView";
@@ -49,6 +50,7 @@ export function App({ router = defaultRouter, queryClient = defaultQueryClient }
           <RouterProvider router={router} />
           <Toaster />
           <Announcer />
+          <UpdateBanner />
         </TooltipProvider>
       </QueryClientProvider>
     </ErrorBoundary>

@@ -1,5 +1,5 @@
 // The frame of every signed-in page.
-import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
@@ -19,6 +19,12 @@ import { BULLET_STYLES, TEXT_SIZES, applyReadingStyle } from "@shell/preferences
 import { isNoteTaker } from "@shell/preferences/roles";
 import { useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
 import { useNoteTakerStore } from "../../live/notetaker/noteTakerStore";
+import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
+import { backgroundRecordingRuns } from "../../recording/background/backgroundRecording";
+import { OnboardingTour } from "@shell/onboarding/OnboardingTour";
+import { useSignedInTour } from "@shell/onboarding/useSignedInTour";
+import { moduleTourFor } from "@shell/onboarding/tourSteps";
+import { RELEASE_NOTES, parseReleaseNotes } from "@shell/releaseNotes/releaseNotes";
 import { contentMaxWidth, documentTitleFor, isFullWidthPath, isNoteTakerPath, mainRegionLabel, translateRouteTitle } from "./paths";
 import { Sidebar } from "./Sidebar";
 import { TitleBarContainer } from "./TitleBarContainer";
@@ -27,6 +33,9 @@ import { CreateFolderDialog, SettingsDialog } from "./ShellDialogs";
 import { installDragRegions } from "./dragRegion";
 
 const log = createLogger("AuthenticatedLayout");
+
+// Parsed once, when the frame's module loads.
+export const RELEASES = parseReleaseNotes(RELEASE_NOTES);
 
 export interface TourContextValue {
   running: boolean;
@@ -82,6 +91,18 @@ function SignedInFrame() {
   const mainRef = useRef<HTMLElement | null>(null);
   const pendingRecovery = useUploadRecoveryStore((s) => s.pendingSessions.filter((e) => !e.upload).length);
   const onRecordingPage = RECORDING_PAGES.has(pathname);
+  const backgroundRecording = backgroundRecordingRuns(useRecordingActivityStore((s) => s.isActive));
+  const closeCreateFolder = useCallback(() => setCreateFolderOpen(false), []);
+  const goToDashboard = useCallback(() => void navigate({ to: "/dashboard" }), [navigate]);
+  const tourControl = useSignedInTour({
+    pathname,
+    userId: user.id ?? null,
+    noteTakerMode,
+    backgroundRecording,
+    createFolderOpen,
+    closeCreateFolder,
+    goToDashboard,
+  });
 
   useSessionExpiryWatch();
   useEffect(() => installDragRegions(), []);
@@ -143,7 +164,8 @@ function SignedInFrame() {
   });
 
   const barHeight = wide ? 0 : mobileBarHeight(w451, w641);
-  const tour: TourContextValue = { running: tourRunning, startModule: () => {} };
+  const tour: TourContextValue = { running: tourRunning, startModule: tourControl.startModule };
+  const pageTour = moduleTourFor(pathname);
 
   return (
     <TourContext.Provider value={tour}>
@@ -175,6 +197,8 @@ function SignedInFrame() {
             onMobileOpenChange={setMobileOpen}
             onWidthChange={prefs.setSidebarWidth}
             onCollapsedChange={prefs.setSidebarCollapsed}
+            tourModule={pageTour}
+            onStartTour={tourControl.startModule}
           />
           <main
             ref={mainRef}
@@ -193,11 +217,21 @@ function SignedInFrame() {
                 <Outlet />
               </div>
             </ErrorBoundary>
+            <OnboardingTour
+              run={tourControl.run}
+              stepIndex={tourControl.stepIndex}
+              pathname={pathname}
+              moduleRoute={tourControl.moduleRoute}
+              conditions={tourControl.conditions}
+              onFinish={tourControl.onFinish}
+              onBack={tourControl.onBack}
+              onAdvance={tourControl.onAdvance}
+            />
             <OfflineBanner />
           </main>
         </div>
         {logoutGuardDialog}
-        <SettingsDialog open={prefs.settingsOpen} onClose={() => prefs.setSettingsOpen(false)} locked={tourRunning} />
+        <SettingsDialog open={prefs.settingsOpen} onClose={() => prefs.setSettingsOpen(false)} locked={tourRunning} releases={RELEASES} onReplayTour={tourControl.replay} />
         <CreateFolderDialog open={createFolderOpen} onOpenChange={setCreateFolderOpen} locked={tourRunning} />
       </div>
     </TourContext.Provider>

@@ -1,6 +1,10 @@
 import { Outlet } from "@tanstack/react-router";
+import { useDeepLinks } from "@shell/deeplinks/useDeepLinks";
+import { useZoomShortcuts } from "@shell/zoom/useZoomShortcuts";
 
-/** The root route: draws nothing of its own. */
+/** The root route of every window: deep links and zoom, nothing drawn of its own. */
 export function RootLayout() {
+  useDeepLinks();
+  useZoomShortcuts();
   return <Outlet />;
 }

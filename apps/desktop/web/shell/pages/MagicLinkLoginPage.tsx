@@ -5,17 +5,13 @@ import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { isDesktop } from "@shell/platform/flags";
 import { completeMagicLinkSignIn } from "@shell/auth/authStore";
+import { magicLinkDeepLink } from "@shell/deeplinks/deepLinks";
 import { Button } from "@shell/ui/button";
 import { Spinner } from "@shell/ui/spinner";
 import { AuthPageLayout, InlineError, useDocumentTitle } from "./auth/parts";
 import { BackToLogo } from "./auth/BackToLogo";
 
 const log = createLogger("MagicLinkLoginPage");
-
-/** The application's own address for a sign-in link, handed to the desktop program. */
-export function magicLinkDeepLink(token: string): string {
-  return `corvane://magic-link/${encodeURIComponent(token)}`;
-}
 
 export function MagicLinkLoginPage({ token }: { token: string }) {
   const { t } = useTranslation();
