@@ -23,9 +23,12 @@ export function magicLinkDeepLink(token: string): string {
   return `${DEEP_LINK_SCHEME}://auth/magic?${new URLSearchParams({ token }).toString()}`;
 }
 
+const AUTH_PATH = /^(corvane:\/\/auth\/[^/?#]*)\/[^?#]*/i;
+
 /** The link as it may be logged: secrets in it replaced. */
 export function loggableLink(link: string): string {
-  return redactUrl(link);
+  // Below "auth/<action>" nothing is ours to show: a key may hide in the path too.
+  return redactUrl(link.replace(AUTH_PATH, "$1/[redacted]"));
 }
 
 export function parseDeepLink(text: string): DeepLinkTarget {
