@@ -31,4 +31,7 @@ if [ -n "$use_standin" ]; then
     sleep 0.1
   done
 fi
+# Links of the "corvane" scheme open this build (the program registers nothing itself).
+"$here/scripts/install-desktop-entry.sh" "$here/build/apps/desktop/native/corvane" ||
+  echo "could not register the corvane: link handler; links will not open the program" >&2
 "$here/build/apps/desktop/native/corvane"

@@ -14,5 +14,6 @@ run "stand-in service (node test)" bash -c "cd '$here/standin' && node --test te
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run"
 run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
 run "web (shell pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:shell"
+run "web (guided tour in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:links"
 run "web (embedded page in the real window)" bash -c "cd '$here/apps/desktop/web' && npm run test:window"
 exit $status

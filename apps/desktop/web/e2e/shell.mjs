@@ -5,87 +5,12 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { serveFolder } from "./server.mjs";
+import { fakeDesktop, finish, launchChromium, test, until } from "./harness.mjs";
 import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
-const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
-const ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
-
-const results = [];
-async function test(name, body) {
-  try {
-    await body();
-    results.push([name, null]);
-    console.log(`  ok   ${name}`);
-  } catch (error) {
-    results.push([name, error]);
-    console.log(`  FAIL ${name}\n${String(error?.stack ?? error).replace(/^/gm, "       ")}`);
-  }
-}
-
-/** Bounded poll of a page condition. */
-async function until(page, fn, arg, what) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout: 10_000, polling: 50 });
-  } catch (error) {
-    throw new Error(`timed out waiting for ${what}: ${error.message}`);
-  }
-}
-
-// The desktop shell's injected object, enough for windows, stores and events.
-function fakeDesktop() {
-  const stores = new Map();
-  const calls = [];
-  let rid = 0;
-  const files = new Map();
-  window.__fakeShellCalls = calls;
-  window.__CORVANE__ = {
-    label: "main",
-    async invoke(cmd, args) {
-      calls.push(cmd);
-      switch (cmd) {
-        case "plugin:window|is_decorated":
-          return false;
-        case "plugin:window|is_maximized":
-          return false;
-        case "plugin:store|load": {
-          const id = ++rid;
-          if (!files.has(args.path)) files.set(args.path, JSON.parse(localStorage.getItem(`fake-store:${args.path}`) || "{}"));
-          stores.set(id, args.path);
-          return id;
-        }
-        case "plugin:store|get": {
-          const data = files.get(stores.get(args.rid)) ?? {};
-          return Object.hasOwn(data, args.key) ? [data[args.key], true] : [null, false];
-        }
-        case "plugin:store|set":
-        case "plugin:store|delete": {
-          const path = stores.get(args.rid);
-          const data = files.get(path) ?? {};
-          const had = Object.hasOwn(data, args.key);
-          if (cmd.endsWith("set")) data[args.key] = args.value;
-          else delete data[args.key];
-          files.set(path, data);
-          localStorage.setItem(`fake-store:${path}`, JSON.stringify(data));
-          return cmd.endsWith("delete") ? had : null;
-        }
-        case "plugin:store|save":
-          return null;
-        case "plugin:event|listen":
-          return 1;
-        default:
-          return null;
-      }
-    },
-    async listen() {
-      return 1;
-    },
-    unlisten() {},
-  };
-}
 
 async function main() {
   const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
@@ -95,10 +20,11 @@ async function main() {
   const ui = await serveFolder(join(web, "dist-e2e"), "index.html", {
     proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
   });
-  const browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+  const browser = await launchChromium();
   await mkdir(shots, { recursive: true });
 
-  async function open(path, { desktop = false, width = 1280, height = 800, storage = {} } = {}) {
+  // The guided tour is offered on the first dashboard visit; these pages are tested without it.
+  async function open(path, { desktop = false, width = 1280, height = 800, storage = { "cv-onboarding-offered": "1" } } = {}) {
     const context = await browser.newContext({ viewport: { width, height } });
     if (desktop) await context.addInitScript(fakeDesktop);
     await context.addInitScript((entries) => {
@@ -285,9 +211,7 @@ async function main() {
     await ui.close();
     await standin.close();
   }
-  const failed = results.filter(([, e]) => e);
-  console.log(`${results.length - failed.length} passed, ${failed.length} failed`);
-  process.exit(failed.length ? 1 : 0);
+  finish();
 }
 
 await main();

@@ -1,0 +1,89 @@
+// Pieces the Chromium suites share: a small test runner, bounded polls and a
+// stand-in of the desktop shell's injected object.
+import { chromium } from "playwright-core";
+
+export const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
+export const ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
+
+export const launchChromium = () => chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+
+export const results = [];
+export async function test(name, body) {
+  try {
+    await body();
+    results.push([name, null]);
+    console.log(`  ok   ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`  FAIL ${name}\n${String(error?.stack ?? error).replace(/^/gm, "       ")}`);
+  }
+}
+
+/** Bounded poll of a page condition. */
+export async function until(page, fn, arg, what) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout: 10_000, polling: 50 });
+  } catch (error) {
+    throw new Error(`timed out waiting for ${what}: ${error.message}`);
+  }
+}
+
+// The desktop shell's injected object, enough for windows, stores and events.
+export function fakeDesktop() {
+  const stores = new Map();
+  const calls = [];
+  let rid = 0;
+  const files = new Map();
+  window.__fakeShellCalls = calls;
+  window.__CORVANE__ = {
+    label: "main",
+    async invoke(cmd, args) {
+      calls.push(cmd);
+      switch (cmd) {
+        case "plugin:window|is_decorated":
+          return false;
+        case "plugin:window|is_maximized":
+          return false;
+        case "plugin:store|load": {
+          const id = ++rid;
+          if (!files.has(args.path)) files.set(args.path, JSON.parse(localStorage.getItem(`fake-store:${args.path}`) || "{}"));
+          stores.set(id, args.path);
+          return id;
+        }
+        case "plugin:store|get": {
+          const data = files.get(stores.get(args.rid)) ?? {};
+          return Object.hasOwn(data, args.key) ? [data[args.key], true] : [null, false];
+        }
+        case "plugin:store|set":
+        case "plugin:store|delete": {
+          const path = stores.get(args.rid);
+          const data = files.get(path) ?? {};
+          const had = Object.hasOwn(data, args.key);
+          if (cmd.endsWith("set")) data[args.key] = args.value;
+          else delete data[args.key];
+          files.set(path, data);
+          localStorage.setItem(`fake-store:${path}`, JSON.stringify(data));
+          return cmd.endsWith("delete") ? had : null;
+        }
+        case "plugin:store|save":
+          return null;
+        case "plugin:event|listen":
+          return 1;
+        default:
+          return null;
+      }
+    },
+    async listen() {
+      return 1;
+    },
+    unlisten() {},
+  };
+}
+
+
+/** Prints the tally and ends the process with the suite's outcome. */
+export function finish() {
+  const failed = results.filter(([, e]) => e);
+  console.log(`${results.length - failed.length} passed, ${failed.length} failed`);
+  process.exit(failed.length ? 1 : 0);
+}

@@ -1,0 +1,130 @@
+// The guided tour in Debian's Chromium: a production build, the stand-in
+// service behind the same origin and a stand-in of the desktop shell. Page
+// timers run on Playwright's clock where a test measures them.
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { serveFolder } from "./server.mjs";
+import { fakeDesktop, finish, launchChromium, test, until } from "./harness.mjs";
+import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const shots = join(web, "test-results", "screens");
+
+async function main() {
+  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  const apiOrigin = new URL(standin.url);
+  const ui = await serveFolder(join(web, "dist-e2e"), "index.html", {
+    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
+  });
+  const browser = await launchChromium();
+  await mkdir(shots, { recursive: true });
+
+  async function signedIn() {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    await context.addInitScript(fakeDesktop);
+    await context.clock.install();
+    const page = await context.newPage();
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    await page.goto(`${ui.url}/login`);
+    await until(page, () => !!document.querySelector("#email"), null, "the login form");
+    await page.fill("#email", DEMO_USERS.student.email);
+    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
+    await page.getByRole("button", { name: "Log in", exact: true }).click();
+    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    return { page, context, problems };
+  }
+
+  const tooltip = (page) => page.getByTestId("tour-tooltip");
+  const tourActive = (page) => page.evaluate(() => document.body.dataset.tourActive === "true");
+  const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+  /** Stops the page's clock where it stands; only runFor moves it on. */
+  const pauseClock = async (page) => page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+
+  try {
+    await test("the first dashboard visit offers the tour after 800 ms, once", async () => {
+      const { page, context, problems } = await signedIn();
+      await until(page, () => document.title === "Dashboard - Corvane", null, "the dashboard page");
+      await pauseClock(page);
+      if ((await tooltip(page).count()) === 0) {
+        await page.clock.runFor(799);
+        // The offer may already have run on the real clock before the pause; the key tells.
+        if ((await stored(page, "cv-onboarding-offered")) !== "1") {
+          assert.equal(await tooltip(page).count(), 0, "no tour before 800 ms");
+          await page.clock.runFor(1);
+        }
+      }
+      await until(page, () => document.querySelector("[role=dialog]")?.textContent?.includes("Step 1 of 28"), null, "the first step");
+      assert.equal(await stored(page, "cv-onboarding-offered"), "1");
+      const dialog = page.getByRole("dialog", { name: "Welcome to Corvane" });
+      assert.equal(await dialog.count(), 1);
+      const overlay = await page.getByTestId("tour-overlay").evaluate((el) => ({
+        zIndex: getComputedStyle(el).zIndex,
+        colour: getComputedStyle(el.querySelector("[data-testid=tour-blocker]")).backgroundColor,
+      }));
+      assert.deepEqual(overlay, { zIndex: "10000", colour: "rgba(0, 0, 0, 0.65)" });
+      await page.evaluate(() => document.fonts.ready);
+      await page.screenshot({ path: join(shots, "tour-welcome.png") });
+
+      // A press on the overlay does nothing; the sidebar under it is not reached.
+      await page.mouse.click(100, 400);
+      assert.equal(await dialog.count(), 1);
+      assert.equal(await page.evaluate(() => location.pathname), "/dashboard");
+
+      await page.keyboard.press("Escape");
+      await until(page, () => !document.querySelector("[data-testid=tour-overlay]"), null, "the tour to close");
+      assert.equal(JSON.parse(await stored(page, "cv-onboarding")).state.completed, true);
+
+      // Offered once: with the completed flag gone, the next visit offers nothing.
+      await page.evaluate(() => localStorage.removeItem("cv-onboarding"));
+      await page.reload();
+      await until(page, () => document.title === "Dashboard - Corvane", null, "the dashboard again");
+      await page.clock.runFor(5000);
+      assert.equal(await tooltip(page).count(), 0);
+      assert.equal(await tourActive(page), false);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("the record-button step advances on navigation; a missing target ends the tour after 1 s", async () => {
+      const { page, context, problems } = await signedIn();
+      await until(page, () => !!document.querySelector("[data-testid=tour-tooltip]"), null, "the tour");
+      const titles = [];
+      for (let i = 0; i < 8; i++) {
+        titles.push(await page.locator("#onboarding-tour-title").textContent());
+        await page.getByRole("button", { name: "Next", exact: true }).click();
+      }
+      assert.deepEqual(titles, ["Welcome to Corvane", "Your sidebar", "Home", "Archive", "Settings", "Sign out", "Your sessions", "Search"]);
+      const step = page.getByRole("dialog", { name: "Start a recording" });
+      await until(page, () => !!document.querySelector("#onboarding-tour-title")?.textContent?.includes("Start a recording"), null, "the record step");
+      assert.match(await step.textContent(), /Step 9 of 28.*Try it to continue/);
+      await page.screenshot({ path: join(shots, "tour-record-button.png") });
+      // The page cannot be clicked through; the keyboard reaches the button.
+      await page.locator("[data-tour=record-button]").click({ force: true });
+      assert.equal(await page.evaluate(() => location.pathname), "/dashboard");
+      await until(page, () => document.activeElement?.dataset.tour === "record-button", null, "the record button's focus");
+
+      await pauseClock(page);
+      await page.keyboard.press("Enter");
+      await until(page, () => location.pathname === "/record", null, "the record page");
+      // The next step's target is not on the page: the overlay stays hidden, then the tour ends.
+      await page.clock.runFor(900);
+      assert.equal(await tourActive(page), true);
+      assert.equal(await tooltip(page).count(), 0);
+      await page.clock.runFor(200);
+      await until(page, () => document.body.dataset.tourActive === undefined, null, "the tour to end");
+      assert.equal(JSON.parse(await stored(page, "cv-onboarding")).state.completed, true);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+  } finally {
+    await browser.close();
+    await ui.close();
+    await standin.close();
+  }
+  finish();
+}
+
+await main();
