@@ -12,6 +12,18 @@ import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../sta
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
 
+// These pages are tested without the guided tour, which the first dashboard
+// visit offers: its offered flag is set and outlives the sign-in's wipe.
+function withoutTour() {
+  const key = "cv-onboarding-offered";
+  localStorage.setItem(key, "1");
+  const remove = Storage.prototype.removeItem;
+  Storage.prototype.removeItem = function (k) {
+    if (this === localStorage && k === key) return;
+    return remove.call(this, k);
+  };
+}
+
 async function main() {
   const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
   const apiOrigin = new URL(standin.url);
@@ -23,10 +35,10 @@ async function main() {
   const browser = await launchChromium();
   await mkdir(shots, { recursive: true });
 
-  // The guided tour is offered on the first dashboard visit; these pages are tested without it.
-  async function open(path, { desktop = false, width = 1280, height = 800, storage = { "cv-onboarding-offered": "1" } } = {}) {
+  async function open(path, { desktop = false, width = 1280, height = 800, storage = {} } = {}) {
     const context = await browser.newContext({ viewport: { width, height } });
     if (desktop) await context.addInitScript(fakeDesktop);
+    await context.addInitScript(withoutTour);
     await context.addInitScript((entries) => {
       if (sessionStorage.getItem("seeded")) return;
       sessionStorage.setItem("seeded", "1");
