@@ -15,15 +15,18 @@ apps="$data_home/applications"
 entry="$apps/com.corvane.desktop.desktop"
 mkdir -p "$apps"
 
-# Quoting of the Exec key: the argument in double quotes with ", `, $ and \
-# escaped, and % doubled; the desktop file itself escapes \ once more.
-quoted="$program"
-quoted="${quoted//\\/\\\\}"
-quoted="${quoted//\"/\\\"}"
-quoted="${quoted//\`/\\\`}"
-quoted="${quoted//\$/\\\$}"
-quoted="${quoted//%/%%}"
-quoted="${quoted//\\/\\\\}"
+# The Exec key: the path as it is when it holds no reserved character (some
+# link openers cannot read quoted paths), else in double quotes with ", `, $
+# and \ escaped; % is doubled, and the file's own escaping doubles \ again.
+exec_arg="$program"
+if [[ "$exec_arg" =~ [[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`] ]]; then
+  exec_arg="${exec_arg//\\/\\\\}"
+  exec_arg="${exec_arg//\"/\\\"}"
+  exec_arg="${exec_arg//\`/\\\`}"
+  exec_arg="${exec_arg//\$/\\\$}"
+  exec_arg="\"${exec_arg//\\/\\\\}\""
+fi
+exec_arg="${exec_arg//%/%%}"
 
 tmp="$(mktemp "$apps/.corvane.XXXXXX")"
 trap 'rm -f "$tmp"' EXIT
@@ -32,7 +35,7 @@ cat >"$tmp" <<ENTRY
 Type=Application
 Name=Corvane
 Comment=Record, study and caption lectures
-Exec="$quoted" %u
+Exec=$exec_arg %u
 Terminal=false
 Categories=Education;AudioVideo;
 MimeType=x-scheme-handler/corvane;
