@@ -30,6 +30,8 @@ export function SettingsDialog({ open, onClose, locked, releases = [], onReplayT
   return (
     <Dialog
       open={open}
+      // During the guided tour the dialog is not modal, so the tour's tooltip keeps the keyboard.
+      modal={!locked}
       onOpenChange={(next) => {
         if (!next && !locked) onClose();
       }}

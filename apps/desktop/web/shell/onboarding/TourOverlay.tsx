@@ -97,13 +97,30 @@ export function tooltipPosition(
   return { top: clamp(top, tip.height, viewport.height), left: clamp(left, tip.width, viewport.width) };
 }
 
+const ARROW = 12;
+
+/** The arrow on the tooltip's side that faces the lit box, or none when they overlap. */
+export function arrowPosition(
+  spot: Box,
+  tip: { top: number; left: number; width: number; height: number },
+): { top: number; left: number } | null {
+  const mid = (from: number, size: number, at: number) => Math.max(from + ARROW, Math.min(at, from + size - ARROW)) - ARROW / 2;
+  const spotX = spot.left + spot.width / 2;
+  const spotY = spot.top + spot.height / 2;
+  if (tip.left >= spot.left + spot.width) return { left: tip.left - ARROW / 2, top: mid(tip.top, tip.height, spotY) };
+  if (tip.left + tip.width <= spot.left) return { left: tip.left + tip.width - ARROW / 2, top: mid(tip.top, tip.height, spotY) };
+  if (tip.top >= spot.top + spot.height) return { top: tip.top - ARROW / 2, left: mid(tip.left, tip.width, spotX) };
+  if (tip.top + tip.height <= spot.top) return { top: tip.top + tip.height - ARROW / 2, left: mid(tip.left, tip.width, spotX) };
+  return null;
+}
+
 export function TourOverlay(props: TourOverlayProps) {
   const { steps, stepIndex, run, targetTimeoutMs } = props;
   const step = steps[stepIndex];
   const centred = !step || step.target === BODY_TARGET;
   const [spot, setSpot] = useState<Box | null>(null);
   const [found, setFound] = useState(false);
-  const [tipPos, setTipPos] = useState<{ top: number; left: number } | null>(null);
+  const [tipPos, setTipPos] = useState<{ top: number; left: number; width: number; height: number } | null>(null);
   const tipRef = useRef<HTMLDivElement | null>(null);
   const latest = useRef(props);
   latest.current = props;
@@ -172,19 +189,22 @@ export function TourOverlay(props: TourOverlayProps) {
     const size = { width: tip.offsetWidth, height: tip.offsetHeight };
     const viewport = { width: window.innerWidth, height: window.innerHeight };
     const lit = spot && { top: spot.top - SPOT_PADDING, left: spot.left - SPOT_PADDING, width: spot.width + 2 * SPOT_PADDING, height: spot.height + 2 * SPOT_PADDING };
-    const next = tooltipPosition(step.placement, centred ? null : lit, size, viewport);
-    setTipPos((prev) => (prev && prev.top === next.top && prev.left === next.left ? prev : next));
+    const next = { ...tooltipPosition(step.placement, centred ? null : lit, size, viewport), ...size };
+    setTipPos((prev) => (prev && prev.top === next.top && prev.left === next.left && prev.width === next.width && prev.height === next.height ? prev : next));
   });
 
   if (!run || !step || !found) return null;
 
+  const lit = spot && { top: spot.top - SPOT_PADDING, left: spot.left - SPOT_PADDING, width: spot.width + 2 * SPOT_PADDING, height: spot.height + 2 * SPOT_PADDING };
+  const arrow = !centred && lit && tipPos ? arrowPosition(lit, tipPos) : null;
   const stop = (e: { preventDefault(): void; stopPropagation(): void }) => {
     e.preventDefault();
     e.stopPropagation();
   };
 
   return createPortal(
-    <div data-testid="tour-overlay" data-tour-step={stepIndex} style={{ position: "fixed", inset: 0, zIndex: props.zIndex }}>
+    // Pointer events are switched on here: an open modal dialog switches them off for the body.
+    <div data-testid="tour-overlay" data-tour-step={stepIndex} style={{ position: "fixed", inset: 0, zIndex: props.zIndex, pointerEvents: "auto" }}>
       {/* Takes every pointer press, the lit element's included; a press does nothing. */}
       <div
         data-testid="tour-blocker"
@@ -207,6 +227,13 @@ export function TourOverlay(props: TourOverlayProps) {
             height: spot.height + 2 * SPOT_PADDING,
             boxShadow: `0 0 0 200vmax ${props.overlayColor}`,
           }}
+        />
+      ) : null}
+      {arrow ? (
+        <div
+          aria-hidden="true"
+          className="pointer-events-none rotate-45 border border-border bg-card"
+          style={{ position: "fixed", top: arrow.top, left: arrow.left, width: ARROW, height: ARROW }}
         />
       ) : null}
       <div

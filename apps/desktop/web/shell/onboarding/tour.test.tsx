@@ -15,6 +15,7 @@ import {
   type TourConditions,
 } from "./tourSteps";
 import { OnboardingTour } from "./OnboardingTour";
+import { arrowPosition, tooltipPosition } from "./TourOverlay";
 import { useSignedInTour, type SignedInTourInputs } from "./useSignedInTour";
 
 const warnings = vi.hoisted(() => [] as string[]);
@@ -107,6 +108,30 @@ describe("step lists", () => {
     ["/captioner/$sessionId/review", "/captioner/x/edit", false],
   ])("routeMatches(%j, %j) is %s", (pattern, path, matches) => {
     expect(routeMatches(pattern, path)).toBe(matches);
+  });
+});
+
+describe("placing the tooltip", () => {
+  const viewport = { width: 1000, height: 800 };
+  const tip = { width: 300, height: 200 };
+  const spot = { top: 100, left: 100, width: 100, height: 40 };
+
+  it.each<[string, Parameters<typeof tooltipPosition>[0], typeof spot | null, { top: number; left: number }]>([
+    ["centred", "center", spot, { top: 300, left: 350 }],
+    ["without a lit box", "right", null, { top: 300, left: 350 }],
+    ["right of the box", "right", spot, { top: 20, left: 214 }],
+    ["below the box", "bottom", spot, { top: 154, left: 8 }],
+    ["above a box at the top flips below", "top", spot, { top: 154, left: 8 }],
+    ["right of a box at the right edge flips left", "right", { ...spot, left: 800 }, { top: 20, left: 486 }],
+    ["below a box at the bottom flips above", "bottom", { ...spot, top: 700 }, { top: 486, left: 8 }],
+  ])("%s", (_what, placement, box, expected) => {
+    expect(tooltipPosition(placement, box, tip, viewport)).toEqual(expected);
+  });
+
+  it("points the arrow at the box from the side that faces it", () => {
+    expect(arrowPosition(spot, { top: 20, left: 214, ...tip })).toEqual({ left: 208, top: 114 });
+    expect(arrowPosition(spot, { top: 154, left: 8, ...tip })).toEqual({ top: 148, left: 144 });
+    expect(arrowPosition(spot, { top: 100, left: 100, ...tip })).toBeNull();
   });
 });
 
