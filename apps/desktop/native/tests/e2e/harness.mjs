@@ -1,7 +1,7 @@
 // Runs the real program under the X server of the test run and drives its
 // web view through WebKitWebDriver (W3C WebDriver over HTTP).
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, chmodSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
@@ -44,12 +44,44 @@ export function freshUser() {
   mkdirSync(runtime);
   chmodSync(runtime, 0o700);
   const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: runtime, XDG_DATA_HOME: join(home, 'data') };
+  // The sound server of the test run lives in the outer runtime folder.
+  const pulse = process.env.XDG_RUNTIME_DIR && join(process.env.XDG_RUNTIME_DIR, 'pulse', 'native');
+  if (pulse && existsSync(pulse) && !env.PULSE_SERVER) env.PULSE_SERVER = `unix:${pulse}`;
   delete env.XDG_CONFIG_HOME;
   return { home, env, cleanup: () => rmSync(home, { recursive: true, force: true }) };
 }
 
+// A launcher between the driver and the program that keeps the program's
+// exit code in a file, since the driver owns the process.
+function exitRecorder(user, target) {
+  const file = join(user.home, 'exit-code');
+  const script = join(user.home, 'run-program.sh');
+  writeFileSync(
+    script,
+    `#!/bin/sh
+rm -f '${file}'
+'${target}' "$@" &
+child=$!
+trap 'kill -TERM $child 2>/dev/null' TERM INT HUP
+while :; do
+  wait $child
+  code=$?
+  kill -0 $child 2>/dev/null || break
+done
+echo $code > '${file}'
+exit $code
+`,
+  );
+  chmodSync(script, 0o755);
+  return { script, file };
+}
+
 export class Session {
-  static async start(user, args = []) {
+  // `exitCode: true` lets `session.exitCode()` answer how the program ended.
+  static async start(user, args = [], { exitCode = false } = {}) {
+    let binary = program;
+    let exitFile = null;
+    if (exitCode) ({ script: binary, file: exitFile } = exitRecorder(user, program));
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: user.env, stdio: ['ignore', 'pipe', 'pipe'] });
     let driverLog = '';
@@ -61,7 +93,7 @@ export class Session {
       method: 'POST',
       body: JSON.stringify({
         capabilities: {
-          alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } },
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
         },
       }),
     });
@@ -70,13 +102,50 @@ export class Session {
       driver.kill();
       throw new Error(`no session: ${JSON.stringify(body)}\n${driverLog}`);
     }
-    return new Session(base, body.value.sessionId, driver);
+    const session = new Session(base, body.value.sessionId, driver);
+    session.exitFile = exitFile;
+    return session;
   }
 
   constructor(base, id, driver) {
     this.base = base;
     this.id = id;
     this.driver = driver;
+  }
+
+  // Waits for the program to end and answers its exit code.
+  async exitCode(options = {}) {
+    if (!this.exitFile) throw new Error('the session was started without exitCode');
+    const text = await poll(
+      () => {
+        try {
+          return readFileSync(this.exitFile, 'utf8').trim() || null;
+        } catch {
+          return null;
+        }
+      },
+      { what: 'the program to end', ...options },
+    );
+    return Number(text);
+  }
+
+  // Calls a native command from the current page; answers {ok, value}.
+  invoke(cmd, args = {}) {
+    return this.executeAsync(
+      `const [cmd, args, done] = arguments;
+      window.__CORVANE__.invoke(cmd, args).then(
+        (value) => done({ ok: true, value: value === undefined ? null : value }),
+        (value) => done({ ok: false, value }));`,
+      [cmd, args],
+    );
+  }
+
+  windowHandles() {
+    return this.command('GET', '/window/handles');
+  }
+
+  switchToWindow(handle) {
+    return this.command('POST', '/window', { handle });
   }
 
   async command(method, path, body) {
@@ -235,4 +304,39 @@ export function alive(pid) {
   } catch {
     return false;
   }
+}
+
+// The application data folder of `user`.
+export function dataDir(user) {
+  return join(user.env.XDG_DATA_HOME, 'com.corvane.desktop');
+}
+
+// The stand-in service at the address the program was built for
+// (CORVANE_SERVICE_ORIGIN, http://127.0.0.1:PORT), in this process.
+export async function startService() {
+  const origin = process.env.CORVANE_SERVICE_ORIGIN;
+  const match = /^http:\/\/(127\.0\.0\.1|localhost):(\d+)$/.exec(origin || '');
+  if (!match) throw new Error(`no local service address for this build: ${origin}`);
+  const { startStandin } = await import('../../../../../standin/src/index.js');
+  return startStandin({ port: Number(match[2]), host: '127.0.0.1' });
+}
+
+// A window manager on the test display, for what only one can do
+// (minimising, maximising). Answers a function that stops it.
+export async function startWindowManager() {
+  const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+  const running = () => {
+    try {
+      return /window id #/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']).toString());
+    } catch {
+      return false;
+    }
+  };
+  await poll(running, { what: 'the window manager' });
+  return async () => {
+    if (wm.exitCode !== null || wm.signalCode !== null) return;
+    const ended = new Promise((resolve) => wm.once('exit', resolve));
+    wm.kill();
+    await ended;
+  };
 }

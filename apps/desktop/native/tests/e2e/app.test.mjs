@@ -1,0 +1,400 @@
+// The program users run, with its own interface, signed in against the local
+// stand-in service: started fresh, driven through its pages, its title bar,
+// a second launch, a pop-out window and its log file.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  Session,
+  freshUser,
+  poll,
+  screenshotScreen,
+  windowsTitled,
+  launchAgain,
+  pidOfWindow,
+  alive,
+  dataDir,
+  startService,
+  startWindowManager,
+} from './harness.mjs';
+
+if (!process.env.DISPLAY) {
+  console.log('no display: skipped');
+  process.exit(77);
+}
+if (!process.env.CORVANE_SERVICE_ORIGIN) {
+  console.log('the program was built for a remote service: skipped');
+  process.exit(77);
+}
+
+const origin = process.env.CORVANE_SERVICE_ORIGIN;
+const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1', name: 'Alex Student' };
+const logLine = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\n]+\]\[(WARN|ERROR)\] /;
+
+let service;
+let stopWindowManager;
+
+before(async () => {
+  service = await startService();
+  stopWindowManager = await startWindowManager();
+});
+
+after(async () => {
+  await stopWindowManager?.();
+  await service?.close();
+});
+
+// One fresh user and program per test; both go at the end whatever happens.
+async function withProgram(body, options = {}) {
+  const user = freshUser();
+  const sessions = [];
+  const start = async () => {
+    const session = await Session.start(user, [], options);
+    sessions.push(session);
+    return session;
+  };
+  try {
+    await body({ user, start });
+  } finally {
+    for (const session of sessions) await session.end().catch(() => {});
+    user.cleanup();
+  }
+}
+
+function mainWindow() {
+  return poll(
+    () => {
+      const found = windowsTitled('Corvane');
+      return found.length === 1 ? found[0] : null;
+    },
+    { what: 'one window titled Corvane' },
+  );
+}
+
+const pathOf = async (session) => new URL(await session.url()).pathname;
+
+async function waitForPath(session, path) {
+  await poll(async () => (await pathOf(session)) === path, { what: `the page ${path}` });
+}
+
+// Through the welcome page and the log-in form, as a user does.
+async function signIn(session, { rememberMe = false } = {}) {
+  await session.click('a[href="/login"]');
+  await session.type('#email', student.email);
+  await session.type('#password', student.password);
+  const checked = await session.execute('return document.querySelector("#rememberMe").getAttribute("aria-checked")');
+  if ((checked === 'true') !== rememberMe) await session.click('#rememberMe');
+  await session.click('form button[type=submit]');
+  await waitForPath(session, '/dashboard');
+  await session.waitFor('header[role=banner] [data-window-buttons]');
+}
+
+// The page's policy as the engine enforces it, from a refused script.
+async function enforcedPolicy(session) {
+  return session.executeAsync(
+    `const done = arguments[0];
+    document.addEventListener('securitypolicyviolation', (e) => done({
+      policy: e.originalPolicy, directive: e.effectiveDirective, blocked: e.blockedURI }), { once: true });
+    const s = document.createElement('script');
+    s.src = 'https://example.com/injected.js';
+    document.head.appendChild(s);`,
+  );
+}
+
+function directives(policy) {
+  return new Map(
+    policy
+      .split(';')
+      .map((d) => d.trim().split(/\s+/))
+      .filter((d) => d[0])
+      .map(([name, ...sources]) => [name, sources]),
+  );
+}
+
+test('fresh start: one undecorated 1280x800 window labelled main, the release policy, the sign-in pages', async () => {
+  await withProgram(async ({ start }) => {
+    const session = await start();
+    await session.waitFor('a[href="/login"]');
+    assert.equal(await session.execute('return window.__CORVANE__.label'), 'main');
+    assert.equal(await session.execute('return document.title'), 'Corvane');
+    const win = await mainWindow();
+    assert.deepEqual({ width: win.width, height: win.height, decorated: win.decorated }, { width: 1280, height: 800, decorated: false });
+    assert.equal(await session.url(), 'cvapp://localhost/');
+
+    const { policy, directive, blocked } = await enforcedPolicy(session);
+    assert.equal(directive, 'script-src-elem');
+    assert.equal(blocked, 'https://example.com/injected.js');
+    const d = directives(policy);
+    assert.deepEqual(d.get('default-src'), ["'self'"]);
+    assert.deepEqual(d.get('connect-src'), ["'self'", 'ipc:', 'http://ipc.localhost', 'https:', 'wss:', origin]);
+    assert.deepEqual(d.get('img-src'), ["'self'", 'data:', 'blob:', 'https:', origin]);
+    assert.deepEqual(d.get('media-src'), ["'self'", 'blob:', 'data:', 'https:', origin]);
+    assert.deepEqual(d.get('object-src'), ["'none'"]);
+    assert.deepEqual(d.get('frame-ancestors'), ["'none'"]);
+    const scripts = d.get('script-src');
+    assert.deepEqual(scripts.slice(0, 2), ["'self'", "'wasm-unsafe-eval'"]);
+    assert.ok(scripts.slice(2).every((s) => /^'sha256-[A-Za-z0-9+/]+=*'$/.test(s)), `only script hashes added: ${scripts}`);
+
+    // Only the service's own origin is reachable over plain http.
+    const other = await session.executeAsync(
+      `const done = arguments[0];
+      document.addEventListener('securitypolicyviolation', (e) => done(e.effectiveDirective), { once: true });
+      fetch('http://127.0.0.1:9/elsewhere').catch(() => {});`,
+    );
+    assert.equal(other, 'connect-src');
+    await session.screenshot('app-fresh-welcome');
+
+    await session.click('a[href="/login"]');
+    await waitForPath(session, '/login');
+    await session.waitFor('#email');
+    await session.waitFor('#password');
+    assert.equal(await session.execute('return document.title'), 'Log In - Corvane');
+    await session.screenshot('app-fresh-login');
+    screenshotScreen('app-fresh-screen');
+  });
+});
+
+test('a sign-in without remember-me survives a restart; auth.json holds no token in the clear', async () => {
+  await withProgram(async ({ user, start }) => {
+    const first = await start();
+    await signIn(first, { rememberMe: false });
+    assert.match(await first.execute('return document.body.innerText'), new RegExp(student.name));
+
+    const read = async (key) => {
+      const rid = await first.invoke('plugin:store|load', { path: 'auth.json' });
+      assert.ok(rid.ok, JSON.stringify(rid));
+      const got = await first.invoke('plugin:store|get', { rid: rid.value, key });
+      return got.value[0];
+    };
+    const tokens = { access: await read('accessToken'), refresh: await read('refreshToken') };
+    assert.ok(tokens.access && tokens.refresh, 'the desktop store holds both tokens');
+    const self = await fetch(`${origin}/api/self`, { headers: { Authorization: `Bearer ${tokens.access}` } });
+    assert.equal(self.status, 200, 'the stored access token is one the service issued');
+
+    const file = join(dataDir(user), 'auth.json');
+    await poll(() => existsSync(file), { what: 'auth.json on disk' });
+    const pid = pidOfWindow((await mainWindow()).id);
+    await first.command('DELETE', '/window').catch(() => {});
+    await poll(() => !alive(pid), { what: 'the program to end' });
+
+    const text = readFileSync(file, 'utf8');
+    assert.equal(statSync(file).mode & 0o777, 0o600);
+    const stored = JSON.parse(text);
+    for (const key of ['accessToken', 'refreshToken', 'user']) assert.ok(key in stored, `auth.json keeps ${key}`);
+    for (const secret of [tokens.access, tokens.refresh, student.email]) {
+      assert.ok(!text.includes(secret), 'auth.json shows nothing of the sign-in in the clear');
+      // Nor a part of one that is long enough to be used.
+      assert.ok(!text.includes(secret.slice(0, 24)));
+    }
+
+    const second = await start();
+    await waitForPath(second, '/dashboard');
+    await poll(async () => new RegExp(student.name).test(await second.execute('return document.body.innerText')), {
+      what: 'the signed-in user in the sidebar',
+    });
+    await second.screenshot('app-restart-signed-in');
+  });
+});
+
+test('title bar: minimise, maximise and restore, close ends the program with code 0', async () => {
+  await withProgram(
+    async ({ user, start }) => {
+      const session = await start();
+      await signIn(session);
+      const buttons = 'header[role=banner] [data-window-buttons]';
+      const state = async () => ({
+        minimized: (await session.invoke('plugin:window|is_minimized')).value,
+        maximized: (await session.invoke('plugin:window|is_maximized')).value,
+      });
+      const win = await mainWindow();
+      await session.screenshot('app-titlebar');
+
+      await session.click(`${buttons} button[aria-label="Minimize"]`);
+      await poll(async () => (await state()).minimized && windowsTitled('Corvane').length === 0, {
+        what: 'the window to be minimised',
+      });
+      // The user brings it back from the task bar, through the window manager.
+      execFileSync('xdotool', ['windowactivate', win.id]);
+      await poll(async () => !(await state()).minimized && windowsTitled('Corvane').length === 1, {
+        what: 'the window to come back',
+      });
+
+      await session.click(`${buttons} button[aria-label="Maximize"]`);
+      const screen = /dimensions:\s+(\d+)x(\d+)/.exec(execFileSync('xdpyinfo').toString());
+      await poll(
+        async () => {
+          const [w] = windowsTitled('Corvane');
+          return (await state()).maximized && w && w.width === Number(screen[1]) && w.height === Number(screen[2]);
+        },
+        { what: 'the window to fill the screen' },
+      );
+      // The button turns into Restore once the window reports its new size.
+      await session.waitFor(`${buttons} button[aria-label="Restore"]`);
+      screenshotScreen('app-titlebar-maximised');
+
+      await session.click(`${buttons} button[aria-label="Restore"]`);
+      await poll(
+        async () => {
+          const [w] = windowsTitled('Corvane');
+          return !(await state()).maximized && w && w.width === 1280 && w.height === 800;
+        },
+        { what: 'the window back at 1280x800' },
+      );
+      await session.waitFor(`${buttons} button[aria-label="Maximize"]`);
+
+      const pid = pidOfWindow(win.id);
+      await session.click(`${buttons} button[aria-label="Close"]`).catch(() => {});
+      assert.equal(await session.exitCode(), 0);
+      assert.ok(!alive(pid));
+      // The exit finaliser found no recording and had nothing to report.
+      const log = join(dataDir(user), 'logs', 'Corvane.log');
+      const text = existsSync(log) ? readFileSync(log, 'utf8') : '';
+      assert.doesNotMatch(text, /ScreenRecorder/);
+    },
+    { exitCode: true },
+  );
+});
+
+test('a second launch with a session link exits 0, opens no window and changes the current link', async () => {
+  await withProgram(async ({ user, start }) => {
+    const session = await start();
+    await session.waitFor('a[href="/login"]');
+    assert.deepEqual(await session.invoke('plugin:deep-link|get_current'), { ok: true, value: null });
+    await session.executeAsync(
+      `const done = arguments[0];
+      window.__links = [];
+      window.__CORVANE__.listen('deep-link://new-url', (links) => window.__links.push(links)).then(() => done(true));`,
+    );
+    const link = 'corvane://session/bbbbbbbb-0000-4000-8000-000000000001';
+    assert.equal(await launchAgain(user, [link]), 0);
+    assert.deepEqual(await poll(() => session.execute('return window.__links[0] || null'), { what: 'the new link' }), [link]);
+    assert.deepEqual(await session.invoke('plugin:deep-link|get_current'), { ok: true, value: [link] });
+    assert.equal(windowsTitled('Corvane').length, 1);
+
+    // Anything but one link is not a link.
+    for (const args of [[], ['corvane://session/a', 'corvane://session/b'], ['https://example.com/session/x']]) {
+      assert.equal(await launchAgain(user, args), 0, JSON.stringify(args));
+    }
+    assert.deepEqual(await session.invoke('plugin:deep-link|get_current'), { ok: true, value: [link] });
+    assert.equal(await session.execute('return window.__links.length'), 1);
+    assert.equal(windowsTitled('Corvane').length, 1);
+  });
+});
+
+test('a pop-out window talks to main only through popout_emit, stamped with its label', async () => {
+  await withProgram(async ({ start }) => {
+    const session = await start();
+    await signIn(session);
+    const mainHandle = (await session.windowHandles())[0];
+    await session.executeAsync(
+      `const done = arguments[0];
+      window.__seen = [];
+      window.__CORVANE__.listen('cv:seek-request', (payload) => window.__seen.push(payload)).then(() => done(true));`,
+    );
+    const label = 'panel-s1-transcript';
+    const created = await session.invoke('plugin:webview|create_webview_window', {
+      options: { label, url: '/popout/s1/transcript', title: 'Transcript', width: 640, height: 480 },
+    });
+    assert.deepEqual(created, { ok: true, value: null });
+    const handle = await poll(
+      async () => (await session.windowHandles()).find((h) => h !== mainHandle),
+      { what: 'the pop-out window in the session' },
+    );
+    await session.switchToWindow(handle);
+    await poll(() => session.execute('return window.__CORVANE__ && window.__CORVANE__.label'), { what: 'the pop-out page' });
+    assert.equal(await session.execute('return window.__CORVANE__.label'), label);
+
+    const emitted = await session.invoke('plugin:event|emit', { event: 'cv:seek-request', payload: { time: 1 } });
+    assert.deepEqual(emitted, { ok: false, value: `Command plugin:event|emit is not allowed for window '${label}'` });
+
+    const forwarded = await session.invoke('popout_emit', {
+      event: 'cv:seek-request',
+      payload: { time: 12.5, sourceLabel: 'main', extra: [1, 2] },
+    });
+    assert.deepEqual(forwarded, { ok: true, value: null });
+
+    const guard = `This command may only be invoked from the 'main' window, not '${label}'.`;
+    for (const [cmd, args] of [
+      ['clear_log_files', {}],
+      ['set_recording_active', { active: false }],
+      ['list_recording_files', {}],
+      ['check_for_update', {}],
+    ]) {
+      assert.deepEqual(await session.invoke(cmd, args), { ok: false, value: guard }, cmd);
+    }
+    await session.screenshot('app-popout');
+    screenshotScreen('app-popout-screen');
+
+    await session.switchToWindow(mainHandle);
+    const seen = await poll(() => session.execute('return window.__seen.length ? window.__seen : null'), {
+      what: 'the forwarded event in main',
+    });
+    assert.deepEqual(seen, [{ time: 12.5, sourceLabel: label, extra: [1, 2] }]);
+  });
+});
+
+test('bad calls from the page answer their failures and the program keeps running', async () => {
+  await withProgram(async ({ start }) => {
+    const session = await start();
+    await session.waitFor('a[href="/login"]');
+    await session.execute('window.__same = "page"; return true');
+    const invalid = (cmd, key) => new RegExp(`^invalid args \`${key}\` for command \`${cmd}\``);
+    const cases = [
+      ['set_recording_active', { active: 'true' }, invalid('set_recording_active', 'active')],
+      ['set_recording_active', {}, invalid('set_recording_active', 'active')],
+      ['read_recording_chunk', { recordingId: 'r', offset: -1, length: 10 }, invalid('read_recording_chunk', 'offset')],
+      ['read_recording_chunk', { recordingId: 'r', offset: 0, length: 1.5 }, invalid('read_recording_chunk', 'length')],
+      ['sweep_stale_recordings', { keepRecordingIds: ['a', 2] }, invalid('sweep_stale_recordings', 'keepRecordingIds')],
+      ['popout_emit', { event: 7, payload: {} }, invalid('popout_emit', 'event')],
+      ['clear_log_file', {}, /^command clear_log_file not found$/],
+      ['plugin:shell|execute', { program: 'sh' }, /^Command plugin:shell\|execute is not allowed: no window may call it$/],
+    ];
+    for (const [cmd, args, message] of cases) {
+      const answer = await session.invoke(cmd, args);
+      assert.equal(answer.ok, false, cmd);
+      assert.match(String(answer.value), message, `${cmd} ${JSON.stringify(args)}`);
+    }
+    // Still the same program and page, and it answers.
+    assert.deepEqual(await session.invoke('system_audio_permission_granted'), { ok: true, value: true });
+    assert.equal(await session.execute('return window.__same'), 'page');
+    assert.equal(windowsTitled('Corvane').length, 1);
+    await session.click('a[href="/login"]');
+    await session.waitFor('#email');
+  });
+});
+
+test('the log file: warnings in the line format, no Info; clear_log_files empties the folder', async () => {
+  await withProgram(async ({ user, start }) => {
+    const session = await start();
+    await session.waitFor('a[href="/login"]');
+    const logs = join(dataDir(user), 'logs');
+    const file = join(logs, 'Corvane.log');
+
+    // Info records of the audio loopback stay out of the file.
+    assert.deepEqual(await session.invoke('start_system_audio'), { ok: true, value: null });
+    assert.deepEqual(await session.invoke('stop_system_audio'), { ok: true, value: null });
+    // A refused navigation is a warning of the web-view host.
+    await session.execute('location.href = "https://example.com/away"; return true');
+    const text = await poll(
+      () => {
+        const t = existsSync(file) ? readFileSync(file, 'utf8') : '';
+        return /refused a navigation away from the application/.test(t) ? t : null;
+      },
+      { what: 'the warning in Corvane.log' },
+    );
+    const lines = text.split('\n');
+    assert.equal(lines.pop(), '', 'every record ends with a line feed');
+    const warning = lines.find((l) => l.includes('refused a navigation away'));
+    assert.match(warning, logLine);
+    assert.match(warning, /\]\[WARN\] refused a navigation away from the application$/);
+    for (const line of lines) assert.match(line, logLine);
+    assert.doesNotMatch(text, /\[(INFO|DEBUG|TRACE)\]|SystemAudio/);
+    assert.equal(await session.url(), 'cvapp://localhost/');
+
+    writeFileSync(join(logs, 'Corvane.log.old'), 'an older file\n');
+    assert.deepEqual(await session.invoke('clear_log_files'), { ok: true, value: null });
+    assert.deepEqual(readdirSync(logs), []);
+  });
+});
