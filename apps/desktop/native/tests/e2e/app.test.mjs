@@ -230,9 +230,15 @@ test('title bar: minimise, maximise and restore, close ends the program with cod
         },
         { what: 'the window to fill the screen' },
       );
-      // The button turns into Restore once the window reports its new size.
+      // The button turns into Restore once the window reports its new size,
+      // and the page is laid out across the whole screen.
       await session.waitFor(`${buttons} button[aria-label="Restore"]`);
-      screenshotScreen('app-titlebar-maximised');
+      const viewport = 'return [window.innerWidth, window.innerHeight]';
+      await poll(async () => String(await session.execute(viewport)) === `${screen[1]},${screen[2]}`, {
+        what: 'the page to fill the maximised window',
+      });
+      await session.screenshot('app-titlebar-maximised');
+      screenshotScreen('app-titlebar-maximised-screen');
 
       await session.click(`${buttons} button[aria-label="Restore"]`);
       await poll(
@@ -243,6 +249,7 @@ test('title bar: minimise, maximise and restore, close ends the program with cod
         { what: 'the window back at 1280x800' },
       );
       await session.waitFor(`${buttons} button[aria-label="Maximize"]`);
+      await poll(async () => String(await session.execute(viewport)) === '1280,800', { what: 'the page back at 1280x800' });
 
       const pid = pidOfWindow(win.id);
       await session.click(`${buttons} button[aria-label="Close"]`).catch(() => {});

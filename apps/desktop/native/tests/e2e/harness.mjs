@@ -235,6 +235,12 @@ export class Session {
   }
 
   async screenshot(name) {
+    // A picture of what the user sees: fonts in and the next frames drawn.
+    await this.executeAsync(
+      `const done = arguments[0];
+      const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+      (document.fonts ? document.fonts.ready : Promise.resolve()).then(frames, frames);`,
+    ).catch(() => {});
     const png = Buffer.from(await this.command('GET', '/screenshot'), 'base64');
     mkdirSync(logDir, { recursive: true });
     writeFileSync(join(logDir, `${name}.png`), png);
