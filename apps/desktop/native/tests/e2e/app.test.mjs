@@ -183,10 +183,10 @@ test('a sign-in without remember-me survives a restart; auth.json holds no token
     assert.equal(statSync(file).mode & 0o777, 0o600);
     const stored = JSON.parse(text);
     for (const key of ['accessToken', 'refreshToken', 'user']) assert.ok(key in stored, `auth.json keeps ${key}`);
-    for (const secret of [tokens.access, tokens.refresh, student.email]) {
+    // Neither a token, nor its signature alone, nor the signed-in user.
+    const signature = (token) => token.split('.').pop();
+    for (const secret of [tokens.access, tokens.refresh, signature(tokens.access), signature(tokens.refresh), student.email]) {
       assert.ok(!text.includes(secret), 'auth.json shows nothing of the sign-in in the clear');
-      // Nor a part of one that is long enough to be used.
-      assert.ok(!text.includes(secret.slice(0, 24)));
     }
 
     const second = await start();
