@@ -309,12 +309,12 @@ test('a pop-out window talks to main only through popout_emit, stamped with its 
       async () => (await session.windowHandles()).find((h) => h !== mainHandle),
       { what: 'the pop-out window in the session' },
     );
-    await session.switchToWindow(handle);
+    await session.switchTo(handle);
     await poll(() => session.execute('return window.__CORVANE__ && window.__CORVANE__.label'), { what: 'the pop-out page' });
     assert.equal(await session.execute('return window.__CORVANE__.label'), label);
 
     const emitted = await session.invoke('plugin:event|emit', { event: 'cv:seek-request', payload: { time: 1 } });
-    assert.deepEqual(emitted, { ok: false, value: `Command plugin:event|emit is not allowed for window '${label}'` });
+    assert.deepEqual(emitted, { ok: false, error: `Command plugin:event|emit is not allowed for window '${label}'` });
 
     const forwarded = await session.invoke('popout_emit', {
       event: 'cv:seek-request',
@@ -329,12 +329,12 @@ test('a pop-out window talks to main only through popout_emit, stamped with its 
       ['list_recording_files', {}],
       ['check_for_update', {}],
     ]) {
-      assert.deepEqual(await session.invoke(cmd, args), { ok: false, value: guard }, cmd);
+      assert.deepEqual(await session.invoke(cmd, args), { ok: false, error: guard }, cmd);
     }
     await session.screenshot('app-popout');
     screenshotScreen('app-popout-screen');
 
-    await session.switchToWindow(mainHandle);
+    await session.switchTo(mainHandle);
     const seen = await poll(() => session.execute('return window.__seen.length ? window.__seen : null'), {
       what: 'the forwarded event in main',
     });
@@ -361,7 +361,7 @@ test('bad calls from the page answer their failures and the program keeps runnin
     for (const [cmd, args, message] of cases) {
       const answer = await session.invoke(cmd, args);
       assert.equal(answer.ok, false, cmd);
-      assert.match(String(answer.value), message, `${cmd} ${JSON.stringify(args)}`);
+      assert.match(String(answer.error), message, `${cmd} ${JSON.stringify(args)}`);
     }
     // Still the same program and page, and it answers.
     assert.deepEqual(await session.invoke('system_audio_permission_granted'), { ok: true, value: true });

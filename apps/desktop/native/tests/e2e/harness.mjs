@@ -129,24 +129,6 @@ export class Session {
     return Number(text);
   }
 
-  // Calls a native command from the current page; answers {ok, value}.
-  invoke(cmd, args = {}) {
-    return this.executeAsync(
-      `const [cmd, args, done] = arguments;
-      window.__CORVANE__.invoke(cmd, args).then(
-        (value) => done({ ok: true, value: value === undefined ? null : value }),
-        (value) => done({ ok: false, value }));`,
-      [cmd, args],
-    );
-  }
-
-  windowHandles() {
-    return this.command('GET', '/window/handles');
-  }
-
-  switchToWindow(handle) {
-    return this.command('POST', '/window', { handle });
-  }
 
   async command(method, path, body) {
     const response = await fetch(`${this.base}/session/${this.id}${path}`, {
