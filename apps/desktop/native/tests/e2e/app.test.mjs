@@ -89,6 +89,11 @@ async function signIn(session, { rememberMe = false } = {}) {
   await session.click('form button[type=submit]');
   await waitForPath(session, '/dashboard');
   await session.waitFor('header[role=banner] [data-window-buttons]');
+  // A first sign-in on this machine is offered the guided tour; skip it.
+  await session.click('//*[@data-testid="tour-tooltip"]//button[normalize-space()="Skip tour"]');
+  await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=tour-tooltip]")')), {
+    what: 'the tour to close',
+  });
 }
 
 // The page's policy as the engine enforces it, from a refused script.
@@ -252,7 +257,7 @@ test('title bar: minimise, maximise and restore, close ends the program with cod
       await poll(async () => String(await session.execute(viewport)) === '1280,800', { what: 'the page back at 1280x800' });
 
       const pid = pidOfWindow(win.id);
-      await session.click(`${buttons} button[aria-label="Close"]`).catch(() => {});
+      await session.click(`${buttons} button[aria-label="Close"]`, { once: true }).catch(() => {});
       assert.equal(await session.exitCode(), 0);
       assert.ok(!alive(pid));
       // The exit finaliser found no recording and had nothing to report.

@@ -48,7 +48,7 @@ export function freshUser() {
   const pulse = process.env.XDG_RUNTIME_DIR && join(process.env.XDG_RUNTIME_DIR, 'pulse', 'native');
   if (pulse && existsSync(pulse) && !env.PULSE_SERVER) env.PULSE_SERVER = `unix:${pulse}`;
   delete env.XDG_CONFIG_HOME;
-  return { home, env, cleanup: () => rmSync(home, { recursive: true, force: true }) };
+  return { home, env, cleanup: () => rmSync(home, { recursive: true, force: true, maxRetries: 5 }) };
 }
 
 // A launcher between the driver and the program that keeps the program's
@@ -154,9 +154,11 @@ export class Session {
     return this.command('GET', '/url');
   }
 
-  // The first element matching `css`, as a WebDriver element reference.
-  async find(css) {
-    const found = await this.command('POST', '/element', { using: 'css selector', value: css });
+  // The first element matching `selector` (CSS, or XPath when it starts
+  // with "/"), as a WebDriver element reference.
+  async find(selector) {
+    const using = selector.startsWith('/') ? 'xpath' : 'css selector';
+    const found = await this.command('POST', '/element', { using, value: selector });
     return found[ELEMENT];
   }
 
@@ -165,9 +167,22 @@ export class Session {
     return poll(() => this.find(css), { what: `element ${css}`, ...options });
   }
 
-  async click(css) {
-    const element = await this.waitFor(css);
-    await this.command('POST', `/element/${element}/click`, {});
+  // Clicks the element once it is there and can take the click (it may still
+  // be fading in or covered for a moment). `once` clicks a single time, for a
+  // click that may end the page.
+  async click(selector, { once = false } = {}) {
+    if (once) {
+      const element = await this.waitFor(selector);
+      return this.command('POST', `/element/${element}/click`, {});
+    }
+    await poll(
+      async () => {
+        const element = await this.find(selector);
+        await this.command('POST', `/element/${element}/click`, {});
+        return true;
+      },
+      { what: `a click on ${selector}` },
+    );
   }
 
   // Types `text` into the element, as the keyboard would.
@@ -229,11 +244,19 @@ export class Session {
     return png;
   }
 
+  // Ends the session and waits until the program it started is gone, so
+  // nothing writes into the user's folders afterwards.
   async end() {
+    const started = descendants(this.driver.pid);
     try {
       await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' });
     } finally {
       this.driver.kill();
+    }
+    try {
+      await poll(() => !started.some(alive), { what: 'the program to end', timeoutMs: 10000 });
+    } catch {
+      for (const pid of started.filter(alive)) process.kill(pid, 'SIGKILL');
     }
   }
 }
@@ -327,4 +350,27 @@ export async function startWindowManager() {
     wm.kill();
     await ended;
   };
+}
+
+// Every process below `root`, children before grandchildren.
+function descendants(root) {
+  let table;
+  try {
+    table = execFileSync('ps', ['-eo', 'pid=,ppid=']).toString().trim().split('\n');
+  } catch {
+    return [];
+  }
+  const pairs = table.map((line) => line.trim().split(/\s+/).map(Number));
+  const out = [];
+  const queue = [root];
+  while (queue.length) {
+    const parent = queue.shift();
+    for (const [pid, ppid] of pairs) {
+      if (ppid === parent) {
+        out.push(pid);
+        queue.push(pid);
+      }
+    }
+  }
+  return out;
 }
