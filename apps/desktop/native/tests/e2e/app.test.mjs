@@ -273,16 +273,30 @@ test('a second launch with a session link exits 0, opens no window and changes t
   await withProgram(async ({ user, start }) => {
     const session = await start();
     await session.waitFor('a[href="/login"]');
+    const main = await mainWindow();
+    const active = () => execFileSync('xdotool', ['getactivewindow']).toString().trim();
     assert.deepEqual(await session.invoke('plugin:deep-link|get_current'), { ok: true, value: null });
     await session.executeAsync(
       `const done = arguments[0];
       window.__links = [];
       window.__CORVANE__.listen('deep-link://new-url', (links) => window.__links.push(links)).then(() => done(true));`,
     );
+    const linksSeen = (n) =>
+      poll(async () => (await session.execute('return window.__links.length')) === n, { what: `link event ${n}` });
+
+    // Another window of the program has the focus; the launch brings main forward.
+    const other = await session.invoke('plugin:webview|create_webview_window', {
+      options: { label: 'panel-x-focus', url: '/', title: 'Other', width: 400, height: 300 },
+    });
+    assert.ok(other.ok, JSON.stringify(other));
+    await poll(() => active() !== main.id && windowsTitled('Other').length === 1, { what: 'the other window in front' });
+
     const link = 'corvane://session/bbbbbbbb-0000-4000-8000-000000000001';
     assert.equal(await launchAgain(user, [link]), 0);
-    assert.deepEqual(await poll(() => session.execute('return window.__links[0] || null'), { what: 'the new link' }), [link]);
+    await linksSeen(1);
+    assert.deepEqual(await session.execute('return window.__links[0]'), [link]);
     assert.deepEqual(await session.invoke('plugin:deep-link|get_current'), { ok: true, value: [link] });
+    await poll(() => active() === main.id, { what: 'main in front' });
     assert.equal(windowsTitled('Corvane').length, 1);
 
     // Anything but one link is not a link.
@@ -292,6 +306,17 @@ test('a second launch with a session link exits 0, opens no window and changes t
     assert.deepEqual(await session.invoke('plugin:deep-link|get_current'), { ok: true, value: [link] });
     assert.equal(await session.execute('return window.__links.length'), 1);
     assert.equal(windowsTitled('Corvane').length, 1);
+
+    // A minimised main stays minimised; the link still arrives.
+    await session.click('[data-window-buttons] button[aria-label="Minimize"]');
+    await poll(async () => (await session.invoke('plugin:window|is_minimized')).value === true, { what: 'main minimised' });
+    const later = 'corvane://session/bbbbbbbb-0000-4000-8000-000000000002';
+    assert.equal(await launchAgain(user, [later]), 0);
+    await linksSeen(2);
+    assert.deepEqual(await session.invoke('plugin:deep-link|get_current'), { ok: true, value: [later] });
+    assert.equal((await session.invoke('plugin:window|is_minimized')).value, true);
+    assert.equal(windowsTitled('Corvane').length, 0);
+    screenshotScreen('app-second-launch-minimised');
   });
 });
 
