@@ -1,0 +1,61 @@
+// Times awaited calls finer than the page clock, which WebKit steps in whole
+// milliseconds: each call starts on a clock edge, and its end is placed by
+// counting spins of the clock until the next edge. The floor and the program
+// run this same loop, so only the channel under it differs.
+async function measureCalls(call, n, warmup = 500) {
+  const now = () => performance.now();
+  const edge = () => {
+    const t = now();
+    let c;
+    while ((c = now()) === t);
+    return c;
+  };
+  const spinsToEdge = () => {
+    const t = now();
+    let k = 0;
+    while (now() === t) k++;
+    return [t, k];
+  };
+  const median = (xs) => Float64Array.from(xs).sort()[Math.floor(xs.length / 2)];
+  // The clock's step and the spins one step takes.
+  const steps = [];
+  const rates = [];
+  for (let i = 0; i < 41; i++) {
+    const a = edge();
+    const [t, k] = spinsToEdge();
+    steps.push(now() - a - (t - a));
+    rates.push(k);
+  }
+  const step = median(steps);
+  const spinsPerStep = median(rates);
+
+  for (let i = 0; i < warmup; i++) await call();
+
+  // Back to back, for the mean.
+  const plainCount = Math.min(n, 2000);
+  const p0 = now();
+  for (let i = 0; i < plainCount; i++) await call();
+  const plainMeanMs = (now() - p0) / plainCount;
+
+  const times = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    const start = edge();
+    await call();
+    const [t, k] = spinsToEdge();
+    times[i] = Math.max(0, t + step - (k / spinsPerStep) * step - start);
+  }
+  const sorted = times.slice().sort();
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  let sum = 0;
+  for (const t of sorted) sum += t;
+  return {
+    n,
+    medianMs: at(0.5),
+    p99Ms: at(0.99),
+    meanMs: sum / n,
+    maxMs: sorted[n - 1],
+    plainMeanMs,
+    clockStepMs: step,
+    spinsPerStep,
+  };
+}
