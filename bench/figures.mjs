@@ -1,0 +1,352 @@
+// The desktop program against its floor: seven figures, each beside a floor
+// measured in the same run on the same machine. Run through bench/run, which
+// builds the programs and starts the X, D-Bus and audio servers.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync, existsSync, rmSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { randomBytes } from 'node:crypto';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, '..');
+const build = process.env.CORVANE_BUILD_DIR || join(root, 'build');
+const web = join(root, 'apps/desktop/web');
+const program = join(build, 'apps/desktop/native/corvane');
+const benchBin = (name) => join(build, 'bench', name);
+const measureScript = readFileSync(join(here, 'page/measure.js'), 'utf8');
+const runs = Number(process.env.BENCH_RUNS || 5);
+const calls = Number(process.env.BENCH_CALLS || 10000);
+const only = process.env.BENCH_ONLY ? new Set(process.env.BENCH_ONLY.split(',').map(Number)) : null;
+const wanted = (n) => !only || only.has(n);
+
+process.env.CORVANE_PROGRAM = program;
+const { Session, freshUser, poll } = await import('../apps/desktop/native/tests/e2e/harness.mjs');
+
+const pulseSocket = process.env.XDG_RUNTIME_DIR ? join(process.env.XDG_RUNTIME_DIR, 'pulse', 'native') : '';
+function user() {
+  const u = freshUser();
+  u.env.XDG_CACHE_HOME = join(u.home, 'cache');
+  u.env.XDG_CONFIG_HOME = join(u.home, 'config');
+  if (pulseSocket && existsSync(pulseSocket)) u.env.PULSE_SERVER = `unix:${pulseSocket}`;
+  return u;
+}
+
+// Runs a program to its end and answers the last JSON line it printed.
+function runJson(file, args, env = process.env, timeoutMs = 600000) {
+  return new Promise((resolvePromise, reject) => {
+    const child = spawn(file, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      const line = out.trim().split('\n').reverse().find((l) => l.startsWith('{'));
+      if (!line) return reject(new Error(`${file} ${args.join(' ')}: ${signal ?? code}\n${err.slice(-2000)}`));
+      resolvePromise(JSON.parse(line));
+    });
+  });
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const fmt = (x, d = 1) => (x === undefined || x === null || Number.isNaN(x) ? 'n/a' : x.toFixed(d));
+const verdict = (ratio, target) => (ratio <= target ? `met (target <= ${target})` : `MISSED (target <= ${target})`);
+
+// Memory of a process tree from /proc: proportional (shared pages split
+// among their users) and resident sums.
+function treeOf(rootPid) {
+  const parent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(name), Number(rest[1]));
+    } catch {}
+  }
+  const out = [rootPid];
+  for (let i = 0; i < out.length; i++) for (const [pid, ppid] of parent) if (ppid === out[i]) out.push(pid);
+  return out;
+}
+function kib(file, key) {
+  try {
+    const line = readFileSync(file, 'utf8').split('\n').find((l) => l.startsWith(key));
+    return line ? Number(line.slice(key.length).trim().split(/\s+/)[0]) : 0;
+  } catch {
+    return 0;
+  }
+}
+function treeMemory(rootPid) {
+  let pss = 0;
+  let rss = 0;
+  for (const pid of treeOf(rootPid)) {
+    pss += kib(`/proc/${pid}/smaps_rollup`, 'Pss:');
+    rss += kib(`/proc/${pid}/status`, 'VmRSS:');
+  }
+  return { pssKiB: pss, rssKiB: rss };
+}
+// CPU seconds of each process of a tree, by name.
+function cpuByName(rootPid) {
+  const tick = 100;
+  const out = {};
+  for (const pid of treeOf(rootPid)) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      out[name] = (out[name] || 0) + (Number(rest[11]) + Number(rest[12])) / tick;
+    } catch {}
+  }
+  return out;
+}
+function pidOfProgram(session) {
+  // The program is the WebKitWebDriver's child.
+  return treeOf(session.driver.pid).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'corvane';
+    } catch {
+      return false;
+    }
+  });
+}
+
+const figures = { date: new Date().toISOString(), loadBefore: loadavg().map((x) => +x.toFixed(2)) };
+const lines = [];
+function say(line) {
+  lines.push(line);
+  console.log(line);
+}
+
+// 1 and 2: cold start and idle memory, program and floor in turn.
+async function startAndMemory() {
+  const program10 = [];
+  const floor10 = [];
+  for (let i = 0; i < runs; i++) {
+    for (const [list, argv] of [
+      [program10, [program]],
+      [floor10, [benchBin('bench_floor_shell'), '--sandbox', 'show']],
+    ]) {
+      const u = user();
+      try {
+        list.push(await runJson(benchBin('bench_launch'), ['10', ...argv], u.env));
+      } finally {
+        u.cleanup();
+      }
+    }
+  }
+  const pick = (list, key) => median(list.map((r) => r[key]).filter((v) => typeof v === 'number'));
+  const p = { settledMs: pick(program10, 'settledMs'), firstChangeMs: pick(program10, 'firstChangeMs'), windowMs: pick(program10, 'windowMs'), pssKiB: pick(program10, 'pssKiB'), rssKiB: pick(program10, 'rssKiB') };
+  const f = { settledMs: pick(floor10, 'settledMs'), firstChangeMs: pick(floor10, 'firstChangeMs'), windowMs: pick(floor10, 'windowMs'), pssKiB: pick(floor10, 'pssKiB'), rssKiB: pick(floor10, 'rssKiB') };
+  figures.start = { program: p, floor: f, runs, ratio: p.settledMs / f.settledMs, processes: program10.at(-1)?.processes };
+  say(`1. cold start to the first painted frame of the sign-in page (median of ${runs}): program ${fmt(p.settledMs, 0)} ms, floor ${fmt(f.settledMs, 0)} ms, ratio ${fmt(p.settledMs / f.settledMs, 2)} ${verdict(p.settledMs / f.settledMs, 1.3)}`);
+  say(`   window mapped: program ${fmt(p.windowMs, 0)} ms, floor ${fmt(f.windowMs, 0)} ms; first change of its content: program ${fmt(p.firstChangeMs, 0)} ms, floor ${fmt(f.firstChangeMs, 0)} ms`);
+  figures.memory = { program: { pssKiB: p.pssKiB, rssKiB: p.rssKiB }, floor: { pssKiB: f.pssKiB, rssKiB: f.rssKiB } };
+  figures.memory.ratio = p.pssKiB / f.pssKiB;
+  return { p, f };
+}
+
+async function chromiumMemory() {
+  const { chromium } = await import(join(web, 'node_modules/playwright-core/index.mjs'));
+  const { serveFolder } = await import(join(web, 'e2e/server.mjs'));
+  const ui = await serveFolder(join(web, 'dist'));
+  const started = Date.now();
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+  try {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.goto(ui.url + '/');
+    await page.waitForFunction(() => /Welcome to/.test(document.querySelector('h1')?.textContent ?? ''), null, { timeout: 30000 });
+    await new Promise((r) => setTimeout(r, Math.max(0, 10000 - (Date.now() - started))));
+    return treeMemory(browser.process().pid);
+  } finally {
+    await browser.close();
+    await ui.close();
+  }
+}
+
+async function memoryFigure() {
+  const m = figures.memory;
+  const chrome = await chromiumMemory();
+  m.chromium = chrome;
+  say(`2. memory of the process tree 10 s after start, idle on the sign-in page (median of ${runs}): program ${fmt(m.program.pssKiB / 1024)} MiB PSS (${fmt(m.program.rssKiB / 1024)} MiB summed RSS), floor ${fmt(m.floor.pssKiB / 1024)} MiB PSS (${fmt(m.floor.rssKiB / 1024)} MiB RSS), ratio ${fmt(m.ratio, 2)} ${verdict(m.ratio, 1.25)} (RSS ratio ${fmt(m.program.rssKiB / m.floor.rssKiB, 2)})`);
+  say(`   headless Chromium with the same built interface: ${fmt(chrome.pssKiB / 1024)} MiB PSS (${fmt(chrome.rssKiB / 1024)} MiB RSS); program/Chromium ${fmt(m.program.pssKiB / chrome.pssKiB, 2)} (RSS ${fmt(m.program.rssKiB / chrome.rssKiB, 2)})`);
+}
+
+async function sizeFigure() {
+  const t = await runJson(benchBin('bench_ui_table'), ['--dump', join(build, 'bench', 'main-bundle.js')]);
+  const size = statSync(program).size;
+  const stripped = join(build, 'bench', 'corvane.stripped');
+  execFileSync('strip', ['-o', stripped, program]);
+  const strippedSize = statSync(stripped).size;
+  rmSync(stripped);
+  const floorSize = statSync(benchBin('bench_floor_shell')).size;
+  figures.size = { executableBytes: size, strippedBytes: strippedSize, storedBytes: t.storedBytes, uncompressedBytes: t.uncompressedBytes, files: t.files, floorExecutableBytes: floorSize };
+  say(`3. executable with the embedded interface: ${fmt(size / 1048576, 2)} MiB as built (${fmt(strippedSize / 1048576, 2)} MiB stripped; the floor shell ${fmt(floorSize / 1024, 0)} KiB); interface stored in ${fmt(t.storedBytes / 1024, 0)} KiB against ${fmt(t.uncompressedBytes / 1024, 0)} KiB uncompressed (${t.files} files), ratio ${fmt(t.storedBytes / t.uncompressedBytes, 3)}`);
+  return t;
+}
+
+// 4 to 7 in one session of the real program on its sign-in page.
+async function inProgram(table) {
+  const u = user();
+  const recordings = join(u.env.XDG_DATA_HOME, 'com.corvane.desktop', 'recordings');
+  mkdirSync(recordings, { recursive: true });
+  const chunkFile = join(recordings, 'rec-bench.mov');
+  writeFileSync(chunkFile, randomBytes(16 * 1024 * 1024));
+  const session = await Session.start(u);
+  try {
+    await session.command('POST', '/timeouts', { script: 900000 });
+    await poll(() => session.execute(`return /Welcome to/.test(document.querySelector('h1')?.textContent ?? '')`), {
+      what: 'the sign-in page',
+      timeoutMs: 60000,
+    });
+    const inPage = async (body, args = []) => {
+      const got = await session.command('POST', '/execute/async', {
+        script: `const done = arguments[arguments.length - 1];
+          ${measureScript}
+          const bridge = window.__CORVANE__;
+          (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1)).then(done, (e) => done({ thrown: String(e && e.message || e) }));`,
+        args,
+      });
+      if (got && got.thrown) throw new Error(got.thrown);
+      return got;
+    };
+
+    if (wanted(4)) {
+      const prog = await inPage(`return await measureCalls(() => bridge.invoke('system_audio_permission_granted', {}), ${calls});`);
+      const fu = user();
+      let floor;
+      try {
+        floor = await runJson(benchBin('bench_floor_shell'), ['--sandbox', 'roundtrip', join(here, 'page/measure.js'), String(calls)], fu.env);
+      } finally {
+        fu.cleanup();
+      }
+      figures.roundtrip = { program: prog, floor };
+      say(`4. command round trip, no-op own command over ${calls} calls: program median ${fmt(prog.medianMs * 1000, 0)} us, p99 ${fmt(prog.p99Ms * 1000, 0)} us; raw WebKit message median ${fmt(floor.medianMs * 1000, 0)} us, p99 ${fmt(floor.p99Ms * 1000, 0)} us; ratio median ${fmt(prog.medianMs / floor.medianMs, 2)} ${verdict(prog.medianMs / floor.medianMs, 1.5)}, p99 ${fmt(prog.p99Ms / floor.p99Ms, 2)}`);
+      say(`   back to back: program ${fmt(prog.plainMeanMs * 1000, 0)} us, floor ${fmt(floor.plainMeanMs * 1000, 0)} us per call (ratio ${fmt(prog.plainMeanMs / floor.plainMeanMs, 2)})`);
+    }
+
+    if (wanted(5)) {
+      const prog = await inPage(`
+        let size = 0;
+        const r = await measureCalls(async () => { size = (await bridge.invoke('read_recording_chunk', { recordingId: 'rec-bench', offset: 0, length: 16777216 })).byteLength; }, 20, 3);
+        return { ...r, size };`);
+      const native = await runJson(benchBin('bench_native_read'), [chunkFile, '20']);
+      const progMBs = prog.size / 1e6 / (prog.medianMs / 1000);
+      figures.chunk = { program: { ...prog, mbPerS: progMBs }, native };
+      say(`5. read_recording_chunk of 16 MiB from the page: ${fmt(progMBs, 0)} MB/s (${fmt(prog.medianMs, 1)} ms), native read ${fmt(native.mbPerS, 0)} MB/s (${fmt(native.medianMs, 2)} ms), native/page ${fmt(native.mbPerS / progMBs, 1)} ${verdict(native.mbPerS / progMBs, 3)}`);
+    }
+
+    if (wanted(6)) await audioFigure(session, inPage);
+
+    if (wanted(7)) {
+      const bundle = table.bundle.path;
+      const prog = await inPage(`return await measureCalls(async () => (await fetch(${JSON.stringify(bundle)}, { cache: 'no-store' })).arrayBuffer(), 50, 5);`);
+      const fu = user();
+      let floor;
+      try {
+        floor = await runJson(benchBin('bench_floor_shell'), ['--sandbox', 'fetch', join(here, 'page/measure.js'), join(build, 'bench', 'main-bundle.js'), '50'], fu.env);
+      } finally {
+        fu.cleanup();
+      }
+      figures.bundle = { native: table, page: { program: prog, floor } };
+      say(`7. main script bundle ${bundle} (${fmt(table.bundle.bytes / 1024, 0)} KiB, stored ${fmt(table.bundle.storedBytes / 1024, 0)} KiB) through the application protocol: native handler ${fmt(table.request.medianUs / 1000, 2)} ms per request (p99 ${fmt(table.request.p99Us / 1000, 2)}), against decoding its stream alone ${fmt(table.decodeOnly.medianUs / 1000, 2)} ms: ratio ${fmt(table.request.medianUs / table.decodeOnly.medianUs, 2)} (a copy of the decoded bytes: ${fmt(table.copyOnly.medianUs / 1000, 3)} ms)`);
+      say(`   fetched by the page: program ${fmt(prog.medianMs, 1)} ms per request (p99 ${fmt(prog.p99Ms, 1)}), floor serving the decoded bytes from memory ${fmt(floor.medianMs, 1)} ms (p99 ${fmt(floor.p99Ms, 1)}), ratio ${fmt(prog.medianMs / floor.medianMs, 2)}`);
+    }
+  } finally {
+    await session.end();
+    u.cleanup();
+  }
+}
+
+function pactl(...args) {
+  return execFileSync('pactl', args, { env: process.env }).toString().trim();
+}
+
+async function audioFigure(session, inPage) {
+  if (!pulseSocket || !existsSync(pulseSocket)) {
+    say('6. system-audio-data: no PulseAudio server; skipped');
+    return;
+  }
+  const pid = pidOfProgram(session);
+  const seconds = 10;
+  // A 48 kHz stereo sink as the default output, with sound playing into it.
+  const module = pactl('load-module', 'module-null-sink', 'sink_name=corvane_bench48', 'rate=48000', 'channels=2', 'format=float32le');
+  pactl('set-default-sink', 'corvane_bench48');
+  const player = spawn('pacat', ['--playback', '--device=corvane_bench48', '--format=s16le', '--rate=48000', '--channels=2', '/dev/urandom'], { stdio: 'ignore' });
+  try {
+    // Idle first, for the share the page costs anyway.
+    const idle0 = cpuByName(pid);
+    const t0 = Date.now();
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const idle1 = cpuByName(pid);
+    const idleWall = (Date.now() - t0) / 1000;
+
+    await inPage(`
+      window.__benchAudio = { events: 0, bytes: 0, configs: [] };
+      const seen = window.__benchAudio;
+      await bridge.listen('system-audio-config', (p) => seen.configs.push(p));
+      await bridge.listen('system-audio-data', (p) => {
+        // What a consumer does at least: view the samples.
+        const buffer = p instanceof ArrayBuffer ? p : p && p.payload;
+        const samples = new Float32Array(buffer);
+        seen.events += 1;
+        seen.bytes += samples.length * 4;
+      });
+      await bridge.invoke('start_system_audio', {});
+      const until = Date.now() + 10000;
+      while (seen.events < 5 && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+      return seen.events;`);
+    const s0 = await inPage(`return { ...window.__benchAudio }`);
+    const c0 = cpuByName(pid);
+    const w0 = Date.now();
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const s1 = await inPage(`return { ...window.__benchAudio }`);
+    const c1 = cpuByName(pid);
+    const wall = (Date.now() - w0) / 1000;
+    await inPage(`await bridge.invoke('stop_system_audio', {}); return true;`);
+
+    const share = (a, b, w, name) => (((b[name] || 0) - (a[name] || 0)) / w) * 100;
+    const events = s1.events - s0.events;
+    const bytes = s1.bytes - s0.bytes;
+    const nativeShare = share(c0, c1, wall, 'corvane');
+    const pageShare = share(c0, c1, wall, 'WebKitWebProces');
+    const netShare = share(c0, c1, wall, 'WebKitNetworkPr');
+    const idleNative = share(idle0, idle1, idleWall, 'corvane');
+    const idlePage = share(idle0, idle1, idleWall, 'WebKitWebProces');
+    const pageCpuPerEventMs = (((c1.WebKitWebProces || 0) - (c0.WebKitWebProces || 0)) - (((idle1.WebKitWebProces || 0) - (idle0.WebKitWebProces || 0)) * wall) / idleWall) * 1000 / Math.max(1, events);
+
+    // The floor: the same capture with its events counted natively, no page.
+    let floorShare = null;
+    try {
+      const text = execFileSync(benchBin('bench_system_audio'), { env: process.env }).toString();
+      const m = /native CPU ([\d.]+)% of one core/.exec(text);
+      floorShare = m ? Number(m[1]) : null;
+    } catch {}
+    figures.audio = { config: s1.configs[0], eventsPerS: events / wall, framesPerS: bytes / 8 / wall, nativeShare, pageShare, netShare, idleNative, idlePage, pageCpuPerEventMs, floorShare };
+    say(`6. system-audio-data at ${s1.configs[0]?.sampleRate ?? '?'} Hz, ${s1.configs[0]?.channels ?? '?'} channels to the page: ${fmt(events / wall)} events/s, ${fmt(bytes / 8 / wall, 0)} frames/s; CPU of one core: native ${fmt(nativeShare)}% (idle ${fmt(idleNative)}%), page ${fmt(pageShare)}% (idle ${fmt(idlePage)}%), network process ${fmt(netShare)}%; page ${fmt(pageCpuPerEventMs, 3)} ms of CPU per event`);
+    say(`   floor: the same capture with its events counted natively, no page: ${fmt(floorShare, 2)}% of one core; native side/floor ${fmt(floorShare ? nativeShare / floorShare : NaN, 1)}`);
+  } finally {
+    player.kill();
+    try {
+      pactl('unload-module', module);
+    } catch {}
+  }
+}
+
+say(`load average before: ${figures.loadBefore.join(' ')} (${process.env.BENCH_CORES || ''}${execFileSync('nproc').toString().trim()} cores)`);
+if (wanted(1) || wanted(2)) await startAndMemory();
+if (wanted(2)) await memoryFigure();
+const table = await sizeFigure();
+if ([4, 5, 6, 7].some(wanted)) await inProgram(table);
+figures.loadAfter = loadavg().map((x) => +x.toFixed(2));
+say(`load average after: ${figures.loadAfter.join(' ')}`);
+mkdirSync(join(build, 'bench'), { recursive: true });
+writeFileSync(join(build, 'bench', 'figures.json'), JSON.stringify({ ...figures, lines }, null, 2));
