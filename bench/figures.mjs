@@ -126,10 +126,14 @@ function say(line) {
 async function startAndMemory() {
   const program10 = [];
   const floor10 = [];
+  const floorUi10 = [];
   for (let i = 0; i < runs; i++) {
     for (const [list, argv] of [
       [program10, [program]],
       [floor10, [benchBin('bench_floor_shell'), '--sandbox', 'show']],
+      // The floor showing the same built interface (read from its folder, no
+      // bridge): what of the gap is the interface's own weight.
+      [floorUi10, [benchBin('bench_floor_shell'), '--sandbox', 'folder', join(web, 'dist')]],
     ]) {
       const u = user();
       try {
@@ -140,12 +144,16 @@ async function startAndMemory() {
     }
   }
   const pick = (list, key) => median(list.map((r) => r[key]).filter((v) => typeof v === 'number'));
-  const p = { settledMs: pick(program10, 'settledMs'), firstChangeMs: pick(program10, 'firstChangeMs'), windowMs: pick(program10, 'windowMs'), pssKiB: pick(program10, 'pssKiB'), rssKiB: pick(program10, 'rssKiB') };
-  const f = { settledMs: pick(floor10, 'settledMs'), firstChangeMs: pick(floor10, 'firstChangeMs'), windowMs: pick(floor10, 'windowMs'), pssKiB: pick(floor10, 'pssKiB'), rssKiB: pick(floor10, 'rssKiB') };
-  figures.start = { program: p, floor: f, runs, ratio: p.settledMs / f.settledMs, processes: program10.at(-1)?.processes };
+  const summary = (list) => Object.fromEntries(['settledMs', 'firstChangeMs', 'windowMs', 'pssKiB', 'rssKiB'].map((k) => [k, pick(list, k)]));
+  const p = summary(program10);
+  const f = summary(floor10);
+  const fu = summary(floorUi10);
+  const byProcess = (list) => list.at(-1)?.processes?.map((x) => `${x.name} ${fmt(x.pssKiB / 1024)}`).join(', ');
+  figures.start = { program: p, floor: f, floorWithInterface: fu, runs, ratio: p.settledMs / f.settledMs, processes: { program: program10.at(-1)?.processes, floor: floor10.at(-1)?.processes } };
   say(`1. cold start to the first painted frame of the sign-in page (median of ${runs}): program ${fmt(p.settledMs, 0)} ms, floor ${fmt(f.settledMs, 0)} ms, ratio ${fmt(p.settledMs / f.settledMs, 2)} ${verdict(p.settledMs / f.settledMs, 1.3)}`);
   say(`   window mapped: program ${fmt(p.windowMs, 0)} ms, floor ${fmt(f.windowMs, 0)} ms; first change of its content: program ${fmt(p.firstChangeMs, 0)} ms, floor ${fmt(f.firstChangeMs, 0)} ms`);
-  figures.memory = { program: { pssKiB: p.pssKiB, rssKiB: p.rssKiB }, floor: { pssKiB: f.pssKiB, rssKiB: f.rssKiB } };
+  say(`   the floor showing the same built interface: ${fmt(fu.settledMs, 0)} ms; program/that ${fmt(p.settledMs / fu.settledMs, 2)}`);
+  figures.memory = { program: { pssKiB: p.pssKiB, rssKiB: p.rssKiB }, floor: { pssKiB: f.pssKiB, rssKiB: f.rssKiB }, floorWithInterface: { pssKiB: fu.pssKiB, rssKiB: fu.rssKiB }, byProcess: { program: byProcess(program10), floor: byProcess(floor10), floorWithInterface: byProcess(floorUi10) } };
   figures.memory.ratio = p.pssKiB / f.pssKiB;
   return { p, f };
 }
@@ -165,7 +173,15 @@ async function chromiumMemory() {
     await page.goto(ui.url + '/');
     await page.waitForFunction(() => /Welcome to/.test(document.querySelector('h1')?.textContent ?? ''), null, { timeout: 30000 });
     await new Promise((r) => setTimeout(r, Math.max(0, 10000 - (Date.now() - started))));
-    return treeMemory(browser.process().pid);
+    // The browser is a child of this process; its own processes hang below it.
+    const browserPid = treeOf(process.pid).find((pid) => {
+      try {
+        return /^chrom/.test(readFileSync(`/proc/${pid}/comm`, 'utf8'));
+      } catch {
+        return false;
+      }
+    });
+    return treeMemory(browserPid);
   } finally {
     await browser.close();
     await ui.close();
@@ -177,6 +193,8 @@ async function memoryFigure() {
   const chrome = await chromiumMemory();
   m.chromium = chrome;
   say(`2. memory of the process tree 10 s after start, idle on the sign-in page (median of ${runs}): program ${fmt(m.program.pssKiB / 1024)} MiB PSS (${fmt(m.program.rssKiB / 1024)} MiB summed RSS), floor ${fmt(m.floor.pssKiB / 1024)} MiB PSS (${fmt(m.floor.rssKiB / 1024)} MiB RSS), ratio ${fmt(m.ratio, 2)} ${verdict(m.ratio, 1.25)} (RSS ratio ${fmt(m.program.rssKiB / m.floor.rssKiB, 2)})`);
+  say(`   the floor showing the same built interface: ${fmt(m.floorWithInterface.pssKiB / 1024)} MiB PSS; program/that ${fmt(m.program.pssKiB / m.floorWithInterface.pssKiB, 2)}`);
+  say(`   PSS MiB by process, program: ${m.byProcess.program}; floor: ${m.byProcess.floor}`);
   say(`   headless Chromium with the same built interface: ${fmt(chrome.pssKiB / 1024)} MiB PSS (${fmt(chrome.rssKiB / 1024)} MiB RSS); program/Chromium ${fmt(m.program.pssKiB / chrome.pssKiB, 2)} (RSS ${fmt(m.program.rssKiB / chrome.rssKiB, 2)})`);
 }
 
@@ -240,8 +258,18 @@ async function inProgram(table) {
         return { ...r, size };`);
       const native = await runJson(benchBin('bench_native_read'), [chunkFile, '20']);
       const progMBs = prog.size / 1e6 / (prog.medianMs / 1000);
-      figures.chunk = { program: { ...prog, mbPerS: progMBs }, native };
+      // The same bytes through a bare custom scheme of the floor shell.
+      const fu = user();
+      let scheme;
+      try {
+        scheme = await runJson(benchBin('bench_floor_shell'), ['--sandbox', 'fetch', join(here, 'page/measure.js'), chunkFile, '10'], fu.env);
+      } finally {
+        fu.cleanup();
+      }
+      const schemeMBs = prog.size / 1e6 / (scheme.medianMs / 1000);
+      figures.chunk = { program: { ...prog, mbPerS: progMBs }, native, scheme: { ...scheme, mbPerS: schemeMBs } };
       say(`5. read_recording_chunk of 16 MiB from the page: ${fmt(progMBs, 0)} MB/s (${fmt(prog.medianMs, 1)} ms), native read ${fmt(native.mbPerS, 0)} MB/s (${fmt(native.medianMs, 2)} ms), native/page ${fmt(native.mbPerS / progMBs, 1)} ${verdict(native.mbPerS / progMBs, 3)}`);
+      say(`   the same file fetched from a bare custom scheme of the floor shell: ${fmt(schemeMBs, 0)} MB/s (${fmt(scheme.medianMs, 1)} ms); program/that ${fmt(prog.medianMs / scheme.medianMs, 2)}`);
     }
 
     if (wanted(6)) await audioFigure(session, inPage);
@@ -336,7 +364,7 @@ async function audioFigure(session, inPage) {
   } finally {
     player.kill();
     try {
-      pactl('unload-module', module);
+      execFileSync('pactl', ['unload-module', module], { stdio: 'ignore' });
     } catch {}
   }
 }

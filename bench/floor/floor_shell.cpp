@@ -2,12 +2,15 @@
 // WebKitGTK program does to show one page from a custom scheme. Modes:
 //   show                  a static welcome page, until killed
 //   roundtrip SCRIPT N    N raw message round trips from the page; prints JSON
-//   fetch SCRIPT FILE N   the page fetches FILE (served from memory) N times; prints JSON
+//   fetch SCRIPT FILE N [K]  the page fetches FILE (served from memory) N times, K at
+//                         once (default 1); prints JSON
+//   folder DIR            the files of DIR (a built interface), until killed
 // SCRIPT is the measuring loop the program's page runs too.
 // --sandbox runs the web process sandboxed, as the program does.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,8 @@ namespace {
 
 std::string g_page;
 std::vector<char> g_file;
+std::string g_folder;
+
 
 std::string g_script;  // the shared measuring loop (bench/page/measure.js)
 
@@ -42,8 +47,40 @@ std::vector<char> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+const char* type_of(const std::string& path) {
+  auto ends = [&](const char* ext) { return path.size() >= std::strlen(ext) && path.ends_with(ext); };
+  if (ends(".html")) return "text/html";
+  if (ends(".js")) return "text/javascript";
+  if (ends(".css")) return "text/css";
+  if (ends(".svg")) return "image/svg+xml";
+  if (ends(".ttf")) return "font/ttf";
+  if (ends(".woff2")) return "font/woff2";
+  if (ends(".png")) return "image/png";
+  return "application/octet-stream";
+}
+
+// A file of the folder, or its page for any other address.
+void serve_folder(WebKitURISchemeRequest* request, const char* path) {
+  std::string name = path && *path && std::strcmp(path, "/") != 0 ? path : "/index.html";
+  gchar* data = nullptr;
+  gsize size = 0;
+  if (name.find("..") != std::string::npos || !g_file_get_contents((g_folder + name).c_str(), &data, &size, nullptr)) {
+    name = "/index.html";
+    if (!g_file_get_contents((g_folder + name).c_str(), &data, &size, nullptr)) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), g_free);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), type_of(name));
+  g_object_unref(stream);
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!g_folder.empty()) return serve_folder(request, path);
   GInputStream* stream;
   const char* type = "text/html";
   gint64 size;
@@ -96,7 +133,7 @@ int main(int argc, char** argv) {
     g_script.assign(script.begin(), script.end());
     g_page = measuring_page("() => window.webkit.messageHandlers.floor.postMessage({ cmd: 'noop', args: {} })",
                             std::atoi(args[2].c_str()), 500);
-  } else if (mode == "fetch" && args.size() == 4) {
+  } else if (mode == "fetch" && (args.size() == 4 || args.size() == 5)) {
     auto script = read_file(args[1]);
     g_script.assign(script.begin(), script.end());
     g_file = read_file(args[2]);
@@ -104,10 +141,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot read %s\n", args[2].c_str());
       return 2;
     }
-    g_page = measuring_page("async () => (await fetch('/file', { cache: 'no-store' })).arrayBuffer()",
+    const int at_once = args.size() == 5 ? std::max(1, std::atoi(args[4].c_str())) : 1;
+    g_page = measuring_page("() => Promise.all(Array.from({ length: " + std::to_string(at_once) +
+                                " }, async () => (await fetch('/file', { cache: 'no-store' })).arrayBuffer()))",
                             std::atoi(args[3].c_str()), 5);
+  } else if (mode == "folder" && args.size() == 2) {
+    g_folder = args[1];
   } else {
-    std::fprintf(stderr, "usage: floor_shell [--sandbox] show | roundtrip SCRIPT N | fetch SCRIPT FILE N\n");
+    std::fprintf(stderr, "usage: floor_shell [--sandbox] show | roundtrip SCRIPT N | fetch SCRIPT FILE N | "
+                         "folder DIR\n");
     return 2;
   }
 
