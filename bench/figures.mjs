@@ -333,12 +333,20 @@ async function audioFigure(session, inPage) {
       while (seen.events < 5 && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
       return seen.events;`);
     const s0 = await inPage(`return { ...window.__benchAudio }`);
+    // BENCH_PROFILE=FILE records where the program's CPU goes while it streams.
+    const profiler = process.env.BENCH_PROFILE
+      ? spawn('perf', ['record', '-q', '-g', '-F', '999', '-o', process.env.BENCH_PROFILE, '-p', String(pid)], { stdio: 'ignore' })
+      : null;
     const c0 = cpuByName(pid);
     const w0 = Date.now();
     await new Promise((r) => setTimeout(r, seconds * 1000));
     const s1 = await inPage(`return { ...window.__benchAudio }`);
     const c1 = cpuByName(pid);
     const wall = (Date.now() - w0) / 1000;
+    if (profiler) {
+      profiler.kill('SIGINT');
+      await new Promise((r) => profiler.on('exit', r));
+    }
     await inPage(`await bridge.invoke('stop_system_audio', {}); return true;`);
 
     const share = (a, b, w, name) => (((b[name] || 0) - (a[name] || 0)) / w) * 100;
