@@ -54,6 +54,12 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
+// The same statistics as the page's loop, over times from several blocks.
+function callStats(times) {
+  const sorted = Float64Array.from(times).sort();
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return { n: sorted.length, medianMs: at(0.5), p99Ms: at(0.99), meanMs: sorted.reduce((a, b) => a + b, 0) / sorted.length };
+}
 const fmt = (x, d = 1) => (x === undefined || x === null || Number.isNaN(x) ? 'n/a' : x.toFixed(d));
 const verdict = (ratio, target) => (ratio <= target ? `met (target <= ${target})` : `MISSED (target <= ${target})`);
 
@@ -135,11 +141,18 @@ async function startAndMemory() {
       // bridge): what of the gap is the interface's own weight.
       [floorUi10, [benchBin('bench_floor_shell'), '--sandbox', 'folder', join(web, 'dist')]],
     ]) {
-      const u = user();
-      try {
-        list.push(await runJson(benchBin('bench_launch'), ['10', ...argv], u.env));
-      } finally {
-        u.cleanup();
+      // One retry: a shared machine's X server can go away under a run.
+      for (let attempt = 0; ; attempt++) {
+        const u = user();
+        try {
+          list.push(await runJson(benchBin('bench_launch'), ['10', ...argv], u.env));
+          break;
+        } catch (e) {
+          if (attempt > 0) throw e;
+          console.error(`retrying after: ${e.message.split('\n')[0]}`);
+        } finally {
+          u.cleanup();
+        }
       }
     }
   }
@@ -149,7 +162,8 @@ async function startAndMemory() {
   const f = summary(floor10);
   const fu = summary(floorUi10);
   const byProcess = (list) => list.at(-1)?.processes?.map((x) => `${x.name} ${fmt(x.pssKiB / 1024)}`).join(', ');
-  figures.start = { program: p, floor: f, floorWithInterface: fu, runs, ratio: p.settledMs / f.settledMs, processes: { program: program10.at(-1)?.processes, floor: floor10.at(-1)?.processes } };
+  const each = (list) => list.map((r) => ({ settledMs: r.settledMs, pssKiB: r.pssKiB }));
+  figures.start = { program: p, floor: f, floorWithInterface: fu, runs, each: { program: each(program10), floor: each(floor10), floorWithInterface: each(floorUi10) }, ratio: p.settledMs / f.settledMs, processes: { program: program10.at(-1)?.processes, floor: floor10.at(-1)?.processes } };
   say(`1. cold start to the first painted frame of the sign-in page (median of ${runs}): program ${fmt(p.settledMs, 0)} ms, floor ${fmt(f.settledMs, 0)} ms, ratio ${fmt(p.settledMs / f.settledMs, 2)} ${verdict(p.settledMs / f.settledMs, 1.3)}`);
   say(`   window mapped: program ${fmt(p.windowMs, 0)} ms, floor ${fmt(f.windowMs, 0)} ms; first change of its content: program ${fmt(p.firstChangeMs, 0)} ms, floor ${fmt(f.firstChangeMs, 0)} ms`);
   say(`   the floor showing the same built interface: ${fmt(fu.settledMs, 0)} ms; program/that ${fmt(p.settledMs / fu.settledMs, 2)}`);
@@ -238,16 +252,32 @@ async function inProgram(table) {
     };
 
     if (wanted(4)) {
-      const prog = await inPage(`return await measureCalls(() => bridge.invoke('system_audio_permission_granted', {}), ${calls});`);
-      const fu = user();
-      let floor;
-      try {
-        floor = await runJson(benchBin('bench_floor_shell'), ['--sandbox', 'roundtrip', join(here, 'page/measure.js'), String(calls)], fu.env);
-      } finally {
-        fu.cleanup();
+      // In blocks, program and floor in turn, so a shared machine's load
+      // falls on both alike.
+      const blocks = 5;
+      const per = Math.ceil(calls / blocks);
+      const progTimes = [];
+      const floorTimes = [];
+      const progPlain = [];
+      const floorPlain = [];
+      for (let b = 0; b < blocks; b++) {
+        const prog = await inPage(`return await measureCalls(() => bridge.invoke('system_audio_permission_granted', {}), ${per}, 500, true);`);
+        const fu = user();
+        let floor;
+        try {
+          floor = await runJson(benchBin('bench_floor_shell'), ['--sandbox', 'roundtrip', join(here, 'page/measure.js'), String(per)], fu.env);
+        } finally {
+          fu.cleanup();
+        }
+        progTimes.push(...prog.times);
+        floorTimes.push(...floor.times);
+        progPlain.push(prog.plainMeanMs);
+        floorPlain.push(floor.plainMeanMs);
       }
-      figures.roundtrip = { program: prog, floor };
-      say(`4. command round trip, no-op own command over ${calls} calls: program median ${fmt(prog.medianMs * 1000, 0)} us, p99 ${fmt(prog.p99Ms * 1000, 0)} us; raw WebKit message median ${fmt(floor.medianMs * 1000, 0)} us, p99 ${fmt(floor.p99Ms * 1000, 0)} us; ratio median ${fmt(prog.medianMs / floor.medianMs, 2)} ${verdict(prog.medianMs / floor.medianMs, 1.5)}, p99 ${fmt(prog.p99Ms / floor.p99Ms, 2)}`);
+      const prog = { ...callStats(progTimes), plainMeanMs: median(progPlain) };
+      const floor = { ...callStats(floorTimes), plainMeanMs: median(floorPlain) };
+      figures.roundtrip = { program: prog, floor, blocks };
+      say(`4. command round trip, no-op own command over ${prog.n} calls: program median ${fmt(prog.medianMs * 1000, 0)} us, p99 ${fmt(prog.p99Ms * 1000, 0)} us; raw WebKit message median ${fmt(floor.medianMs * 1000, 0)} us, p99 ${fmt(floor.p99Ms * 1000, 0)} us; ratio median ${fmt(prog.medianMs / floor.medianMs, 2)} ${verdict(prog.medianMs / floor.medianMs, 1.5)}, p99 ${fmt(prog.p99Ms / floor.p99Ms, 2)}`);
       say(`   back to back: program ${fmt(prog.plainMeanMs * 1000, 0)} us, floor ${fmt(floor.plainMeanMs * 1000, 0)} us per call (ratio ${fmt(prog.plainMeanMs / floor.plainMeanMs, 2)})`);
     }
 

@@ -36,7 +36,7 @@ button{font-size:16px;padding:10px 28px;border-radius:8px;border:0;background:#2
 
 std::string measuring_page(const std::string& call, int n, int warmup) {
   return "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><script>" + g_script + "\nconst call = " +
-         call + ";\nmeasureCalls(call, " + std::to_string(n) + ", " + std::to_string(warmup) +
+         call + ";\nmeasureCalls(call, " + std::to_string(n) + ", " + std::to_string(warmup) + ", true" +
          ").then((r) => window.webkit.messageHandlers.done.postMessage(JSON.stringify(r)),"
          " (e) => window.webkit.messageHandlers.done.postMessage(JSON.stringify({ error: String(e) })));\n"
          "</script></body></html>";

@@ -2,7 +2,7 @@
 // milliseconds: each call starts on a clock edge, and its end is placed by
 // counting spins of the clock until the next edge. The floor and the program
 // run this same loop, so only the channel under it differs.
-async function measureCalls(call, n, warmup = 500) {
+async function measureCalls(call, n, warmup = 500, keepTimes = false) {
   const now = () => performance.now();
   const edge = () => {
     const t = now();
@@ -57,5 +57,6 @@ async function measureCalls(call, n, warmup = 500) {
     plainMeanMs,
     clockStepMs: step,
     spinsPerStep,
+    ...(keepTimes ? { times: Array.from(times) } : {}),
   };
 }
