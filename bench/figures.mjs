@@ -15,7 +15,7 @@ const web = join(root, 'apps/desktop/web');
 const program = join(build, 'apps/desktop/native/corvane');
 const benchBin = (name) => join(build, 'bench', name);
 const measureScript = readFileSync(join(here, 'page/measure.js'), 'utf8');
-const runs = Number(process.env.BENCH_RUNS || 5);
+const runs = Number(process.env.BENCH_RUNS || 7);
 const calls = Number(process.env.BENCH_CALLS || 10000);
 const only = process.env.BENCH_ONLY ? new Set(process.env.BENCH_ONLY.split(',').map(Number)) : null;
 const wanted = (n) => !only || only.has(n);
@@ -90,11 +90,13 @@ function kib(file, key) {
 function treeMemory(rootPid) {
   let pss = 0;
   let rss = 0;
+  let uss = 0;
   for (const pid of treeOf(rootPid)) {
     pss += kib(`/proc/${pid}/smaps_rollup`, 'Pss:');
     rss += kib(`/proc/${pid}/status`, 'VmRSS:');
+    uss += kib(`/proc/${pid}/smaps_rollup`, 'Private_Clean:') + kib(`/proc/${pid}/smaps_rollup`, 'Private_Dirty:');
   }
-  return { pssKiB: pss, rssKiB: rss };
+  return { pssKiB: pss, rssKiB: rss, ussKiB: uss };
 }
 // CPU seconds of each process of a tree, by name.
 function cpuByName(rootPid) {
@@ -157,18 +159,19 @@ async function startAndMemory() {
     }
   }
   const pick = (list, key) => median(list.map((r) => r[key]).filter((v) => typeof v === 'number'));
-  const summary = (list) => Object.fromEntries(['settledMs', 'firstChangeMs', 'windowMs', 'pssKiB', 'rssKiB'].map((k) => [k, pick(list, k)]));
+  const summary = (list) => Object.fromEntries(['settledMs', 'firstChangeMs', 'windowMs', 'pssKiB', 'rssKiB', 'ussKiB'].map((k) => [k, pick(list, k)]));
   const p = summary(program10);
   const f = summary(floor10);
   const fu = summary(floorUi10);
-  const byProcess = (list) => list.at(-1)?.processes?.map((x) => `${x.name} ${fmt(x.pssKiB / 1024)}`).join(', ');
-  const each = (list) => list.map((r) => ({ settledMs: r.settledMs, pssKiB: r.pssKiB }));
+  const byProcess = (list) => list.at(-1)?.processes?.filter((x) => x.rssKiB > 8192).map((x) => `${x.name} ${fmt(x.rssKiB / 1024, 0)}`).join(', ');
+  const each = (list) => list.map((r) => ({ settledMs: r.settledMs, frameMs: r.frameMs, rssKiB: r.rssKiB, pssKiB: r.pssKiB, ussKiB: r.ussKiB }));
   figures.start = { program: p, floor: f, floorWithInterface: fu, runs, each: { program: each(program10), floor: each(floor10), floorWithInterface: each(floorUi10) }, ratio: p.settledMs / f.settledMs, processes: { program: program10.at(-1)?.processes, floor: floor10.at(-1)?.processes } };
   say(`1. cold start to the first painted frame of the sign-in page (median of ${runs}): program ${fmt(p.settledMs, 0)} ms, floor ${fmt(f.settledMs, 0)} ms, ratio ${fmt(p.settledMs / f.settledMs, 2)} ${verdict(p.settledMs / f.settledMs, 1.3)}`);
   say(`   window mapped: program ${fmt(p.windowMs, 0)} ms, floor ${fmt(f.windowMs, 0)} ms; first change of its content: program ${fmt(p.firstChangeMs, 0)} ms, floor ${fmt(f.firstChangeMs, 0)} ms`);
   say(`   the floor showing the same built interface: ${fmt(fu.settledMs, 0)} ms; program/that ${fmt(p.settledMs / fu.settledMs, 2)}`);
-  figures.memory = { program: { pssKiB: p.pssKiB, rssKiB: p.rssKiB }, floor: { pssKiB: f.pssKiB, rssKiB: f.rssKiB }, floorWithInterface: { pssKiB: fu.pssKiB, rssKiB: fu.rssKiB }, byProcess: { program: byProcess(program10), floor: byProcess(floor10), floorWithInterface: byProcess(floorUi10) } };
-  figures.memory.ratio = p.pssKiB / f.pssKiB;
+  const mem = (x) => ({ rssKiB: x.rssKiB, pssKiB: x.pssKiB, ussKiB: x.ussKiB });
+  figures.memory = { program: mem(p), floor: mem(f), floorWithInterface: mem(fu), byProcess: { program: byProcess(program10), floor: byProcess(floor10), floorWithInterface: byProcess(floorUi10) } };
+  figures.memory.ratio = p.rssKiB / f.rssKiB;
   return { p, f };
 }
 
@@ -206,10 +209,12 @@ async function memoryFigure() {
   const m = figures.memory;
   const chrome = await chromiumMemory();
   m.chromium = chrome;
-  say(`2. memory of the process tree 10 s after start, idle on the sign-in page (median of ${runs}): program ${fmt(m.program.pssKiB / 1024)} MiB PSS (${fmt(m.program.rssKiB / 1024)} MiB summed RSS), floor ${fmt(m.floor.pssKiB / 1024)} MiB PSS (${fmt(m.floor.rssKiB / 1024)} MiB RSS), ratio ${fmt(m.ratio, 2)} ${verdict(m.ratio, 1.25)} (RSS ratio ${fmt(m.program.rssKiB / m.floor.rssKiB, 2)})`);
-  say(`   the floor showing the same built interface: ${fmt(m.floorWithInterface.pssKiB / 1024)} MiB PSS; program/that ${fmt(m.program.pssKiB / m.floorWithInterface.pssKiB, 2)}`);
-  say(`   PSS MiB by process, program: ${m.byProcess.program}; floor: ${m.byProcess.floor}`);
-  say(`   headless Chromium with the same built interface: ${fmt(chrome.pssKiB / 1024)} MiB PSS (${fmt(chrome.rssKiB / 1024)} MiB RSS); program/Chromium ${fmt(m.program.pssKiB / chrome.pssKiB, 2)} (RSS ${fmt(m.program.rssKiB / chrome.rssKiB, 2)})`);
+  const mib = (x) => fmt(x / 1024);
+  say(`2. resident memory of the process tree 10 s after start, idle on the sign-in page (median of ${runs}): program ${mib(m.program.rssKiB)} MiB summed RSS, floor ${mib(m.floor.rssKiB)} MiB, ratio ${fmt(m.ratio, 2)} ${verdict(m.ratio, 1.25)}`);
+  say(`   PSS ${mib(m.program.pssKiB)} against ${mib(m.floor.pssKiB)} MiB (${fmt(m.program.pssKiB / m.floor.pssKiB, 2)}); private ${mib(m.program.ussKiB)} against ${mib(m.floor.ussKiB)} MiB (${fmt(m.program.ussKiB / m.floor.ussKiB, 2)})`);
+  say(`   the floor showing the same built interface: ${mib(m.floorWithInterface.rssKiB)} MiB RSS, ${mib(m.floorWithInterface.ussKiB)} MiB private; program/that ${fmt(m.program.rssKiB / m.floorWithInterface.rssKiB, 2)} (private ${fmt(m.program.ussKiB / m.floorWithInterface.ussKiB, 2)})`);
+  say(`   RSS MiB by process, program: ${m.byProcess.program}; floor: ${m.byProcess.floor}`);
+  say(`   headless Chromium with the same built interface: ${mib(chrome.rssKiB)} MiB RSS, ${mib(chrome.pssKiB)} MiB PSS, ${mib(chrome.ussKiB)} MiB private; program/Chromium ${fmt(m.program.rssKiB / chrome.rssKiB, 2)} (PSS ${fmt(m.program.pssKiB / chrome.pssKiB, 2)}, private ${fmt(m.program.ussKiB / chrome.ussKiB, 2)})`);
 }
 
 async function sizeFigure() {
@@ -223,6 +228,30 @@ async function sizeFigure() {
   figures.size = { executableBytes: size, strippedBytes: strippedSize, storedBytes: t.storedBytes, uncompressedBytes: t.uncompressedBytes, files: t.files, floorExecutableBytes: floorSize };
   say(`3. executable with the embedded interface: ${fmt(size / 1048576, 2)} MiB as built (${fmt(strippedSize / 1048576, 2)} MiB stripped; the floor shell ${fmt(floorSize / 1024, 0)} KiB); interface stored in ${fmt(t.storedBytes / 1024, 0)} KiB against ${fmt(t.uncompressedBytes / 1024, 0)} KiB uncompressed (${t.files} files), ratio ${fmt(t.storedBytes / t.uncompressedBytes, 3)}`);
   return t;
+}
+
+// Runs the program's and the floor's measurement in turn, block by block,
+// and pools their samples, so a shared machine's load falls on both alike.
+async function alternate(blocks, program, floor) {
+  const p = [];
+  const f = [];
+  const pPlain = [];
+  const fPlain = [];
+  for (let b = 0; b < blocks; b++) {
+    const x = await program();
+    const fu = user();
+    let y;
+    try {
+      y = await floor(fu.env);
+    } finally {
+      fu.cleanup();
+    }
+    p.push(...x.times);
+    f.push(...y.times);
+    pPlain.push(x.plainMeanMs);
+    fPlain.push(y.plainMeanMs);
+  }
+  return [{ ...callStats(p), plainMeanMs: median(pPlain) }, { ...callStats(f), plainMeanMs: median(fPlain) }];
 }
 
 // 4 to 7 in one session of the real program on its sign-in page.
@@ -252,51 +281,31 @@ async function inProgram(table) {
     };
 
     if (wanted(4)) {
-      // In blocks, program and floor in turn, so a shared machine's load
-      // falls on both alike.
-      const blocks = 5;
+      const blocks = 10;
       const per = Math.ceil(calls / blocks);
-      const progTimes = [];
-      const floorTimes = [];
-      const progPlain = [];
-      const floorPlain = [];
-      for (let b = 0; b < blocks; b++) {
-        const prog = await inPage(`return await measureCalls(() => bridge.invoke('system_audio_permission_granted', {}), ${per}, 500, true);`);
-        const fu = user();
-        let floor;
-        try {
-          floor = await runJson(benchBin('bench_floor_shell'), ['--sandbox', 'roundtrip', join(here, 'page/measure.js'), String(per)], fu.env);
-        } finally {
-          fu.cleanup();
-        }
-        progTimes.push(...prog.times);
-        floorTimes.push(...floor.times);
-        progPlain.push(prog.plainMeanMs);
-        floorPlain.push(floor.plainMeanMs);
-      }
-      const prog = { ...callStats(progTimes), plainMeanMs: median(progPlain) };
-      const floor = { ...callStats(floorTimes), plainMeanMs: median(floorPlain) };
+      const [prog, floor] = await alternate(
+        blocks,
+        () => inPage(`return await measureCalls(() => bridge.invoke('system_audio_permission_granted', {}), ${per}, 500, true);`),
+        (env) => runJson(benchBin('bench_floor_shell'), ['--sandbox', 'roundtrip', join(here, 'page/measure.js'), String(per)], env),
+      );
       figures.roundtrip = { program: prog, floor, blocks };
       say(`4. command round trip, no-op own command over ${prog.n} calls: program median ${fmt(prog.medianMs * 1000, 0)} us, p99 ${fmt(prog.p99Ms * 1000, 0)} us; raw WebKit message median ${fmt(floor.medianMs * 1000, 0)} us, p99 ${fmt(floor.p99Ms * 1000, 0)} us; ratio median ${fmt(prog.medianMs / floor.medianMs, 2)} ${verdict(prog.medianMs / floor.medianMs, 1.5)}, p99 ${fmt(prog.p99Ms / floor.p99Ms, 2)}`);
       say(`   back to back: program ${fmt(prog.plainMeanMs * 1000, 0)} us, floor ${fmt(floor.plainMeanMs * 1000, 0)} us per call (ratio ${fmt(prog.plainMeanMs / floor.plainMeanMs, 2)})`);
     }
 
     if (wanted(5)) {
-      const prog = await inPage(`
-        let size = 0;
-        const r = await measureCalls(async () => { size = (await bridge.invoke('read_recording_chunk', { recordingId: 'rec-bench', offset: 0, length: 16777216 })).byteLength; }, 20, 3);
-        return { ...r, size };`);
+      const size = 16 * 1024 * 1024;
+      const [prog, scheme] = await alternate(
+        4,
+        () => inPage(`return await measureCalls(async () => {
+            const b = await bridge.invoke('read_recording_chunk', { recordingId: 'rec-bench', offset: 0, length: ${size} });
+            if (b.byteLength !== ${size}) throw new Error('short read');
+          }, 5, 1, true);`),
+        (env) => runJson(benchBin('bench_floor_shell'), ['--sandbox', 'fetch', join(here, 'page/measure.js'), chunkFile, '5'], env),
+      );
       const native = await runJson(benchBin('bench_native_read'), [chunkFile, '20']);
-      const progMBs = prog.size / 1e6 / (prog.medianMs / 1000);
-      // The same bytes through a bare custom scheme of the floor shell.
-      const fu = user();
-      let scheme;
-      try {
-        scheme = await runJson(benchBin('bench_floor_shell'), ['--sandbox', 'fetch', join(here, 'page/measure.js'), chunkFile, '10'], fu.env);
-      } finally {
-        fu.cleanup();
-      }
-      const schemeMBs = prog.size / 1e6 / (scheme.medianMs / 1000);
+      const progMBs = size / 1e6 / (prog.medianMs / 1000);
+      const schemeMBs = size / 1e6 / (scheme.medianMs / 1000);
       figures.chunk = { program: { ...prog, mbPerS: progMBs }, native, scheme: { ...scheme, mbPerS: schemeMBs } };
       say(`5. read_recording_chunk of 16 MiB from the page: ${fmt(progMBs, 0)} MB/s (${fmt(prog.medianMs, 1)} ms), native read ${fmt(native.mbPerS, 0)} MB/s (${fmt(native.medianMs, 2)} ms), native/page ${fmt(native.mbPerS / progMBs, 1)} ${verdict(native.mbPerS / progMBs, 3)}`);
       say(`   the same file fetched from a bare custom scheme of the floor shell: ${fmt(schemeMBs, 0)} MB/s (${fmt(scheme.medianMs, 1)} ms); program/that ${fmt(prog.medianMs / scheme.medianMs, 2)}`);
@@ -306,14 +315,11 @@ async function inProgram(table) {
 
     if (wanted(7)) {
       const bundle = table.bundle.path;
-      const prog = await inPage(`return await measureCalls(async () => (await fetch(${JSON.stringify(bundle)}, { cache: 'no-store' })).arrayBuffer(), 50, 5);`);
-      const fu = user();
-      let floor;
-      try {
-        floor = await runJson(benchBin('bench_floor_shell'), ['--sandbox', 'fetch', join(here, 'page/measure.js'), join(build, 'bench', 'main-bundle.js'), '50'], fu.env);
-      } finally {
-        fu.cleanup();
-      }
+      const [prog, floor] = await alternate(
+        4,
+        () => inPage(`return await measureCalls(async () => (await fetch(${JSON.stringify(bundle)}, { cache: 'no-store' })).arrayBuffer(), 15, 3, true);`),
+        (env) => runJson(benchBin('bench_floor_shell'), ['--sandbox', 'fetch', join(here, 'page/measure.js'), join(build, 'bench', 'main-bundle.js'), '15'], env),
+      );
       figures.bundle = { native: table, page: { program: prog, floor } };
       say(`7. main script bundle ${bundle} (${fmt(table.bundle.bytes / 1024, 0)} KiB, stored ${fmt(table.bundle.storedBytes / 1024, 0)} KiB) through the application protocol: native handler ${fmt(table.request.medianUs / 1000, 2)} ms per request (p99 ${fmt(table.request.p99Us / 1000, 2)}), against decoding its stream alone ${fmt(table.decodeOnly.medianUs / 1000, 2)} ms: ratio ${fmt(table.request.medianUs / table.decodeOnly.medianUs, 2)} (a copy of the decoded bytes: ${fmt(table.copyOnly.medianUs / 1000, 3)} ms)`);
       say(`   fetched by the page: program ${fmt(prog.medianMs, 1)} ms per request (p99 ${fmt(prog.p99Ms, 1)}), floor serving the decoded bytes from memory ${fmt(floor.medianMs, 1)} ms (p99 ${fmt(floor.p99Ms, 1)}), ratio ${fmt(prog.medianMs / floor.medianMs, 2)}`);

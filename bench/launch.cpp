@@ -13,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -204,20 +205,25 @@ int main(int argc, char** argv) {
 
   nlohmann::json out;
   out["exited"] = exited;
-  long pss = 0, rss = 0;
+  long pss = 0, rss = 0, uss = 0;
   nlohmann::json procs = nlohmann::json::array();
   if (!exited) {
     for (pid_t pid : tree_of(child)) {
       long p = field_kb("/proc/" + std::to_string(pid) + "/smaps_rollup", "Pss:");
       long r = field_kb("/proc/" + std::to_string(pid) + "/status", "VmRSS:");
       if (p < 0 && r < 0) continue;
+      // Private pages: what this process alone holds, whatever else runs.
+      long u = std::max(0L, field_kb("/proc/" + std::to_string(pid) + "/smaps_rollup", "Private_Clean:")) +
+               std::max(0L, field_kb("/proc/" + std::to_string(pid) + "/smaps_rollup", "Private_Dirty:"));
       pss += std::max(0L, p);
       rss += std::max(0L, r);
-      procs.push_back({{"name", name_of(pid)}, {"pssKiB", p}, {"rssKiB", r}});
+      uss += u;
+      procs.push_back({{"name", name_of(pid)}, {"pssKiB", p}, {"rssKiB", r}, {"ussKiB", u}});
     }
   }
   out["pssKiB"] = pss;
   out["rssKiB"] = rss;
+  out["ussKiB"] = uss;
   out["processes"] = procs;
   out["windowMs"] = window_ms ? nlohmann::json(*window_ms) : nlohmann::json(nullptr);
   out["grabs"] = grabs;
@@ -239,6 +245,9 @@ int main(int argc, char** argv) {
       }
     }
     out["lastFrameMs"] = last.ms;
+    nlohmann::json times = nlohmann::json::array();
+    for (const auto& f : frames) times.push_back(std::round(f.ms));
+    out["frameMs"] = times;
     if (const char* prefix = std::getenv("BENCH_LAUNCH_FRAMES")) {
       for (std::size_t i = 0; i < frames.size(); ++i)
         write_ppm(std::string(prefix) + "-" + std::to_string(i) + ".ppm", frames[i], sample_width);

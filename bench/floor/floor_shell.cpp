@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     const int at_once = args.size() == 5 ? std::max(1, std::atoi(args[4].c_str())) : 1;
     g_page = measuring_page("() => Promise.all(Array.from({ length: " + std::to_string(at_once) +
                                 " }, async () => (await fetch('/file', { cache: 'no-store' })).arrayBuffer()))",
-                            std::atoi(args[3].c_str()), 5);
+                            std::atoi(args[3].c_str()), 2);
   } else if (mode == "folder" && args.size() == 2) {
     g_folder = args[1];
   } else {

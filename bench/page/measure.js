@@ -1,7 +1,8 @@
 // Times awaited calls finer than the page clock, which WebKit steps in whole
 // milliseconds: each call starts on a clock edge, and its end is placed by
 // counting spins of the clock until the next edge. The floor and the program
-// run this same loop, so only the channel under it differs.
+// run this same loop, so only the channel under it differs. The median time
+// of an empty call through the same steps is taken off every sample.
 async function measureCalls(call, n, warmup = 500, keepTimes = false) {
   const now = () => performance.now();
   const edge = () => {
@@ -29,6 +30,16 @@ async function measureCalls(call, n, warmup = 500, keepTimes = false) {
   const step = median(steps);
   const spinsPerStep = median(rates);
 
+  // What the method itself adds: the same steps around an empty call.
+  const empty = new Float64Array(300);
+  for (let i = 0; i < empty.length; i++) {
+    const start = edge();
+    await null;
+    const [t, k] = spinsToEdge();
+    empty[i] = t + step - (k / spinsPerStep) * step - start;
+  }
+  const biasMs = Math.max(0, median(empty));
+
   for (let i = 0; i < warmup; i++) await call();
 
   // Back to back, for the mean.
@@ -42,7 +53,7 @@ async function measureCalls(call, n, warmup = 500, keepTimes = false) {
     const start = edge();
     await call();
     const [t, k] = spinsToEdge();
-    times[i] = Math.max(0, t + step - (k / spinsPerStep) * step - start);
+    times[i] = Math.max(0, t + step - (k / spinsPerStep) * step - start - biasMs);
   }
   const sorted = times.slice().sort();
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -56,6 +67,7 @@ async function measureCalls(call, n, warmup = 500, keepTimes = false) {
     maxMs: sorted[n - 1],
     plainMeanMs,
     clockStepMs: step,
+    biasMs,
     spinsPerStep,
     ...(keepTimes ? { times: Array.from(times) } : {}),
   };
