@@ -119,6 +119,38 @@ async function main() {
       assert.deepEqual(problems, []);
       await context.close();
     });
+
+    await test("Quick tour runs the page's tour without touching the main tour's state; the settings replay restarts the main tour", async () => {
+      const { page, context, problems } = await signedIn();
+      await until(page, () => !!document.querySelector("[data-testid=tour-tooltip]"), null, "the offered tour");
+      await page.getByRole("button", { name: "Skip tour" }).click();
+      await until(page, () => !document.querySelector("[data-testid=tour-overlay]"), null, "the tour to end");
+      const completed = async () => JSON.parse(await stored(page, "cv-onboarding")).state.completed;
+      assert.equal(await completed(), true);
+
+      await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Archive" }).click();
+      await until(page, () => location.pathname === "/archive", null, "the archive");
+      await page.getByRole("button", { name: "Show me around this page" }).click();
+      const intro = page.getByRole("dialog", { name: "Quick tour" });
+      await until(page, () => document.querySelector("[role=dialog]")?.textContent?.includes("Step 1 of 4"), null, "the page tour");
+      assert.equal(await intro.count(), 1);
+      await pauseClock(page);
+      await page.getByRole("button", { name: "Next", exact: true }).click();
+      // The archive list is not built yet: its step ends the page tour.
+      await page.clock.runFor(1100);
+      await until(page, () => document.body.dataset.tourActive === undefined, null, "the page tour to end");
+      assert.equal(await completed(), true);
+      await page.clock.resume();
+
+      await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("button", { name: "Replay the tour" }).click();
+      await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+      await until(page, () => document.querySelector("#onboarding-tour-title")?.textContent === "Welcome to Corvane", null, "the first step again");
+      await until(page, () => !document.querySelector("[data-testid=settings-dialog]"), null, "the settings to close");
+      assert.equal(await completed(), false);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
   } finally {
     await browser.close();
     await ui.close();
