@@ -9,7 +9,7 @@ import { createHash } from 'node:crypto';
 import { createServer } from 'node:https';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { Session, freshUser, poll, launchAgain, program } from './harness.mjs';
+import { Session, freshUser, poll, launchAgain, program, startService } from './harness.mjs';
 
 if (!process.env.DISPLAY) {
   console.log('no display: skipped');
@@ -27,14 +27,6 @@ let service;
 let updates;
 let user;
 let session;
-
-// The stand-in service at the address the program was built for.
-async function startService() {
-  const match = /^http:\/\/(127\.0\.0\.1|localhost):(\d+)$/.exec(process.env.CORVANE_SERVICE_ORIGIN);
-  if (!match) throw new Error(`no local service address: ${process.env.CORVANE_SERVICE_ORIGIN}`);
-  const { startStandin } = await import('../../../../../standin/src/index.js');
-  return startStandin({ port: Number(match[2]), host: '127.0.0.1' });
-}
 
 // An https server on the loopback with a certificate of its own, serving a
 // manifest for 2.2.0 and its signed package; it counts package downloads.

@@ -416,6 +416,15 @@ describe("the signed-in frame's side", () => {
     expect(useUiPreferencesStore.getState().settingsTab).toBe("support");
   });
 
+  it("a step index left past the end of a shorter list ends the tour instead of leaving it stuck", () => {
+    renderHook(() => useSignedInTour(inputs()));
+    act(() => useOnboardingStore.setState({ running: true, stepIndex: 29 }));
+    expect(useOnboardingStore.getState()).toMatchObject({ running: false, completed: true });
+    act(() => useOnboardingStore.getState().startModule("/upload"));
+    act(() => useOnboardingStore.setState({ stepIndex: 2 }));
+    expect(useOnboardingStore.getState()).toMatchObject({ running: false, completed: true, moduleRoute: null });
+  });
+
   it("ending a tour closes the dialogs it opened and leaves a background recording's page", () => {
     const closeCreateFolder = vi.fn();
     const goToDashboard = vi.fn();
