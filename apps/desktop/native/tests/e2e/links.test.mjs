@@ -146,7 +146,7 @@ test('a corvane: link opened through the desktop entry the run step writes reach
   await waitForPath('/session/from-the-browser');
 });
 
-test('Control with = zooms main, and an open pop-out window follows', async () => {
+test('Control with = zooms main, and an open pop-out window follows; a link then reaches main alone', async () => {
   await session.execute('history.pushState(null, "", "/dashboard"); dispatchEvent(new PopStateEvent("popstate"))');
   await waitForPath('/dashboard');
   await poll(async () => (await zoomFactor()) === '1', { what: 'the start level applied' });
@@ -172,6 +172,14 @@ test('Control with = zooms main, and an open pop-out window follows', async () =
   await poll(async () => (await zoomFactor()) === '1.25', { what: 'the pop-out following main' });
   await painted();
   await session.screenshot('links-popout-zoomed');
+
+  // A link that arrives while the pop-out is open is acted on by main alone.
+  const popoutPath = await pathOf();
+  assert.equal(await launchAgain(user, ['corvane://session/while-popped']), 0);
+  await session.switchTo(main);
+  await waitForPath('/session/while-popped');
+  await session.switchTo(popout);
+  assert.equal(await pathOf(), popoutPath);
   await session.command('DELETE', '/window');
   await session.switchTo(main);
   await pressWithControl('0');
