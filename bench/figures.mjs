@@ -45,7 +45,9 @@ function runJson(file, args, env = process.env, timeoutMs = 600000) {
       clearTimeout(timer);
       const line = out.trim().split('\n').reverse().find((l) => l.startsWith('{'));
       if (!line) return reject(new Error(`${file} ${args.join(' ')}: ${signal ?? code}\n${err.slice(-2000)}`));
-      resolvePromise(JSON.parse(line));
+      const value = JSON.parse(line);
+      if (value.error) return reject(new Error(`${file} ${args.join(' ')}: ${value.error}`));
+      resolvePromise(value);
     });
   });
 }
@@ -413,7 +415,7 @@ async function audioFigure(session, inPage) {
   }
 }
 
-say(`load average before: ${figures.loadBefore.join(' ')} (${process.env.BENCH_CORES || ''}${execFileSync('nproc').toString().trim()} cores)`);
+say(`load average before: ${figures.loadBefore.join(' ')} (${execFileSync('nproc').toString().trim()} cores)`);
 if (wanted(1) || wanted(2)) await startAndMemory();
 if (wanted(2)) await memoryFigure();
 const table = await sizeFigure();

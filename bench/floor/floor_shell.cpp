@@ -6,7 +6,8 @@
 //                         once (default 1); prints JSON
 //   folder DIR            the files of DIR (a built interface), until killed
 // SCRIPT is the measuring loop the program's page runs too.
-// --sandbox runs the web process sandboxed, as the program does.
+// --sandbox runs the web process sandboxed, as the program does; with
+// FLOOR_CONSOLE set, the page's console goes to standard output.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,8 +25,6 @@ namespace {
 std::string g_page;
 std::vector<char> g_file;
 std::string g_folder;
-
-
 std::string g_script;  // the shared measuring loop (bench/page/measure.js)
 
 const char* kWelcome = R"HTML(<!doctype html><html><head><meta charset="utf-8"><title>Floor</title>
