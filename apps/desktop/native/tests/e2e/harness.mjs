@@ -48,7 +48,16 @@ export function freshUser() {
   const pulse = process.env.XDG_RUNTIME_DIR && join(process.env.XDG_RUNTIME_DIR, 'pulse', 'native');
   if (pulse && existsSync(pulse) && !env.PULSE_SERVER) env.PULSE_SERVER = `unix:${pulse}`;
   delete env.XDG_CONFIG_HOME;
-  return { home, env, cleanup: () => rmSync(home, { recursive: true, force: true, maxRetries: 5 }) };
+  // A web process that outlives the program can still be writing its caches;
+  // a folder left in the temporary directory must not fail the test.
+  const cleanup = () => {
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (e) {
+      console.log(`left ${home}: ${e.code ?? e}`);
+    }
+  };
+  return { home, env, cleanup };
 }
 
 // A launcher between the driver and the program that keeps the program's
