@@ -1,14 +1,12 @@
-import { useState } from "react";
 import { Mail } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
-import { Input } from "@shell/ui/input";
 import { Label } from "@shell/ui/label";
 import { Checkbox } from "@shell/ui/checkbox";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { loginSchema, type LoginValues } from "./validation";
 import { useAuthForm } from "./useAuthForm";
-import { EmailField, FieldErrorText, FieldTooltip, InlineError, OrSeparator, PasswordVisibilityToggle, PrivacyNotice, fieldAria } from "./parts";
+import { EmailField, FieldErrorText, InlineError, OrSeparator, PasswordInput, PrivacyNotice } from "./parts";
 
 export interface LoginPanelProps {
   onSubmit(values: LoginValues): void | Promise<void>;
@@ -21,7 +19,6 @@ export interface LoginPanelProps {
 
 export function LoginPanel({ onSubmit, onMagicLink, onForgotPassword, onSignUp, error, isLoading }: LoginPanelProps) {
   const { t } = useTranslation();
-  const [showPassword, setShowPassword] = useState(false);
   const { form, shownError, hasErrors, isSubmitting } = useAuthForm<LoginValues>(loginSchema, {
     email: "",
     password: "",
@@ -40,23 +37,14 @@ export function LoginPanel({ onSubmit, onMagicLink, onForgotPassword, onSignUp, 
         <InlineError error={error} />
         <EmailField tooltip={t("auth.emailTooltip")} error={emailError} registration={form.register("email")} />
         <div>
-          <Label htmlFor="password" className="sr-only">
-            {t("auth.password")}
-          </Label>
-          <FieldTooltip content={t("auth.passwordTooltip")} descriptionId="password-desc">
-            <div className="relative">
-              <Input
-                id="password"
-                type={showPassword ? "text" : "password"}
-                autoComplete="current-password"
-                placeholder={t("auth.password")}
-                className="pr-10"
-                {...fieldAria("password", passwordError)}
-                {...form.register("password")}
-              />
-              <PasswordVisibilityToggle visible={showPassword} onToggle={() => setShowPassword((v) => !v)} />
-            </div>
-          </FieldTooltip>
+          <PasswordInput
+            id="password"
+            label={t("auth.password")}
+            tooltip={t("auth.passwordTooltip")}
+            autoComplete="current-password"
+            error={passwordError}
+            registration={form.register("password")}
+          />
           <FieldErrorText field="password" message={passwordError} />
         </div>
         <div className="flex items-center justify-between">

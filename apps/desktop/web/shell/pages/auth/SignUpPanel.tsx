@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
@@ -15,7 +15,7 @@ import {
   InlineError,
   PasswordRuleList,
   PasswordRuleLiveList,
-  PasswordVisibilityToggle,
+  PasswordInput,
   PrivacyNotice,
   fieldAria,
 } from "./parts";
@@ -29,8 +29,6 @@ export interface SignUpPanelProps {
 
 export function SignUpPanel({ onSubmit, loginSlot, error, isLoading }: SignUpPanelProps) {
   const { t } = useTranslation();
-  const [showPassword, setShowPassword] = useState(false);
-  const [showConfirm, setShowConfirm] = useState(false);
   const { form, shownError, hasErrors, isSubmitting } = useAuthForm<SignUpValues>(signUpSchema, {
     firstName: "",
     lastName: "",
@@ -133,44 +131,26 @@ export function SignUpPanel({ onSubmit, loginSlot, error, isLoading }: SignUpPan
           <FieldErrorText field="country" message={errors.country} />
         </div>
         <div>
-          <Label htmlFor="password" className="sr-only">
-            {t("auth.password")}
-          </Label>
-          <FieldTooltip content={<PasswordRuleList password={password} />} descriptionId="password-desc">
-            <div className="relative">
-              <Input
-                id="password"
-                type={showPassword ? "text" : "password"}
-                autoComplete="new-password"
-                placeholder={t("auth.password")}
-                className="pr-10"
-                {...fieldAria("password", errors.password)}
-                {...form.register("password", { deps: ["confirmPassword"] })}
-              />
-              <PasswordVisibilityToggle visible={showPassword} onToggle={() => setShowPassword((v) => !v)} />
-            </div>
-          </FieldTooltip>
+          <PasswordInput
+            id="password"
+            label={t("auth.password")}
+            tooltip={<PasswordRuleList password={password} />}
+            autoComplete="new-password"
+            error={errors.password}
+            registration={form.register("password", { deps: ["confirmPassword"] })}
+          />
           <PasswordRuleLiveList password={password} />
           {password ? <FieldErrorText field="password" message={errors.password} srOnly /> : null}
         </div>
         <div>
-          <Label htmlFor="confirmPassword" className="sr-only">
-            {t("auth.confirmPassword")}
-          </Label>
-          <FieldTooltip content={t("auth.confirmPasswordTooltip")} descriptionId="confirmPassword-desc">
-            <div className="relative">
-              <Input
-                id="confirmPassword"
-                type={showConfirm ? "text" : "password"}
-                autoComplete="new-password"
-                placeholder={t("auth.confirmPassword")}
-                className="pr-10"
-                {...fieldAria("confirmPassword", errors.confirmPassword)}
-                {...form.register("confirmPassword")}
-              />
-              <PasswordVisibilityToggle visible={showConfirm} onToggle={() => setShowConfirm((v) => !v)} />
-            </div>
-          </FieldTooltip>
+          <PasswordInput
+            id="confirmPassword"
+            label={t("auth.confirmPassword")}
+            tooltip={t("auth.confirmPasswordTooltip")}
+            autoComplete="new-password"
+            error={errors.confirmPassword}
+            registration={form.register("confirmPassword")}
+          />
           <FieldErrorText field="confirmPassword" message={errors.confirmPassword} />
         </div>
         <Button type="submit" size="lg" className="w-full" disabled={hasErrors || isLoading} aria-busy={busy}>

@@ -1,5 +1,5 @@
 // Pieces shared by the sign-in pages.
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import type { UseFormRegisterReturn } from "react-hook-form";
 import { Check, Eye, EyeOff, Minus } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
@@ -115,6 +115,46 @@ export function EmailField({ tooltip, error, registration }: { tooltip: string; 
       </FieldTooltip>
       <FieldErrorText field="email" message={error} />
     </div>
+  );
+}
+
+/** A password input with its show/hide toggle, under its tooltip; the label doubles as placeholder. */
+export function PasswordInput({
+  id,
+  label,
+  tooltip,
+  autoComplete,
+  error,
+  registration,
+}: {
+  id: string;
+  label: string;
+  tooltip: ReactNode;
+  autoComplete: "current-password" | "new-password";
+  error: string | null;
+  registration: UseFormRegisterReturn;
+}) {
+  const [visible, setVisible] = useState(false);
+  return (
+    <>
+      <Label htmlFor={id} className="sr-only">
+        {label}
+      </Label>
+      <FieldTooltip content={tooltip} descriptionId={`${id}-desc`}>
+        <div className="relative">
+          <Input
+            id={id}
+            type={visible ? "text" : "password"}
+            autoComplete={autoComplete}
+            placeholder={label}
+            className="pr-10"
+            {...fieldAria(id, error)}
+            {...registration}
+          />
+          <PasswordVisibilityToggle visible={visible} onToggle={() => setVisible((v) => !v)} />
+        </div>
+      </FieldTooltip>
+    </>
   );
 }
 
