@@ -4,33 +4,11 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { serveFolder } from "./server.mjs";
+import { finish, launchChromium, test } from "./harness.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
-const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
-const ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-];
-
-const results = [];
-async function test(name, body) {
-  try {
-    await body();
-    results.push([name, null]);
-    console.log(`  ok   ${name}`);
-  } catch (error) {
-    results.push([name, error]);
-    console.log(`  FAIL ${name}\n${String(error?.stack ?? error).replace(/^/gm, "       ")}`);
-  }
-}
 
 /** Opens a page that records policy violations and console errors. */
 async function openPage(browser, url, { theme, colorScheme = "light" } = {}) {
@@ -64,7 +42,7 @@ const bodyColours = (page) =>
     };
   });
 
-const browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS, headless: true });
+const browser = await launchChromium();
 await mkdir(shots, { recursive: true });
 const gallery = await serveFolder(join(web, "dist-gallery"), "gallery.html");
 const release = await serveFolder(join(web, "dist"));
@@ -170,7 +148,5 @@ try {
   await release.close();
 }
 
-const failed = results.filter(([, e]) => e).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
 console.log(`screenshots: ${shots}`);
-process.exit(failed ? 1 : 0);
+finish();

@@ -9,6 +9,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { finish, test } from "./harness.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const root = resolve(web, "../../..");
@@ -67,17 +68,6 @@ async function wd(method, path, body) {
   return json.value;
 }
 
-const results = [];
-async function test(name, body) {
-  try {
-    await body();
-    results.push([name, null]);
-    console.log(`  ok   ${name}`);
-  } catch (error) {
-    results.push([name, error]);
-    console.log(`  FAIL ${name}\n${String(error?.stack ?? error).replace(/^/gm, "       ")}`);
-  }
-}
 
 let session = null;
 let lightBackground = null;
@@ -139,6 +129,4 @@ try {
   await rm(home, { recursive: true, force: true });
 }
 
-const failed = results.filter(([, e]) => e).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();
