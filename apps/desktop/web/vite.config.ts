@@ -3,6 +3,16 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 
+const AREAS = ["recording", "session", "notes", "library", "live"];
+const webRoot = fileURLToPath(new URL(".", import.meta.url));
+
+/** Each area's page chunk is named after the area, so the build's list shows them apart. */
+function chunkName(chunk: { name: string; facadeModuleId?: string | null }): string {
+  const id = chunk.facadeModuleId ?? "";
+  const area = AREAS.find((a) => id.startsWith(`${webRoot}${a}/`));
+  return `assets/${area ?? chunk.name}-[hash].js`;
+}
+
 // `--mode gallery` builds the development kit gallery on its own; the
 // release build never contains it.
 export default defineConfig(({ mode }) => ({
@@ -17,6 +27,7 @@ export default defineConfig(({ mode }) => ({
     assetsInlineLimit: 0,
     rollupOptions: {
       input: fileURLToPath(new URL(mode === "gallery" ? "./gallery.html" : "./index.html", import.meta.url)),
+      output: { chunkFileNames: chunkName },
     },
   },
 }));

@@ -33,3 +33,4 @@ export const FolderDetailPage = ({ folderId }: { folderId: string }) => <Placeho
 export const ArchivePage = () => <PlaceholderPage name="Archive" />;
 export const FoldersPage = ({ shared }: { shared: boolean }) => <PlaceholderPage name={shared ? "Shared folders" : "Folders"} />;
 export const SessionsAllPage = () => <PlaceholderPage name="All sessions" />;
+export { ProfilePage } from "./profile/ProfilePage";

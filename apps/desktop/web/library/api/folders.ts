@@ -2,12 +2,10 @@
 import { z } from "zod";
 import { createLogger } from "@shell/lib/logger";
 import { apiRequest, envelopeOf } from "@shell/api/client";
-import { parseLooseBoolean } from "../../session/api/sessionMedia";
+import { looseBoolean, seg } from "@shell/api/wire";
 
 const log = createLogger("Folders");
-const seg = encodeURIComponent;
 
-const looseBoolean = z.preprocess((v) => parseLooseBoolean(v ?? false), z.boolean());
 const accessRole = z.enum(["owner", "author", "viewer"]).nullish();
 
 const folderSchema = z.object({

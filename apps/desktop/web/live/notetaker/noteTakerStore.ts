@@ -1,7 +1,7 @@
 import { create } from "zustand";
 import { createLogger } from "@shell/lib/logger";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
-import { listNoteTakerSessions } from "@shell/sessions/sessionsApi";
+import { listNoteTakerSessions } from "../../library";
 
 const log = createLogger("NoteTakerStore");
 

@@ -2,20 +2,9 @@
 import { z } from "zod";
 import { createLogger } from "@shell/lib/logger";
 import { apiRequest, envelopeOf } from "@shell/api/client";
+import { looseBoolean, optionalText as optText, seg } from "@shell/api/wire";
 
 const bookmarksLog = createLogger("Bookmarks");
-const seg = encodeURIComponent;
-
-/** Numbers and texts the service sends for flags. */
-export function parseLooseBoolean(value: unknown): unknown {
-  if (typeof value === "number") return value !== 0;
-  if (value === "0" || value === "false" || value === "") return false;
-  if (value === "1" || value === "true") return true;
-  return value;
-}
-const looseBooleanDefaultFalse = z.preprocess((v) => parseLooseBoolean(v ?? false), z.boolean());
-
-const optText = z.string().nullish().transform((v) => v ?? null);
 
 const uploadSchema = z.object({
   id: z.string(),
@@ -48,7 +37,7 @@ const sessionDetailWire = z.object({
   noteTakerId: optText,
   uploads: z.array(uploadSchema),
   orders: z.array(orderSchema),
-  isShared: looseBooleanDefaultFalse,
+  isShared: looseBoolean,
   kestrumHardwareId: optText,
 });
 

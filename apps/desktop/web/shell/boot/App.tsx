@@ -1,38 +1,36 @@
 // The root component: restores the sign-in, then mounts the providers and router.
 import { useEffect, useRef } from "react";
-import { QueryClientProvider } from "@tanstack/react-query";
-import { RouterProvider } from "@tanstack/react-router";
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { RouterProvider, type AnyRouter } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { useAuthStore } from "@shell/auth/authStore";
 import { useAccountSwitchGuard } from "@shell/data/accountSwitchGuard";
-import { setRecordingActive } from "@shell/platform/bridge";
+import { registeredAreas } from "@shell/areas/registry";
 import { TooltipProvider } from "@shell/ui/tooltip";
 import { Toaster } from "@shell/feedback/Toaster";
 import { Announcer } from "@shell/feedback/Announcer";
 import { UpdateBanner } from "@shell/updater/UpdateBanner";
-import { queryClient as defaultQueryClient, router as defaultRouter } from "@shell/routes/router";
-import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
+import { queryClient as defaultQueryClient } from "@shell/routes/tree";
 import { LoadingView } from "./LoadingView";
 
-/** Keeps the native side told whether a recording runs. */
-export function useRecordingActivityMirror(): void {
-  useEffect(() => {
-    void setRecordingActive(useRecordingActivityStore.getState().isActive);
-    return useRecordingActivityStore.subscribe((state, prev) => {
-      if (state.isActive !== prev.isActive) void setRecordingActive(state.isActive);
-    });
-  }, []);
+/** Runs one hook; one host per hook keeps each area's hooks apart. */
+function HookHost({ hook }: { hook: () => void }) {
+  hook();
+  return null;
 }
 
-export interface AppProps {
-  router?: typeof defaultRouter;
-  queryClient?: typeof defaultQueryClient;
+/** The areas' hooks that live as long as the page, after the shell's own. */
+function AreaAppEffects() {
+  return (
+    <>
+      {registeredAreas().flatMap((a) => (a.appEffects ?? []).map((hook, i) => <HookHost key={`${a.name}-${i}`} hook={hook} />))}
+    </>
+  );
 }
 
-export function App({ router = defaultRouter, queryClient = defaultQueryClient }: AppProps = {}) {
-  const { t } = useTranslation();
-  const isInitialising = useAuthStore((s) => s.isInitialising);
+/** The shell's start-up: the restore, then the account-switch guard. */
+function ShellStartup({ queryClient }: { queryClient: QueryClient }) {
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
@@ -40,19 +38,37 @@ export function App({ router = defaultRouter, queryClient = defaultQueryClient }
     void useAuthStore.getState().initialise();
   }, []);
   useAccountSwitchGuard(queryClient);
-  useRecordingActivityMirror();
+  return null;
+}
 
-  if (isInitialising) return <LoadingView />;
+export interface AppProps {
+  router: AnyRouter;
+  queryClient?: QueryClient;
+}
+
+export function App({ router, queryClient = defaultQueryClient }: AppProps) {
+  const { t } = useTranslation();
+  const isInitialising = useAuthStore((s) => s.isInitialising);
+
+  // Siblings' effects run in order: the shell's start-up first, then the areas'.
   return (
-    <ErrorBoundary title={t("common.appErrorTitle")}>
-      <QueryClientProvider client={queryClient}>
-        <TooltipProvider>
-          <RouterProvider router={router} />
-          <Toaster />
-          <Announcer />
-          <UpdateBanner />
-        </TooltipProvider>
-      </QueryClientProvider>
-    </ErrorBoundary>
+    <>
+      <ShellStartup queryClient={queryClient} />
+      <AreaAppEffects />
+      {isInitialising ? (
+        <LoadingView />
+      ) : (
+        <ErrorBoundary title={t("common.appErrorTitle")}>
+          <QueryClientProvider client={queryClient}>
+            <TooltipProvider>
+              <RouterProvider router={router} />
+              <Toaster />
+              <Announcer />
+              <UpdateBanner />
+            </TooltipProvider>
+          </QueryClientProvider>
+        </ErrorBoundary>
+      )}
+    </>
   );
 }

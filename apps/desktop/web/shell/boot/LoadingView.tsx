@@ -13,3 +13,13 @@ export function LoadingView() {
     </div>
   );
 }
+
+/** The same status in a page's place while the page's module loads. */
+export function PageLoadingView() {
+  const { t } = useTranslation();
+  return (
+    <div role="status" aria-label={t("common.loadingAriaLabel")} data-testid="page-loading" className="flex min-h-full w-full items-center justify-center bg-background">
+      <span className="sr-only">{t("common.loading")}</span>
+    </div>
+  );
+}

@@ -4,8 +4,7 @@ import { useTranslation } from "react-i18next";
 import { createLogger } from "@shell/lib/logger";
 import { useAuthStore } from "@shell/auth/authStore";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
-import { uploadsOwnedBy, useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
-import { pauseUploadQueue, resumeUploadQueue } from "../../recording/upload/uploadQueue";
+import { signOutHolds } from "@shell/areas/registry";
 
 const log = createLogger("LogoutGuard");
 
@@ -35,11 +34,8 @@ export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<voi
   const [failed, setFailed] = useState(false);
 
   const requestLogout = useCallback(() => {
-    const entries = useUploadRecoveryStore.getState().pendingSessions;
     const userId = useAuthStore.getState().user?.id;
-    const pendingUploads = uploadsOwnedBy(entries, userId);
-    const waitingNative = entries.filter((e) => e.nativeRecordingId && !e.upload);
-    if (pendingUploads.length === 0 && waitingNative.length === 0) {
+    if (!signOutHolds().some((hold) => hold.holds(userId))) {
       void runSignOut(signOut, {}).catch((err: unknown) => log.error("Sign-out failed", err));
       return;
     }
@@ -51,7 +47,10 @@ export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<voi
     setBusy(true);
     setFailed(false);
     try {
-      const ran = await runSignOut(signOut, { preserveRecordings: true }, pauseUploadQueue);
+      const beforeSignOut = () => {
+        for (const hold of signOutHolds()) hold.beforeSignOut();
+      };
+      const ran = await runSignOut(signOut, { preserveRecordings: true }, beforeSignOut);
       if (!ran) {
         log.error("Sign-out already in flight; leaving the confirm dialog idle");
         setBusy(false);
@@ -61,7 +60,7 @@ export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<voi
       setOpen(false);
     } catch (err) {
       log.error("Sign-out failed", err);
-      resumeUploadQueue();
+      for (const hold of signOutHolds()) hold.afterFailedSignOut();
       setFailed(true);
       setBusy(false);
     }

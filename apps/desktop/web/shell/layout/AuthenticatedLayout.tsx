@@ -17,10 +17,10 @@ import { useOnboardingStore } from "@shell/stores/onboardingStore";
 import { resolveDateFormat } from "@shell/preferences/dateFormats";
 import { BULLET_STYLES, TEXT_SIZES, applyReadingStyle } from "@shell/preferences/options";
 import { isNoteTaker } from "@shell/preferences/roles";
-import { useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
-import { useNoteTakerStore } from "../../live/notetaker/noteTakerStore";
-import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
-import { backgroundRecordingRuns } from "../../recording/background/backgroundRecording";
+import { FrameEffects, FramePills, useFrameFlag, usePendingRecoveryCount } from "@shell/areas/frame";
+import { frameDialogs } from "@shell/areas/registry";
+import { FRAME_DIALOG } from "@shell/areas/contract";
+import { useFrameDialogStore } from "./frameDialogStore";
 import { OnboardingTour } from "@shell/onboarding/OnboardingTour";
 import { useSignedInTour } from "@shell/onboarding/useSignedInTour";
 import { moduleTourFor } from "@shell/onboarding/tourSteps";
@@ -29,7 +29,7 @@ import { contentMaxWidth, documentTitleFor, isFullWidthPath, isNoteTakerPath, ma
 import { Sidebar } from "./Sidebar";
 import { TitleBarContainer } from "./TitleBarContainer";
 import { useHotkeys } from "./hotkeys";
-import { CreateFolderDialog, SettingsDialog } from "./ShellDialogs";
+import { SettingsDialog } from "./ShellDialogs";
 import { installDragRegions } from "./dragRegion";
 
 const log = createLogger("AuthenticatedLayout");
@@ -80,19 +80,20 @@ function SignedInFrame() {
   const pathname = useRouterState({ select: (s) => s.location.pathname });
   const prefs = useUiPreferencesStore();
   const tourRunning = useOnboardingStore((s) => s.running);
-  const hasAssignedWork = useNoteTakerStore((s) => s.hasAssignedSessions === true);
+  const hasAssignedWork = useFrameFlag("useNoteTakerMode");
   const byRole = isNoteTaker(user);
   const noteTakerMode = byRole || hasAssignedWork;
   const wide = useMediaQuery("(min-width: 768px)");
   const w641 = useMediaQuery("(min-width: 641px)");
   const w451 = useMediaQuery("(min-width: 451px)");
   const [mobileOpen, setMobileOpen] = useState(false);
-  const [createFolderOpen, setCreateFolderOpen] = useState(false);
+  const openDialog = useFrameDialogStore((s) => s.openId);
+  const createFolderOpen = openDialog === FRAME_DIALOG.createFolder;
   const mainRef = useRef<HTMLElement | null>(null);
-  const pendingRecovery = useUploadRecoveryStore((s) => s.pendingSessions.filter((e) => !e.upload).length);
+  const pendingRecovery = usePendingRecoveryCount();
   const onRecordingPage = RECORDING_PAGES.has(pathname);
-  const backgroundRecording = backgroundRecordingRuns(useRecordingActivityStore((s) => s.isActive));
-  const closeCreateFolder = useCallback(() => setCreateFolderOpen(false), []);
+  const backgroundRecording = useFrameFlag("useBackgroundRecording");
+  const closeCreateFolder = useCallback(() => useFrameDialogStore.getState().close(FRAME_DIALOG.createFolder), []);
   const goToDashboard = useCallback(() => void navigate({ to: "/dashboard" }), [navigate]);
   const tourControl = useSignedInTour({
     pathname,
@@ -122,10 +123,6 @@ function SignedInFrame() {
   useEffect(() => {
     if (byRole && !isNoteTakerPath(pathname)) void navigate({ to: "/notetaker-dashboard", replace: true });
   }, [byRole, pathname, navigate]);
-
-  useEffect(() => {
-    if (!byRole && user.id) void useNoteTakerStore.getState().refresh();
-  }, [byRole, user.id]);
 
   // Document title and focus.
   useEffect(() => {
@@ -193,7 +190,7 @@ function SignedInFrame() {
             onRecord={() => void navigate({ to: "/record", search: {} })}
             onScreenRecord={isDesktop ? () => void navigate({ to: "/screen-record" }) : undefined}
             onUpload={() => void navigate({ to: "/upload" })}
-            onNewFolder={() => setCreateFolderOpen(true)}
+            onNewFolder={() => useFrameDialogStore.getState().open(FRAME_DIALOG.createFolder)}
             onMobileOpenChange={setMobileOpen}
             onWidthChange={prefs.setSidebarWidth}
             onCollapsedChange={prefs.setSidebarCollapsed}
@@ -228,11 +225,20 @@ function SignedInFrame() {
               onAdvance={tourControl.onAdvance}
             />
             <OfflineBanner />
+            <FramePills />
           </main>
         </div>
         {logoutGuardDialog}
         <SettingsDialog open={prefs.settingsOpen} onClose={() => prefs.setSettingsOpen(false)} locked={tourRunning} releases={RELEASES} onReplayTour={tourControl.replay} />
-        <CreateFolderDialog open={createFolderOpen} onOpenChange={setCreateFolderOpen} locked={tourRunning} />
+        {frameDialogs().map(({ id, component: HostedDialog }) => (
+          <HostedDialog
+            key={id}
+            open={openDialog === id}
+            onOpenChange={(next) => (next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id))}
+            locked={tourRunning}
+          />
+        ))}
+        <FrameEffects />
       </div>
     </TourContext.Provider>
   );

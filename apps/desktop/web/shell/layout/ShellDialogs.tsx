@@ -1,20 +1,12 @@
-// Dialogs the signed-in frame hosts until their own areas provide them.
-import { useState } from "react";
-import { toast } from "sonner";
+// The settings dialog the signed-in frame hosts.
 import { useTranslation } from "@shell/i18n";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@shell/ui/dialog";
-import { FormDialog } from "@shell/feedback/FormDialog";
-import { Input } from "@shell/ui/input";
 import { Label } from "@shell/ui/label";
-import { useFolderStore } from "@shell/sessions/folderStore";
-import { createLogger } from "@shell/lib/logger";
 import { isDesktop } from "@shell/platform/flags";
 import { Button } from "@shell/ui/button";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@shell/ui/select";
 import { ZOOM_PRESETS, useZoomStore } from "@shell/zoom/zoomStore";
 import type { Release } from "@shell/releaseNotes/releaseNotes";
-
-const log = createLogger("CreateFolderDialog");
 
 export interface SettingsDialogProps {
   open: boolean;
@@ -73,49 +65,5 @@ export function SettingsDialog({ open, onClose, locked, releases = [], onReplayT
         </p>
       </DialogContent>
     </Dialog>
-  );
-}
-
-export function CreateFolderDialog({ open, onOpenChange, locked }: { open: boolean; onOpenChange(open: boolean): void; locked: boolean }) {
-  const { t } = useTranslation();
-  const [name, setName] = useState("");
-  const [busy, setBusy] = useState(false);
-  const title = name.trim();
-  return (
-    <FormDialog
-      open={open}
-      onOpenChange={(next) => {
-        if (!next) setName("");
-        onOpenChange(next);
-      }}
-      title={t("folder.createTitle")}
-      description={t("folder.createDescription")}
-      submitLabel={t("common.create")}
-      loadingLabel={t("common.creating")}
-      loading={busy}
-      submitDisabled={!title || locked}
-      dismissalLocked={locked}
-      onSubmit={(event) => {
-        event.preventDefault();
-        if (!title || locked) return;
-        setBusy(true);
-        useFolderStore
-          .getState()
-          .createFolder(title, false)
-          .then(() => {
-            toast.success(t("toast.folderCreated"));
-            setName("");
-            onOpenChange(false);
-          })
-          .catch((err: unknown) => {
-            log.warn("Failed to create folder", err);
-            toast.error(t("folder.createError"));
-          })
-          .finally(() => setBusy(false));
-      }}
-    >
-      <Label htmlFor="new-folder-name">{t("folder.folderName")}</Label>
-      <Input id="new-folder-name" value={name} placeholder={t("folder.folderPlaceholder")} onChange={(e) => setName(e.target.value)} />
-    </FormDialog>
   );
 }

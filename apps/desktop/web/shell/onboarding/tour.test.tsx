@@ -4,7 +4,7 @@ import "@shell/i18n";
 import { ONBOARDING_OFFERED_KEY, registerCleanup, runTourCleanups, useOnboardingStore } from "@shell/stores/onboardingStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { MAIN_CONTENT_ID } from "@shell/lib/focus";
-import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
+import { registerFakeRecording } from "@shell/test/fakeAreas";
 import {
   MODULE_TOUR_STEPS,
   mainTourSteps,
@@ -22,6 +22,8 @@ const warnings = vi.hoisted(() => [] as string[]);
 vi.mock("@shell/lib/logger", () => ({
   createLogger: () => ({ debug() {}, info() {}, warn: (m: string) => warnings.push(m), error() {} }),
 }));
+
+const useRecordingActivityStore = registerFakeRecording();
 
 const none: TourConditions = { hasFolders: false, hasSharedFolders: false };
 const both: TourConditions = { hasFolders: true, hasSharedFolders: true };
@@ -393,7 +395,7 @@ describe("the signed-in frame's side", () => {
     hook.rerender(inputs({ pathname: "/record" }));
     expect(step()).toBe("recording-controls");
     act(() => useOnboardingStore.getState().advance());
-    act(() => useRecordingActivityStore.getState().activate("l1", "Practice", "recording", 0));
+    act(() => useRecordingActivityStore.getState().activate("l1"));
     expect(step()).toBe("recording-discard");
     act(() => useOnboardingStore.getState().signalEvent("recording-discard-confirm-opened"));
     expect(step()).toBe("recording-discard-confirm");

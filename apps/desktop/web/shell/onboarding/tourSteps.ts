@@ -32,6 +32,23 @@ export interface TourStep {
 
 export const BODY_TARGET = "body";
 
+/** The `data-tour` targets the shell's own frame carries; areas declare theirs. */
+export const SHELL_TOUR_TARGETS: readonly string[] = [
+  "sidebar",
+  "sidebar-home",
+  "sidebar-archive",
+  "sidebar-settings",
+  "sidebar-sign-out",
+  "search-input",
+  "new-folder-button",
+  "settings-tab-account",
+  "settings-tab-support",
+  "settings-tab-customisation",
+  "settings-tab-shortcuts",
+  "settings-tab-whats-new",
+  "settings-close",
+];
+
 export function tourTarget(marker: string): string {
   return `[data-tour='${marker}']`;
 }

@@ -1,10 +1,10 @@
 // The signed-in frame's side of the tour: the automatic offer, action steps
 // that advance when their action happens, settings tabs, clean-ups, replay.
 import { useEffect, useMemo } from "react";
-import { useActiveFolders, useSharedFolders } from "@shell/sessions/folderStore";
 import { ONBOARDING_OFFERED_KEY, registerCleanup, useOnboardingStore } from "@shell/stores/onboardingStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
-import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
+import { useRecordingActivity } from "@shell/areas/registry";
+import { useAreaTourConditions } from "@shell/areas/frame";
 import { runningTourSteps, type TourConditions } from "./tourSteps";
 import type { OnboardingTourProps } from "./OnboardingTour";
 
@@ -49,9 +49,8 @@ export function useSignedInTour(inputs: SignedInTourInputs): Omit<OnboardingTour
   const { running, completed, stepIndex, moduleRoute, lastEventName, lastEventId } = useOnboardingStore();
   const settingsOpen = useUiPreferencesStore((s) => s.settingsOpen);
   const settingsTab = useUiPreferencesStore((s) => s.settingsTab);
-  const activity = useRecordingActivityStore((s) => (s.isActive ? s.state : "inactive-" + s.state));
-  const hasFolders = useActiveFolders().folders.length > 0;
-  const hasSharedFolders = useSharedFolders().folders.length > 0;
+  const activity = useRecordingActivity((s) => (s.isActive ? s.state : "inactive-" + s.state));
+  const { hasFolders, hasSharedFolders } = useAreaTourConditions();
   const conditions = useMemo<TourConditions>(() => ({ hasFolders, hasSharedFolders }), [hasFolders, hasSharedFolders]);
   const steps = running ? runningTourSteps(moduleRoute, conditions) : [];
   const step = steps[stepIndex];

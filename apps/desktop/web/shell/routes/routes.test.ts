@@ -1,16 +1,10 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { renderHook } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
 import { isRedirect } from "@tanstack/react-router";
 import { useAuthStore } from "@shell/auth/authStore";
 import type { User } from "@shell/auth/types";
 import { guestGuard, instructorGuard, signedInGuard } from "./guards";
 import { validateKestrumSearch, validateMagicLinkSearch, validateRecordSearch } from "./search";
 
-const setRecordingActive = vi.hoisted(() => vi.fn(async () => {}));
-vi.mock("@shell/platform/bridge", async (original) => ({ ...(await original<object>()), setRecordingActive }));
-
-const { useRecordingActivityMirror } = await import("@shell/boot/App");
-const { useRecordingActivityStore } = await import("../../recording/stores/recordingActivityStore");
 
 const user = (userType?: string) => ({ id: "u1", role: "student", meta: { vantrelAdmin: userType ? { user_type: userType } : null } }) as unknown as User;
 
@@ -70,22 +64,5 @@ describe("search parameters", () => {
     [validateKestrumSearch, { sharedfolder: "s", resume: "d", recover: "x" }, { sharedfolder: "s", resume: "d" }],
   ])("%#: keeps only listed text values", (validate, search, expected) => {
     expect(validate(search as Record<string, unknown>)).toEqual(expected);
-  });
-});
-
-describe("recording-activity mirror", () => {
-  it("sends the flag at mount and then only when it changes", () => {
-    const { unmount } = renderHook(() => useRecordingActivityMirror());
-    expect(setRecordingActive.mock.calls).toEqual([[false]]);
-    const store = useRecordingActivityStore.getState();
-    store.activate("local-1", "Lecture", "recording", 0);
-    store.updateState("paused");
-    store.setElapsedSeconds(12);
-    store.deactivate();
-    expect(setRecordingActive.mock.calls).toEqual([[false], [true], [false]]);
-    unmount();
-    useRecordingActivityStore.getState().activate("local-2", "x", "recording", 0);
-    expect(setRecordingActive).toHaveBeenCalledTimes(3);
-    useRecordingActivityStore.getState().deactivate();
   });
 });

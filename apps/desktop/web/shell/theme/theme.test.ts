@@ -26,7 +26,7 @@ describe("the pre-paint theme script", () => {
 
   it("is the page's only inline script", () => {
     expect(inlineScripts).toHaveLength(1);
-    expect(html).toMatch(/<script type="module" src="\/shell\/main.tsx"><\/script>/);
+    expect(html).toMatch(/<script type="module" src="\/app\/main.tsx"><\/script>/);
   });
 
   it.each([

@@ -8,7 +8,7 @@ import { focusMainContent } from "@shell/lib/focus";
 import { currentWindowLabel } from "@shell/platform/invoke";
 import { Button } from "@shell/ui/button";
 import { Spinner } from "@shell/ui/spinner";
-import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
+import { recordingActivity, useRecordingActivity } from "@shell/areas/registry";
 import { checkForUpdate, installUpdate, progressPercent, type UpdateInfo, type UpdateProgress } from "./updater";
 
 export const UPDATE_CHECK_DELAY_MS = 5000;
@@ -34,7 +34,7 @@ export function UpdateBanner() {
   const announced = useRef(new Set<number>());
   const headingId = useId();
   const noteId = useId();
-  const recording = useRecordingActivityStore((s) => s.isActive);
+  const recording = useRecordingActivity((s) => s.isActive);
   const downloading = phase === "downloading";
 
   useEffect(() => {
@@ -62,7 +62,7 @@ export function UpdateBanner() {
   };
 
   const install = () => {
-    if (!update || downloading || useRecordingActivityStore.getState().isActive) return;
+    if (!update || downloading || recordingActivity().getState().isActive) return;
     setPhase("downloading");
     setProgress(null);
     announced.current = new Set();

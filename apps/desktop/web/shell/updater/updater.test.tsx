@@ -87,11 +87,11 @@ describe("the update commands", () => {
 });
 
 describe("UpdateBanner", () => {
-  let activity: typeof import("../../recording/stores/recordingActivityStore").useRecordingActivityStore;
+  let activity: ReturnType<typeof import("@shell/test/fakeAreas").registerFakeRecording>;
   async function mountBanner(shell: FakeShell | null) {
     const { UpdateBanner } = await import("./UpdateBanner");
     // The banner's own module graph: loaded after the fake shell.
-    activity = (await import("../../recording/stores/recordingActivityStore")).useRecordingActivityStore;
+    activity = (await import("@shell/test/fakeAreas")).registerFakeRecording();
     await import("@shell/i18n");
     const view = render(
       <>
@@ -157,7 +157,7 @@ describe("UpdateBanner", () => {
     shell.answers.check_for_update = { version: "2.2.0", notes: null };
     await mountBanner(shell);
     await afterDelay();
-    act(() => activity.getState().activate("l1", "Lecture", "recording", 0));
+    act(() => activity.getState().activate("l1"));
     const button = installButton();
     const note = screen.getByText("Finish your recording before updating.");
     expect(button).toHaveAttribute("aria-disabled", "true");

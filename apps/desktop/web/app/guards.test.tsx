@@ -3,17 +3,20 @@ import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useAuthStore } from "@shell/auth/authStore";
 import type { User } from "@shell/auth/types";
-import { useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
-import { isUploadQueuePaused, resumeUploadQueue } from "../../recording/upload/uploadQueue";
-import { useAccountSwitchGuard } from "./accountSwitchGuard";
-import * as wipe from "./clearUserData";
-import { DATA_OWNER_KEY, DATA_OWNER_SALT_KEY } from "./dataOwner";
-import { __resetLogoutGuardForTests, useLogoutGuard } from "./logoutGuard";
+import { registerAreas } from "@shell/areas/registry";
+import { useAccountSwitchGuard } from "@shell/data/accountSwitchGuard";
+import * as wipe from "@shell/data/clearUserData";
+import { DATA_OWNER_KEY, DATA_OWNER_SALT_KEY } from "@shell/data/dataOwner";
+import { __resetLogoutGuardForTests, useLogoutGuard } from "@shell/data/logoutGuard";
+import { useUploadRecoveryStore } from "../recording/recovery/uploadRecoveryStore";
+import { isUploadQueuePaused, resumeUploadQueue } from "../recording/upload/uploadQueue";
+import { AREAS } from "./areas";
 
 const userA = { id: "user-a" } as User;
 const userB = { id: "user-b" } as User;
 
 beforeEach(() => {
+  registerAreas(AREAS);
   localStorage.clear();
   vi.restoreAllMocks();
   useAuthStore.setState({ user: null, accessToken: null, isAuthenticated: false, isInitialising: true });

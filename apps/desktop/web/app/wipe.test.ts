@@ -1,17 +1,56 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-
-
-import { useSessionStore } from "@shell/sessions/sessionStore";
-import { useFolderStore } from "@shell/sessions/folderStore";
+import { registerAreas } from "@shell/areas/registry";
+import { WIPE_ORDER } from "@shell/areas/wipeOrder";
+import type { AreaDeclaration } from "@shell/areas/contract";
+import { clearUserData } from "@shell/data/clearUserData";
+import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
+import { useSessionStore } from "../library/sessions/sessionStore";
+import { useFolderStore } from "../library/sessions/folderStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
 import { useDashboardSearchStore } from "@shell/stores/dashboardSearchStore";
 import { startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
-import { useRecordingActivityStore } from "../../recording/stores/recordingActivityStore";
-import { useUploadRecoveryStore } from "../../recording/recovery/uploadRecoveryStore";
-import { useKestrumStore } from "../../live/kestrum/kestrumStore";
-import { clearUserData } from "./clearUserData";
-import { getDataEpoch, isCurrentDataEpoch } from "./dataEpoch";
+import { useRecordingActivityStore } from "../recording/stores/recordingActivityStore";
+import { useUploadRecoveryStore } from "../recording/recovery/uploadRecoveryStore";
+import { useKestrumStore } from "../live/kestrum/kestrumStore";
+import { AREAS } from "./areas";
+
+// The wipe's steps, in the order the sign-out must run them.
+const EXPECTED_ORDER = [
+  "localStorage (initial sweep)",
+  "recording in progress",
+  "upload recovery",
+  "upload recovery flush",
+  "sessions",
+  "folders",
+  "instructor",
+  "note-taker status",
+  "navigation history",
+  "dashboard search",
+  "popped-out panels",
+  "active recording",
+  "upload progress",
+  "transcript cache",
+  "waveform cache",
+  "speaker customisations",
+  "search history",
+  "onboarding",
+  "UI preferences",
+  "reading voice",
+  "session prefetch cache",
+  "native recording files",
+  "desktop log files",
+  "recovery database",
+  "pop-out windows",
+  "localStorage (final sweep)",
+];
+const PRESERVING_SKIPS = ["upload recovery", "native recording files", "desktop log files", "recovery database"];
+
+/** Every order of the areas: registration order must not change the wipe. */
+function permutations<T>(items: readonly T[]): T[][] {
+  if (items.length <= 1) return [[...items]];
+  return items.flatMap((item, i) => permutations([...items.slice(0, i), ...items.slice(i + 1)]).map((rest) => [item, ...rest]));
+}
 
 let standin: Standin;
 beforeAll(async () => {
@@ -20,6 +59,7 @@ beforeAll(async () => {
 afterAll(() => standin.close());
 
 beforeEach(() => {
+  registerAreas(AREAS);
   freshClient(standin);
   useSessionStore.getState().reset();
   useFolderStore.getState().reset();
@@ -36,6 +76,41 @@ function fillStorage() {
 }
 
 const cvKeys = () => Object.keys(localStorage).filter((k) => k.startsWith("cv-")).sort();
+
+describe("the wipe's order", () => {
+  it("is the fixed list, whatever order the areas register in", () => {
+    expect([...WIPE_ORDER]).toEqual(EXPECTED_ORDER);
+    const orders = permutations(AREAS);
+    expect(orders).toHaveLength(120);
+    for (const order of orders) {
+      registerAreas(order);
+      expect(clearUserData()).toEqual(EXPECTED_ORDER);
+      expect(clearUserData({ preserveRecordings: true })).toEqual(EXPECTED_ORDER.filter((n) => !PRESERVING_SKIPS.includes(n)));
+    }
+  });
+
+  it("runs the steps themselves in that order, not only their names", () => {
+    const ran: string[] = [];
+    const spy = (name: (typeof WIPE_ORDER)[number]) => ({ name, run: () => void ran.push(name) });
+    const late: AreaDeclaration = { name: "notes", wipeSteps: [spy("pop-out windows"), spy("sessions")] };
+    const early: AreaDeclaration = { name: "live", wipeSteps: [spy("recording in progress"), spy("speaker customisations")] };
+    registerAreas([late, early]);
+    expect(clearUserData()).toEqual(["localStorage (initial sweep)", "recording in progress", "sessions", "navigation history", "dashboard search", "speaker customisations", "search history", "onboarding", "UI preferences", "reading voice", "pop-out windows", "localStorage (final sweep)"]);
+    expect(ran).toEqual(["recording in progress", "sessions", "speaker customisations", "pop-out windows"]);
+  });
+
+  it.each([
+    ["a step two areas both claim", [{ name: "live", wipeSteps: [{ name: "sessions", run() {} }] }, { name: "library", wipeSteps: [{ name: "sessions", run() {} }] }], /declared by both/],
+    ["a step the shell runs itself", [{ name: "live", wipeSteps: [{ name: "onboarding", run() {} }] }], /the shell's own wipe step "onboarding"/],
+    ["a step with no place in the order", [{ name: "live", wipeSteps: [{ name: "cookies", run() {} }] }], /unknown wipe step "cookies"/],
+    ["an area registered twice", [{ name: "live" }, { name: "live" }], /registered twice/],
+  ])("refuses %s", (_name, areas, message) => {
+    expect(() => {
+      registerAreas(areas as AreaDeclaration[]);
+      clearUserData();
+    }).toThrow(message);
+  });
+});
 
 describe("clearUserData", () => {
   it.each([

@@ -3,8 +3,8 @@ import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "react-i18next";
 import { toast } from "sonner";
 import { useAuthStore } from "@shell/auth/authStore";
-import { ProfileView } from "../../library/profile/ProfileView";
-import { useLogoutGuard, type SignOutOptions } from "./logoutGuard";
+import { ProfileView } from "./ProfileView";
+import { useLogoutGuard, type SignOutOptions } from "@shell/data/logoutGuard";
 
 export function ProfilePage() {
   const user = useAuthStore((s) => s.user);

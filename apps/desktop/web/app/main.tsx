@@ -6,6 +6,8 @@ import { appConfig, validateEnvironment } from "@shell/config/env";
 import "@shell/i18n";
 import { setApiBaseUrl } from "@shell/api/client";
 import { App } from "@shell/boot/App";
+import { queryClient } from "@shell/routes/tree";
+import { router } from "./router";
 
 validateEnvironment();
 setApiBaseUrl(appConfig.apiBaseUrl);
@@ -14,7 +16,7 @@ const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <App />
+      <App router={router} queryClient={queryClient} />
     </StrictMode>,
   );
 }

@@ -10,7 +10,7 @@ import {
   type Bookmark,
   type SessionDetail,
   type TranscriptWord,
-} from "../../session/api/sessionMedia";
+} from "../../session";
 
 const log = createLogger("SessionPrefetch");
 

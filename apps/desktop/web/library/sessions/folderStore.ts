@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 import { create } from "zustand";
 import { createLogger } from "@shell/lib/logger";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
-import { createRemoteFolder, listFoldersWithCounts, unarchiveFolder, type LocalFolder } from "../../library/api/folders";
+import { createRemoteFolder, listFoldersWithCounts, unarchiveFolder, type LocalFolder } from "../api/folders";
 import type { SyncState } from "./types";
 
 const log = createLogger("FolderStore");

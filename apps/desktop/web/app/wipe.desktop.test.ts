@@ -24,9 +24,13 @@ vi.mock("@shell/platform/invoke", () => ({
   }),
 }));
 
-const { clearUserData, wipeNativeRecordings } = await import("./clearUserData");
-const { useRecordingActivityStore } = await import("../../recording/stores/recordingActivityStore");
-const { WIPE_MARKER_KEY, readWipeMarker } = await import("../../recording/recovery/wipeMarker");
+const { clearUserData } = await import("@shell/data/clearUserData");
+const { registerAreas } = await import("@shell/areas/registry");
+const { AREAS } = await import("./areas");
+const { wipeNativeRecordings } = await import("../recording/wipe");
+const { useRecordingActivityStore } = await import("../recording/stores/recordingActivityStore");
+const { WIPE_MARKER_KEY, readWipeMarker } = await import("../recording/recovery/wipeMarker");
+registerAreas(AREAS);
 
 beforeEach(() => {
   localStorage.clear();

@@ -2,9 +2,9 @@
 import { z } from "zod";
 import { apiRequest, getApiBaseUrl, type ApiEnvelope } from "@shell/api/client";
 import { ApiError } from "@shell/api/ApiError";
+import { seg } from "@shell/api/wire";
 import type { LocalSession, NoteTakerSessionInfo, Pagination, ScheduledSession, SessionListQuery, SessionUpload } from "./types";
 
-const seg = encodeURIComponent;
 export const SEARCH_MAX_LENGTH = 100;
 
 type Wire = Record<string, unknown>;

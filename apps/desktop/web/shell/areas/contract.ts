@@ -1,0 +1,91 @@
+// What an area declares to plug into the shell. The app root registers every
+// area's declaration; the shell reads them through the registry and never
+// imports an area itself.
+import type { AnyRoute } from "@tanstack/react-router";
+import type { ComponentType } from "react";
+import type { StoreApi } from "zustand/vanilla";
+import type { WipeStep } from "./wipeOrder";
+
+/** A store the shell only reads. */
+export type ReadonlyStore<T> = Pick<StoreApi<T>, "getState" | "getInitialState" | "subscribe">;
+
+export type AreaName = "recording" | "session" | "notes" | "library" | "live";
+
+/** What the shell reads of the recording that runs. */
+export interface RecordingActivitySignal {
+  isActive: boolean;
+  state: string;
+  localSessionId: string;
+}
+
+/** Conditions of guided-tour steps that depend on an area's data. */
+export interface TourConditionValues {
+  hasFolders?: boolean;
+  hasSharedFolders?: boolean;
+}
+
+/** What makes a sign-out ask first, and what it does around the sign-out. */
+export interface SignOutHold {
+  /** True when this user's work would be cut off by signing out now. */
+  holds(userId: string | undefined): boolean;
+  /** Runs before a sign-out that keeps the recordings. */
+  beforeSignOut(): void;
+  /** Runs when that sign-out failed. */
+  afterFailedSignOut(): void;
+}
+
+/** A dialog hosted by the signed-in frame, opened by its id (`openFrameDialog`). */
+export interface FrameDialog {
+  id: string;
+  component: ComponentType<{ open: boolean; onOpenChange(open: boolean): void; locked: boolean }>;
+}
+
+export interface FrameContributions {
+  /** Hosted dialogs; the frame renders them once and opens them by id. */
+  dialogs?: readonly FrameDialog[];
+  /** Shown over the pages while a recording runs away from its page. */
+  pill?: ComponentType;
+  /** Hooks mounted once per sign-in, while the signed-in frame stands. */
+  effects?: readonly (() => void)[];
+  /** Flags the frame combines: a flag is on when any area turns it on. */
+  flags?: {
+    /** The user works as a note-taker now (assigned work). */
+    useNoteTakerMode?: () => boolean;
+    /** A recording runs while its page is not shown. */
+    useBackgroundRecording?: () => boolean;
+  };
+  /** The count on the sidebar's recovery entry. */
+  usePendingRecoveryCount?: () => number;
+  /** Tour conditions that depend on this area's data. */
+  useTourConditions?: () => TourConditionValues;
+}
+
+export interface AreaRoutes {
+  /** Routes inside the signed-in frame (under the route `signedInRoute`). */
+  signedIn?: readonly AnyRoute[];
+  /** Routes that render straight inside the root route, without a frame. */
+  root?: readonly AnyRoute[];
+}
+
+export interface AreaDeclaration {
+  name: AreaName;
+  /** The area's routes; their page modules load on first navigation. */
+  routes?: AreaRoutes;
+  /** The area's steps of the sign-out wipe, each named by its place in the fixed order. */
+  wipeSteps?: readonly WipeStep[];
+  /** Put the area's module state back as a fresh page has it (after a wipe and between tests). */
+  resetHooks?: readonly (() => void)[];
+  /** The `data-tour` targets the area's pages carry for the guided tour. */
+  tourTargets?: readonly string[];
+  /** What the area adds to the signed-in frame. */
+  frame?: FrameContributions;
+  /** Hooks mounted once per page by the root component, after the shell's own. */
+  appEffects?: readonly (() => void)[];
+  /** The recording activity, for the shell's readers (update banner, tour, native mirror). */
+  recordingActivity?: ReadonlyStore<RecordingActivitySignal>;
+  /** What makes a sign-out ask first. */
+  signOutHolds?: readonly SignOutHold[];
+}
+
+/** Ids of the frame's hosted dialogs that the shell itself opens. */
+export const FRAME_DIALOG = { createFolder: "create-folder" } as const;

@@ -1,0 +1,88 @@
+// The shell's part of the route tree: the root, the two layouts and the guest
+// pages. Areas hang their routes under `signedInRoute` or `rootRoute`; the app
+// root puts the whole tree together.
+import { QueryClient } from "@tanstack/react-query";
+import { createRootRoute, createRoute, createRouter, type AnyRoute } from "@tanstack/react-router";
+import { GuestLayout } from "@shell/layout/GuestLayout";
+import { AuthenticatedLayout } from "@shell/layout/AuthenticatedLayout";
+import { RootLayout } from "@shell/layout/RootLayout";
+import { PageLoadingView } from "@shell/boot/LoadingView";
+import { WelcomePage } from "@shell/pages/WelcomePage";
+import { LoginPage } from "@shell/pages/LoginPage";
+import { SignUpPage } from "@shell/pages/SignUpPage";
+import { MagicLinkPage } from "@shell/pages/MagicLinkPage";
+import { MagicLinkLoginPage } from "@shell/pages/MagicLinkLoginPage";
+import { guestGuard, signedInGuard } from "./guards";
+import { validateMagicLinkSearch } from "./search";
+
+export const rootRoute = createRootRoute({ component: RootLayout, notFoundComponent: NotFound });
+
+export const guestRoute = createRoute({ getParentRoute: () => rootRoute, id: "guest", beforeLoad: guestGuard, component: GuestLayout });
+export const signedInRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  id: "authenticated",
+  beforeLoad: signedInGuard,
+  component: AuthenticatedLayout,
+});
+
+const welcomeRoute = createRoute({ getParentRoute: () => guestRoute, path: "/", component: WelcomePage });
+const loginRoute = createRoute({ getParentRoute: () => guestRoute, path: "/login", component: LoginPage });
+const signUpRoute = createRoute({ getParentRoute: () => guestRoute, path: "/signup", component: SignUpPage });
+const magicLinkRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: "/magic-link",
+  validateSearch: validateMagicLinkSearch,
+  component: function MagicLinkRoute() {
+    const { email } = magicLinkRoute.useSearch();
+    return <MagicLinkPage defaultEmail={email ?? ""} />;
+  },
+});
+const magicLinkTokenRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: "/magic-link/$token",
+  component: function MagicLinkTokenRoute() {
+    const { token } = magicLinkTokenRoute.useParams();
+    return <MagicLinkLoginPage token={token} />;
+  },
+});
+
+export const guestRoutes = [welcomeRoute, loginRoute, signUpRoute, magicLinkRoute, magicLinkTokenRoute] as const;
+
+/** The page's one query cache. */
+export const queryClient = new QueryClient();
+
+export interface AreaRouteLists {
+  signedIn: readonly AnyRoute[];
+  root: readonly AnyRoute[];
+}
+
+/** The whole tree: the shell's routes with the areas' routes in their places. */
+export function buildRouteTree(areas: AreaRouteLists) {
+  return rootRoute.addChildren([
+    guestRoute.addChildren([...guestRoutes]),
+    signedInRoute.addChildren([...areas.signedIn]),
+    ...areas.root,
+  ]);
+}
+
+export function createShellRouter(routeTree: AnyRoute, options: Partial<Parameters<typeof createRouter>[0]> = {}) {
+  // A page whose module is still loading shows the loading view in its place,
+  // unless the module arrives within a blink.
+  return createRouter({ routeTree, defaultErrorComponent: RouteError, defaultPendingComponent: PageLoadingView, defaultPendingMs: 150, ...options });
+}
+
+function NotFound() {
+  return (
+    <div role="status" className="flex min-h-screen items-center justify-center p-8 text-center text-muted-foreground">
+      <p>Page not found.</p>
+    </div>
+  );
+}
+
+function RouteError() {
+  return (
+    <div role="alert" className="flex min-h-screen items-center justify-center p-8 text-center text-destructive">
+      <p>Something went wrong showing this page.</p>
+    </div>
+  );
+}
