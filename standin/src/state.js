@@ -19,6 +19,15 @@ export const DEMO_USERS = {
 
 const iso = (ms) => new Date(ms).toISOString();
 
+export const ORG_ID = "org-demo";
+export const SEEDED_STUDENTS = [
+  ["Bea", "Archer"],
+  ["Carl", "Brooks"],
+  ["Dana", "Cruz"],
+  ["Eli", "Dunn"],
+  ["Fay", "Ellis"],
+];
+
 export function userRecord(u) {
   return {
     id: u.id,
@@ -41,7 +50,7 @@ function orgMembership(userId, userType) {
     userId,
     user_type: userType,
     organization: {
-      id: "org-demo",
+      id: ORG_ID,
       email: "office@demo.corvane.test",
       name: "Demo College",
       created_date: "2024-01-15T09:00:00.000Z",
@@ -72,6 +81,7 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
     tasks: [], // calendar tasks {task, captionerId, notetakerId, info}
     magicLinks: new Map(), // key -> {userId, expiresAt, used}
     sentEmails: [], // {kind, email, key?}
+    revokedGrants: new Set(), // "folderId:userId" of grants taken back
   };
 
   const base = Date.UTC(2025, 8, 1, 9, 0, 0);
@@ -95,6 +105,30 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
   const instructor = addUser("instructor");
   instructor.org = orgMembership(instructor.id, "instructor");
   const notetaker = addUser("notetaker");
+  // The instructor's organisation: the demo student, a few more students and a
+  // second instructor. `orgId` is the stand-in's own record of membership.
+  const addPerson = (firstName, lastName, email, role, userType = null) => {
+    const id = seedId("user", ++n);
+    const user = {
+      id,
+      email,
+      firstName,
+      lastName,
+      role,
+      orgId: ORG_ID,
+      location: "CA",
+      createdAt: iso(base - 86400000 * 150),
+      updatedAt: iso(base - 86400000 * 10),
+      password: hashPassword(demoPassword),
+    };
+    if (userType) user.org = orgMembership(id, userType);
+    state.users.set(id, user);
+    return user;
+  };
+  student.orgId = ORG_ID;
+  instructor.orgId = ORG_ID;
+  for (const [first, last] of SEEDED_STUDENTS) addPerson(first, last, `${first}.${last}@demo.corvane.test`.toLowerCase(), "student");
+  const coInstructor = addPerson("Jordan", "Mentor", "mentor@demo.corvane.test", "instructor", "instructor");
 
   let folderN = 0;
   const addFolder = (owner, title, { isShared = false, archivedAt = null, members = [] } = {}) => {
@@ -109,7 +143,11 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
   addFolder(student, "Last term", { archivedAt: iso(base - 86400000 * 40) });
   const lectures = addFolder(instructor, "Mechanics lectures", {
     isShared: true,
-    members: [{ userId: student.id, role: "viewer" }, { userId: notetaker.id, role: "author" }],
+    members: [
+      { userId: student.id, role: "viewer" },
+      { userId: notetaker.id, role: "author" },
+      { userId: coInstructor.id, role: "author" },
+    ],
   });
 
   let sessionN = 0;
@@ -223,7 +261,7 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
   addTask("PHY101 live captioning", { captioner: notetaker, notetakerUser: notetaker, startInHours: 2 });
   addTask("PHY101 lab", { notetakerUser: notetaker, startInHours: 26 });
 
-  state.demo = { password: demoPassword, student, instructor, notetaker };
+  state.demo = { password: demoPassword, student, instructor, notetaker, coInstructor };
   state.newId = () => randomUUID();
   return state;
 }

@@ -15,9 +15,12 @@ test("the paged list filters, sorts, searches and paginates the user's own sessi
   assert.deepEqual(dates, [...dates].sort().reverse());
   assert.ok(r.body.data.every((x) => x.folderId === null && !x.archivedAt && !x.deletedAt));
 
+  // Matching folders are those holding a matching session, not those with a matching title.
   const search = await call("GET", "/self/sessions/list?perPage=20&currentPage=1&search=physics", { token });
   assert.deepEqual(search.body.data, []);
-  assert.equal(search.body.meta.matchingFolderIds.length, 1);
+  assert.deepEqual(search.body.meta.matchingFolderIds, []);
+  const vectors = await call("GET", "/self/sessions/list?perPage=20&currentPage=1&search=vectors", { token });
+  assert.deepEqual(vectors.body.meta.matchingFolderIds, [[...s.state.folders.values()].find((f) => f.title === "Physics 101").id]);
 
   const bad = await call("GET", "/self/sessions/list?perPage=0", { token });
   assert.equal(bad.status, 400);

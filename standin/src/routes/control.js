@@ -1,6 +1,7 @@
 // The test control surface under /__standin/. The stand-in listens on the
 // loopback only, and these routes are never in the request log.
 import { badRequest, fields, notFound, ok } from "../http.js";
+import { seedWorld } from "../seed.js";
 
 export function registerControlRoutes(router, base) {
   const { control, config } = base;
@@ -22,9 +23,18 @@ export function registerControlRoutes(router, base) {
   });
   router.post("/__standin/release/:gate", (ctx) => ok({ released: control.release(ctx.params.gate) }));
 
+  router.post("/__standin/seed", (ctx) => {
+    const f = fields(ctx.body ?? {});
+    const count = (name) => f.number(name, { optional: true, integer: true, minValue: 0 }) ?? 0;
+    const plan = { folders: count("folders"), sessions: count("sessions"), students: count("students"), grants: count("grants") };
+    if (plan.folders > 5000 || plan.sessions > 50_000 || plan.students > 50_000) throw badRequest("seed sizes are too large");
+    return ok(seedWorld(ctx.state, plan));
+  });
+
   router.post("/__standin/reset", () => {
     control.reset();
     base.resetState();
+    for (const name of ["peoplePageSize", "accessPageSize", "welcomeEmails", "welcomeEmailsSkipped"]) delete config[name];
     return ok({ reset: true });
   });
 
@@ -34,7 +44,24 @@ export function registerControlRoutes(router, base) {
     const refresh = f.number("refreshTtlMs", { optional: true, integer: true });
     if (access !== undefined) config.accessTtlMs = access;
     if (refresh !== undefined) config.refreshTtlMs = refresh;
-    return ok({ accessTtlMs: config.accessTtlMs, refreshTtlMs: config.refreshTtlMs });
+    for (const name of ["peoplePageSize", "accessPageSize"]) {
+      const size = f.number(name, { optional: true, integer: true, minValue: 1 });
+      if (size !== undefined) config[name] = size;
+    }
+    if (f.has("welcomeEmails")) {
+      const mode = f.string("welcomeEmails");
+      if (!["sent", "failed", "partial", "absent"].includes(mode)) throw badRequest("welcomeEmails must be sent, failed, partial or absent");
+      config.welcomeEmails = mode;
+    }
+    const skipped = f.number("welcomeEmailsSkipped", { optional: true, integer: true });
+    if (skipped !== undefined) config.welcomeEmailsSkipped = skipped;
+    return ok({
+      accessTtlMs: config.accessTtlMs,
+      refreshTtlMs: config.refreshTtlMs,
+      peoplePageSize: config.peoplePageSize ?? 20,
+      accessPageSize: config.accessPageSize ?? 50,
+      welcomeEmails: config.welcomeEmails ?? "sent",
+    });
   });
 
   router.get("/__standin/emails", (ctx) => {

@@ -1,5 +1,6 @@
 import { badRequest, conflict, created, fields, forbidden, notFound, ok } from "../http.js";
 import { folderRole, isInstructorUser } from "./access.js";
+import { revokeAllGrants } from "./people.js";
 
 const fullName = (state, userId) => {
   const u = state.users.get(userId);
@@ -87,6 +88,8 @@ export function registerFolderRoutes(router) {
     if (isShared && !isInstructorUser(user)) throw forbidden("Only instructors may share folders");
     if (title !== undefined) folder.title = title.trim();
     if (isShared !== undefined) folder.isShared = isShared;
+    // Stopping sharing takes back every grant, as the client's text promises.
+    if (isShared === false) revokeAllGrants(ctx.state, folder);
     folder.updatedAt = new Date(ctx.now()).toISOString();
     return ok(wireFolder(ctx.state, folder, user.id));
   });

@@ -25,6 +25,19 @@ function intParam(query, name, fallback, { min, max }) {
   return n;
 }
 
+const inEffect = (time, nowMs) => Boolean(time) && !Number.isNaN(Date.parse(time)) && Date.parse(time) <= nowMs;
+const isVisible = (s, nowMs) => !inEffect(s.archivedAt, nowMs) && !inEffect(s.deletedAt, nowMs);
+
+/** The session's folder owner may take it out of the folder and archive it. */
+function ownedOrInOwnedFolder(ctx) {
+  const user = ctx.user();
+  const session = findSession(ctx);
+  if (session.userId === user.id) return { user, session, asFolderOwner: false };
+  const folder = session.folderId ? ctx.state.folders.get(session.folderId) : null;
+  if (folder && folder.ownerId === user.id) return { user, session, asFolderOwner: true };
+  throw forbidden("Only the owner may change this session");
+}
+
 function findSession(ctx) {
   const session = ctx.state.sessions.get(ctx.params.id);
   if (!session) throw notFound("Session");
@@ -48,7 +61,7 @@ export function registerSessionRoutes(router) {
   router.get("/self/sessions/list", (ctx) => {
     const user = ctx.user();
     const q = ctx.query;
-    const perPage = intParam(q, "perPage", 20, { min: 1, max: 100 });
+    const perPage = intParam(q, "perPage", 20, { min: 1, max: 1000 });
     const currentPage = intParam(q, "currentPage", 1, { min: 1, max: 100_000 });
     const orderBy = q.get("orderBy") ?? "createdAt";
     const order = q.get("order") ?? "desc";
@@ -60,7 +73,13 @@ export function registerSessionRoutes(router) {
     const search = (q.get("search") ?? "").trim().toLowerCase();
     if (search.length > 200) throw badRequest("search must be at most 200 characters", "VALIDATION");
 
-    let list = [...ctx.state.sessions.values()].filter((s) => s.userId === user.id && archived(s) && deleted(s) && inFolders(s));
+    // With folders included, the visible sessions of folders shared with the user come too.
+    const folderSetting = q.get("includeSessionsInFolders") ?? "include";
+    const others = folderSetting !== "exclude";
+    const nowMs = ctx.now();
+    const visibleInFolder = (s) => s.folderId !== null && isVisible(s, nowMs) && folderRole(ctx.state, ctx.state.folders.get(s.folderId), user.id) !== null;
+    const mine = (s) => s.userId === user.id || (others && visibleInFolder(s));
+    let list = [...ctx.state.sessions.values()].filter((s) => mine(s) && archived(s) && deleted(s) && inFolders(s));
     if (search) list = list.filter((s) => s.title.toLowerCase().includes(search));
     const dir = order === "asc" ? 1 : -1;
     list.sort((a, b) => (a[orderBy] < b[orderBy] ? -dir : a[orderBy] > b[orderBy] ? dir : 0));
@@ -69,9 +88,15 @@ export function registerSessionRoutes(router) {
     const lastPage = Math.max(1, Math.ceil(total / perPage));
     const start = (currentPage - 1) * perPage;
     const page = list.slice(start, start + perPage);
+    // Folders the user may read that hold a visible session whose title matches.
     const matchingFolderIds = search
       ? [...ctx.state.folders.values()]
-          .filter((f) => !f.deletedAt && folderRole(ctx.state, f, user.id) && f.title.toLowerCase().includes(search))
+          .filter((f) => !f.deletedAt && folderRole(ctx.state, f, user.id))
+          .filter((f) =>
+            [...ctx.state.sessions.values()].some(
+              (s) => s.folderId === f.id && isVisible(s, nowMs) && canReadSession(ctx.state, s, user.id) && s.title.toLowerCase().includes(search),
+            ),
+          )
           .map((f) => f.id)
       : [];
     return ok(page.map(wireSession), {
@@ -156,8 +181,11 @@ export function registerSessionRoutes(router) {
   });
 
   router.put("/self/sessions/:id", (ctx) => {
-    const { user, session } = ownSession(ctx);
+    const { user, session, asFolderOwner } = ownedOrInOwnedFolder(ctx);
     const f = fields(ctx.body);
+    if (asFolderOwner && (Object.keys(f.raw).some((k) => k !== "folderId") || f.raw.folderId !== null)) {
+      throw forbidden("The folder's owner may only take the session out of the folder");
+    }
     const title = f.string("title", { optional: true, max: 500 });
     if (title !== undefined && !title.trim()) throw badRequest("title must not be empty", "VALIDATION");
     let folderId;
@@ -176,7 +204,7 @@ export function registerSessionRoutes(router) {
   });
 
   router.put("/self/sessions/:id/archive", (ctx) => {
-    const { session } = ownSession(ctx);
+    const { session } = ownedOrInOwnedFolder(ctx);
     session.archivedAt = new Date(ctx.now()).toISOString();
     session.updatedAt = session.archivedAt;
     return ok(wireSession(session));
