@@ -1,0 +1,541 @@
+// A session in a list or a grid, its menu, and the empty block of the lists.
+import * as React from "react";
+import {
+  ArchiveIcon,
+  AudioLinesIcon,
+  CalendarIcon,
+  ClockIcon,
+  CopyIcon,
+  EllipsisVerticalIcon,
+  ExternalLinkIcon,
+  FileTextIcon,
+  FolderInputIcon,
+  GripVerticalIcon,
+  MonitorPlayIcon,
+  NotebookPenIcon,
+  PencilIcon,
+  PlusIcon,
+  UploadIcon,
+} from "lucide-react";
+import { focusRing, NOTE_STATUS_BADGES } from "@shell/config/constants";
+import { sessionDeepLink } from "@shell/deeplinks/deepLinks";
+import { toast } from "@shell/feedback/Toaster";
+import { useTranslation } from "@shell/i18n";
+import { cn } from "@shell/lib/cn";
+import { formatDateTime, formatDurationMs, useDateFormat } from "@shell/lib/format";
+import { isDesktop } from "@shell/platform/flags";
+import type { LocalSession, SessionUpload } from "@shell/sessions/types";
+import { Button } from "@shell/ui/button";
+import { IconTile } from "@shell/ui/icon-tile";
+import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
+import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
+import { NativeCheckbox, RowLeadCell, SelectionCell, SelectionCheckbox, rowCellClass, spacerCellClass, trailCellEdgeClass, useRowKeyboard } from "./rowKit";
+import {
+  SUPPLEMENTARY_LIMIT,
+  mediaTypeOf,
+  pickMediaUpload,
+  sessionDuration,
+  supplementaryCount,
+  type MediaType,
+  type NoteStatus,
+} from "./sessionMedia";
+
+export interface SessionSelection {
+  selected: boolean;
+  onSelectChange: (checked: boolean) => void;
+  disabled?: boolean;
+}
+
+export interface SessionActions {
+  onOpen: (localId: string) => void;
+  onRename: (localId: string) => void;
+  onCopyId: (localId: string) => void;
+  onSupplementary: (localId: string) => void;
+  onRequestProNotes: (localId: string) => void;
+  onMove?: (localId: string) => void;
+  onRemoveFromFolder?: (localId: string) => void;
+  onArchive?: (localId: string) => void;
+  onDragStart?: (event: React.DragEvent, localId: string) => void;
+}
+
+const MEDIA: Record<MediaType, { Icon: typeof AudioLinesIcon; labelKey: string }> = {
+  video: { Icon: MonitorPlayIcon, labelKey: "session.mediaTypeVideo" },
+  audio: { Icon: AudioLinesIcon, labelKey: "session.mediaTypeAudio" },
+  pdf: { Icon: FileTextIcon, labelKey: "session.mediaTypePdf" },
+};
+
+type IconProps = Omit<React.ComponentProps<typeof AudioLinesIcon>, "ref" | "type">;
+
+export function MediaTypeIcon({ type, ...props }: { type: MediaType } & IconProps) {
+  const { t } = useTranslation();
+  const { Icon, labelKey } = MEDIA[type];
+  return <Icon role="img" aria-label={t(labelKey)} data-media={type} {...props} />;
+}
+
+export function SessionMediaIcon({ uploads, ...props }: { uploads: readonly Pick<SessionUpload, "mimeType" | "duration">[] } & IconProps) {
+  return <MediaTypeIcon type={mediaTypeOf(uploads)} {...props} />;
+}
+
+const stop = (e: React.SyntheticEvent) => e.stopPropagation();
+
+function MenuEntry({ icon, label, onChoose }: { icon: React.ReactNode; label: string; onChoose: () => void }) {
+  return (
+    <button
+      type="button"
+      onClick={onChoose}
+      className={cn("flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-muted [&_svg]:size-4", focusRing)}
+    >
+      {icon}
+      {label}
+    </button>
+  );
+}
+const Divider = () => <hr className="my-1 border-border" />;
+
+/** The content of the session's pop-over; an entry only reports its choice. */
+export function SessionActionsMenu({
+  session,
+  actions,
+  isReadOnly = false,
+  desktopShell = isDesktop,
+}: {
+  session: LocalSession;
+  actions: SessionActions;
+  isReadOnly?: boolean;
+  /** Whether the interface runs in the desktop shell (the desktop link is for browsers). */
+  desktopShell?: boolean;
+}) {
+  const { t } = useTranslation();
+  const id = session.localId;
+  const hasProNotes = pickMediaUpload(session.uploads) !== undefined;
+  const hasTail = !!(actions.onMove || actions.onRemoveFromFolder || actions.onArchive);
+  const copyDesktopLink = () => {
+    navigator.clipboard
+      ?.writeText(sessionDeepLink(id))
+      .then(() => toast.success(t("dashboard.desktopLinkCopied")))
+      .catch(() => undefined);
+  };
+  return (
+    <div className="flex flex-col" data-slot="session-actions-menu">
+      <p className="truncate px-2 py-1 text-xs font-semibold text-muted-foreground uppercase">{session.title}</p>
+      <Divider />
+      <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("common.open")} onChoose={() => actions.onOpen(id)} />
+      {isReadOnly ? null : (
+        <>
+          <MenuEntry icon={<PencilIcon aria-hidden="true" />} label={t("common.rename")} onChoose={() => actions.onRename(id)} />
+          <Divider />
+          {hasProNotes ? (
+            <MenuEntry icon={<NotebookPenIcon aria-hidden="true" />} label={t("dashboard.requestProNotes")} onChoose={() => actions.onRequestProNotes(id)} />
+          ) : null}
+          <MenuEntry icon={<UploadIcon aria-hidden="true" />} label={t("dashboard.addSupplementary")} onChoose={() => actions.onSupplementary(id)} />
+          {hasTail ? <Divider /> : null}
+          {actions.onMove ? (
+            <MenuEntry icon={<FolderInputIcon aria-hidden="true" />} label={t("common.move")} onChoose={() => actions.onMove!(id)} />
+          ) : null}
+          {actions.onRemoveFromFolder ? (
+            <MenuEntry
+              icon={<FolderInputIcon aria-hidden="true" />}
+              label={t("dashboard.removeFromFolder")}
+              onChoose={() => actions.onRemoveFromFolder!(id)}
+            />
+          ) : null}
+          {actions.onArchive ? (
+            <MenuEntry icon={<ArchiveIcon aria-hidden="true" />} label={t("common.archive")} onChoose={() => actions.onArchive!(id)} />
+          ) : null}
+        </>
+      )}
+      <Divider />
+      <MenuEntry icon={<CopyIcon aria-hidden="true" />} label={t("dashboard.copySessionId")} onChoose={() => actions.onCopyId(id)} />
+      {desktopShell ? null : (
+        <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("dashboard.copyDesktopLink")} onChoose={copyDesktopLink} />
+      )}
+    </div>
+  );
+}
+
+function MoreOptions({
+  session,
+  actions,
+  isReadOnly,
+  variant,
+  desktopShell,
+}: {
+  session: LocalSession;
+  actions: SessionActions;
+  isReadOnly: boolean;
+  variant: "row" | "card";
+  desktopShell?: boolean;
+}) {
+  const { t } = useTranslation();
+  const trigger = (
+    <PopoverTrigger>
+      <button
+        type="button"
+        tabIndex={-1}
+        aria-label={t("dashboard.moreOptions", { title: session.title })}
+        aria-haspopup={undefined}
+        onClick={stop}
+        className={cn(
+          "inline-flex size-7 items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground",
+          focusRing,
+          variant === "card" && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100 aria-expanded:opacity-100",
+        )}
+      >
+        <EllipsisVerticalIcon className="size-4" aria-hidden="true" />
+      </button>
+    </PopoverTrigger>
+  );
+  return (
+    <Popover>
+      {variant === "row" ? (
+        <TooltipProvider>
+          <Tooltip>
+            <TooltipTrigger asChild>{trigger}</TooltipTrigger>
+            <TooltipContent side="left">{t("common.moreOptions")}</TooltipContent>
+          </Tooltip>
+        </TooltipProvider>
+      ) : (
+        trigger
+      )}
+      <PopoverContent
+        side="left"
+        align="start"
+        sideOffset={8}
+        onClick={stop}
+        className="max-h-(--radix-popover-content-available-height) w-auto min-w-56 max-w-80 overflow-y-auto p-1"
+      >
+        <SessionActionsMenu session={session} actions={actions} isReadOnly={isReadOnly} desktopShell={desktopShell} />
+      </PopoverContent>
+    </Popover>
+  );
+}
+
+function NoteStatusPill({ status }: { status: NoteStatus }) {
+  const { t } = useTranslation();
+  const badge = NOTE_STATUS_BADGES[status];
+  if (!badge) return null;
+  return <span className={cn("inline-flex rounded-full px-2 py-0.5 text-[0.6875rem] font-medium", badge.className)}>{t(badge.labelKey)}</span>;
+}
+
+function DurationLine({ ms }: { ms: number | null }) {
+  if (ms === null) return null;
+  return (
+    <span className="flex items-center gap-1 text-[0.6875rem] text-muted-foreground tabular-nums">
+      <ClockIcon className="size-3" aria-hidden="true" />
+      {formatDurationMs(ms)}
+    </span>
+  );
+}
+
+/** The drag image: kept far off screen so it is never seen. */
+function DragImage({ session, imageRef }: { session: LocalSession; imageRef: React.RefObject<HTMLDivElement | null> }) {
+  return (
+    <div
+      ref={imageRef}
+      aria-hidden="true"
+      className="pointer-events-none fixed top-0 -left-[9999px] flex max-w-64 items-center gap-2 rounded-full border bg-card px-3 py-1.5 text-sm shadow-lg"
+    >
+      <span className="inline-flex rounded-md bg-primary/15 p-1 text-primary">
+        <SessionMediaIcon uploads={session.uploads} className="size-3.5" />
+      </span>
+      <span className="truncate">{session.title}</span>
+    </div>
+  );
+}
+
+function DragHandle({
+  session,
+  onDragStart,
+  imageRef,
+  group,
+}: {
+  session: LocalSession;
+  onDragStart: (event: React.DragEvent, localId: string) => void;
+  imageRef: React.RefObject<HTMLDivElement | null>;
+  group: "row" | "card";
+}) {
+  return (
+    <span
+      draggable
+      data-slot="drag-handle"
+      onDragStart={(e) => {
+        e.stopPropagation();
+        if (imageRef.current) e.dataTransfer?.setDragImage(imageRef.current, 20, 20);
+        onDragStart(e, session.localId);
+      }}
+      onMouseDown={stop}
+      onClick={stop}
+      className={cn(
+        "inline-flex w-0 shrink-0 cursor-grab items-center justify-center overflow-hidden text-muted-foreground opacity-0 transition-all",
+        group === "row"
+          ? "group-hover/row:w-5 group-hover/row:opacity-100 group-focus-within/row:w-5 group-focus-within/row:opacity-100"
+          : "group-hover/card:w-5 group-hover/card:opacity-100 group-focus-within/card:w-5 group-focus-within/card:opacity-100",
+      )}
+    >
+      <GripVerticalIcon className="size-4" aria-hidden="true" />
+    </span>
+  );
+}
+
+function useSessionItem(session: LocalSession, actions: SessionActions, selection: SessionSelection, isReadOnly: boolean) {
+  const duration = sessionDuration(session.uploads);
+  const label = duration === null ? session.title : `${session.title}, ${formatDurationMs(duration)}`;
+  const canToggle = !isReadOnly && !selection.disabled;
+  return { duration, label, canToggle, open: () => actions.onOpen(session.localId) };
+}
+
+export interface SessionItemProps {
+  session: LocalSession;
+  actions: SessionActions;
+  selection: SessionSelection;
+  noteStatus?: NoteStatus;
+  isReadOnly?: boolean;
+  sharedBy?: string | null;
+  /** Whether the interface runs in the desktop shell; the platform flag unless given. */
+  desktopShell?: boolean;
+}
+
+function UploadCount({ session }: { session: LocalSession }) {
+  return (
+    <span className="tabular-nums">
+      {supplementaryCount(session.uploads)}/{SUPPLEMENTARY_LIMIT}
+    </span>
+  );
+}
+
+export function SessionRow({
+  session,
+  actions,
+  selection,
+  noteStatus = "none",
+  isReadOnly = false,
+  showSharedByColumn = false,
+  sharedBy = null,
+  desktopShell,
+}: SessionItemProps & { showSharedByColumn?: boolean }) {
+  const { t } = useTranslation();
+  useDateFormat();
+  const ref = React.useRef<HTMLTableRowElement>(null);
+  const imageRef = React.useRef<HTMLDivElement>(null);
+  const { duration, label, canToggle, open } = useSessionItem(session, actions, selection, isReadOnly);
+  const keys = useRowKeyboard(ref, {
+    onActivate: open,
+    onToggleSelect: canToggle ? () => selection.onSelectChange(!selection.selected) : undefined,
+  });
+  const cell = rowCellClass({ selected: selection.selected });
+  return (
+    <tr
+      ref={ref}
+      tabIndex={0}
+      aria-label={label}
+      data-selected={selection.selected || undefined}
+      className={cn("group/row cursor-pointer outline-none", focusRing)}
+      onClick={open}
+      {...keys}
+    >
+      <td className={spacerCellClass} />
+      <RowLeadCell
+        selected={selection.selected}
+        cellClassName="w-full max-w-0"
+        icon={<SessionMediaIcon uploads={session.uploads} />}
+        iconClassName="bg-primary/15 text-primary"
+        selection={
+          isReadOnly ? undefined : (
+            <SelectionCell
+              checkbox={
+                <SelectionCheckbox
+                  checked={selection.selected}
+                  disabled={selection.disabled}
+                  onCheckedChange={selection.onSelectChange}
+                  ariaLabel={t("dashboard.selectSession", { title: session.title })}
+                />
+              }
+              dragHandle={
+                actions.onDragStart ? <DragHandle session={session} onDragStart={actions.onDragStart} imageRef={imageRef} group="row" /> : undefined
+              }
+            />
+          )
+        }
+      >
+        <div className="flex min-w-0 flex-col">
+          <span className={cn("truncate font-medium", showSharedByColumn && "max-[545px]:max-w-40")}>{session.title}</span>
+          <DurationLine ms={duration} />
+        </div>
+      </RowLeadCell>
+      <td className={cn(cell, "hidden w-36 md:table-cell")}>
+        {noteStatus === "none" ? <span className="text-muted-foreground">-</span> : <NoteStatusPill status={noteStatus} />}
+      </td>
+      <td className={cn(cell, "hidden w-48 md:table-cell")} onClick={stop}>
+        <span className="flex items-center gap-2 text-muted-foreground">
+          <Button
+            variant="outline"
+            size="xs"
+            tabIndex={-1}
+            aria-label={t("dashboard.uploadFiles", { title: session.title })}
+            onClick={() => actions.onSupplementary(session.localId)}
+          >
+            <UploadIcon aria-hidden="true" />
+            {t("dashboard.upload")}
+          </Button>
+          <UploadCount session={session} />
+        </span>
+      </td>
+      {showSharedByColumn ? (
+        <td className={cn(cell, "hidden w-36 max-w-36 min-[546px]:table-cell")}>
+          <span className="block truncate text-muted-foreground">{sharedBy ?? "-"}</span>
+        </td>
+      ) : null}
+      <td className={cn(cell, "hidden w-44 text-muted-foreground tabular-nums sm:table-cell")}>{formatDateTime(session.originalCreatedAt)}</td>
+      <td className={cn(cell, trailCellEdgeClass, "w-14 text-right")} onClick={stop}>
+        <MoreOptions session={session} actions={actions} isReadOnly={isReadOnly} variant="row" desktopShell={desktopShell} />
+      </td>
+      <td aria-hidden="true" className="w-0 p-0 sm:p-0 md:p-0">
+        <DragImage session={session} imageRef={imageRef} />
+      </td>
+    </tr>
+  );
+}
+
+export function SessionCard({ session, actions, selection, noteStatus = "none", isReadOnly = false, sharedBy = null, desktopShell }: SessionItemProps) {
+  const { t } = useTranslation();
+  useDateFormat();
+  const ref = React.useRef<HTMLDivElement>(null);
+  const imageRef = React.useRef<HTMLDivElement>(null);
+  const { duration, label, canToggle, open } = useSessionItem(session, actions, selection, isReadOnly);
+  const keys = useRowKeyboard(ref, {
+    onActivate: open,
+    onToggleSelect: canToggle ? () => selection.onSelectChange(!selection.selected) : undefined,
+  });
+  return (
+    <div
+      ref={ref}
+      role="gridcell"
+      tabIndex={0}
+      aria-label={label}
+      aria-selected={selection.selected}
+      className={cn(
+        "group/card relative flex min-w-0 cursor-pointer flex-col gap-3 rounded-xl border border-t-2 border-t-primary/50 bg-card p-4 text-card-foreground shadow-sm transition-colors outline-none",
+        focusRing,
+        selection.selected ? "bg-card ring-1 ring-primary/40 ring-inset" : "hover:bg-muted/50 focus-within:bg-muted/50",
+      )}
+      onClick={open}
+      {...keys}
+    >
+      {isReadOnly ? null : (
+        <div className="absolute top-0 left-0 flex size-8 items-center justify-center" onClick={stop} onMouseDown={stop}>
+          <NativeCheckbox
+            checked={selection.selected}
+            disabled={selection.disabled}
+            tabIndex={-1}
+            aria-label={t("dashboard.selectSession", { title: session.title })}
+            onChange={(e) => selection.onSelectChange(e.target.checked)}
+            className={cn(
+              !selection.selected && !selection.disabled && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100",
+            )}
+          />
+        </div>
+      )}
+      <div className="flex min-w-0 items-start gap-2 pl-3">
+        {!isReadOnly && actions.onDragStart ? (
+          <DragHandle session={session} onDragStart={actions.onDragStart} imageRef={imageRef} group="card" />
+        ) : null}
+        <IconTile className="bg-primary/15 text-primary">
+          <SessionMediaIcon uploads={session.uploads} />
+        </IconTile>
+        <div className="flex min-w-0 flex-1 flex-col">
+          <span className="truncate text-sm font-semibold group-hover/card:underline">{session.title}</span>
+          <DurationLine ms={duration} />
+        </div>
+        <div className="shrink-0" onClick={stop}>
+          <MoreOptions session={session} actions={actions} isReadOnly={isReadOnly} variant="card" desktopShell={desktopShell} />
+        </div>
+      </div>
+      <div className="flex flex-col gap-1.5 text-xs text-muted-foreground [&_svg]:size-3.5">
+        {noteStatus !== "none" ? (
+          <span>
+            <NoteStatusPill status={noteStatus} />
+          </span>
+        ) : null}
+        <span className="flex items-center gap-1.5" onClick={stop}>
+          <Button
+            variant="outline"
+            size="xs"
+            tabIndex={-1}
+            aria-label={t("dashboard.uploadFiles", { title: session.title })}
+            onClick={() => actions.onSupplementary(session.localId)}
+          >
+            <UploadIcon aria-hidden="true" />
+          </Button>
+          <UploadCount session={session} />
+        </span>
+        <span className="flex items-center gap-1.5 tabular-nums">
+          <CalendarIcon aria-hidden="true" />
+          {formatDateTime(session.originalCreatedAt)}
+        </span>
+        {sharedBy ? <span className="truncate">{sharedBy}</span> : null}
+      </div>
+      <DragImage session={session} imageRef={imageRef} />
+    </div>
+  );
+}
+
+export function EmptyState({
+  title,
+  description,
+  actionLabel = "",
+  onAction = () => undefined,
+  actionIcon = <PlusIcon aria-hidden="true" />,
+  secondaryActionLabel = "",
+  onSecondaryAction = () => undefined,
+  secondaryActionIcon = <PlusIcon aria-hidden="true" />,
+  colSpan,
+  variant = "table",
+}: {
+  title: string;
+  description: string;
+  actionLabel?: string;
+  onAction?: () => void;
+  actionIcon?: React.ReactNode;
+  secondaryActionLabel?: string;
+  onSecondaryAction?: () => void;
+  secondaryActionIcon?: React.ReactNode;
+  colSpan?: number;
+  variant?: "table" | "grid";
+}) {
+  const block = (
+    <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-10 text-center">
+      <p className="font-bold">{title}</p>
+      <p className="text-sm text-muted-foreground">{description}</p>
+      {actionLabel || secondaryActionLabel ? (
+        <div className="mt-3 flex flex-wrap justify-center gap-2">
+          {actionLabel ? (
+            <Button variant="secondary" onClick={onAction}>
+              {actionIcon}
+              {actionLabel}
+            </Button>
+          ) : null}
+          {secondaryActionLabel ? (
+            <Button variant="outline" onClick={onSecondaryAction}>
+              {secondaryActionIcon}
+              {secondaryActionLabel}
+            </Button>
+          ) : null}
+        </div>
+      ) : null}
+    </div>
+  );
+  if (variant === "grid") {
+    return (
+      <div role="gridcell" className="col-span-full">
+        {block}
+      </div>
+    );
+  }
+  return (
+    <tr className="border-0 hover:bg-transparent">
+      <td colSpan={colSpan} className="whitespace-normal">
+        {block}
+      </td>
+    </tr>
+  );
+}
