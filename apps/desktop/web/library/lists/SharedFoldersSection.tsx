@@ -1,0 +1,220 @@
+// The dashboard section of shared folders: filters, sorts, pages and selects
+// its folders itself.
+import * as React from "react";
+import { toast } from "@shell/feedback/Toaster";
+import { useTranslation } from "@shell/i18n";
+import { createLogger } from "@shell/lib/logger";
+import type { LocalFolder } from "../api/folders";
+import { PaginationBar } from "./bars";
+import type { LibraryColumn } from "./columns";
+import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "./folderItems";
+import { LibrarySection, type LibraryView } from "./sections";
+import { EmptyState } from "./sessionItems";
+import { filterFoldersForSearch, noSort, sortItems, timeValue, type SortState, type SortValue } from "./sort";
+
+const log = createLogger("SharedFoldersSection");
+
+const NAME: LibraryColumn = { key: "name", labelKey: "dashboard.name", className: "w-full", sortable: true };
+const OWNER: LibraryColumn = { key: "sharedBy", labelKey: "dashboard.folderOwner", className: "hidden w-44 lg:table-cell", sortable: true };
+const SHARED_WITH: LibraryColumn = { key: "sharedWith", labelKey: "dashboard.sharedWith", className: "hidden w-36 md:table-cell", sortable: true };
+const RECORD: LibraryColumn = { key: "actions", labelKey: "dashboard.record", className: "hidden w-44 md:table-cell" };
+const SESSIONS: LibraryColumn = { key: "sessions", labelKey: "dashboard.sessions", className: "hidden w-36 xs:table-cell", sortable: true };
+const CREATED: LibraryColumn = { key: "created", labelKey: "dashboard.created", className: "hidden w-40 sm:table-cell", sortable: true };
+
+export function sharedFolderColumns(withRecord: boolean): LibraryColumn[] {
+  return withRecord ? [NAME, OWNER, SHARED_WITH, RECORD, SESSIONS, CREATED] : [NAME, OWNER, SHARED_WITH, SESSIONS, CREATED];
+}
+
+export interface SharedFoldersSectionProps {
+  sharedFolders: readonly LocalFolder[];
+  sharedFolderSessionCounts: Readonly<Record<string, number>>;
+  sharedFoldersSyncing: boolean;
+  isInstructor: boolean;
+  currentUserName?: string;
+  isSearching: boolean;
+  searchQuery: string;
+  searchMatchingFolderIds: readonly string[];
+  selectedSharedFolderIds: ReadonlySet<string>;
+  selectAllDisabled: boolean;
+  onSelectChange: (folderId: string, checked: boolean) => void;
+  onSelectAllChange: (ids: Set<string>) => void;
+  onViewAll: () => void;
+  onNavigateToFolder: (folderId: string) => void;
+  onArchiveFolder: (folderId: string) => Promise<unknown>;
+  onRenameStart: (target: { id: string; name: string }) => void;
+  onNavigateToInstructorKestrum: (folderId: string) => void;
+  onDropOnFolder: (folderId: string) => void;
+  onClearSearch: () => void;
+  onShareDialogOpen: () => void;
+  onManageSharing?: (folderId: string, title: string) => void;
+}
+
+export function SharedFoldersSection(props: SharedFoldersSectionProps) {
+  const {
+    sharedFolders,
+    sharedFolderSessionCounts: counts,
+    sharedFoldersSyncing,
+    isInstructor,
+    currentUserName,
+    isSearching,
+    searchQuery,
+    searchMatchingFolderIds,
+    selectedSharedFolderIds: selected,
+    selectAllDisabled,
+  } = props;
+  const { t } = useTranslation();
+  const [sort, setSort] = React.useState<SortState>(noSort);
+  const [page, setPage] = React.useState(1);
+  const [pageSize, setPageSize] = React.useState(5);
+  const [view, setView] = React.useState<LibraryView>("list");
+
+  // Any change of the query, typed or cleared, goes back to page 1.
+  const [seenQuery, setSeenQuery] = React.useState(searchQuery);
+  if (seenQuery !== searchQuery) {
+    setSeenQuery(searchQuery);
+    setPage(1);
+  }
+
+  const withRecord = React.useMemo(() => sharedFolders.some((f) => folderRights(f).canRecord), [sharedFolders]);
+  const columns = sharedFolderColumns(withRecord);
+
+  const list = React.useMemo(() => {
+    const valueOf = (f: LocalFolder, key: string): SortValue => {
+      switch (key) {
+        case "name":
+          return f.title;
+        case "sharedBy":
+          return f.sharedBy ?? null;
+        case "sharedWith":
+          return f.sharedWithCount ?? 0;
+        case "sessions":
+          return counts[f.localId] ?? 0;
+        case "created":
+          return timeValue(folderCreatedAt(f));
+        default:
+          return null;
+      }
+    };
+    const narrowed = isSearching ? filterFoldersForSearch(sharedFolders, searchQuery, searchMatchingFolderIds) : sharedFolders;
+    return sortItems(narrowed, sort, valueOf);
+  }, [sharedFolders, counts, isSearching, searchQuery, searchMatchingFolderIds, sort]);
+
+  const totalPages = Math.max(1, Math.ceil(list.length / pageSize));
+  const pageItems = React.useMemo(() => list.slice((page - 1) * pageSize, page * pageSize), [list, page, pageSize]);
+
+  const inList = list.filter((f) => selected.has(f.localId)).length;
+  const allSelected = list.length > 0 && inList === list.length;
+  const someSelected = inList > 0 && !allSelected;
+
+  const find = (id: string) => list.find((f) => f.localId === id);
+  const archive = async (id: string) => {
+    try {
+      await props.onArchiveFolder(id);
+      toast.success(t("toast.folderArchived"));
+    } catch (error) {
+      log.warn("Failed to archive shared folder", error);
+      toast.error(t("toast.folderArchiveFailed"));
+    }
+  };
+  const rename = (id: string) => {
+    const f = find(id);
+    if (f) props.onRenameStart({ id: f.localId, name: f.title });
+  };
+  const share = props.onManageSharing
+    ? (id: string) => {
+        const f = find(id);
+        if (f) props.onManageSharing!(f.localId, f.title);
+      }
+    : undefined;
+
+  const colSpan = columns.length + 2;
+  const variant = view === "grid" ? "grid" : "table";
+  let items: React.ReactNode;
+  if (pageItems.length === 0) {
+    items = isSearching ? (
+      <EmptyState
+        variant={variant}
+        colSpan={colSpan}
+        title={t("common.noResults")}
+        description={t("common.nothingMatched", { query: searchQuery })}
+        actionLabel={t("common.clearSearch")}
+        onAction={props.onClearSearch}
+      />
+    ) : isInstructor ? (
+      <EmptyState
+        variant={variant}
+        colSpan={colSpan}
+        title={t("dashboard.noSharedFoldersOwned")}
+        description={t("dashboard.noSharedFoldersOwnedDescription")}
+        actionLabel={t("dashboard.createSharedFolder")}
+        onAction={props.onShareDialogOpen}
+      />
+    ) : (
+      <EmptyState variant={variant} colSpan={colSpan} title={t("dashboard.noSharedFolders")} description={t("dashboard.noSharedFoldersDescription")} />
+    );
+  } else {
+    items = pageItems.map((folder) => {
+      const common = {
+        folder,
+        sessionCount: counts[folder.localId] ?? 0,
+        selected: selected.has(folder.localId),
+        selectDisabled: selectAllDisabled,
+        isReadOnly: !isInstructor,
+        onSelectChange: (checked: boolean) => props.onSelectChange(folder.localId, checked),
+        onDrop: props.onDropOnFolder,
+        onClick: props.onNavigateToFolder,
+        onOpen: props.onNavigateToFolder,
+        onArchive: (id: string) => void archive(id),
+        onRename: rename,
+        onRecord: props.onNavigateToInstructorKestrum,
+        onShare: share,
+      };
+      return view === "grid" ? (
+        <FolderCard key={folder.localId} {...common} />
+      ) : (
+        <FolderRow key={folder.localId} {...common} showRecordAction={withRecord} currentUserName={currentUserName} />
+      );
+    });
+  }
+
+  return (
+    <LibrarySection
+      title={isInstructor ? t("dashboard.ownedSharedFolders") : t("dashboard.sharedFolders")}
+      count={list.length}
+      columns={columns}
+      sort={sort}
+      onSortChange={setSort}
+      isReadOnly={!isInstructor}
+      onSelectAll={
+        isInstructor ? (checked) => props.onSelectAllChange(checked ? new Set(list.map((f) => f.localId)) : new Set()) : undefined
+      }
+      allSelected={allSelected}
+      someSelected={someSelected}
+      selectAllDisabled={selectAllDisabled}
+      currentView={view}
+      onViewChange={setView}
+      onViewAll={props.onViewAll}
+      loading={sharedFoldersSyncing && sharedFolders.length === 0}
+      loadingRows={pageSize}
+      sectionAttributes={{ "data-tour": "shared-folders-section" }}
+      footer={
+        !isSearching && list.length > 0 ? (
+          <PaginationBar
+            page={page}
+            totalPages={totalPages}
+            totalCount={list.length}
+            perPage={pageSize}
+            showTotal={false}
+            onPageChange={setPage}
+            onPerPageChange={(n) => {
+              setPage(1);
+              setPageSize(n);
+            }}
+          />
+        ) : null
+      }
+    >
+      {items}
+    </LibrarySection>
+  );
+}
