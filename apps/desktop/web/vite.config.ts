@@ -26,7 +26,13 @@ export default defineConfig(({ mode }) => ({
     // Inline assets would need their own policy entries; keep every file separate.
     assetsInlineLimit: 0,
     rollupOptions: {
-      input: fileURLToPath(new URL(mode === "gallery" ? "./gallery.html" : "./index.html", import.meta.url)),
+      input:
+        mode === "gallery"
+          ? {
+              gallery: fileURLToPath(new URL("./gallery.html", import.meta.url)),
+              library: fileURLToPath(new URL("./library-gallery.html", import.meta.url)),
+            }
+          : fileURLToPath(new URL("./index.html", import.meta.url)),
       output: { chunkFileNames: chunkName },
     },
   },

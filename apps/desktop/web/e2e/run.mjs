@@ -6,6 +6,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serveFolder } from "./server.mjs";
 import { finish, launchChromium, test } from "./harness.mjs";
+import { libraryGalleryTests } from "./libraryGallery.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -105,6 +106,8 @@ try {
     assert.ok(kept === "1" || kept === "none", `a real button keeps its size, got ${kept}`);
     await context.close();
   });
+
+  await libraryGalleryTests(browser, gallery.url, shots);
 
   await test("the themes differ in their tokens", async () => {
     assert.ok(seen.light && seen.dark, "both themes were shown");
