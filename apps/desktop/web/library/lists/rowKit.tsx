@@ -13,7 +13,7 @@ export const trailCellEdgeClass = "rounded-r-lg border-r";
 /** One state background for every cell, so the row reads as one band. */
 export function rowCellClass({ selected = false, dragOver = false }: { selected?: boolean; dragOver?: boolean } = {}): string {
   return cn(
-    "border-y py-0 whitespace-nowrap transition-colors xs:py-1.5 sm:py-2 md:py-2.5",
+    "border-y px-1 py-0 whitespace-nowrap transition-colors xs:py-1.5 sm:py-2 md:px-2 md:py-2.5",
     dragOver
       ? "border-primary bg-primary/20"
       : selected
