@@ -106,13 +106,10 @@ export function LibraryGallery() {
         />
 
         <LibrarySection title="My folders" count={OWN.length} columns={FOLDER_COLUMNS} currentView={view} onViewChange={setView} onViewAll={nothing} onSelectAll={nothing}>
-          {OWN.map((folder, i) =>
-            view === "grid" ? (
-              <FolderCard key={folder.localId} folder={folder} sessionCount={i + 1} selected={false} onSelectChange={nothing} onDrop={nothing} onClick={nothing} onOpen={nothing} onArchive={nothing} onRename={nothing} onRecordLocally={nothing} />
-            ) : (
-              <FolderRow key={folder.localId} folder={folder} sessionCount={i + 1} selected={false} onSelectChange={nothing} onDrop={nothing} onClick={nothing} onOpen={nothing} onArchive={nothing} onRename={nothing} onRecordLocally={nothing} />
-            ),
-          )}
+          {OWN.map((folder, i) => {
+            const props = { folder, sessionCount: i + 1, selected: false, onSelectChange: nothing, onDrop: nothing, onClick: nothing, onOpen: nothing, onArchive: nothing, onRename: nothing, onRecordLocally: nothing };
+            return view === "grid" ? <FolderCard key={folder.localId} {...props} /> : <FolderRow key={folder.localId} {...props} />;
+          })}
         </LibrarySection>
 
         <LibrarySection

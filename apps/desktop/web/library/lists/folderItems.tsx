@@ -4,7 +4,6 @@ import * as React from "react";
 import {
   ArchiveIcon,
   CalendarIcon,
-  EllipsisIcon,
   ExternalLinkIcon,
   FolderIcon,
   FolderOpenIcon,
@@ -19,10 +18,10 @@ import { cn } from "@shell/lib/cn";
 import { formatDateTime, useDateFormat } from "@shell/lib/format";
 import { getInitials } from "@shell/lib/people";
 import { IconTile } from "@shell/ui/icon-tile";
-import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
+import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "./itemMenu";
 import type { LocalFolder } from "../api/folders";
-import { NativeCheckbox, RowLeadCell, SelectionCell, SelectionCheckbox, rowCellClass, spacerCellClass, trailCellEdgeClass, useRowKeyboard } from "./rowKit";
+import { CardCheckbox, RowLeadCell, SelectionCell, SelectionCheckbox, rowCellClass, spacerCellClass, trailCellEdgeClass, useRowKeyboard } from "./rowKit";
 
 export interface FolderRights {
   canRecord: boolean;
@@ -171,20 +170,6 @@ function RecordButton({ onRecord, className }: { onRecord: () => void; className
   );
 }
 
-function MenuEntry({ icon, label, ariaLabel, onChoose, className }: { icon: React.ReactNode; label: string; ariaLabel?: string; onChoose: () => void; className?: string }) {
-  return (
-    <button
-      type="button"
-      aria-label={ariaLabel}
-      onClick={onChoose}
-      className={cn("flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-muted [&_svg]:size-4", focusRing, className)}
-    >
-      {icon}
-      {label}
-    </button>
-  );
-}
-
 function FolderMenu({
   folder,
   variant,
@@ -211,48 +196,16 @@ function FolderMenu({
     setOpen(false);
     handler?.(folder.localId);
   };
-  const trigger = (
-    <PopoverTrigger>
-      <button
-        type="button"
-        tabIndex={-1}
-        aria-label={t("dashboard.moreOptions", { title: folder.title })}
-        aria-haspopup={undefined}
-        onClick={stop}
-        className={cn(
-          "inline-flex size-7 items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground",
-          focusRing,
-          variant === "card" && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100 aria-expanded:opacity-100",
-        )}
-      >
-        <EllipsisIcon className="size-4" aria-hidden="true" />
-      </button>
-    </PopoverTrigger>
-  );
   return (
-    <Popover open={open} onOpenChange={setOpen}>
-      {variant === "row" ? (
-        <TooltipProvider>
-          <Tooltip>
-            <TooltipTrigger asChild>{trigger}</TooltipTrigger>
-            <TooltipContent side="left">{t("common.moreOptions")}</TooltipContent>
-          </Tooltip>
-        </TooltipProvider>
-      ) : (
-        trigger
-      )}
-      <PopoverContent
-        side="left"
-        align="start"
-        sideOffset={8}
-        onClick={stop}
-        className={cn(
-          "w-auto min-w-48 max-w-72 p-1",
-          variant === "row" && "max-h-(--radix-popover-content-available-height) overflow-y-auto",
-        )}
-      >
-        <p className="truncate px-2 py-1 text-xs font-semibold text-muted-foreground uppercase">{folder.title}</p>
-        <hr className="my-1 border-border" />
+    <ItemMenu
+      title={folder.title}
+      variant={variant}
+      open={open}
+      onOpenChange={setOpen}
+      contentClassName={cn("min-w-48 max-w-72", variant === "row" && "max-h-(--radix-popover-content-available-height) overflow-y-auto")}
+    >
+        <MenuTitle>{folder.title}</MenuTitle>
+        <MenuDivider />
         <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("common.open")} onChoose={choose(onOpen)} />
         {showRecordEntry ? (
           <MenuEntry icon={<MicIcon aria-hidden="true" />} label={t("folder.recordInFolder")} onChoose={choose(onRecord)} className="md:hidden" />
@@ -268,12 +221,11 @@ function FolderMenu({
         ) : null}
         {canManage ? (
           <>
-            <hr className="my-1 border-border" />
+            <MenuDivider />
             <MenuEntry icon={<ArchiveIcon aria-hidden="true" />} label={t("common.archive")} onChoose={choose(onArchive)} />
           </>
         ) : null}
-      </PopoverContent>
-    </Popover>
+    </ItemMenu>
   );
 }
 
@@ -424,18 +376,7 @@ export function FolderCard(props: FolderItemProps) {
       {...handlers}
     >
       {isReadOnly ? null : (
-        <div className="absolute top-0 left-0 flex size-8 items-center justify-center" onClick={stop} onMouseDown={stop}>
-          <NativeCheckbox
-            checked={selected}
-            disabled={selectDisabled}
-            tabIndex={-1}
-            aria-label={t("dashboard.selectFolder", { title: folder.title })}
-            onChange={(e) => props.onSelectChange(e.target.checked)}
-            className={cn(
-              !selected && !selectDisabled && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100",
-            )}
-          />
-        </div>
+        <CardCheckbox checked={selected} disabled={selectDisabled} ariaLabel={t("dashboard.selectFolder", { title: folder.title })} onCheckedChange={props.onSelectChange} />
       )}
       <div className="flex min-w-0 items-start gap-2 pl-3">
         <IconTile className={tileTint(shared)}>

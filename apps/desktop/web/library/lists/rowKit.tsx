@@ -196,3 +196,34 @@ export function RowShell({
     </tr>
   );
 }
+
+/**
+ * A card's check box in its top-left corner, out of the tab order; shown while
+ * the card is selected, hovered or focused, dimmed while disabled. Enter on it
+ * does nothing special, and no click in its corner reaches the card.
+ */
+export function CardCheckbox({
+  checked,
+  disabled = false,
+  ariaLabel,
+  onCheckedChange,
+}: {
+  checked: boolean;
+  disabled?: boolean;
+  ariaLabel: string;
+  onCheckedChange: (checked: boolean) => void;
+}) {
+  const stop = (e: React.SyntheticEvent) => e.stopPropagation();
+  return (
+    <div className="absolute top-0 left-0 flex size-8 items-center justify-center" onClick={stop} onMouseDown={stop}>
+      <NativeCheckbox
+        checked={checked}
+        disabled={disabled}
+        tabIndex={-1}
+        aria-label={ariaLabel}
+        onChange={(e) => onCheckedChange(e.target.checked)}
+        className={cn(!checked && !disabled && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100")}
+      />
+    </div>
+  );
+}

@@ -6,7 +6,6 @@ import {
   CalendarIcon,
   ClockIcon,
   CopyIcon,
-  EllipsisVerticalIcon,
   ExternalLinkIcon,
   FileTextIcon,
   FolderInputIcon,
@@ -27,9 +26,8 @@ import { isDesktop } from "@shell/platform/flags";
 import type { LocalSession, SessionUpload } from "@shell/sessions/types";
 import { Button } from "@shell/ui/button";
 import { IconTile } from "@shell/ui/icon-tile";
-import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
-import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { NativeCheckbox, RowLeadCell, SelectionCell, SelectionCheckbox, rowCellClass, spacerCellClass, trailCellEdgeClass, useRowKeyboard } from "./rowKit";
+import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "./itemMenu";
+import { CardCheckbox, RowLeadCell, SelectionCell, SelectionCheckbox, rowCellClass, spacerCellClass, trailCellEdgeClass, useRowKeyboard } from "./rowKit";
 import {
   SUPPLEMENTARY_LIMIT,
   mediaTypeOf,
@@ -78,20 +76,6 @@ export function SessionMediaIcon({ uploads, ...props }: { uploads: readonly Pick
 
 const stop = (e: React.SyntheticEvent) => e.stopPropagation();
 
-function MenuEntry({ icon, label, onChoose }: { icon: React.ReactNode; label: string; onChoose: () => void }) {
-  return (
-    <button
-      type="button"
-      onClick={onChoose}
-      className={cn("flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-muted [&_svg]:size-4", focusRing)}
-    >
-      {icon}
-      {label}
-    </button>
-  );
-}
-const Divider = () => <hr className="my-1 border-border" />;
-
 /** The content of the session's pop-over; an entry only reports its choice. */
 export function SessionActionsMenu({
   session,
@@ -117,18 +101,18 @@ export function SessionActionsMenu({
   };
   return (
     <div className="flex flex-col" data-slot="session-actions-menu">
-      <p className="truncate px-2 py-1 text-xs font-semibold text-muted-foreground uppercase">{session.title}</p>
-      <Divider />
+      <MenuTitle>{session.title}</MenuTitle>
+      <MenuDivider />
       <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("common.open")} onChoose={() => actions.onOpen(id)} />
       {isReadOnly ? null : (
         <>
           <MenuEntry icon={<PencilIcon aria-hidden="true" />} label={t("common.rename")} onChoose={() => actions.onRename(id)} />
-          <Divider />
+          <MenuDivider />
           {hasProNotes ? (
             <MenuEntry icon={<NotebookPenIcon aria-hidden="true" />} label={t("dashboard.requestProNotes")} onChoose={() => actions.onRequestProNotes(id)} />
           ) : null}
           <MenuEntry icon={<UploadIcon aria-hidden="true" />} label={t("dashboard.addSupplementary")} onChoose={() => actions.onSupplementary(id)} />
-          {hasTail ? <Divider /> : null}
+          {hasTail ? <MenuDivider /> : null}
           {actions.onMove ? (
             <MenuEntry icon={<FolderInputIcon aria-hidden="true" />} label={t("common.move")} onChoose={() => actions.onMove!(id)} />
           ) : null}
@@ -144,7 +128,7 @@ export function SessionActionsMenu({
           ) : null}
         </>
       )}
-      <Divider />
+      <MenuDivider />
       <MenuEntry icon={<CopyIcon aria-hidden="true" />} label={t("dashboard.copySessionId")} onChoose={() => actions.onCopyId(id)} />
       {desktopShell ? null : (
         <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("dashboard.copyDesktopLink")} onChoose={copyDesktopLink} />
@@ -166,47 +150,15 @@ function MoreOptions({
   variant: "row" | "card";
   desktopShell?: boolean;
 }) {
-  const { t } = useTranslation();
-  const trigger = (
-    <PopoverTrigger>
-      <button
-        type="button"
-        tabIndex={-1}
-        aria-label={t("dashboard.moreOptions", { title: session.title })}
-        aria-haspopup={undefined}
-        onClick={stop}
-        className={cn(
-          "inline-flex size-7 items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground",
-          focusRing,
-          variant === "card" && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100 aria-expanded:opacity-100",
-        )}
-      >
-        <EllipsisVerticalIcon className="size-4" aria-hidden="true" />
-      </button>
-    </PopoverTrigger>
-  );
   return (
-    <Popover>
-      {variant === "row" ? (
-        <TooltipProvider>
-          <Tooltip>
-            <TooltipTrigger asChild>{trigger}</TooltipTrigger>
-            <TooltipContent side="left">{t("common.moreOptions")}</TooltipContent>
-          </Tooltip>
-        </TooltipProvider>
-      ) : (
-        trigger
-      )}
-      <PopoverContent
-        side="left"
-        align="start"
-        sideOffset={8}
-        onClick={stop}
-        className="max-h-(--radix-popover-content-available-height) w-auto min-w-56 max-w-80 overflow-y-auto p-1"
-      >
-        <SessionActionsMenu session={session} actions={actions} isReadOnly={isReadOnly} desktopShell={desktopShell} />
-      </PopoverContent>
-    </Popover>
+    <ItemMenu
+      title={session.title}
+      variant={variant}
+      icon="vertical"
+      contentClassName="max-h-(--radix-popover-content-available-height) min-w-56 max-w-80 overflow-y-auto"
+    >
+      <SessionActionsMenu session={session} actions={actions} isReadOnly={isReadOnly} desktopShell={desktopShell} />
+    </ItemMenu>
   );
 }
 
@@ -295,11 +247,25 @@ export interface SessionItemProps {
   desktopShell?: boolean;
 }
 
-function UploadCount({ session }: { session: LocalSession }) {
+/** The Upload button and the count against the limit, as in 2/5. */
+function Supplementary({ session, actions, withLabel = false }: { session: LocalSession; actions: SessionActions; withLabel?: boolean }) {
+  const { t } = useTranslation();
   return (
-    <span className="tabular-nums">
-      {supplementaryCount(session.uploads)}/{SUPPLEMENTARY_LIMIT}
-    </span>
+    <>
+      <Button
+        variant="outline"
+        size="xs"
+        tabIndex={-1}
+        aria-label={t("dashboard.uploadFiles", { title: session.title })}
+        onClick={() => actions.onSupplementary(session.localId)}
+      >
+        <UploadIcon aria-hidden="true" />
+        {withLabel ? t("dashboard.upload") : null}
+      </Button>
+      <span className="tabular-nums">
+        {supplementaryCount(session.uploads)}/{SUPPLEMENTARY_LIMIT}
+      </span>
+    </>
   );
 }
 
@@ -367,17 +333,7 @@ export function SessionRow({
       </td>
       <td className={cn(cell, "hidden w-48 md:table-cell")} onClick={stop}>
         <span className="flex items-center gap-2 text-muted-foreground">
-          <Button
-            variant="outline"
-            size="xs"
-            tabIndex={-1}
-            aria-label={t("dashboard.uploadFiles", { title: session.title })}
-            onClick={() => actions.onSupplementary(session.localId)}
-          >
-            <UploadIcon aria-hidden="true" />
-            {t("dashboard.upload")}
-          </Button>
-          <UploadCount session={session} />
+          <Supplementary session={session} actions={actions} withLabel />
         </span>
       </td>
       {showSharedByColumn ? (
@@ -422,18 +378,7 @@ export function SessionCard({ session, actions, selection, noteStatus = "none", 
       {...keys}
     >
       {isReadOnly ? null : (
-        <div className="absolute top-0 left-0 flex size-8 items-center justify-center" onClick={stop} onMouseDown={stop}>
-          <NativeCheckbox
-            checked={selection.selected}
-            disabled={selection.disabled}
-            tabIndex={-1}
-            aria-label={t("dashboard.selectSession", { title: session.title })}
-            onChange={(e) => selection.onSelectChange(e.target.checked)}
-            className={cn(
-              !selection.selected && !selection.disabled && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100",
-            )}
-          />
-        </div>
+        <CardCheckbox checked={selection.selected} disabled={selection.disabled} ariaLabel={t("dashboard.selectSession", { title: session.title })} onCheckedChange={selection.onSelectChange} />
       )}
       <div className="flex min-w-0 items-start gap-2 pl-3">
         {!isReadOnly && actions.onDragStart ? (
@@ -457,16 +402,7 @@ export function SessionCard({ session, actions, selection, noteStatus = "none", 
           </span>
         ) : null}
         <span className="flex items-center gap-1.5" onClick={stop}>
-          <Button
-            variant="outline"
-            size="xs"
-            tabIndex={-1}
-            aria-label={t("dashboard.uploadFiles", { title: session.title })}
-            onClick={() => actions.onSupplementary(session.localId)}
-          >
-            <UploadIcon aria-hidden="true" />
-          </Button>
-          <UploadCount session={session} />
+          <Supplementary session={session} actions={actions} />
         </span>
         <span className="flex items-center gap-1.5 tabular-nums">
           <CalendarIcon aria-hidden="true" />
