@@ -23,7 +23,7 @@ function ClearAndCount({ selectedCount, onClearSelection }: { selectedCount: num
       >
         <MinusIcon className="size-3.5" aria-hidden="true" />
       </button>
-      <span className="font-medium tabular-nums">{t("common.selected", { count: selectedCount })}</span>
+      <span className="font-medium whitespace-nowrap tabular-nums">{t("common.selected", { count: selectedCount })}</span>
     </div>
   );
 }

@@ -136,7 +136,7 @@ export function SelectionCell({ checkbox, dragHandle }: { checkbox?: React.React
   return (
     <div
       data-slot="selection-cell"
-      className="flex h-full items-center gap-1 self-stretch pl-1"
+      className="flex items-center gap-1 self-stretch pl-1"
       onClick={(e) => e.stopPropagation()}
       onMouseDown={(e) => e.stopPropagation()}
     >
