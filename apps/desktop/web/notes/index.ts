@@ -4,3 +4,4 @@ import type { AreaDeclaration } from "@shell/areas/contract";
 export const notesArea = {
   name: "notes",
 } satisfies AreaDeclaration;
+export { OrderStatusSets } from "./proNotes/orderStatus";

@@ -23,7 +23,7 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { formatDateTime, formatDurationMs, useDateFormat } from "@shell/lib/format";
 import { isDesktop } from "@shell/platform/flags";
-import type { LocalSession, SessionUpload } from "@shell/sessions/types";
+import type { LocalSession, SessionUpload } from "../sessions/types";
 import { Button } from "@shell/ui/button";
 import { IconTile } from "@shell/ui/icon-tile";
 import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "./itemMenu";

@@ -1,7 +1,7 @@
 // What a session's uploads and the user's orders tell the lists.
 import type { NoteStatus } from "@shell/config/constants";
-import type { SessionUpload } from "@shell/sessions/types";
-import { OrderStatusSets } from "../../notes/proNotes/orderStatus";
+import type { SessionUpload } from "../sessions/types";
+import { OrderStatusSets } from "../../notes";
 
 export type { NoteStatus };
 export type MediaType = "video" | "audio" | "pdf";
