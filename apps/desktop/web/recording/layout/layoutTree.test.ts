@@ -50,7 +50,7 @@ describe("removePane", () => {
 
   it.each([null, undefined, 42, true, { unrelated: 1 }, [1, 2]])("passes %j through without throwing", (value) => {
     const out = removePane(value, "a");
-    expect(out === null || out === value).toBe(true);
+    expect(out === null || (out as unknown) === value).toBe(true);
   });
 
   it("tolerates null members inside a stored tree", () => {
