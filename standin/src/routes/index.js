@@ -4,5 +4,9 @@ import { registerSessionRoutes } from "./sessions.js";
 import { registerFolderRoutes } from "./folders.js";
 import { registerUploadRoutes } from "./uploads.js";
 import { registerMediaRoutes } from "./media.js";
+import { registerBookmarkBatchRoutes } from "./bookmarkBatch.js";
+import { registerSlideRoutes } from "./slides.js";
 
 export const routeModules = [registerAuthRoutes, registerSessionRoutes, registerFolderRoutes, registerUploadRoutes, registerMediaRoutes];
+routeModules.push(registerBookmarkBatchRoutes);
+routeModules.push(registerSlideRoutes);
