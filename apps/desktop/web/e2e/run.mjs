@@ -6,6 +6,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serveFolder } from "./server.mjs";
 import { finish, launchChromium, test } from "./harness.mjs";
+import { areaGalleryTests } from "./areas.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -142,6 +143,7 @@ try {
     assert.ok(problems.some((p) => p.includes("policy violation")), "the refusal is reported");
     await context.close();
   });
+  await areaGalleryTests({ browser, galleryUrl: gallery.url, openPage, shots });
 } finally {
   await browser.close();
   await gallery.close();

@@ -61,6 +61,9 @@ export function PaneLayout(props: PaneLayoutProps) {
           onChange={report}
           renderTile={renderTile}
           resize={{ minimumPaneSizePercentage: minSharePercent }}
+          renderTabTitle={({ tabKey }) => paneTitle?.(tabKey) ?? tabKey}
+          renderTabToolbarControls={() => null}
+          canClose={() => "noClose"}
           className="cv-mosaic"
           mosaicId={layoutId}
           zeroStateView={<div className="cv-pane-empty">{empty}</div>}

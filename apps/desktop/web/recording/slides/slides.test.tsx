@@ -31,9 +31,9 @@ beforeEach(async () => {
   // jsdom's File is not one Node's fetch can send; a browser sends the File itself.
   const realFetch = globalThis.fetch;
   const bytesOf = (blob: Blob) =>
-    new Promise<Uint8Array>((resolve, reject) => {
+    new Promise<ArrayBuffer>((resolve, reject) => {
       const reader = new FileReader();
-      reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
+      reader.onload = () => resolve(reader.result as ArrayBuffer);
       reader.onerror = () => reject(reader.error);
       reader.readAsArrayBuffer(blob);
     });

@@ -2,6 +2,7 @@
 // by the service, PDF files are shown as they are.
 import { apiPostBlob } from "@shell/api/client";
 import { createLogger } from "@shell/lib/logger";
+import { createLocalPdfUrl } from "../../session/document/localPdf";
 
 const log = createLogger("Slides");
 
@@ -45,13 +46,13 @@ export function formatMegabytes(bytes: number): string {
   return `${(bytes / 1_048_576).toFixed(1)} MB`;
 }
 
-/** An object URL of the deck as a PDF; the caller revokes it. */
+/** An object URL of the deck as a PDF; the caller revokes it with `revokeLocalPdfUrl`. */
 export async function convertSlidesToPdf(file: File): Promise<string> {
   if (!isSupportedSlideFile(file.name)) throw new Error(`Unsupported slide file type: ${file.name}`);
-  if (isPdfFileName(file.name)) return URL.createObjectURL(file);
+  if (isPdfFileName(file.name)) return createLocalPdfUrl(file);
   log.info(`Converting "${file.name}" (${file.size} bytes) to PDF on the server`);
   const pdf = await apiPostBlob(`/self/slides/convert?fileName=${encodeURIComponent(file.name)}`, file, "application/octet-stream");
-  return URL.createObjectURL(pdf.type === "application/pdf" ? pdf : new Blob([pdf], { type: "application/pdf" }));
+  return createLocalPdfUrl(pdf.type === "application/pdf" ? pdf : new Blob([pdf], { type: "application/pdf" }));
 }
 
 export const SlidesApi = { convertSlidesToPdf };

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { createLogger } from "@shell/lib/logger";
+import { revokeLocalPdfUrl } from "../../session/document/localPdf";
 import { isSupportedSlideFile, type SlideDeckStatus } from "./slides";
 
 const log = createLogger("Slides");
@@ -24,7 +25,7 @@ export function useSlideDeck(convert?: (file: File) => Promise<string>): SlideDe
   useEffect(
     () => () => {
       pick.current += 1;
-      if (url.current) URL.revokeObjectURL(url.current);
+      if (url.current) revokeLocalPdfUrl(url.current);
       url.current = null;
     },
     [],
@@ -42,10 +43,10 @@ export function useSlideDeck(convert?: (file: File) => Promise<string>): SlideDe
       convert(file).then(
         (next) => {
           if (mine !== pick.current) {
-            URL.revokeObjectURL(next);
+            revokeLocalPdfUrl(next);
             return;
           }
-          if (url.current) URL.revokeObjectURL(url.current);
+          if (url.current) revokeLocalPdfUrl(url.current);
           url.current = next;
           setState({ status: "ready", pdfUrl: next, fileName: file.name, file });
         },

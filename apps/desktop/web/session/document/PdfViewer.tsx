@@ -12,6 +12,7 @@ import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Spinner } from "@shell/ui/spinner";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
+import { localPdfBlob } from "./localPdf";
 import { PDF_DOCUMENT_OPTIONS } from "./pdfRenderer";
 import {
   clampPage,
@@ -114,6 +115,30 @@ function Thumbnail({ pdf, pageNumber, current, root, onSelect }: {
   );
 }
 
+type PdfSource = string | { data: Uint8Array };
+
+/** What the renderer loads: the address itself, or the bytes of a PDF made on this page. */
+function usePdfSource(pdfUrl: string, onError: () => void): PdfSource | null {
+  const [source, setSource] = useState<PdfSource | null>(() => (localPdfBlob(pdfUrl) ? null : pdfUrl));
+  useEffect(() => {
+    const blob = localPdfBlob(pdfUrl);
+    if (!blob) {
+      setSource(pdfUrl);
+      return;
+    }
+    setSource(null);
+    let live = true;
+    blob.arrayBuffer().then(
+      (bytes) => live && setSource({ data: new Uint8Array(bytes) }),
+      () => live && onError(),
+    );
+    return () => {
+      live = false;
+    };
+  }, [pdfUrl, onError]);
+  return source;
+}
+
 function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
   const { t } = useTranslation();
   const [pageCount, setPageCount] = useState(0);
@@ -157,6 +182,7 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
     setLoading(false);
     setFailed(true);
   }, []);
+  const source = usePdfSource(pdfUrl, onLoadError);
 
   const onWheel = (e: WheelEvent<HTMLDivElement>) => {
     const next = wheelTarget(e.deltaY, page, pageCount, zoom);
@@ -184,6 +210,12 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
   const atStart = page <= 1;
   const atEnd = page >= pageCount;
   const width = pageWidth(areaWidth, zoom);
+  const loadingState = (
+    <div role="status" aria-live="polite" className="flex flex-col items-center gap-3 py-12 text-sm text-muted-foreground">
+      <Spinner className="size-8" />
+      {t("session.loadingDocument")}
+    </div>
+  );
   const errorText = (
     <p role="alert" className="py-12 text-center text-sm text-muted-foreground">
       {t("session.documentLoadError")}
@@ -273,19 +305,16 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
         <div ref={setArea} onWheel={onWheel} className="min-h-0 flex-1 overflow-auto p-4" data-pdf-scroll="">
           {failed ? (
             errorText
+          ) : source === null ? (
+            loadingState
           ) : (
             <Document
-              file={pdfUrl}
+              file={source}
               options={PDF_DOCUMENT_OPTIONS}
               onLoadSuccess={onLoadSuccess}
               onLoadError={onLoadError}
               onSourceError={onLoadError}
-              loading={
-                <div role="status" aria-live="polite" className="flex flex-col items-center gap-3 py-12 text-sm text-muted-foreground">
-                  <Spinner className="size-8" />
-                  {t("session.loadingDocument")}
-                </div>
-              }
+              loading={loadingState}
               error={errorText}
               className="flex w-max min-w-full justify-center"
             >

@@ -131,7 +131,7 @@ export function ToolbarNudgeControl({ nudge }: { nudge: ToolbarNudge }) {
   const { nudgeMode, toggleNudgeMode, nudgeToolbar } = nudge;
   const gripLabel = nudgeMode ? t("session.stopMovingToolbar") : t("session.moveToolbar");
   return (
-    <div className="relative flex items-center justify-center" data-toolbar-nudge="">
+    <div className={cn("relative flex items-center justify-center", nudgeMode && "mx-7")} data-toolbar-nudge="">
       <TipButton
         label={gripLabel}
         onClick={toggleNudgeMode}
