@@ -2,7 +2,7 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
-import { pdfAssets } from "./session/document/pdfAssets";
+import { pdfAssets } from "./session/document/pdfAssets.ts";
 
 const AREAS = ["recording", "session", "notes", "library", "live"];
 const webRoot = fileURLToPath(new URL(".", import.meta.url));

@@ -12,6 +12,7 @@ import {
   smallestPaneHeight,
   smallestPaneWidth,
 } from "./layoutTree";
+import { toTilingTree } from "./tilingTree";
 
 /** Deep-freezes a fixture so that any mutation by a function under test throws. */
 function frozen<T>(value: T): T {
@@ -164,5 +165,27 @@ describe("shapes and pane lists", () => {
     expect(panesOverLimit(["notes", "transcript", "waveform"], 1, order)).toEqual(["waveform", "notes"]);
     expect(panesOverLimit(["notes", "transcript"], 2, order)).toEqual([]);
     expect(panesOverLimit(["notes", "transcript", "slides"], Infinity, order)).toEqual([]);
+  });
+});
+
+describe("the tree handed to the tiling component", () => {
+  it.each([
+    ["a two-way split with a share", two("a", "b", 70), { type: "split", direction: "row", children: ["a", "b"], splitPercentages: [70, 30] }],
+    ["a two-way split without a share", two("a", "b"), { type: "split", direction: "row", children: ["a", "b"] }],
+    [
+      "nested kinds",
+      two(multi(["a", frozen({ tabs: ["b", "c"], activeTabIndex: 9 })], [40, 60]), "d", 50, "column"),
+      {
+        type: "split",
+        direction: "column",
+        children: [{ type: "split", direction: "row", children: ["a", { type: "tabs", tabs: ["b", "c"], activeTabIndex: 1 }], splitPercentages: [40, 60] }, "d"],
+        splitPercentages: [50, 50],
+      },
+    ],
+    ["a damaged tree", frozen({ direction: "row", first: null, second: { children: [null, "x"] } }), "x"],
+    ["shares that do not fit", multi(["a", "b"], [50]), { type: "split", direction: "row", children: ["a", "b"] }],
+    ["nothing usable", frozen({ unrelated: true }), null],
+  ])("%s", (_name, tree, expected) => {
+    expect(toTilingTree(tree)).toEqual(expected);
   });
 });

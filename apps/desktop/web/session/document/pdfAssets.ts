@@ -4,7 +4,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, normalize, sep } from "node:path";
 import type { Plugin } from "vite";
-import { PDF_ASSET_DIRS } from "./pdfAssetDirs";
+import { PDF_ASSET_DIRS } from "./pdfAssetDirs.ts";
 
 
 const SOURCES: [string, string][] = [
