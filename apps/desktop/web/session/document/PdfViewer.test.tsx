@@ -176,7 +176,7 @@ describe("page overview", () => {
   it("lists every page, rings the current one, and stays open after a choice", async () => {
     const overview = await openOverview();
     const thumbs = within(overview).getAllByRole("button");
-    expect(thumbs.map((b) => b.getAttribute("aria-label"))).toEqual(["Page 1", "Page 2", "Page 3"]);
+    expect(thumbs.map((b) => b.textContent)).toEqual(["1", "2", "3"]);
     expect(thumbs[0]).toHaveAttribute("aria-current", "page");
     expect(within(overview).getAllByTestId("thumbnail-page").map((p) => [p.dataset.width, p.dataset.text])).toEqual([
       ["80", "false"],
@@ -186,7 +186,7 @@ describe("page overview", () => {
     fireEvent.click(thumbs[2]!);
     expect(indicator()).toBe("3 / 3");
     expect(document.querySelector("[data-page-overview]")).not.toBeNull();
-    expect(within(overview).getByRole("button", { name: "Page 3" })).toHaveAttribute("aria-current", "page");
+    expect(within(overview).getByRole("button", { name: "3" })).toHaveAttribute("aria-current", "page");
   });
 
   it("its grip resizes within 200 px and 70 % of the window, and its listeners go with the viewer", async () => {

@@ -78,7 +78,6 @@ function Thumbnail({ pdf, pageNumber, current, root, onSelect }: {
   root: HTMLElement | null;
   onSelect: (page: number) => void;
 }) {
-  const { t } = useTranslation();
   const [seen, setSeen] = useState(typeof IntersectionObserver === "undefined");
   const box = useRef<HTMLDivElement | null>(null);
   useEffect(() => {
@@ -100,7 +99,6 @@ function Thumbnail({ pdf, pageNumber, current, root, onSelect }: {
       type="button"
       onClick={() => onSelect(pageNumber)}
       aria-current={current ? "page" : undefined}
-      aria-label={t("session.pageNumber", { page: pageNumber })}
       className={cn(
         "flex flex-col items-center gap-1 rounded-md p-1 outline-none hover:bg-muted focus-visible:ring-2 focus-visible:ring-ring",
         current && "bg-primary/10 ring-2 ring-primary",
