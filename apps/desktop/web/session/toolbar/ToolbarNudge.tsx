@@ -123,6 +123,14 @@ function TipButton({ label, onClick, className, children, ...rest }: {
   );
 }
 
+// Above, below, left and right of the grip.
+const NUDGE_BUTTONS = [
+  { direction: "up", key: "session.moveToolbarUp", Icon: ArrowUpIcon, place: "bottom-full left-1/2 mb-1 -translate-x-1/2" },
+  { direction: "down", key: "session.moveToolbarDown", Icon: ArrowDownIcon, place: "top-full left-1/2 mt-1 -translate-x-1/2" },
+  { direction: "left", key: "session.moveToolbarLeft", Icon: ArrowLeftIcon, place: "right-full top-1/2 mr-1 -translate-y-1/2" },
+  { direction: "right", key: "session.moveToolbarRight", Icon: ArrowRightIcon, place: "left-full top-1/2 ml-1 -translate-y-1/2" },
+] as const;
+
 const ARROW_CLASS = "absolute size-6 min-h-0 min-w-0 rounded-full bg-card p-0 shadow-sm border border-border";
 
 /** The grip handle of a floating bar with the four arrow buttons of nudge mode around it. */
@@ -141,22 +149,12 @@ export function ToolbarNudgeControl({ nudge }: { nudge: ToolbarNudge }) {
       >
         <GripVerticalIcon className="size-4" aria-hidden="true" />
       </TipButton>
-      {nudgeMode && (
-        <>
-          <TipButton label={t("session.moveToolbarUp")} onClick={() => nudgeToolbar("up")} className={cn(ARROW_CLASS, "bottom-full left-1/2 mb-1 -translate-x-1/2")}>
-            <ArrowUpIcon className="size-3" aria-hidden="true" />
+      {nudgeMode &&
+        NUDGE_BUTTONS.map(({ direction, key, Icon, place }) => (
+          <TipButton key={direction} label={t(key)} onClick={() => nudgeToolbar(direction)} className={cn(ARROW_CLASS, place)}>
+            <Icon className="size-3" aria-hidden="true" />
           </TipButton>
-          <TipButton label={t("session.moveToolbarDown")} onClick={() => nudgeToolbar("down")} className={cn(ARROW_CLASS, "top-full left-1/2 mt-1 -translate-x-1/2")}>
-            <ArrowDownIcon className="size-3" aria-hidden="true" />
-          </TipButton>
-          <TipButton label={t("session.moveToolbarLeft")} onClick={() => nudgeToolbar("left")} className={cn(ARROW_CLASS, "right-full top-1/2 mr-1 -translate-y-1/2")}>
-            <ArrowLeftIcon className="size-3" aria-hidden="true" />
-          </TipButton>
-          <TipButton label={t("session.moveToolbarRight")} onClick={() => nudgeToolbar("right")} className={cn(ARROW_CLASS, "left-full top-1/2 ml-1 -translate-y-1/2")}>
-            <ArrowRightIcon className="size-3" aria-hidden="true" />
-          </TipButton>
-        </>
-      )}
+        ))}
     </div>
   );
 }
