@@ -24,16 +24,17 @@ export const conflict = (message, code = "CONFLICT") => new HttpError(409, messa
 
 export function createRouter() {
   const routes = [];
-  const add = (method, pattern, handler) => {
+  // options.rawBody: the route reads its body as bytes, up to that many.
+  const add = (method, pattern, handler, options = {}) => {
     const parts = pattern.split("/").filter(Boolean);
-    routes.push({ method, parts, handler, literal: parts.filter((p) => !p.startsWith(":")).length });
+    routes.push({ method, parts, handler, options, literal: parts.filter((p) => !p.startsWith(":")).length });
   };
   return {
-    get: (p, h) => add("GET", p, h),
-    post: (p, h) => add("POST", p, h),
-    put: (p, h) => add("PUT", p, h),
-    patch: (p, h) => add("PATCH", p, h),
-    delete: (p, h) => add("DELETE", p, h),
+    get: (p, h, o) => add("GET", p, h, o),
+    post: (p, h, o) => add("POST", p, h, o),
+    put: (p, h, o) => add("PUT", p, h, o),
+    patch: (p, h, o) => add("PATCH", p, h, o),
+    delete: (p, h, o) => add("DELETE", p, h, o),
     /** Finds the handler; literal segments beat parameters whatever the order of registration. */
     match(method, segments) {
       let best = null;
@@ -55,7 +56,9 @@ export function createRouter() {
         if (r.method !== method) continue;
         if (!best || r.literal > best.route.literal) best = { route: r, params };
       }
-      return best ? { handler: best.route.handler, params: best.params } : { handler: null, pathMatched };
+      return best
+        ? { handler: best.route.handler, params: best.params, options: best.route.options }
+        : { handler: null, pathMatched, options: {} };
     },
   };
 }
@@ -82,6 +85,36 @@ export function readJson(req, limit = 1 << 20) {
       } catch {
         reject(badRequest("Malformed JSON body", "BAD_JSON"));
       }
+    });
+    req.on("error", reject);
+  });
+}
+
+/** Reads the body as bytes, refusing with 413 beyond the limit (by its declared length or as it arrives). */
+export function readRaw(req, limit) {
+  return new Promise((resolve, reject) => {
+    const declared = Number(req.headers["content-length"]);
+    if (Number.isFinite(declared) && declared > limit) {
+      req.resume();
+      reject(new HttpError(413, "Request body too large", "TOO_LARGE"));
+      return;
+    }
+    const chunks = [];
+    let size = 0;
+    let refused = false;
+    req.on("data", (c) => {
+      if (refused) return;
+      size += c.length;
+      if (size > limit) {
+        refused = true;
+        chunks.length = 0;
+        reject(new HttpError(413, "Request body too large", "TOO_LARGE"));
+        return;
+      }
+      chunks.push(c);
+    });
+    req.on("end", () => {
+      if (!refused) resolve(Buffer.concat(chunks));
     });
     req.on("error", reject);
   });

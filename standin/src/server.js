@@ -2,7 +2,8 @@
 // service API from an in-memory state, with a control surface for tests.
 import { createServer } from "node:http";
 import { createControl } from "./control.js";
-import { createRouter, errorBody, HttpError, readJson, unauthorized, forbidden } from "./http.js";
+import { createHash } from "node:crypto";
+import { createRouter, errorBody, HttpError, readJson, readRaw, unauthorized, forbidden } from "./http.js";
 import { createState, userRecord } from "./state.js";
 import { createTokenIssuer } from "./tokens.js";
 import { routeModules } from "./routes/index.js";
@@ -126,15 +127,29 @@ export function createStandin(options = {}) {
     let rule = null;
     try {
       if (!split) throw new HttpError(400, "Malformed path", "BAD_PATH");
-      const body = await readJson(req);
-      if (entry) entry.body = body;
+      const found = router.match(method, split.segments);
+      let body;
+      if (found.options.rawBody) {
+        const bytes = await readRaw(req, found.options.rawBody);
+        body = bytes;
+        // The log keeps what a test checks of a raw body, not the bytes.
+        if (entry) {
+          entry.body = {
+            byteLength: bytes.length,
+            contentType: req.headers["content-type"] ?? null,
+            sha256: createHash("sha256").update(bytes).digest("hex"),
+          };
+        }
+      } else {
+        body = await readJson(req);
+        if (entry) entry.body = body;
+      }
       rule = entry ? control.take(method, entry.path, url.searchParams) : null;
       if (rule?.status) {
         answer = rule.rawBody !== undefined
           ? { status: rule.status, raw: String(rule.rawBody) }
           : { status: rule.status, body: rule.body === undefined ? errorBody(rule.status, "Injected failure", "INJECTED") : rule.body };
       } else {
-        const found = router.match(method, split.segments);
         if (!found.handler) {
           throw new HttpError(found.pathMatched ? 405 : 404, found.pathMatched ? "Method not allowed" : "No such endpoint", "NO_ROUTE");
         }

@@ -2,6 +2,7 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
+import { pdfAssets } from "./session/document/pdfAssets.ts";
 
 const AREAS = ["recording", "session", "notes", "library", "live"];
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -16,7 +17,7 @@ function chunkName(chunk: { name: string; facadeModuleId?: string | null }): str
 // `--mode gallery` builds the development kit gallery on its own; the
 // release build never contains it.
 export default defineConfig(({ mode }) => ({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), pdfAssets()],
   resolve: {
     alias: { "@shell": fileURLToPath(new URL("./shell", import.meta.url)) },
   },

@@ -5,5 +5,16 @@ import { registerFolderRoutes } from "./folders.js";
 import { registerUploadRoutes } from "./uploads.js";
 import { registerMediaRoutes } from "./media.js";
 import { registerPeopleRoutes } from "./people.js";
+import { registerBookmarkBatchRoutes } from "./bookmarkBatch.js";
+import { registerSlideRoutes } from "./slides.js";
 
-export const routeModules = [registerAuthRoutes, registerSessionRoutes, registerFolderRoutes, registerUploadRoutes, registerMediaRoutes, registerPeopleRoutes];
+export const routeModules = [
+  registerAuthRoutes,
+  registerSessionRoutes,
+  registerFolderRoutes,
+  registerUploadRoutes,
+  registerMediaRoutes,
+  registerPeopleRoutes,
+  registerBookmarkBatchRoutes,
+  registerSlideRoutes,
+];

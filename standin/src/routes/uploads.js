@@ -3,7 +3,8 @@ import { canReadSession } from "./access.js";
 
 const COLOURS = new Set(["red", "orange", "yellow", "green", "blue", "purple"]);
 
-function findUpload(ctx) {
+/** The caller's readable upload of the path's :uploadId, with its session. */
+export function findUpload(ctx) {
   const user = ctx.user();
   for (const s of ctx.state.sessions.values()) {
     const upload = s.uploads.find((u) => u.id === ctx.params.uploadId && !u.deletedAt);

@@ -7,6 +7,7 @@ import { fileURLToPath } from "node:url";
 import { serveFolder } from "./server.mjs";
 import { finish, launchChromium, test } from "./harness.mjs";
 import { libraryGalleryTests } from "./libraryGallery.mjs";
+import { areaGalleryTests } from "./areas.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -145,6 +146,7 @@ try {
     assert.ok(problems.some((p) => p.includes("policy violation")), "the refusal is reported");
     await context.close();
   });
+  await areaGalleryTests({ browser, galleryUrl: gallery.url, openPage, shots });
 } finally {
   await browser.close();
   await gallery.close();

@@ -1,10 +1,8 @@
 // Session detail, bookmarks, voices and media addresses as the viewer loads them.
 import { z } from "zod";
-import { createLogger } from "@shell/lib/logger";
 import { apiRequest, envelopeOf } from "@shell/api/client";
 import { looseBoolean, optionalText as optText, seg } from "@shell/api/wire";
 
-const bookmarksLog = createLogger("Bookmarks");
 
 const uploadSchema = z.object({
   id: z.string(),
@@ -89,36 +87,8 @@ export function primaryMediaUpload(uploads: SessionDetailUpload[]): SessionDetai
   return uploads.find((u) => MEDIA_TYPES.has(u.type));
 }
 
-export const BOOKMARK_COLOURS = ["red", "orange", "yellow", "green", "blue", "purple"] as const;
-export type BookmarkColour = (typeof BOOKMARK_COLOURS)[number];
-
-export interface Bookmark {
-  id: string;
-  timestamp: number;
-  wordIndex: number | null;
-  colour: BookmarkColour;
-  updatedAt: string;
-}
-
-const wireBookmark = z.object({
-  id: z.string(),
-  uploadId: z.string(),
-  timestamp: z.number(),
-  wordIndex: z.number().nullish(),
-  color: z.unknown(),
-  updatedAt: z.string(),
-});
-
-export function parseBookmarkColour(received: unknown): BookmarkColour {
-  if (typeof received === "string" && (BOOKMARK_COLOURS as readonly string[]).includes(received)) return received as BookmarkColour;
-  bookmarksLog.warn(`Unexpected bookmark colour "${String(received)}" from server — falling back to blue`);
-  return "blue";
-}
-
-export async function listBookmarks(uploadId: string): Promise<Bookmark[]> {
-  const answer = envelopeOf(z.array(wireBookmark)).parse(await apiRequest(`/self/uploads/${seg(uploadId)}/bookmarks`));
-  return answer.data.map((b) => ({ id: b.id, timestamp: b.timestamp, wordIndex: b.wordIndex ?? null, colour: parseBookmarkColour(b.color), updatedAt: b.updatedAt }));
-}
+// The bookmark records and calls live with the bookmarks; kept here for this module's callers.
+export { BOOKMARK_COLOURS, listBookmarks, parseBookmarkColour, type Bookmark, type BookmarkColour } from "../bookmarks";
 
 export async function getUploadPresignedUrl(uploadId: string): Promise<string> {
   return envelopeOf(z.string()).parse(await apiRequest(`/self/uploads/${seg(uploadId)}/get-presigned-url`)).data;

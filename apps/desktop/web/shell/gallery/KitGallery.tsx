@@ -86,7 +86,8 @@ function setTheme(dark: boolean) {
   document.documentElement.classList.toggle("dark", dark);
 }
 
-export function KitGallery() {
+/** `children` are further sections, drawn after the kit's own (the areas' gallery adds its parts there). */
+export function KitGallery({ children }: { children?: ReactNode } = {}) {
   const { t } = useTranslation();
   const [formOpen, setFormOpen] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
@@ -346,6 +347,7 @@ export function KitGallery() {
             </div>
           </Section>
         </div>
+        {children}
       </main>
 
       <FormDialog

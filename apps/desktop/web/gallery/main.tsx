@@ -1,16 +1,19 @@
-// Development gallery of the UI kit; built only with `--mode gallery`.
+// Development gallery of the UI kit and the areas' parts; built only with `--mode gallery`.
 import "@shell/boot/policy";
 import "@shell/theme/index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "@shell/i18n";
 import { KitGallery } from "@shell/gallery/KitGallery";
+import { AreaGallery } from "./AreaGallery";
 
 const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <KitGallery />
+      <KitGallery>
+        <AreaGallery />
+      </KitGallery>
     </StrictMode>,
   );
 }

@@ -1,0 +1,17 @@
+export {
+  BOOKMARK_COLOURS,
+  bookmarkColourOptions,
+  bookmarkColourSchema,
+  bookmarkSchema,
+  DEFAULT_BOOKMARK_COLOUR,
+  parseBookmarkColour,
+  readWireBookmarkList,
+  toBookmark,
+  wireBookmarkSchema,
+  type Bookmark,
+  type BookmarkColour,
+  type BookmarkColourOption,
+  type WireBookmark,
+} from "./bookmarks";
+export { BookmarksApi, createBookmark, createBookmarksBatch, deleteBookmark, listBookmarks, updateBookmarkColour } from "./bookmarksApi";
+export { sortByTimestamp, useBookmarkActions, type BookmarkActions, type BookmarkActionsOptions } from "./useBookmarkActions";
