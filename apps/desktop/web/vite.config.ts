@@ -13,20 +13,23 @@ function chunkName(chunk: { name: string; facadeModuleId?: string | null }): str
   return `assets/${area ?? chunk.name}-[hash].js`;
 }
 
-// `--mode gallery` builds the development kit gallery on its own; the
-// release build never contains it.
+// `--mode gallery` builds the development kit gallery on its own, and
+// `--mode live-caption-test` the live-captioning check page; the release
+// build never contains either.
+const TEST_PAGES: Record<string, string> = { gallery: "./gallery.html", "live-caption-test": "./live-caption-test.html" };
+
 export default defineConfig(({ mode }) => ({
   plugins: [react(), tailwindcss()],
   resolve: {
     alias: { "@shell": fileURLToPath(new URL("./shell", import.meta.url)) },
   },
   build: {
-    outDir: mode === "gallery" ? "dist-gallery" : "dist",
+    outDir: TEST_PAGES[mode] ? `dist-${mode}` : "dist",
     emptyOutDir: true,
     // Inline assets would need their own policy entries; keep every file separate.
     assetsInlineLimit: 0,
     rollupOptions: {
-      input: fileURLToPath(new URL(mode === "gallery" ? "./gallery.html" : "./index.html", import.meta.url)),
+      input: fileURLToPath(new URL(TEST_PAGES[mode] ?? "./index.html", import.meta.url)),
       output: { chunkFileNames: chunkName },
     },
   },

@@ -232,6 +232,8 @@ export class RealtimeScribeClient {
     };
     source.connect(processor);
     processor.connect(context.destination);
+    // The context is made after the socket opens, away from the user's click.
+    if (context.state === "suspended") void context.resume().catch(() => undefined);
   }
 
   private canSend(): boolean {
