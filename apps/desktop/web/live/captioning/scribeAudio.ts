@@ -48,6 +48,31 @@ export function audioChunkMessage(samples: Float32Array, sampleRate: number): st
 }
 
 const HALF_TAPS = 24;
+const TAPS = HALF_TAPS * 2;
+// Kernel rows for fractional positions in steps of 1/PHASES, so the audio
+// callback does no trigonometry.
+const PHASES = 256;
+
+function kernelTable(cutoff: number): Float32Array[] {
+  const rows: Float32Array[] = [];
+  for (let p = 0; p <= PHASES; p++) {
+    const frac = p / PHASES;
+    const row = new Float32Array(TAPS);
+    let norm = 0;
+    for (let t = 0; t < TAPS; t++) {
+      // Tap t reads input base - HALF_TAPS + 1 + t; its distance from the output position:
+      const x = frac + HALF_TAPS - 1 - t;
+      const w = 0.5 + 0.5 * Math.cos((Math.PI * x) / (HALF_TAPS + 1));
+      const arg = Math.PI * cutoff * x;
+      const h = (x === 0 ? 1 : Math.sin(arg) / arg) * w;
+      row[t] = h;
+      norm += h;
+    }
+    for (let t = 0; t < TAPS; t++) row[t]! /= norm;
+    rows.push(row);
+  }
+  return rows;
+}
 
 /**
  * Streaming windowed-sinc resampler. Input of any block size goes in; output
@@ -57,8 +82,8 @@ const HALF_TAPS = 24;
  */
 export class Resampler {
   private readonly step: number;
-  private readonly cutoff: number;
-  private history = new Float32Array(0);
+  private readonly kernel: Float32Array[];
+  private history: Float32Array;
   // Position of the next output sample, in input samples from history[0].
   private position = HALF_TAPS;
   private pending: Float32Array;
@@ -71,7 +96,7 @@ export class Resampler {
   ) {
     if (!(fromRate > 0) || !(toRate > 0)) throw new Error(`Unsupported sample rates ${fromRate} → ${toRate}`);
     this.step = fromRate / toRate;
-    this.cutoff = Math.min(1, toRate / fromRate) * 0.9;
+    this.kernel = kernelTable(Math.min(1, toRate / fromRate) * 0.9);
     this.pending = new Float32Array(blockSize);
     // Leading silence so the first output sample has a full left side.
     this.history = new Float32Array(HALF_TAPS);
@@ -82,21 +107,14 @@ export class Resampler {
     const joined = new Float32Array(this.history.length + input.length);
     joined.set(this.history);
     joined.set(input, this.history.length);
-    const fc = this.cutoff;
     let pos = this.position;
     while (pos + HALF_TAPS < joined.length) {
       const base = Math.floor(pos);
+      const row = this.kernel[Math.round((pos - base) * PHASES)]!;
+      const first = base - HALF_TAPS + 1;
       let acc = 0;
-      let norm = 0;
-      for (let k = base - HALF_TAPS + 1; k <= base + HALF_TAPS; k++) {
-        const x = pos - k;
-        const w = 0.5 + 0.5 * Math.cos((Math.PI * x) / (HALF_TAPS + 1));
-        const arg = Math.PI * fc * x;
-        const h = (x === 0 ? 1 : Math.sin(arg) / arg) * w;
-        acc += joined[k]! * h;
-        norm += h;
-      }
-      this.pending[this.filled++] = norm !== 0 ? acc / norm : 0;
+      for (let t = 0; t < TAPS; t++) acc += joined[first + t]! * row[t]!;
+      this.pending[this.filled++] = acc;
       if (this.filled === this.blockSize) {
         onBlock(this.pending);
         this.pending = new Float32Array(this.blockSize);
