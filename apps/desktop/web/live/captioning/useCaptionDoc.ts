@@ -7,6 +7,7 @@ import { createLogger } from "@shell/lib/logger";
 import type { CaptionRole } from "./captionDoc";
 
 const log = createLogger("useCaptionDoc");
+const LAST_WRITE_FLUSH_MS = 2000;
 
 export type CollabToken = string | null | (() => string) | (() => Promise<string>);
 export type LastWrite = (doc: Y.Doc) => void;
@@ -28,12 +29,16 @@ export interface CaptionDocProviderOptions {
 export type CaptionDocProviderFactory = (options: CaptionDocProviderOptions) => CaptionDocProvider;
 
 export const hocuspocusCaptionProvider: CaptionDocProviderFactory = (options) => {
+  let connected = false;
   const provider = new HocuspocusProvider({
     url: options.url,
     name: options.name,
     document: options.document,
     token: options.token,
-    onStatus: ({ status }) => options.onStatus(status),
+    onStatus: ({ status }) => {
+      connected = status === "connected";
+      options.onStatus(status);
+    },
     onAuthenticationFailed: ({ reason }) => {
       log.warn("Collaboration server refused the caption document", { reason });
       options.onStatus("disconnected");
@@ -41,7 +46,28 @@ export const hocuspocusCaptionProvider: CaptionDocProviderFactory = (options) =>
   });
   return {
     setAwareness: (state) => provider.awareness?.setLocalState(state),
-    destroy: () => provider.destroy(),
+    destroy: () => {
+      // The owner's last writes are in flight: close once the server has
+      // taken them (or after a bound), so a socket that drops what is still
+      // queued at close cannot lose them.
+      if (!provider.hasUnsyncedChanges || !connected) {
+        provider.destroy();
+        return;
+      }
+      let done = false;
+      const finish = () => {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        provider.off("unsyncedChanges", onUnsynced);
+        provider.destroy();
+      };
+      const onUnsynced = ({ number }: { number: number }) => {
+        if (number === 0) finish();
+      };
+      const timer = setTimeout(finish, LAST_WRITE_FLUSH_MS);
+      provider.on("unsyncedChanges", onUnsynced);
+    },
   };
 };
 
