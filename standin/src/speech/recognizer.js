@@ -3,7 +3,9 @@
 import { spawn } from "node:child_process";
 import { fileURLToPath } from "node:url";
 
-const SCRIPT = fileURLToPath(new URL("./recognizer.py", import.meta.url));
+// Resolved when first needed: bundlers that load the stand-in in-process
+// (web tests) give this module a non-file address.
+const scriptPath = () => fileURLToPath(new URL("./recognizer.py", import.meta.url));
 // Debian's binding lives in the system interpreter, not in a user's pyenv.
 const PYTHON = process.env.CORVANE_STANDIN_PYTHON || "/usr/bin/python3";
 
@@ -22,7 +24,13 @@ export function createRecognizer({ onPartial, onError } = {}) {
 
   function ensure() {
     if (child || failed) return;
-    child = spawn(PYTHON, [SCRIPT], { stdio: ["pipe", "pipe", "pipe"] });
+    try {
+      child = spawn(PYTHON, [scriptPath()], { stdio: ["pipe", "pipe", "pipe"] });
+    } catch (err) {
+      failed = err;
+      onError?.(err);
+      return;
+    }
     let stderr = "";
     child.stderr.on("data", (d) => {
       stderr = (stderr + d).slice(-2000);
