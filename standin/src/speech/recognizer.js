@@ -16,7 +16,7 @@ function record(kind, payload = Buffer.alloc(0)) {
   return Buffer.concat([head, payload]);
 }
 
-export function createRecognizer({ onPartial, onError } = {}) {
+export function createRecognizer({ onPartial, onReady, onError } = {}) {
   let child = null;
   let failed = null;
   let buffered = "";
@@ -48,7 +48,8 @@ export function createRecognizer({ onPartial, onError } = {}) {
         } catch {
           continue;
         }
-        if (msg.type === "partial") onPartial?.(String(msg.text ?? ""));
+        if (msg.type === "ready") onReady?.();
+        else if (msg.type === "partial") onPartial?.(String(msg.text ?? ""));
         else if (msg.type === "final") finals.shift()?.resolve({ text: String(msg.text ?? ""), words: Array.isArray(msg.words) ? msg.words : [] });
       }
     });
@@ -67,6 +68,8 @@ export function createRecognizer({ onPartial, onError } = {}) {
   }
 
   return {
+    /** Loads the model ahead of the first speech. */
+    warm: ensure,
     /** PCM of the current segment. */
     feed(pcm) {
       ensure();

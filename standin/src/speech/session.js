@@ -25,6 +25,7 @@ export function createSession({ ws, id, check, settings, takeQueuedText, now, on
     serverClose: null,
     closedAt: null,
     recognizerError: null,
+    recognizerReady: false,
   };
   let sumSquares = 0;
   let audioSeconds = 0;
@@ -37,6 +38,9 @@ export function createSession({ ws, id, check, settings, takeQueuedText, now, on
   const recognizer = createRecognizer({
     onPartial: (text) => {
       if (segment) latestPartial = text;
+    },
+    onReady: () => {
+      record.recognizerReady = true;
     },
     onError: (err) => {
       record.recognizerError = err.message;
@@ -138,6 +142,7 @@ export function createSession({ ws, id, check, settings, takeQueuedText, now, on
       return !closed;
     },
     startSession() {
+      recognizer.warm();
       send({
         message_type: "session_started",
         session_id: id,
