@@ -197,7 +197,7 @@ describe("speech stand-in", () => {
   });
 
   test("controls: delayed start, the five errors, invalid JSON, a close with code and reason, a silent drop", async () => {
-    await control("PUT", "/config", { sessionStartedDelayMs: 400 });
+    await control("PUT", "/config", { sessionStartedDelayMs: 2000 });
     const c = connect(wsUrl(await token()));
     await c.opened;
     await sleep(200);
