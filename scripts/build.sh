@@ -11,6 +11,8 @@ export VITE_API_BASE_URL="${VITE_API_BASE_URL:-http://127.0.0.1:${CORVANE_STANDI
 local_origin=""
 if [[ "$VITE_API_BASE_URL" =~ ^(http://(127\.0\.0\.1|localhost):[1-9][0-9]*)(/.*)?$ ]]; then
   local_origin="${BASH_REMATCH[1]}"
+  # The stand-in answers realtime speech-to-text on the same port.
+  export VITE_SPEECH_TO_TEXT_URL="${VITE_SPEECH_TO_TEXT_URL:-ws://${local_origin#http://}}"
 fi
 (cd "$here/apps/desktop/web" && npm run build)
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE="$build_type" \

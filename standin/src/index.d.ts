@@ -68,9 +68,24 @@ export interface StandinState {
   [key: string]: unknown;
 }
 
+export interface SpeechSettings {
+  sessionStartedDelayMs: number;
+  tokenTtlMs: number;
+  speechRms: number;
+  partialIntervalMs: number;
+}
+
+export interface StandinSpeech {
+  settings: SpeechSettings;
+  /** A single-use live-captioning token, as GET /self/tokens/live-captioning gives. */
+  issueToken(userId: string): string;
+  reset(): void;
+}
+
 export interface Standin {
   server: Server;
   control: StandinControl;
+  speech: StandinSpeech;
   config: { accessTtlMs: number; refreshTtlMs: number };
   readonly state: StandinState;
   url: string;

@@ -8,6 +8,7 @@ import { createState, userRecord } from "./state.js";
 import { createTokenIssuer } from "./tokens.js";
 import { routeModules } from "./routes/index.js";
 import { registerControlRoutes } from "./routes/control.js";
+import { createSpeech } from "./speech/index.js";
 
 const CORS = {
   "Access-Control-Allow-Origin": "*",
@@ -75,11 +76,14 @@ export function createStandin(options = {}) {
   const router = createRouter();
   const ctxBase = { get state() { return state; }, auth, config, control, tokens, userRecord };
   for (const register of routeModules) register(router, ctxBase);
+  const speech = createSpeech({ now, onError: options.onError });
+  speech.registerRoutes(router);
   registerControlRoutes(router, {
     ...ctxBase,
     resetState() {
       state = createState({ demoPassword: config.demoPassword, now });
       authSessions.clear();
+      speech.reset();
     },
   });
 
@@ -216,9 +220,14 @@ export function createStandin(options = {}) {
     });
   });
 
+  server.on("upgrade", (req, socket, head) => {
+    if (!speech.handleUpgrade(req, socket, head)) socket.destroy();
+  });
+
   return {
     server,
     control,
+    speech,
     config,
     auth,
     get state() {
@@ -241,6 +250,7 @@ export function createStandin(options = {}) {
     },
     async close() {
       control.reset();
+      await speech.close();
       server.closeAllConnections?.();
       await new Promise((resolve) => server.close(() => resolve()));
     },

@@ -14,26 +14,31 @@ function chunkName(chunk: { name: string; facadeModuleId?: string | null }): str
   return `assets/${area ?? chunk.name}-[hash].js`;
 }
 
-// `--mode gallery` builds the development kit gallery on its own; the
-// release build never contains it.
+// `--mode gallery` builds the development kit gallery on its own, and
+// `--mode live-caption-test` the live-captioning check page; the release
+// build never contains either.
+const TEST_PAGES: Record<string, Record<string, string>> = {
+  gallery: { gallery: "./gallery.html", library: "./library-gallery.html" },
+  "live-caption-test": { index: "./live-caption-test.html" },
+};
+
 export default defineConfig(({ mode }) => ({
   plugins: [react(), tailwindcss(), pdfAssets()],
   resolve: {
     alias: { "@shell": fileURLToPath(new URL("./shell", import.meta.url)) },
   },
   build: {
-    outDir: mode === "gallery" ? "dist-gallery" : "dist",
+    outDir: TEST_PAGES[mode] ? `dist-${mode}` : "dist",
     emptyOutDir: true,
     // Inline assets would need their own policy entries; keep every file separate.
     assetsInlineLimit: 0,
     rollupOptions: {
-      input:
-        mode === "gallery"
-          ? {
-              gallery: fileURLToPath(new URL("./gallery.html", import.meta.url)),
-              library: fileURLToPath(new URL("./library-gallery.html", import.meta.url)),
-            }
-          : fileURLToPath(new URL("./index.html", import.meta.url)),
+      input: Object.fromEntries(
+        Object.entries(TEST_PAGES[mode] ?? { index: "./index.html" }).map(([name, page]) => [
+          name,
+          fileURLToPath(new URL(page, import.meta.url)),
+        ]),
+      ),
       output: { chunkFileNames: chunkName },
     },
   },

@@ -1,0 +1,166 @@
+// Live captioning in Debian's Chromium: the real speech client and
+// controller on a fake microphone that plays the spoken fixture, against
+// the speech stand-in.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serveFolder } from "./server.mjs";
+import { ARGS, CHROMIUM, finish, test } from "./harness.mjs";
+import { startStandin, DEMO_USERS } from "../../../../standin/src/index.js";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const repo = resolve(web, "../../..");
+const shots = join(web, "test-results", "screens");
+
+async function main() {
+  const work = await mkdtemp(join(tmpdir(), "live-caption-"));
+  const wav = join(work, "speech.wav");
+  execFileSync(join(repo, "scripts/make-speech-fixture.sh"), [wav]);
+  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  const api = new URL(standin.url);
+  const speechOrigin = `ws://${api.host}`;
+  const ui = await serveFolder(join(web, "dist-live-caption-test"), "live-caption-test.html", {
+    proxy: { prefix: "/api/", host: api.hostname, port: Number(api.port) },
+    // As the build for a local service admits the stand-in's sockets.
+    connect: [speechOrigin],
+  });
+  const browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: [...ARGS, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream", `--use-file-for-fake-audio-capture=${wav}`, "--autoplay-policy=no-user-gesture-required"],
+  });
+  await mkdir(shots, { recursive: true });
+
+  const control = async (method, path, body) => {
+    const res = await fetch(`${standin.url}/api/__standin${path}`, {
+      method,
+      headers: body ? { "Content-Type": "application/json" } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const json = await res.json();
+    assert.ok(res.ok, `${method} ${path}: ${JSON.stringify(json)}`);
+    return json.data;
+  };
+  const speechSessions = () => control("GET", "/speech/sessions");
+  const lastSession = async () => (await speechSessions()).at(-1);
+  async function eventually(fn, what, ms = 30_000) {
+    const until = Date.now() + ms;
+    for (;;) {
+      const v = await fn();
+      if (v) return v;
+      if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+
+  async function openPage() {
+    const { accessToken } = await control("POST", "/tokens", { email: DEMO_USERS.notetaker.email });
+    const context = await browser.newContext({ viewport: { width: 900, height: 640 } });
+    const page = await context.newPage();
+    const problems = [];
+    page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+    page.on("console", (m) => m.type() === "error" && problems.push(`console: ${m.text()}`));
+    const hash = new URLSearchParams({ api: `${ui.url}/api`, bearer: accessToken, speech: speechOrigin });
+    await page.goto(`${ui.url}/live-caption-test.html#${hash}`);
+    await page.getByTestId("state").waitFor();
+    const state = () => page.getByTestId("state").textContent();
+    const waitState = (want) => eventually(async () => (await state()) === want, `state ${want}`);
+    const toggle = () => page.getByRole("button", { name: /Start|Stop/ }).click();
+    return { page, context, problems, state, waitState, toggle };
+  }
+
+  try {
+    await test("speech from the fake microphone streams as 8192-byte frames near 4 a second and comes back as partial then committed text", async () => {
+      const { page, context, problems, waitState, toggle } = await openPage();
+      await toggle();
+      await waitState("active");
+      await eventually(() => page.evaluate(() => document.querySelectorAll("[data-testid=blocks] li").length >= 2), "two committed blocks", 45_000);
+      const partials = await page.evaluate(() => window.__partials ?? []);
+      assert.ok(partials.some((p) => /[a-z]/.test(p)), `partials: ${JSON.stringify(partials)}`);
+      const blocks = await page.locator("[data-testid=blocks] li").allTextContents();
+      for (const b of blocks) assert.match(b, /[a-z]/);
+      await page.screenshot({ path: join(shots, "live-caption-streaming.png") });
+      const rec = await lastSession();
+      const times = rec.frameTimes;
+      const rate = (times.length - 1) / ((times.at(-1) - times[0]) / 1000);
+      assert.ok(Math.abs(rate - 3.9) <= 0.3, `frames a second: ${rate.toFixed(2)}`);
+      assert.deepEqual(Object.keys(rec.frameSizes), ["8192"]);
+      assert.ok(rec.rms > 0, "the frames carry sound");
+      assert.deepEqual(rec.violations, []);
+      assert.deepEqual(rec.query.map(([k]) => k), ["token", "include_timestamps", "audio_format", "commit_strategy", "vad_silence_threshold_secs"]);
+      await toggle();
+      await waitState("off");
+      assert.deepEqual(await eventually(async () => (await lastSession()).clientClose, "the client's close"), { code: 1000, reason: "Session ended" });
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("an injected quota_exceeded shows \"Live captioning: <text>\" and turns captioning off", async () => {
+      const { page, context, problems, waitState, toggle } = await openPage();
+      await toggle();
+      await waitState("active");
+      const rec = await lastSession();
+      await control("POST", "/speech/inject", { session: rec.id, kind: "quota_exceeded", error: "Your quota is used up" });
+      await page.getByText("Live captioning: Your quota is used up").waitFor();
+      await waitState("off");
+      await page.waitForTimeout(500); // the toast's entrance
+      await page.screenshot({ path: join(shots, "live-caption-quota.png") });
+      assert.deepEqual(await eventually(async () => (await speechSessions()).find((s) => s.id === rec.id).clientClose, "the client's close"), {
+        code: 1000,
+        reason: "Session ended",
+      });
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("a toggle while connecting ends the session being opened with 1000 \"Session ended\"", async () => {
+      await control("PUT", "/speech/config", { sessionStartedDelayMs: 5000 });
+      const { page, context, problems, state, waitState, toggle } = await openPage();
+      const before = (await speechSessions()).length;
+      await toggle();
+      const rec = await eventually(async () => (await speechSessions())[before], "the socket to open");
+      assert.equal(await state(), "connecting");
+      await toggle();
+      await waitState("off");
+      assert.deepEqual(await eventually(async () => (await speechSessions()).find((s) => s.id === rec.id).clientClose, "the client's close"), {
+        code: 1000,
+        reason: "Session ended",
+      });
+      await control("PUT", "/speech/config", { sessionStartedDelayMs: 0 });
+      // The delayed session start reaches no one and changes nothing.
+      await new Promise((r) => setTimeout(r, 300));
+      assert.equal(await state(), "off");
+      assert.equal(await page.getByText(/Live captioning:/).count(), 0);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("a service close with 1000 turns captioning off", async () => {
+      const { page, context, problems, waitState, toggle } = await openPage();
+      await toggle();
+      await waitState("active");
+      const rec = await lastSession();
+      await control("POST", "/speech/inject", { session: rec.id, kind: "close", code: 1000, reason: "" });
+      await waitState("off");
+      await page.getByText("Live captioning: Connection closed: 1000").waitFor();
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: join(shots, "live-caption-closed.png") });
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+  } finally {
+    await browser.close();
+    await ui.close();
+    await standin.close();
+    await rm(work, { recursive: true, force: true });
+  }
+  finish();
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

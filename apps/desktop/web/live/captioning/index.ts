@@ -1,0 +1,38 @@
+// What other areas use of live captioning.
+export { RealtimeScribeClient, buildScribeUrl, mapScribeMessage, type ScribeConfig, type ScribeEvent, type ScribeWord } from "./RealtimeScribe";
+export { getLiveCaptioningToken } from "./LiveCaptioningTokenApi";
+export { useLiveCaptioning, type LiveCaptioning } from "./useLiveCaptioning";
+export {
+  captionerTags,
+  groupCaptionerTags,
+  captionFontSizes,
+  captionLanguages,
+  readCaptionSizeClass,
+  readCaptionAutoScroll,
+  captionSizeOf,
+  CAPTION_SIZE_PROPERTY,
+  CAPTIONER_FONT_SIZE_KEY,
+  CAPTIONER_AUTO_SCROLL_KEY,
+  type CaptionBlock,
+  type CaptionTag,
+  type CaptionFontSize,
+  type CaptionLanguage,
+} from "./captionVocabulary";
+export {
+  CAPTION_FRAGMENT,
+  SESSION_META,
+  GUEST_REGISTRY,
+  CHAT_REGISTRY,
+  chatChannelName,
+  captionDocHasContent,
+  isCaptionDocEmpty,
+  isCaptionerPresent,
+  readSessionMeta,
+  type CaptionRole,
+  type CaptionSessionMeta,
+  type GuestEntry,
+  type ChatChannelEntry,
+  type ChatMessage,
+} from "./captionDoc";
+export { useCaptionDoc, type CollabToken, type LastWrite } from "./useCaptionDoc";
+export { useChatChannel, useGuestRegistry, useChatRegistry, useGuestIdentity, useGuestSend, sendAsGuest, removeGuestEntry, type GuestIdentity } from "./chat";
