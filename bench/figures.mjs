@@ -168,12 +168,13 @@ async function startAndMemory() {
   const byProcess = (list) => list.at(-1)?.processes?.filter((x) => x.rssKiB > 8192).map((x) => `${x.name} ${fmt(x.rssKiB / 1024, 0)}`).join(', ');
   const each = (list) => list.map((r) => ({ settledMs: r.settledMs, frameMs: r.frameMs, rssKiB: r.rssKiB, pssKiB: r.pssKiB, ussKiB: r.ussKiB }));
   figures.start = { program: p, floor: f, floorWithInterface: fu, runs, each: { program: each(program10), floor: each(floor10), floorWithInterface: each(floorUi10) }, ratio: p.settledMs / f.settledMs, processes: { program: program10.at(-1)?.processes, floor: floor10.at(-1)?.processes } };
-  say(`1. cold start to the first painted frame of the sign-in page (median of ${runs}): program ${fmt(p.settledMs, 0)} ms, floor ${fmt(f.settledMs, 0)} ms, ratio ${fmt(p.settledMs / f.settledMs, 2)} ${verdict(p.settledMs / f.settledMs, 1.3)}`);
+  say(`1. cold start to the first painted frame of the sign-in page (median of ${runs}): program ${fmt(p.settledMs, 0)} ms, floor ${fmt(f.settledMs, 0)} ms, ratio ${fmt(p.settledMs / f.settledMs, 2)} ${verdict(p.settledMs / f.settledMs, 1.2)}`);
   say(`   window mapped: program ${fmt(p.windowMs, 0)} ms, floor ${fmt(f.windowMs, 0)} ms; first change of its content: program ${fmt(p.firstChangeMs, 0)} ms, floor ${fmt(f.firstChangeMs, 0)} ms`);
   say(`   the floor showing the same built interface: ${fmt(fu.settledMs, 0)} ms; program/that ${fmt(p.settledMs / fu.settledMs, 2)}`);
   const mem = (x) => ({ rssKiB: x.rssKiB, pssKiB: x.pssKiB, ussKiB: x.ussKiB });
   figures.memory = { program: mem(p), floor: mem(f), floorWithInterface: mem(fu), byProcess: { program: byProcess(program10), floor: byProcess(floor10), floorWithInterface: byProcess(floorUi10) } };
-  figures.memory.ratio = p.rssKiB / f.rssKiB;
+  // Judged on PSS: summed RSS counts the libraries the processes share once per process.
+  figures.memory.ratio = p.pssKiB / f.pssKiB;
   return { p, f };
 }
 
@@ -212,11 +213,30 @@ async function memoryFigure() {
   const chrome = await chromiumMemory();
   m.chromium = chrome;
   const mib = (x) => fmt(x / 1024);
-  say(`2. resident memory of the process tree 10 s after start, idle on the sign-in page (median of ${runs}): program ${mib(m.program.rssKiB)} MiB summed RSS, floor ${mib(m.floor.rssKiB)} MiB, ratio ${fmt(m.ratio, 2)} ${verdict(m.ratio, 1.25)}`);
-  say(`   PSS ${mib(m.program.pssKiB)} against ${mib(m.floor.pssKiB)} MiB (${fmt(m.program.pssKiB / m.floor.pssKiB, 2)}); private ${mib(m.program.ussKiB)} against ${mib(m.floor.ussKiB)} MiB (${fmt(m.program.ussKiB / m.floor.ussKiB, 2)})`);
+  say(`2. memory of the process tree 10 s after start, idle on the sign-in page (median of ${runs}): program ${mib(m.program.pssKiB)} MiB PSS, floor ${mib(m.floor.pssKiB)} MiB, ratio ${fmt(m.ratio, 2)} ${verdict(m.ratio, 1.2)}`);
+  say(`   summed RSS ${mib(m.program.rssKiB)} against ${mib(m.floor.rssKiB)} MiB (${fmt(m.program.rssKiB / m.floor.rssKiB, 2)}); private ${mib(m.program.ussKiB)} against ${mib(m.floor.ussKiB)} MiB (${fmt(m.program.ussKiB / m.floor.ussKiB, 2)})`);
   say(`   the floor showing the same built interface: ${mib(m.floorWithInterface.rssKiB)} MiB RSS, ${mib(m.floorWithInterface.ussKiB)} MiB private; program/that ${fmt(m.program.rssKiB / m.floorWithInterface.rssKiB, 2)} (private ${fmt(m.program.ussKiB / m.floorWithInterface.ussKiB, 2)})`);
   say(`   RSS MiB by process, program: ${m.byProcess.program}; floor: ${m.byProcess.floor}`);
   say(`   headless Chromium with the same built interface: ${mib(chrome.rssKiB)} MiB RSS, ${mib(chrome.pssKiB)} MiB PSS, ${mib(chrome.ussKiB)} MiB private; program/Chromium ${fmt(m.program.rssKiB / chrome.rssKiB, 2)} (PSS ${fmt(m.program.pssKiB / chrome.pssKiB, 2)}, private ${fmt(m.program.ussKiB / chrome.ussKiB, 2)})`);
+}
+
+// The scripts the welcome page loads before its first paint: the entry and
+// what it imports statically (modulepreload links), plus the stored
+// language's set, which the boot awaits; and each area's own chunk.
+function firstPageScripts() {
+  const dist = join(web, 'dist');
+  const html = readFileSync(join(dist, 'index.html'), 'utf8');
+  const named = [...html.matchAll(/(?:src|href)="\/?(assets\/[^"]+\.js)"/g)].map((m) => m[1]);
+  const sizeOf = (file) => statSync(join(dist, file)).size;
+  const firstPage = named.reduce((sum, file) => sum + sizeOf(file), 0);
+  const assets = readdirSync(join(dist, 'assets'));
+  const areas = Object.fromEntries(
+    ['recording', 'session', 'notes', 'library', 'live'].map((area) => {
+      const file = assets.find((f) => f.startsWith(`${area}-`) && f.endsWith('.js'));
+      return [area, file ? sizeOf(join('assets', file)) : 0];
+    }),
+  );
+  return { files: named, firstPageBytes: firstPage, areas };
 }
 
 async function sizeFigure() {
@@ -324,6 +344,9 @@ async function inProgram(table) {
       );
       figures.bundle = { native: table, page: { program: prog, floor } };
       say(`7. main script bundle ${bundle} (${fmt(table.bundle.bytes / 1024, 0)} KiB, stored ${fmt(table.bundle.storedBytes / 1024, 0)} KiB) through the application protocol: native handler ${fmt(table.request.medianUs / 1000, 2)} ms per request (p99 ${fmt(table.request.p99Us / 1000, 2)}), against decoding its stream alone ${fmt(table.decodeOnly.medianUs / 1000, 2)} ms: ratio ${fmt(table.request.medianUs / table.decodeOnly.medianUs, 2)} (a copy of the decoded bytes: ${fmt(table.copyOnly.medianUs / 1000, 3)} ms)`);
+      const first = firstPageScripts();
+      figures.bundle.firstPage = first;
+      say(`   scripts before the first paint of the welcome page: ${fmt(first.firstPageBytes / 1024, 0)} KiB uncompressed (${first.files.length} files) ${first.firstPageBytes <= 500 * 1024 ? 'met' : 'MISSED'} (target <= 500 KiB); area chunks: ${Object.entries(first.areas).map(([a, b]) => `${a} ${fmt(b / 1024, 1)} KiB`).join(', ')}`);
       say(`   fetched by the page: program ${fmt(prog.medianMs, 1)} ms per request (p99 ${fmt(prog.p99Ms, 1)}), floor serving the decoded bytes from memory ${fmt(floor.medianMs, 1)} ms (p99 ${fmt(floor.p99Ms, 1)}), ratio ${fmt(prog.medianMs / floor.medianMs, 2)}`);
     }
   } finally {

@@ -3,7 +3,7 @@ import "@shell/theme/index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { appConfig, validateEnvironment } from "@shell/config/env";
-import "@shell/i18n";
+import { loadLanguage, readStoredLanguage } from "@shell/i18n";
 import { setApiBaseUrl } from "@shell/api/client";
 import { App } from "@shell/boot/App";
 import { queryClient } from "@shell/routes/tree";
@@ -12,11 +12,14 @@ import { router } from "./router";
 validateEnvironment();
 setApiBaseUrl(appConfig.apiBaseUrl);
 
+// The stored language's set loads before the first render, so no page shows in
+// the fallback first; a failure leaves the fallback (logged by the loader).
 const root = document.getElementById("root");
-if (root) {
+void loadLanguage(readStoredLanguage()).finally(() => {
+  if (!root) return;
   createRoot(root).render(
     <StrictMode>
       <App router={router} queryClient={queryClient} />
     </StrictMode>,
   );
-}
+});

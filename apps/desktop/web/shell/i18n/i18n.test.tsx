@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { render, screen } from "@testing-library/react";
 import { I18nextProvider, useTranslation } from "react-i18next";
-import { applyDocumentLanguage, createI18n, i18n, readStoredLanguage, withManyForms } from "@shell/i18n";
+import { applyDocumentLanguage, createI18n, i18n, loadLanguage, readStoredLanguage, withManyForms } from "@shell/i18n";
 
 function storage(value: string | null | (() => never)) {
   return { getItem: () => (typeof value === "function" ? value() : value) };
@@ -46,10 +46,30 @@ describe("document language", () => {
   });
 
   it("follows language changes of the instance", async () => {
-    await i18n.changeLanguage("fr-FR");
+    await loadLanguage("fr-FR");
     expect(document.documentElement.lang).toBe("fr");
     await i18n.changeLanguage("en-US");
     expect(document.documentElement.lang).toBe("en");
+  });
+});
+
+const FALLBACK = "en-US";
+
+describe("loading a language", () => {
+  it("starts with the fallback set only; another set arrives when its language is chosen", async () => {
+    const instance = createI18n(FALLBACK);
+    expect(instance.hasResourceBundle("nb-NO", "translation")).toBe(false);
+    await loadLanguage("nb-NO", instance);
+    expect(instance.language).toBe("nb-NO");
+    expect(instance.hasResourceBundle("nb-NO", "translation")).toBe(true);
+    expect(instance.t("common.cancel")).not.toBe("Cancel");
+  });
+
+  it("a code we do not ship keeps its name and shows the fallback texts", async () => {
+    const instance = createI18n(FALLBACK);
+    await loadLanguage("xx-YY", instance);
+    expect(instance.language).toBe("xx-YY");
+    expect(instance.t("common.cancel")).toBe("Cancel");
   });
 });
 
@@ -78,12 +98,17 @@ describe("lookup", () => {
     ["es-ES", 1_000_000, "1000000 sesiones"],
     ["fr-FR", 1_500_000, "1500000 séances"],
     ["en-US", 1_000_000, "1000000 sessions"],
-  ])("%s counts %i in its own language", (code, count, text) => {
-    expect(createI18n(code).t("common.sessionCount", { count })).toBe(text);
+  ])("%s counts %i in its own language", async (code, count, text) => {
+    const instance = createI18n(FALLBACK);
+    await loadLanguage(code, instance);
+    expect(instance.t("common.sessionCount", { count })).toBe(text);
   });
 
-  it("keeps a bundle added to one instance out of the others", () => {
-    expect(createI18n("fr-FR").t("common.sessionCount_other", { count: 2 })).toBe("2 séances");
+  it("keeps a bundle added to one instance out of the others", async () => {
+    const other = createI18n(FALLBACK);
+    await loadLanguage("fr-FR", other);
+    expect(other.t("common.sessionCount_other", { count: 2 })).toBe("2 séances");
+    await loadLanguage("fr-FR");
     expect(i18n.getResource("fr-FR", "translation", "common.sessionCount_many")).toBe("{{count}} séances");
   });
 

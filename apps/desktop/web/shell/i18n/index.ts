@@ -2,9 +2,9 @@
 import i18next, { type i18n as I18n } from "i18next";
 import { initReactI18next } from "react-i18next";
 import { createLogger } from "@shell/lib/logger";
-import { FALLBACK_LOCALE, LOCALE_RESOURCES, type TranslationSet } from "@shell/i18n/locales";
+import { FALLBACK_LOCALE, FALLBACK_RESOURCES, localeLoader, type TranslationSet } from "@shell/i18n/locales";
 
-export { FALLBACK_LOCALE, LOCALES, LOCALE_RESOURCES } from "@shell/i18n/locales";
+export { FALLBACK_LOCALE, LOCALES } from "@shell/i18n/locales";
 
 const log = createLogger("i18n");
 
@@ -68,24 +68,14 @@ export function withManyForms(set: TranslationSet, locale: string): TranslationS
   return fill(set);
 }
 
-let prepared: typeof LOCALE_RESOURCES | undefined;
-function preparedResources(): typeof LOCALE_RESOURCES {
-  prepared ??= Object.fromEntries(
-    Object.entries(LOCALE_RESOURCES).map(([code, { translation }]) => [
-      code,
-      { translation: withManyForms(translation, code) },
-    ]),
-  );
-  return prepared;
-}
-
 /** A ready translation instance; `bindReact` makes it the one the hooks use. */
 export function createI18n(language: string, bindReact = false): I18n {
   const instance = i18next.createInstance();
   if (bindReact) instance.use(initReactI18next);
   void instance.init({
     // Each instance gets its own copy: i18next adds bundles into the object it is given.
-    resources: structuredClone(preparedResources()),
+    // Other languages' sets arrive through `loadLanguage`.
+    resources: { [FALLBACK_LOCALE]: { translation: structuredClone(FALLBACK_RESOURCES) } },
     lng: language,
     fallbackLng: FALLBACK_LOCALE,
     ns: ["translation"],
@@ -99,7 +89,44 @@ export function createI18n(language: string, bindReact = false): I18n {
   return instance;
 }
 
-export const i18n: I18n = createI18n(readStoredLanguage(), true);
+/** Each set's prepared form, loaded once per page. */
+const loading = new Map<string, Promise<TranslationSet>>();
+
+function preparedSet(code: string): Promise<TranslationSet> | undefined {
+  const load = localeLoader(code);
+  if (!load) return undefined;
+  let pending = loading.get(code);
+  if (!pending) {
+    pending = load().then((set) => withManyForms(set, code));
+    // A failed load may be tried again later.
+    pending.catch(() => loading.delete(code));
+    loading.set(code, pending);
+  }
+  return pending;
+}
+
+/**
+ * Loads the language's set if it is not there yet, then switches to it. A code
+ * we do not ship, or a set that fails to load, leaves the interface in the
+ * fallback language.
+ */
+export async function loadLanguage(code: string, instance: I18n = i18n): Promise<void> {
+  if (code !== FALLBACK_LOCALE && !instance.hasResourceBundle(code, "translation")) {
+    try {
+      const set = preparedSet(code);
+      if (!set) log.warn(`No translations for "${code}"; showing ${FALLBACK_LOCALE}`);
+      else instance.addResourceBundle(code, "translation", structuredClone(await set));
+    } catch (error) {
+      log.error(`Failed to load the translations for "${code}"; showing ${FALLBACK_LOCALE}`, error);
+      await instance.changeLanguage(FALLBACK_LOCALE);
+      return;
+    }
+  }
+  await instance.changeLanguage(code);
+}
+
+// Starts in the fallback; the boot waits for `loadLanguage` of the stored language.
+export const i18n: I18n = createI18n(FALLBACK_LOCALE, true);
 
 applyDocumentLanguage(i18n.language);
 i18n.on("languageChanged", (language: string) => applyDocumentLanguage(language));

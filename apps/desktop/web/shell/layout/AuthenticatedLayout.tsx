@@ -1,11 +1,9 @@
 // The frame of every signed-in page.
-import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { createContext, useCallback, useContext, useEffect, useRef, useState } from "react";
 import { Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
-import { createLogger } from "@shell/lib/logger";
 import { MAIN_CONTENT_ID } from "@shell/lib/focus";
-import { setActiveDateFormat } from "@shell/lib/format";
 import { isDesktop } from "@shell/platform/flags";
 import { useAuthStore } from "@shell/auth/authStore";
 import { useSessionExpiryWatch } from "@shell/auth/sessionExpiryWatch";
@@ -14,8 +12,6 @@ import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { OfflineBanner } from "@shell/feedback/OfflineBanner";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
-import { resolveDateFormat } from "@shell/preferences/dateFormats";
-import { BULLET_STYLES, TEXT_SIZES, applyReadingStyle } from "@shell/preferences/options";
 import { isNoteTaker } from "@shell/preferences/roles";
 import { FrameEffects, FramePills, useFrameFlag, usePendingRecoveryCount } from "@shell/areas/frame";
 import { frameDialogs } from "@shell/areas/registry";
@@ -25,14 +21,12 @@ import { OnboardingTour } from "@shell/onboarding/OnboardingTour";
 import { useSignedInTour } from "@shell/onboarding/useSignedInTour";
 import { moduleTourFor } from "@shell/onboarding/tourSteps";
 import { RELEASE_NOTES, parseReleaseNotes } from "@shell/releaseNotes/releaseNotes";
-import { contentMaxWidth, documentTitleFor, isFullWidthPath, isNoteTakerPath, mainRegionLabel, translateRouteTitle } from "./paths";
+import { contentMaxWidth, isFullWidthPath, mainRegionLabel } from "./paths";
 import { Sidebar } from "./Sidebar";
 import { TitleBarContainer } from "./TitleBarContainer";
-import { useHotkeys } from "./hotkeys";
+import { useDocumentTitle, useMobileBarHeight, useNoteTakerRedirect, useReadingStyle, useShellHotkeys, useSidebarDocked } from "./frameHooks";
 import { SettingsDialog } from "./ShellDialogs";
 import { installDragRegions } from "./dragRegion";
-
-const log = createLogger("AuthenticatedLayout");
 
 // Parsed once, when the frame's module loads.
 export const RELEASES = parseReleaseNotes(RELEASE_NOTES);
@@ -45,26 +39,6 @@ export interface TourContextValue {
 const TourContext = createContext<TourContextValue>({ running: false, startModule: () => {} });
 export const useTourContext = () => useContext(TourContext);
 
-function useMediaQuery(query: string): boolean {
-  const get = () => typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia(query).matches;
-  const [matches, setMatches] = useState(get);
-  useEffect(() => {
-    if (typeof window.matchMedia !== "function") return;
-    const mql = window.matchMedia(query);
-    const onChange = () => setMatches(mql.matches);
-    onChange();
-    mql.addEventListener("change", onChange);
-    return () => mql.removeEventListener("change", onChange);
-  }, [query]);
-  return matches;
-}
-
-function mobileBarHeight(w451: boolean, w641: boolean): number {
-  if (!w451) return 32;
-  if (!w641) return 44;
-  return 56;
-}
-
 const RECORDING_PAGES = new Set(["/record", "/screen-record"]);
 
 export function AuthenticatedLayout() {
@@ -75,7 +49,7 @@ export function AuthenticatedLayout() {
 
 function SignedInFrame() {
   const user = useAuthStore((s) => s.user)!;
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const navigate = useNavigate();
   const pathname = useRouterState({ select: (s) => s.location.pathname });
   const prefs = useUiPreferencesStore();
@@ -83,9 +57,8 @@ function SignedInFrame() {
   const hasAssignedWork = useFrameFlag("useNoteTakerMode");
   const byRole = isNoteTaker(user);
   const noteTakerMode = byRole || hasAssignedWork;
-  const wide = useMediaQuery("(min-width: 768px)");
-  const w641 = useMediaQuery("(min-width: 641px)");
-  const w451 = useMediaQuery("(min-width: 451px)");
+  const wide = useSidebarDocked();
+  const barHeight = useMobileBarHeight();
   const [mobileOpen, setMobileOpen] = useState(false);
   const openDialog = useFrameDialogStore((s) => s.openId);
   const createFolderOpen = openDialog === FRAME_DIALOG.createFolder;
@@ -119,48 +92,16 @@ function SignedInFrame() {
     if (wide) setMobileOpen(false);
   }, [wide]);
 
-  // Note-taker restriction by role.
-  useEffect(() => {
-    if (byRole && !isNoteTakerPath(pathname)) void navigate({ to: "/notetaker-dashboard", replace: true });
-  }, [byRole, pathname, navigate]);
-
-  // Document title and focus.
-  useEffect(() => {
-    document.title = documentTitleFor(translateRouteTitle(t, pathname), t("nav.brandName"));
-  }, [pathname, t, i18n.language]);
+  useNoteTakerRedirect(byRole, pathname);
+  useDocumentTitle(pathname);
   useEffect(() => {
     mainRef.current?.focus({ preventScroll: true });
   }, [pathname]);
-
-  const resolvedFormat = resolveDateFormat(prefs.dateFormat, { location: user.location });
-  useLayoutEffect(() => setActiveDateFormat(resolvedFormat), [resolvedFormat]);
-
-  useLayoutEffect(() => {
-    const size = TEXT_SIZES.find((s) => s.value === prefs.textSize);
-    const bullet = BULLET_STYLES.find((b) => b.value === prefs.bulletStyle);
-    if (!size) log.warn(`Unknown persisted textSize "${prefs.textSize}"; using default`);
-    if (!bullet) log.warn(`Unknown persisted bulletStyle "${prefs.bulletStyle}"; using default`);
-    applyReadingStyle(size?.scale ?? 1, bullet?.listStyle ?? "disc", bullet?.content ?? "none");
-  }, [prefs.textSize, prefs.bulletStyle]);
+  useReadingStyle(user.location);
 
   const home = noteTakerMode ? "/notetaker-dashboard" : "/dashboard";
-  useHotkeys(!tourRunning, {
-    sequences: {
-      h: () => void navigate({ to: home }),
-      r: () => (noteTakerMode ? false : void navigate({ to: "/record", search: {} })),
-      a: () => (noteTakerMode ? false : void navigate({ to: "/archive" })),
-      s: () => useUiPreferencesStore.getState().setSettingsOpen(true),
-    },
-    keys: [
-      {
-        match: (e) => e.key === "Escape" && useUiPreferencesStore.getState().settingsOpen,
-        run: () => useUiPreferencesStore.getState().setSettingsOpen(false),
-        inText: true,
-      },
-    ],
-  });
+  useShellHotkeys(!tourRunning, home, noteTakerMode);
 
-  const barHeight = wide ? 0 : mobileBarHeight(w451, w641);
   const tour: TourContextValue = { running: tourRunning, startModule: tourControl.startModule };
   const pageTour = moduleTourFor(pathname);
 

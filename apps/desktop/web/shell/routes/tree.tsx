@@ -4,16 +4,18 @@
 import { QueryClient } from "@tanstack/react-query";
 import { createRootRoute, createRoute, createRouter, type AnyRoute } from "@tanstack/react-router";
 import { GuestLayout } from "@shell/layout/GuestLayout";
-import { AuthenticatedLayout } from "@shell/layout/AuthenticatedLayout";
 import { RootLayout } from "@shell/layout/RootLayout";
+import { AuthenticatedLayout } from "@shell/layout/AuthenticatedLayout";
 import { PageLoadingView } from "@shell/boot/LoadingView";
 import { WelcomePage } from "@shell/pages/WelcomePage";
-import { LoginPage } from "@shell/pages/LoginPage";
-import { SignUpPage } from "@shell/pages/SignUpPage";
-import { MagicLinkPage } from "@shell/pages/MagicLinkPage";
-import { MagicLinkLoginPage } from "@shell/pages/MagicLinkLoginPage";
+import { lazyPage, withPreload } from "./lazyPage";
 import { guestGuard, signedInGuard } from "./guards";
 import { validateMagicLinkSearch } from "./search";
+
+// The welcome page is part of the first page; the other sign-in pages load on first use.
+const signInPages = () => import("@shell/pages/signInPages");
+const MagicLinkPage = lazyPage(signInPages, "MagicLinkPage");
+const MagicLinkLoginPage = lazyPage(signInPages, "MagicLinkLoginPage");
 
 export const rootRoute = createRootRoute({ component: RootLayout, notFoundComponent: NotFound });
 
@@ -26,24 +28,24 @@ export const signedInRoute = createRoute({
 });
 
 const welcomeRoute = createRoute({ getParentRoute: () => guestRoute, path: "/", component: WelcomePage });
-const loginRoute = createRoute({ getParentRoute: () => guestRoute, path: "/login", component: LoginPage });
-const signUpRoute = createRoute({ getParentRoute: () => guestRoute, path: "/signup", component: SignUpPage });
+const loginRoute = createRoute({ getParentRoute: () => guestRoute, path: "/login", component: lazyPage(signInPages, "LoginPage") });
+const signUpRoute = createRoute({ getParentRoute: () => guestRoute, path: "/signup", component: lazyPage(signInPages, "SignUpPage") });
 const magicLinkRoute = createRoute({
   getParentRoute: () => guestRoute,
   path: "/magic-link",
   validateSearch: validateMagicLinkSearch,
-  component: function MagicLinkRoute() {
+  component: withPreload(function MagicLinkRoute() {
     const { email } = magicLinkRoute.useSearch();
     return <MagicLinkPage defaultEmail={email ?? ""} />;
-  },
+  }, MagicLinkPage),
 });
 const magicLinkTokenRoute = createRoute({
   getParentRoute: () => guestRoute,
   path: "/magic-link/$token",
-  component: function MagicLinkTokenRoute() {
+  component: withPreload(function MagicLinkTokenRoute() {
     const { token } = magicLinkTokenRoute.useParams();
     return <MagicLinkLoginPage token={token} />;
-  },
+  }, MagicLinkLoginPage),
 });
 
 export const guestRoutes = [welcomeRoute, loginRoute, signUpRoute, magicLinkRoute, magicLinkTokenRoute] as const;

@@ -166,6 +166,8 @@ export const DEFAULT_PANEL_LAYOUTS: Readonly<Record<"audio" | "video" | "pdf", P
 export const NARROW_VIEWPORT_QUERY = "(max-width: 640px)";
 export const EXTRA_SMALL_VIEWPORT_QUERY = "(max-width: 450px)";
 export const COMPACT_VIEWPORT_QUERY = "(max-width: 800px)";
+/** From this width the sidebar stands beside the pages instead of over them. */
+export const SIDEBAR_DOCKED_QUERY = "(min-width: 768px)";
 
 export const POPOUT_PANELS: ReadonlySet<PanelId> = new Set<PanelId>([
   "transcript",

@@ -1,8 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { FALLBACK_LOCALE, LOCALE_RESOURCES, LOCALES } from "./index";
+import { FALLBACK_LOCALE, FALLBACK_RESOURCES, LOCALES, ON_DEMAND_LOCALES, localeLoader, type TranslationSet } from "./index";
 
 // Every locale file in this folder, read directly so an unregistered file is noticed too.
-const files = import.meta.glob<{ default: unknown }>("./*.json", { eager: true });
+const files = import.meta.glob<{ default: TranslationSet }>("./*.json", { eager: true });
+const LOCALE_RESOURCES: Record<string, { translation: TranslationSet }> = Object.fromEntries(
+  Object.entries(files).map(([path, set]) => [path.replace(/^\.\/(.*)\.json$/, "$1"), { translation: set.default }]),
+);
 
 // The eight locales with their label in the language list.
 const LOCALE_LABELS: Record<string, string> = {
@@ -235,13 +238,19 @@ describe("locale files", () => {
 
   it("registers exactly the locale files of this folder, each under a known code and label", () => {
     const fileCodes = Object.keys(files).map((path) => path.replace(/^\.\/(.*)\.json$/, "$1")).sort();
-    expect(Object.keys(LOCALE_RESOURCES).sort()).toEqual(fileCodes);
+    expect([FALLBACK_LOCALE, ...ON_DEMAND_LOCALES].sort()).toEqual(fileCodes);
+    expect(FALLBACK_RESOURCES).toEqual(files[`./${FALLBACK_LOCALE}.json`]!.default);
     expect(LOCALES.map((locale) => locale.code).sort()).toEqual(fileCodes);
     for (const code of fileCodes) {
       expect(Object.keys(LOCALE_LABELS)).toContain(code);
       expect(LOCALES.find((locale) => locale.code === code)?.label).toBe(LOCALE_LABELS[code]);
-      expect(files[`./${code}.json`]!.default).toEqual(LOCALE_RESOURCES[code]!.translation);
     }
+  });
+
+  it("loads every set but the fallback on demand, each as the file holds it", async () => {
+    for (const code of ON_DEMAND_LOCALES) expect(await localeLoader(code)!()).toEqual(files[`./${code}.json`]!.default);
+    expect(localeLoader(FALLBACK_LOCALE)).toBeUndefined();
+    expect(localeLoader("xx-YY")).toBeUndefined();
   });
 });
 

@@ -1,12 +1,7 @@
-// The locale sets the interface ships, each under the one namespace.
-import enCA from "./en-CA.json";
-import enGB from "./en-GB.json";
+// The locale sets the interface ships, each under the one namespace. Only the
+// fallback is part of the first page; every other set is its own chunk,
+// loaded when the language is chosen.
 import enUS from "./en-US.json";
-import esES from "./es-ES.json";
-import esUS from "./es-US.json";
-import frCA from "./fr-CA.json";
-import frFR from "./fr-FR.json";
-import nbNO from "./nb-NO.json";
 
 export type TranslationSet = { [key: string]: string | TranslationSet };
 
@@ -29,13 +24,15 @@ export const LOCALES: readonly LocaleInfo[] = [
   { code: "nb-NO", label: "Norwegian" },
 ];
 
-export const LOCALE_RESOURCES: Record<string, { translation: TranslationSet }> = {
-  "en-US": { translation: enUS },
-  "en-GB": { translation: enGB },
-  "en-CA": { translation: enCA },
-  "fr-FR": { translation: frFR },
-  "fr-CA": { translation: frCA },
-  "es-ES": { translation: esES },
-  "es-US": { translation: esUS },
-  "nb-NO": { translation: nbNO },
-};
+/** The fallback set, always present. */
+export const FALLBACK_RESOURCES: TranslationSet = enUS;
+
+const loaders = import.meta.glob<TranslationSet>(["./*.json", "!./en-US.json"], { import: "default" });
+
+/** Loads a shipped locale set other than the fallback; undefined for a code we do not ship. */
+export function localeLoader(code: string): (() => Promise<TranslationSet>) | undefined {
+  return loaders[`./${code}.json`];
+}
+
+/** The codes whose sets load on demand. */
+export const ON_DEMAND_LOCALES: readonly string[] = Object.keys(loaders).map((path) => path.replace(/^\.\/(.*)\.json$/, "$1"));
