@@ -5,6 +5,7 @@ import { RouterProvider, type AnyRouter } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { useAuthStore } from "@shell/auth/authStore";
+import { startSessionLifecycle } from "@shell/auth/sessionExpiryWatch";
 import { useAccountSwitchGuard } from "@shell/data/accountSwitchGuard";
 import { registeredAreas } from "@shell/areas/registry";
 import { TooltipProvider } from "@shell/ui/tooltip";
@@ -37,6 +38,8 @@ function ShellStartup({ queryClient }: { queryClient: QueryClient }) {
     started.current = true;
     void useAuthStore.getState().initialise();
   }, []);
+  // Outlives every layout: a sign-out from any cause ends on the start page.
+  useEffect(() => startSessionLifecycle({ goHome: () => void router.navigate({ to: "/" }) }), [router]);
   useAccountSwitchGuard(queryClient);
   return null;
 }
