@@ -102,6 +102,7 @@ export function createStandin(options = {}) {
       const v = tokens.verify(token);
       if (!v.ok || v.payload.typ !== "refresh") throw unauthorized("Invalid or expired refresh token", "INVALID_REFRESH_TOKEN");
       const s = authSessions.get(v.payload.sid);
+      if (s?.expired) throw unauthorized("Invalid or expired refresh token", "INVALID_REFRESH_TOKEN");
       if (!s || s.revoked || s.refreshJti !== v.payload.jti) throw unauthorized("Refresh token was revoked or already used", "INVALID_REFRESH_TOKEN");
       return v.payload;
     },
@@ -111,6 +112,16 @@ export function createStandin(options = {}) {
     },
     revokeAllOf(userId) {
       for (const s of authSessions.values()) if (s.userId === userId) s.revoked = true;
+    },
+    /** Every live sign-in session of the user ends as if it had run out; answers how many. */
+    expireAllOf(userId) {
+      let n = 0;
+      for (const s of authSessions.values()) {
+        if (s.userId !== userId || s.revoked || s.expired) continue;
+        s.expired = true;
+        n += 1;
+      }
+      return n;
     },
   };
 
@@ -134,6 +145,7 @@ export function createStandin(options = {}) {
     if (!v.ok) throw unauthorized(v.reason === "expired" ? "Access token expired" : "Invalid access token", v.reason === "expired" ? "TOKEN_EXPIRED" : "INVALID_TOKEN");
     if (v.payload.typ !== "access") throw unauthorized("Invalid access token", "INVALID_TOKEN");
     const s = authSessions.get(v.payload.sid);
+    if (s?.expired) throw unauthorized("Access token expired", "TOKEN_EXPIRED");
     if (!s || s.revoked) throw unauthorized("Session was revoked", "TOKEN_REVOKED");
     const user = state.users.get(v.payload.sub);
     if (!user) throw unauthorized("Unknown user", "INVALID_TOKEN");
