@@ -30,8 +30,8 @@ function AreaAppEffects() {
   );
 }
 
-/** The shell's start-up: the restore, then the account-switch guard. */
-function ShellStartup({ queryClient }: { queryClient: QueryClient }) {
+/** The shell's start-up: the restore, the session lifecycle, then the account-switch guard. */
+function ShellStartup({ router, queryClient }: { router: AnyRouter; queryClient: QueryClient }) {
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
@@ -56,7 +56,7 @@ export function App({ router, queryClient = defaultQueryClient }: AppProps) {
   // Siblings' effects run in order: the shell's start-up first, then the areas'.
   return (
     <>
-      <ShellStartup queryClient={queryClient} />
+      <ShellStartup router={router} queryClient={queryClient} />
       <AreaAppEffects />
       {isInitialising ? (
         <LoadingView />

@@ -8,11 +8,12 @@ import { toast } from "sonner";
 import { apiRequest } from "@shell/api/client";
 import { i18n } from "@shell/i18n";
 import { App } from "@shell/boot/App";
-import { createAppRouter } from "@shell/routes/router";
+import { createShellRouter } from "@shell/routes/tree";
 import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, freshClient, startTestStandin, type Standin } from "@shell/test/standin";
-import { login } from "./authApi";
-import { useAuthStore } from "./authStore";
-import { EXPIRY_CHECK_INTERVAL_MS } from "./sessionExpiryWatch";
+import { login } from "@shell/auth/authApi";
+import { useAuthStore } from "@shell/auth/authStore";
+import { EXPIRY_CHECK_INTERVAL_MS } from "@shell/auth/sessionExpiryWatch";
+import { routeTree } from "./router";
 
 let standin: Standin;
 beforeAll(async () => {
@@ -42,7 +43,7 @@ const inMinutes = (min: number) => new Date(Date.now() + min * 60_000).toISOStri
 async function openSignedIn(refreshExpiresAt: string) {
   await login(DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT, true);
   localStorage.setItem("refreshTokenExpiresAt", refreshExpiresAt);
-  const router = createAppRouter({ history: createMemoryHistory({ initialEntries: ["/dashboard"] }) });
+  const router = createShellRouter(routeTree, { history: createMemoryHistory({ initialEntries: ["/dashboard"] }) });
   render(<App router={router} queryClient={new QueryClient({ defaultOptions: { queries: { retry: false } } })} />);
   await screen.findAllByText(fullName, undefined, { timeout: 10_000 });
   return router;
