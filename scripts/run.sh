@@ -16,13 +16,15 @@ use_standin=""
 if [ -z "$api" ] && [ -x "$here/standin/start.sh" ]; then
   use_standin=1
   port="${CORVANE_STANDIN_PORT:-8787}"
-  api="http://127.0.0.1:$port/api"
+  # The stand-in serves the API under this path only, as the service does.
+  base_path="/api"
+  api="http://127.0.0.1:$port$base_path"
 fi
 export VITE_API_BASE_URL="${api:-http://127.0.0.1:8787/api}"
 "$here/scripts/build.sh"
 if [ -n "$use_standin" ]; then
   # Started after the build so its demo sign-in is the last thing printed.
-  "$here/standin/start.sh" --port "$port" &
+  "$here/standin/start.sh" --port "$port" --base-path "$base_path" &
   standin_pid=$!
   trap 'kill $standin_pid 2>/dev/null || true' EXIT
   for _ in $(seq 1 100); do

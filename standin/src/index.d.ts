@@ -88,6 +88,9 @@ export interface Standin {
   speech: StandinSpeech;
   config: { accessTtlMs: number; refreshTtlMs: number };
   readonly state: StandinState;
+  /** Where the service API is served: "/api" unless configured; "" is the root. */
+  basePath: string;
+  /** The origin only; the API is at `url + basePath`. */
   url: string;
   port: number;
   listen(port?: number, host?: string): Promise<Standin>;
@@ -101,6 +104,8 @@ export interface StandinOptions {
   port?: number;
   host?: string;
   demoPassword?: string;
+  /** Serve the service API only under this path (default "/api"). */
+  basePath?: string;
   now?: () => number;
   onError?: (err: unknown) => void;
 }
@@ -108,6 +113,7 @@ export interface StandinOptions {
 export function createStandin(options?: StandinOptions): Standin;
 export function startStandin(options?: StandinOptions): Promise<Standin>;
 export const DEFAULT_TTLS: { accessTtlMs: number; refreshTtlMs: number };
+export const DEFAULT_BASE_PATH: string;
 export const DEMO_USERS: Record<"student" | "instructor" | "notetaker", { email: string; firstName: string; lastName: string; role: string }>;
 export const DEMO_PASSWORD_DEFAULT: string;
 export function seedId(kind: "user" | "session" | "folder" | "upload" | "bookmark" | "task", n: number): string;

@@ -1,9 +1,9 @@
-// Command line: node src/main.js --port N [--host 127.0.0.1]
-import { startStandin } from "./server.js";
+// Command line: node src/main.js --port N [--host 127.0.0.1] [--base-path /api]
+import { normaliseBasePath, startStandin } from "./server.js";
 import { DEMO_PASSWORD_DEFAULT, DEMO_USERS } from "./state.js";
 
 function parseArgs(argv) {
-  const out = { port: 8787, host: "127.0.0.1" };
+  const out = { port: 8787, host: "127.0.0.1", basePath: "/api" };
   for (let i = 0; i < argv.length; i++) {
     const [flag, inline] = argv[i].split("=", 2);
     const value = inline ?? argv[i + 1];
@@ -21,6 +21,8 @@ function parseArgs(argv) {
       // Only the loopback: the control routes must never be reachable from elsewhere.
       if (!["127.0.0.1", "localhost", "::1"].includes(v)) throw new Error(`--host must be a loopback address, not "${v}"`);
       out.host = v;
+    } else if (flag === "--base-path") {
+      out.basePath = normaliseBasePath(take());
     } else if (flag === "--help" || flag === "-h") {
       out.help = true;
     } else {
@@ -34,19 +36,19 @@ let args;
 try {
   args = parseArgs(process.argv.slice(2));
 } catch (err) {
-  console.error(`standin: ${err.message}\nusage: standin/start.sh --port N [--host 127.0.0.1]`);
+  console.error(`standin: ${err.message}\nusage: standin/start.sh --port N [--host 127.0.0.1] [--base-path /api]`);
   process.exit(2);
 }
 if (args.help) {
-  console.log("usage: standin/start.sh --port N [--host 127.0.0.1]");
+  console.log("usage: standin/start.sh --port N [--host 127.0.0.1] [--base-path /api]");
   process.exit(0);
 }
 
 const demoPassword = process.env.CORVANE_STANDIN_PASSWORD || DEMO_PASSWORD_DEFAULT;
-const standin = await startStandin({ port: args.port, host: args.host, demoPassword, onError: (e) => console.error("standin:", e) });
+const standin = await startStandin({ port: args.port, host: args.host, basePath: args.basePath, demoPassword, onError: (e) => console.error("standin:", e) });
 // One write, so a reader never sees the address without the sign-in.
 const banner = [
-  `Corvane stand-in service listening on ${standin.url}/api`,
+  `Corvane stand-in service listening on ${standin.url}${standin.basePath}`,
   "Demo sign-in (any of these, same password):",
   ...Object.entries(DEMO_USERS).map(([role, u]) => `  ${role.padEnd(10)} ${u.email}`),
   `  password   ${demoPassword}`,

@@ -19,24 +19,67 @@ const CORS = {
 
 export const DEFAULT_TTLS = { accessTtlMs: 15 * 60_000, refreshTtlMs: 7 * 24 * 3_600_000 };
 
-function splitPath(pathname) {
-  const raw = pathname.startsWith("/api/") || pathname === "/api" ? pathname.slice(4) || "/" : pathname;
-  const segments = raw.split("/").filter((s) => s.length > 0);
+export const DEFAULT_BASE_PATH = "/api";
+
+// Reached at the root, beside the base path: the test controls and what the
+// presigned media addresses point at.
+const ROOT_FAMILIES = new Set(["__standin", "__media"]);
+
+function decodeSegments(raw) {
   const decoded = [];
-  for (const s of segments) {
+  for (const s of raw.split("/").filter((s) => s.length > 0)) {
     try {
       decoded.push(decodeURIComponent(s));
     } catch {
       return null;
     }
   }
-  return { raw, segments: decoded };
+  return decoded;
+}
+
+/** "/api", "api/", "/" or "" to the form "/api" (or "" for the root). */
+export function normaliseBasePath(base) {
+  const text = String(base ?? DEFAULT_BASE_PATH).trim().replace(/\/+$/, "");
+  if (text === "") return "";
+  const plain = /^\/?[A-Za-z0-9._~-]+(\/[A-Za-z0-9._~-]+)*$/.test(text) && !text.split("/").some((p) => p === "." || p === "..");
+  if (!plain) throw new Error(`base path must be a plain path such as /api, not "${base}"`);
+  return text.startsWith("/") ? text : `/${text}`;
+}
+
+/**
+ * The route a request path names: the service API only under the base path,
+ * the controls and media only at the root. Anything else names no route, so a
+ * client built with a wrong base path fails here as it would against the service.
+ */
+function splitPath(pathname, basePath) {
+  const underBase = basePath === "" || pathname === basePath || pathname.startsWith(`${basePath}/`);
+  const raw = underBase ? pathname.slice(basePath.length) || "/" : pathname;
+  const segments = decodeSegments(raw);
+  if (!segments) return null;
+  const rootFamily = ROOT_FAMILIES.has(segments[0]);
+  const routable = basePath === "" ? true : underBase ? !rootFamily : rootFamily;
+  return { raw, segments, routable, isControl: segments[0] === "__standin" && (basePath === "" || !underBase) };
+}
+
+const LOOPBACK_HOST = /^(127\.0\.0\.1|localhost|\[::1\])(:\d+)?$/i;
+
+/**
+ * The controls are for the test runner on this machine (node fetch: no Origin,
+ * no Sec-Fetch-Site), never for a page in a browser, whatever its origin.
+ */
+function controlRefusal(req) {
+  if (req.headers.origin !== undefined) return "Control routes do not answer browser pages";
+  const site = req.headers["sec-fetch-site"];
+  if (site !== undefined && site !== "none") return "Control routes do not answer browser pages";
+  if (!LOOPBACK_HOST.test(req.headers.host ?? "")) return "Control routes answer only on the loopback";
+  return null;
 }
 
 export function createStandin(options = {}) {
   const now = options.now ?? (() => Date.now());
   const control = createControl();
   const config = { ...DEFAULT_TTLS, demoPassword: options.demoPassword };
+  const basePath = normaliseBasePath(options.basePath);
   let state = createState({ demoPassword: options.demoPassword, now });
   const tokens = createTokenIssuer({ now });
   // Sign-in sessions: sid -> {userId, refreshJti, revoked}
@@ -61,6 +104,7 @@ export function createStandin(options = {}) {
       const v = tokens.verify(token);
       if (!v.ok || v.payload.typ !== "refresh") throw unauthorized("Invalid or expired refresh token", "INVALID_REFRESH_TOKEN");
       const s = authSessions.get(v.payload.sid);
+      if (s?.expired) throw unauthorized("Invalid or expired refresh token", "INVALID_REFRESH_TOKEN");
       if (!s || s.revoked || s.refreshJti !== v.payload.jti) throw unauthorized("Refresh token was revoked or already used", "INVALID_REFRESH_TOKEN");
       return v.payload;
     },
@@ -70,6 +114,16 @@ export function createStandin(options = {}) {
     },
     revokeAllOf(userId) {
       for (const s of authSessions.values()) if (s.userId === userId) s.revoked = true;
+    },
+    /** Every live sign-in session of the user ends as if it had run out; answers how many. */
+    expireAllOf(userId) {
+      let n = 0;
+      for (const s of authSessions.values()) {
+        if (s.userId !== userId || s.revoked || s.expired) continue;
+        s.expired = true;
+        n += 1;
+      }
+      return n;
     },
   };
 
@@ -96,6 +150,7 @@ export function createStandin(options = {}) {
     if (!v.ok) throw unauthorized(v.reason === "expired" ? "Access token expired" : "Invalid access token", v.reason === "expired" ? "TOKEN_EXPIRED" : "INVALID_TOKEN");
     if (v.payload.typ !== "access") throw unauthorized("Invalid access token", "INVALID_TOKEN");
     const s = authSessions.get(v.payload.sid);
+    if (s?.expired) throw unauthorized("Access token expired", "TOKEN_EXPIRED");
     if (!s || s.revoked) throw unauthorized("Session was revoked", "TOKEN_REVOKED");
     const user = state.users.get(v.payload.sub);
     if (!user) throw unauthorized("Unknown user", "INVALID_TOKEN");
@@ -105,12 +160,20 @@ export function createStandin(options = {}) {
   async function handle(req, res) {
     const url = new URL(req.url ?? "/", "http://standin.local");
     const method = (req.method ?? "GET").toUpperCase();
+    const split = splitPath(url.pathname, basePath);
+    const isControl = split?.isControl === true;
+    if (isControl) {
+      const refusal = method === "OPTIONS" ? "Control routes do not answer browser pages" : controlRefusal(req);
+      if (refusal) {
+        const text = JSON.stringify(errorBody(403, refusal, "CONTROL_REFUSED"));
+        res.writeHead(403, { "Content-Type": "application/json; charset=utf-8", "Content-Length": Buffer.byteLength(text) }).end(text);
+        return;
+      }
+    }
     if (method === "OPTIONS") {
       res.writeHead(204, CORS).end();
       return;
     }
-    const split = splitPath(url.pathname);
-    const isControl = split?.segments[0] === "__standin";
     const authHeader = req.headers.authorization;
     const entry = isControl
       ? null
@@ -131,9 +194,11 @@ export function createStandin(options = {}) {
     let rule = null;
     try {
       if (!split) throw new HttpError(400, "Malformed path", "BAD_PATH");
-      const found = router.match(method, split.segments);
+      const found = split.routable
+        ? router.match(method, split.segments)
+        : { handler: null, pathMatched: false, options: {} };
       let body;
-      if (found.options.rawBody) {
+      if (found.options?.rawBody) {
         const bytes = await readRaw(req, found.options.rawBody);
         body = bytes;
         // The log keeps what a test checks of a raw body, not the bytes.
@@ -148,7 +213,8 @@ export function createStandin(options = {}) {
         body = await readJson(req);
         if (entry) entry.body = body;
       }
-      rule = entry ? control.take(method, entry.path, url.searchParams) : null;
+      // A request outside the base path meets no rule: it must fail as it would against the service.
+      rule = entry && split.routable ? control.take(method, entry.path, url.searchParams) : null;
       if (rule?.status) {
         answer = rule.rawBody !== undefined
           ? { status: rule.status, raw: String(rule.rawBody) }
@@ -195,7 +261,8 @@ export function createStandin(options = {}) {
       res.destroy();
       return;
     }
-    const headers = { ...CORS };
+    // No CORS for the controls: no page may read or drive them.
+    const headers = isControl ? {} : { ...CORS };
     if (answer.binary !== undefined) {
       headers["Content-Type"] = answer.contentType ?? "application/octet-stream";
       headers["Content-Length"] = answer.binary.length;
@@ -216,7 +283,7 @@ export function createStandin(options = {}) {
   const server = createServer((req, res) => {
     handle(req, res).catch((err) => {
       options.onError?.(err);
-      if (!res.headersSent) res.writeHead(500, CORS).end();
+      if (!res.headersSent) res.writeHead(500).end();
     });
   });
 
@@ -229,6 +296,7 @@ export function createStandin(options = {}) {
     control,
     speech,
     config,
+    basePath,
     auth,
     get state() {
       return state;

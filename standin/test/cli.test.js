@@ -31,7 +31,7 @@ test("start.sh listens on the given port, prints a demo sign-in and answers curl
 });
 
 test("start.sh refuses bad arguments with a usage line", async () => {
-  for (const args of [["--port", "x"], ["--host", "0.0.0.0"], ["--bogus"]]) {
+  for (const args of [["--port", "x"], ["--host", "0.0.0.0"], ["--base-path", "/../etc"], ["--bogus"]]) {
     const p = run(args);
     assert.equal(await p.exited, 2, args.join(" "));
     assert.match(p.err(), /usage:/);

@@ -65,3 +65,21 @@ test("rules can be set over HTTP and reset clears state", async (t) => {
   const { accessToken } = await login();
   assert.ok(accessToken);
 });
+
+test("expire ends a user's sign-in sessions: access and refresh refused, other users untouched", async (t) => {
+  const { s, call, login } = await withStandin();
+  t.after(() => s.close());
+  const student = await login("student");
+  const teacher = await login("instructor");
+  const expire = (email) => fetch(`${s.url}/__standin/expire`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ email }) });
+  const r = await expire("STUDENT@demo.corvane.test");
+  assert.equal(r.status, 200);
+  assert.deepEqual((await r.json()).data, { expired: 1 });
+  const self = await call("GET", "/self", { token: student.accessToken });
+  assert.deepEqual([self.status, self.body.code], [401, "TOKEN_EXPIRED"]);
+  const refresh = await call("POST", "/auth/refresh", { body: { refreshToken: student.refreshToken } });
+  assert.deepEqual([refresh.status, refresh.body.code], [401, "INVALID_REFRESH_TOKEN"]);
+  assert.equal((await call("GET", "/self", { token: teacher.accessToken })).status, 200);
+  assert.equal((await expire("nobody@example.test")).status, 404);
+  assert.ok((await login("student")).accessToken, "a new sign-in works");
+});

@@ -74,6 +74,15 @@ export function registerControlRoutes(router, base) {
     return ok({ password: d.password, users: { student: d.student.email, instructor: d.instructor.email, notetaker: d.notetaker.email } });
   });
 
+  // Ends every sign-in session of a user as if its refresh token had run out:
+  // its access and refresh tokens are refused from now on.
+  router.post("/__standin/expire", (ctx) => {
+    const email = fields(ctx.body).string("email").toLowerCase();
+    const user = [...ctx.state.users.values()].find((u) => u.email.toLowerCase() === email);
+    if (!user) throw notFound("User");
+    return ok({ expired: ctx.auth.expireAllOf(user.id) });
+  });
+
   router.post("/__standin/tokens", (ctx) => {
     const f = fields(ctx.body);
     const email = f.string("email").toLowerCase();

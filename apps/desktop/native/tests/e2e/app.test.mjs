@@ -161,7 +161,7 @@ test('fresh start: one undecorated 1280x800 window labelled main, the release po
   });
 });
 
-test('a sign-in without remember-me survives a restart; auth.json holds no token in the clear', async () => {
+test('a sign-in without remember-me survives a restart; auth.json holds no token in the clear; its expiry ends on the start page', async () => {
   await withProgram(async ({ user, start }) => {
     const first = await start();
     await signIn(first, { rememberMe: false });
@@ -200,6 +200,31 @@ test('a sign-in without remember-me survives a restart; auth.json holds no token
       what: 'the signed-in user in the sidebar',
     });
     await second.screenshot('app-restart-signed-in');
+
+    // The session runs out: the service ends it and the stored refresh expiry
+    // passes. The next start of the page signs out and shows the start page
+    // with its window buttons and the notice, not an empty window.
+    const expired = await fetch(`${origin}/__standin/expire`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email: student.email }),
+    });
+    assert.equal(expired.status, 200);
+    const rid = await second.invoke('plugin:store|load', { path: 'auth.json' });
+    const past = new Date(Date.now() - 1000).toISOString();
+    const set = await second.invoke('plugin:store|set', { rid: rid.value, key: 'refreshTokenExpiresAt', value: past });
+    assert.ok(set.ok, JSON.stringify(set));
+    await second.execute('location.reload()');
+    await waitForPath(second, '/');
+    await second.waitFor('a[href="/login"]');
+    await second.waitFor('[data-window-buttons]');
+    await poll(async () => /Your session has expired\. Please log in again\./.test(await second.execute('return document.body.innerText')), {
+      what: 'the notice that the session expired',
+    });
+    assert.doesNotMatch(await second.execute('return document.body.innerText'), new RegExp(student.name));
+    const left = await second.invoke('plugin:store|get', { rid: rid.value, key: 'accessToken' });
+    assert.equal(left.value?.[1], false, 'the stored session is cleared');
+    await second.screenshot('app-expired-start-page');
   });
 });
 

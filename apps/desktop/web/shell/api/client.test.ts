@@ -3,7 +3,8 @@ import { clearStoredAuth, loadTokens, saveTokens } from "@shell/auth/tokenStorag
 import { demoUserId, startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import { ApiError } from "./ApiError";
 import { notifyAuthFailure, onAuthFailure, resetAuthFailure } from "./authFailure";
-import { apiFetch, apiPostStream, apiRequest } from "./client";
+import { z } from "zod";
+import { apiFetch, apiPostStream, apiRequest, envelopeOf } from "./client";
 
 let standin: Standin;
 let errorSpy: ReturnType<typeof vi.spyOn>;
@@ -90,6 +91,45 @@ describe("authenticated calls and the single-flight refresh", () => {
     expect(standin.control.requests({ path: "/self*" }).every((e) => e.token === stale.accessToken)).toBe(true);
   });
 
+  it.each([
+    ["a null meta", { meta: null }],
+    ["a meta that is text", { meta: "page 1" }],
+    ["a meta that is a list", { meta: [] }],
+    ["other members", { meta: { pagination: {} }, requestId: 7 }],
+  ])("a refresh answer with %s is used; nobody is signed out", async (_what, extra) => {
+    await storeTokensFor(standin, "student", { accessTtlMs: -1000, clientAccessExpiresAt: future() });
+    const fresh = standin.tokensFor(demoUserId(standin, "student"));
+    standin.control.addRule({ path: "/auth/refresh", status: 200, body: { status: "success", data: fresh, ...extra } });
+    const { fired } = countFailures();
+    await expect(apiRequest("/self")).resolves.toMatchObject({ status: "success" });
+    expect(fired.count).toBe(0);
+    expect(await loadTokens()).toEqual(fresh);
+  });
+
+  it("a refresh refused because another window used the token first takes the tokens that window stored", async () => {
+    const first = await storeTokensFor(standin, "student", { accessTtlMs: -1000, clientAccessExpiresAt: future() });
+    const realFetch = globalThis.fetch;
+    let raced = false;
+    // The other window wins the race: it refreshes with the same token and stores the new pair
+    // between this window's read of the stored tokens and the service receiving its request.
+    vi.spyOn(globalThis, "fetch").mockImplementation(async (input, init) => {
+      if (!raced && String(input).endsWith("/auth/refresh")) {
+        raced = true;
+        const won = await realFetch(input, { ...init, body: JSON.stringify({ refreshToken: first.refreshToken }) });
+        await saveTokens(((await won.json()) as { data: Parameters<typeof saveTokens>[0] }).data, true);
+      }
+      return realFetch(input, init);
+    });
+    const { fired } = countFailures();
+
+    await expect(apiRequest("/self")).resolves.toMatchObject({ status: "success" });
+    const stored = await loadTokens();
+    expect(stored?.refreshToken).not.toBe(first.refreshToken);
+    expect(standin.control.requests({ path: "/auth/refresh" }).map((e) => e.status)).toEqual([200, 401]);
+    expect(standin.control.requests({ path: "/self" }).map((e) => e.token)).toEqual([first.accessToken, stored?.accessToken]);
+    expect(fired.count).toBe(0);
+  });
+
   it("an access token expiring now is refreshed before use; an expiry that is not a date is not", async () => {
     await storeTokensFor(standin, "student", { clientAccessExpiresAt: new Date().toISOString() });
     await apiRequest("/self");
@@ -169,6 +209,16 @@ describe("answers and failures", () => {
     const e = standin.control.requests()[0]!;
     expect(e.body).toEqual({ location: "GB" });
     expect(e.token).toBe(t.accessToken);
+  });
+});
+
+describe("envelopeOf", () => {
+  it("checks status and data only and drops every other member", () => {
+    const schema = envelopeOf(z.object({ n: z.number() }));
+    expect(schema.parse({ status: "success", data: { n: 1 }, meta: null, extra: [1] })).toEqual({ status: "success", data: { n: 1 } });
+    for (const bad of [{ status: "error", data: { n: 1 } }, { status: "success" }, { status: "success", data: { n: "1" } }, null]) {
+      expect(schema.safeParse(bad).success, JSON.stringify(bad)).toBe(false);
+    }
   });
 });
 

@@ -3,7 +3,7 @@
 import { z } from "zod";
 import { createLogger } from "@shell/lib/logger";
 import { clearStoredAuth, getAuthGeneration, isExpired, loadTokens, saveTokens } from "@shell/auth/tokenStorage";
-import { storedTokensSchema } from "@shell/auth/types";
+import { storedTokensSchema, type StoredTokens } from "@shell/auth/types";
 import { ApiError } from "./ApiError";
 import { notifyAuthFailure, resetAuthFailure } from "./authFailure";
 import { redactUrl } from "./redactUrl";
@@ -16,9 +16,12 @@ export interface ApiEnvelope<T> {
   meta?: Record<string, unknown>;
 }
 
-/** Validator of the success envelope around a payload validator. */
+/**
+ * Validator of the success envelope around a payload validator. Other members,
+ * `meta` among them, are not checked and are dropped: a null `meta` fails nothing.
+ */
 export function envelopeOf<T extends z.ZodType>(data: T) {
-  return z.object({ status: z.literal("success"), data, meta: z.record(z.string(), z.unknown()).optional() });
+  return z.object({ status: z.literal("success"), data });
 }
 
 export interface ApiFetchOptions {
@@ -161,24 +164,55 @@ export function refreshAccessToken(): Promise<string | null> {
 
 const refreshAnswerSchema = envelopeOf(storedTokensSchema);
 
+export type TokenRenewal = { ok: true; tokens: StoredTokens } | { ok: false; status: number | null; reason: "refused" | "malformed" };
+
+/**
+ * One "POST /auth/refresh" with the given refresh token; stores nothing.
+ * Network failures and aborts raise.
+ */
+export async function requestTokenRenewal(refreshToken: string, signal?: AbortSignal): Promise<TokenRenewal> {
+  const res = await fetch(`${baseUrl}/auth/refresh`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ refreshToken }),
+    credentials: "omit",
+    signal,
+  });
+  if (res.status < 200 || res.status > 299) {
+    void res.body?.cancel().catch(() => undefined);
+    return { ok: false, status: res.status, reason: "refused" };
+  }
+  const parsed = refreshAnswerSchema.safeParse(await res.json());
+  if (!parsed.success) {
+    log.warn("Silent token refresh returned an unexpected shape", parsed.error);
+    return { ok: false, status: res.status, reason: "malformed" };
+  }
+  return { ok: true, tokens: parsed.data.data };
+}
+
+/**
+ * Windows share the stored session and each refreshes on its own: when another
+ * one won the race, the service refuses this window's used refresh token while
+ * the newer tokens are already stored. Answers their access token, or null.
+ */
+async function tokenStoredByAnotherWindow(sent: StoredTokens, generation: number): Promise<string | null> {
+  if (getAuthGeneration() !== generation) return null;
+  const stored = await loadTokens();
+  if (!stored || stored.refreshToken === sent.refreshToken || isExpired(stored.accessTokenExpiresAt)) return null;
+  if (getAuthGeneration() !== generation) return null;
+  log.info("Refresh refused, but another window has stored newer tokens; using them");
+  resetAuthFailure();
+  return stored.accessToken;
+}
+
 async function refreshOnce(generation: number): Promise<string | null> {
   try {
     const tokens = await loadTokens();
     if (!tokens) return null;
-    const res = await fetch(`${baseUrl}/auth/refresh`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ refreshToken: tokens.refreshToken }),
-      credentials: "omit",
-    });
-    if (res.status < 200 || res.status > 299) {
-      log.warn("Silent token refresh failed", { status: res.status });
-      return null;
-    }
-    const parsed = refreshAnswerSchema.safeParse(await res.json());
-    if (!parsed.success) {
-      log.warn("Silent token refresh returned an unexpected shape", parsed.error);
-      return null;
+    const renewal = await requestTokenRenewal(tokens.refreshToken);
+    if (!renewal.ok) {
+      if (renewal.reason === "refused") log.warn("Silent token refresh failed", { status: renewal.status });
+      return await tokenStoredByAnotherWindow(tokens, generation);
     }
     log.debug("Token refreshed successfully");
     if (getAuthGeneration() !== generation) {
@@ -191,9 +225,9 @@ async function refreshOnce(generation: number): Promise<string | null> {
     } catch {
       remembered = false;
     }
-    await saveTokens(parsed.data.data, remembered);
+    await saveTokens(renewal.tokens, remembered);
     resetAuthFailure();
-    return parsed.data.data.accessToken;
+    return renewal.tokens.accessToken;
   } catch (err) {
     log.warn("Silent token refresh failed", err);
     return null;

@@ -1,13 +1,15 @@
 // The service calls of signing in, signing up and signing out.
 import { z } from "zod";
 import { createLogger } from "@shell/lib/logger";
-import { apiRequest, type ApiEnvelope } from "@shell/api/client";
+import { apiRequest, requestTokenRenewal, type ApiEnvelope } from "@shell/api/client";
 import { clearStoredAuth, getAuthGeneration, saveStoredUser, saveTokens } from "./tokenStorage";
 import { storedTokensSchema, userRecordSchema, type AuthTokens, type User } from "./types";
 
 const log = createLogger("Auth");
 
 export const REVOKE_TIMEOUT_MS = 10_000;
+// An access token this close to its end may be refused by the time the revocation arrives.
+export const REVOKE_RENEW_MARGIN_MS = 30_000;
 
 export interface LoginForm {
   email: string;
@@ -72,17 +74,33 @@ export async function signUp(form: SignUpForm): Promise<SignUpData> {
   return data;
 }
 
-/** Clears the stored session, then tells the service without waiting for it. */
-export async function revokeSession(userId: string, accessToken: string, refreshToken: string): Promise<void> {
+/**
+ * Clears the stored session, then tells the service without waiting for it.
+ * With an expired access token the service would refuse the revocation and the
+ * refresh token would stay valid, so the session is renewed first.
+ */
+export async function revokeSession(userId: string, accessToken: string, refreshToken: string, accessTokenExpiresAt?: string): Promise<void> {
   await clearStoredAuth();
   const signal = AbortSignal.timeout(REVOKE_TIMEOUT_MS);
-  void apiRequest(`/users/${encodeURIComponent(userId)}/revoke-auth-tokens`, {
-    method: "PUT",
-    body: { refreshToken },
-    headers: { Authorization: `Bearer ${accessToken}` },
-    authenticated: false,
-    signal,
-  }).catch((err: unknown) => {
+  const revoke = async () => {
+    let bearer = accessToken;
+    let refresh = refreshToken;
+    const at = accessTokenExpiresAt === undefined ? NaN : Date.parse(accessTokenExpiresAt);
+    if (at - Date.now() <= REVOKE_RENEW_MARGIN_MS) {
+      const renewal = await requestTokenRenewal(refreshToken, signal);
+      if (!renewal.ok) throw new Error(`renewing the expired session before revoking it failed (${renewal.status ?? "no answer"})`);
+      bearer = renewal.tokens.accessToken;
+      refresh = renewal.tokens.refreshToken;
+    }
+    await apiRequest(`/users/${encodeURIComponent(userId)}/revoke-auth-tokens`, {
+      method: "PUT",
+      body: { refreshToken: refresh },
+      headers: { Authorization: `Bearer ${bearer}` },
+      authenticated: false,
+      signal,
+    });
+  };
+  void revoke().catch((err: unknown) => {
     log.warn("Revoking the session on the server failed; the user is signed out anyway", err);
   });
 }

@@ -1,11 +1,11 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { isApiError } from "@shell/api";
 import { apiRequest, setApiBaseUrl } from "@shell/api/client";
-import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
+import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, demoUserId, startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import { __resetMagicLinkAttemptsForTests, login, loginWithMagicLink, MalformedAuthAnswerError, signUp } from "./authApi";
 import { AUTH_SETTLE_TIMEOUT_MS, completeMagicLinkSignIn, useAuthStore, waitForAuthSettled } from "./authStore";
 import { __resetTokenStorageForTests, clearStoredAuth, loadStoredUser, loadTokens, saveStoredUser } from "./tokenStorage";
-import type { User } from "./types";
+import { testUser } from "@shell/test/users";
 
 let standin: Standin;
 beforeAll(async () => {
@@ -43,6 +43,16 @@ describe("signing in", () => {
     standin.control.addRule({ path: "/auth/login", status: 200, body: { status: "success", data: { self: { id: "u" } } } });
     await expect(login("a@b.c", "x", true)).rejects.toBeInstanceOf(MalformedAuthAnswerError);
     expect(localStorage.length).toBe(0);
+  });
+
+  it.each([
+    ["login", "/auth/login", () => login("a@b.c", "x", true)],
+    ["link", "/auth/login-with-magic-link", () => loginWithMagicLink("k1")],
+  ])("a %s answer whose user has no name is refused as malformed and stores nothing", async (_what, path, call) => {
+    const tokens = { accessToken: "a", accessTokenExpiresAt: "2099-01-01T00:00:00Z", refreshToken: "r", refreshTokenExpiresAt: "2099-01-01T00:00:00Z" };
+    standin.control.addRule({ path, status: 200, body: { status: "success", data: { ...tokens, self: { id: "u", email: "a@b.c" } } } });
+    await expect(call()).rejects.toBeInstanceOf(MalformedAuthAnswerError);
+    expect(localStorage.length + sessionStorage.length).toBe(0);
   });
 
   it("sign-up sends the form as the service wants it and stores the session remembered", async () => {
@@ -112,6 +122,25 @@ describe("signing out", () => {
     expect(r.status).toBe(401);
   });
 
+  it("logout with an expired access token renews it first, so the revocation is accepted, without waiting for either", async () => {
+    const t = await storeTokensFor(standin, "student", { accessTtlMs: -1, clientAccessExpiresAt: new Date(Date.now() - 1000).toISOString() });
+    useAuthStore.getState().setAuth(testUser({ id: demoUserId(standin, "student") }), t.accessToken);
+    standin.control.addRule({ method: "POST", path: "/auth/refresh", hold: "renew" });
+    await useAuthStore.getState().logout();
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect(await loadTokens()).toBeNull();
+    standin.control.release("renew");
+    await waitFor(() => standin.control.requests({ path: "/users/*" }).some((e) => e.status !== null), "the revocation");
+    const [renew] = standin.control.requests({ path: "/auth/refresh" });
+    expect(renew!.body).toEqual({ refreshToken: t.refreshToken });
+    const revoke = standin.control.requests({ path: "/users/*" })[0]!;
+    expect(revoke.status).toBe(200);
+    expect(revoke.token).not.toBe(t.accessToken);
+    // The renewed refresh token is the one revoked: none of the session's refresh tokens works any more.
+    const later = await fetch(`${standin.url}/api/auth/refresh`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ refreshToken: (revoke.body as { refreshToken: string }).refreshToken }) });
+    expect(later.status).toBe(401);
+  });
+
   it("logout while the service is unreachable still completes locally", async () => {
     const data = await login(DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT, true);
     useAuthStore.getState().setAuth(data.self, data.accessToken);
@@ -123,11 +152,11 @@ describe("signing out", () => {
 
   it("a refresh that fails for the current session signs the store out through the latch", async () => {
     const t = await storeTokensFor(standin, "student", { accessTtlMs: -1, refreshTtlMs: -1, clientAccessExpiresAt: new Date(Date.now() + 60_000).toISOString() });
-    useAuthStore.getState().setAuth({ id: "x" } as User, t.accessToken);
+    useAuthStore.getState().setAuth(testUser({ id: "x" }), t.accessToken);
     await expect(apiRequest("/self")).rejects.toMatchObject({ status: 401 });
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     // setAuth clears the latch, so the next session's failure is reported again.
-    useAuthStore.getState().setAuth({ id: "x" } as User, t.accessToken);
+    useAuthStore.getState().setAuth(testUser({ id: "x" }), t.accessToken);
     await storeTokensFor(standin, "student", { accessTtlMs: -1, refreshTtlMs: -1, clientAccessExpiresAt: new Date(Date.now() + 60_000).toISOString() });
     await expect(apiRequest("/self")).rejects.toMatchObject({ status: 401 });
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
@@ -135,7 +164,7 @@ describe("signing out", () => {
 });
 
 describe("restoring at start", () => {
-  const user = { id: "u1", email: "a@b.c" } as User;
+  const user = testUser();
   const fullTokens = () => {
     localStorage.setItem("accessToken", "a");
     localStorage.setItem("accessTokenExpiresAt", "2099-01-01T00:00:00Z");
@@ -151,11 +180,19 @@ describe("restoring at start", () => {
     expect(standin.control.requests()).toHaveLength(0);
   });
 
-  it("a malformed user record starts signed out with the stored session cleared", async () => {
+  // Each record would otherwise sign in a frame that cannot draw the user's name.
+  it.each([
+    ["not JSON", "{not json"],
+    ["JSON null", "null"],
+    ["without a name", JSON.stringify({ id: "u1", email: "a@b.c" })],
+    ["a name without fullName", JSON.stringify({ id: "u1", email: "a@b.c", name: { firstName: "A" } })],
+    ["an empty id", JSON.stringify({ ...testUser(), id: "" })],
+    ["a name that is text", JSON.stringify({ ...testUser(), name: "Ada" })],
+  ])("a stored user record %s starts signed out with the stored session cleared", async (_what, text) => {
     fullTokens();
-    localStorage.setItem("user", "{not json");
+    localStorage.setItem("user", text);
     await useAuthStore.getState().initialise();
-    expect(useAuthStore.getState()).toMatchObject({ isAuthenticated: false, isInitialising: false });
+    expect(useAuthStore.getState()).toMatchObject({ user: null, isAuthenticated: false, isInitialising: false });
     expect(localStorage.length).toBe(0);
   });
 

@@ -42,7 +42,7 @@ export const useAuthStore = create<AuthState>()((set, get) => ({
     if (user && accessToken) {
       try {
         const tokens = await loadTokens();
-        if (tokens) await revokeSession(user.id, tokens.accessToken, tokens.refreshToken);
+        if (tokens) await revokeSession(user.id, tokens.accessToken, tokens.refreshToken, tokens.accessTokenExpiresAt);
       } catch (err) {
         log.warn("Server-side logout failed; clearing local session anyway", err);
       }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { notifyAuthFailure, resetAuthFailure } from "@shell/api/authFailure";
-import { expiryWarningText, startSessionExpiryWatch } from "./sessionExpiryWatch";
+import { useAuthStore } from "./authStore";
+import { expiryWarningText, startSessionExpiryWatch, startSessionLifecycle } from "./sessionExpiryWatch";
 import { __resetTokenStorageForTests, saveTokens } from "./tokenStorage";
 
 const NOW = Date.UTC(2026, 0, 10, 12, 0, 0);
@@ -18,7 +19,7 @@ async function storeRefreshExpiry(msFromNow: number | "bad") {
 }
 
 function effects() {
-  return { warn: vi.fn(), expired: vi.fn(), signOut: vi.fn(async () => undefined), goHome: vi.fn() };
+  return { warn: vi.fn(), expired: vi.fn(), signOut: vi.fn(async () => undefined) };
 }
 
 beforeEach(() => {
@@ -59,22 +60,21 @@ describe("session expiry watch", () => {
     stop();
   });
 
-  it("signs out once the refresh token has run out, then goes to the start page", async () => {
+  it("signs out once the refresh token has run out, after the notice", async () => {
     await storeRefreshExpiry(0);
     const order: string[] = [];
     const fx = {
       warn: vi.fn(),
       expired: vi.fn(() => order.push("toast")),
       signOut: vi.fn(async () => void order.push("signOut")),
-      goHome: vi.fn(() => order.push("home")),
     };
     const stop = startSessionExpiryWatch(fx);
     await vi.advanceTimersByTimeAsync(0);
-    expect(order).toEqual(["toast", "signOut", "home"]);
+    expect(order).toEqual(["toast", "signOut"]);
     stop();
   });
 
-  it("does nothing without tokens or with an expiry that is not a date; stops with its layout", async () => {
+  it("does nothing without tokens or with an expiry that is not a date; stop ends it", async () => {
     const fx = effects();
     const stop = startSessionExpiryWatch(fx);
     await vi.advanceTimersByTimeAsync(60_000);
@@ -85,13 +85,40 @@ describe("session expiry watch", () => {
 
     notifyAuthFailure();
     expect(fx.expired).toHaveBeenCalledTimes(1);
-    expect(fx.goHome).toHaveBeenCalledTimes(1);
     stop();
     resetAuthFailure();
     notifyAuthFailure();
     expect(fx.expired).toHaveBeenCalledTimes(1);
     await storeRefreshExpiry(0);
     await vi.advanceTimersByTimeAsync(120_000);
+    expect(fx.signOut).not.toHaveBeenCalled();
+  });
+
+  it("the lifecycle runs the watch only while signed in and shows the start page after every sign-out", async () => {
+    await storeRefreshExpiry(250_000);
+    const fx = { ...effects(), goHome: vi.fn() };
+    useAuthStore.setState({ isAuthenticated: false });
+    const end = startSessionLifecycle(fx);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(fx.warn).not.toHaveBeenCalled();
+
+    useAuthStore.setState({ isAuthenticated: true });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fx.warn).toHaveBeenCalledTimes(1);
+    useAuthStore.setState({ user: null });
+    expect(fx.goHome).not.toHaveBeenCalled();
+
+    useAuthStore.setState({ isAuthenticated: false });
+    expect(fx.goHome).toHaveBeenCalledTimes(1);
+    await storeRefreshExpiry(0);
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(fx.signOut).not.toHaveBeenCalled();
+
+    end();
+    useAuthStore.setState({ isAuthenticated: true });
+    useAuthStore.setState({ isAuthenticated: false });
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(fx.goHome).toHaveBeenCalledTimes(1);
     expect(fx.signOut).not.toHaveBeenCalled();
   });
 });

@@ -1,8 +1,9 @@
-// Warns before the refresh token runs out and signs out once it has.
-import { useEffect } from "react";
-import { useNavigate } from "@tanstack/react-router";
-import { useTranslation } from "react-i18next";
+// Warns before the refresh token runs out and signs out once it has. It runs
+// beside the signed-in state, not inside the signed-in frame: the frame is
+// gone the moment the sign-out lands, and the return to the start page must
+// still happen.
 import { toast } from "sonner";
+import { i18n } from "@shell/i18n";
 import { onAuthFailure } from "@shell/api/authFailure";
 import { useAuthStore } from "./authStore";
 import { getRefreshTokenRemainingMs } from "./tokenStorage";
@@ -21,7 +22,6 @@ export interface ExpiryWatchEffects {
   warn(text: string, durationMs: number): void;
   expired(): void;
   signOut(): Promise<void>;
-  goHome(): void;
 }
 
 /** Runs the watch until the returned stop is called. */
@@ -39,7 +39,6 @@ export function startSessionExpiryWatch(effects: ExpiryWatchEffects): () => void
       if (remaining <= 0) {
         effects.expired();
         await effects.signOut();
-        if (!stopped) effects.goHome();
       } else if (remaining <= EXPIRY_WARNING_THRESHOLD_MS) {
         if (!warned) {
           warned = true;
@@ -57,10 +56,9 @@ export function startSessionExpiryWatch(effects: ExpiryWatchEffects): () => void
 
   void check();
   const timer = setInterval(() => void check(), EXPIRY_CHECK_INTERVAL_MS);
-  const offFailure = onAuthFailure(() => {
-    effects.expired();
-    effects.goHome();
-  });
+  // Registered after the store's own listener. The latch calls the listeners
+  // it held when it fired, so this one still runs after that sign-out stops the watch.
+  const offFailure = onAuthFailure(() => effects.expired());
   return () => {
     stopped = true;
     clearInterval(timer);
@@ -68,18 +66,40 @@ export function startSessionExpiryWatch(effects: ExpiryWatchEffects): () => void
   };
 }
 
-/** Mounted by the signed-in layout. */
-export function useSessionExpiryWatch(): void {
-  const navigate = useNavigate();
-  const { t } = useTranslation();
-  useEffect(
-    () =>
-      startSessionExpiryWatch({
-        warn: (text, duration) => toast.warning(text, { duration }),
-        expired: () => toast.error(t("toast.sessionExpired")),
-        signOut: () => useAuthStore.getState().logout({ preserveRecordings: true }),
-        goHome: () => void navigate({ to: "/" }),
-      }),
-    [navigate, t],
-  );
+export interface SessionLifecycleEffects extends ExpiryWatchEffects {
+  /** Shows the start page; called after every sign-out, whatever its cause. */
+  goHome(): void;
+}
+
+const defaultEffects: Omit<SessionLifecycleEffects, "goHome"> = {
+  warn: (text, duration) => void toast.warning(text, { duration }),
+  // Looked up when shown, so a change of language needs no restart of the watch.
+  expired: () => void toast.error(i18n.t("toast.sessionExpired")),
+  signOut: () => useAuthStore.getState().logout({ preserveRecordings: true }),
+};
+
+/**
+ * For the page's life: the expiry watch while someone is signed in and the
+ * start page after any sign-out. Answers a function that ends both.
+ */
+export function startSessionLifecycle(effects: Partial<SessionLifecycleEffects> & Pick<SessionLifecycleEffects, "goHome">): () => void {
+  const fx: SessionLifecycleEffects = { ...defaultEffects, ...effects };
+  let stopWatch: (() => void) | null = null;
+  const follow = (signedIn: boolean) => {
+    if (signedIn && !stopWatch) stopWatch = startSessionExpiryWatch(fx);
+    else if (!signedIn && stopWatch) {
+      stopWatch();
+      stopWatch = null;
+    }
+  };
+  follow(useAuthStore.getState().isAuthenticated);
+  const unsubscribe = useAuthStore.subscribe((state, prev) => {
+    follow(state.isAuthenticated);
+    if (prev.isAuthenticated && !state.isAuthenticated) fx.goHome();
+  });
+  return () => {
+    unsubscribe();
+    stopWatch?.();
+    stopWatch = null;
+  };
 }

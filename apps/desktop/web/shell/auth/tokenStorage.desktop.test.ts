@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { testUser } from "@shell/test/users";
 
 const files = vi.hoisted(() => ({ auth: new Map<string, unknown>(), opens: 0, failNextOpen: false }));
 
@@ -38,12 +39,12 @@ beforeEach(() => {
 describe("token storage in the desktop shell", () => {
   it("keeps a sign-in without remember-me in the store file across a restart", async () => {
     await saveTokens(tokens, false);
-    await saveStoredUser({ id: "u1" } as never, false);
+    await saveStoredUser(testUser(), false);
     expect(localStorage.length + sessionStorage.length).toBe(0);
     expect([...files.auth.keys()].sort()).toEqual(["accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt", "user"]);
     __resetTokenStorageForTests();
     expect(await loadTokens()).toEqual(tokens);
-    expect(await loadStoredUser()).toEqual({ id: "u1" });
+    expect(await loadStoredUser()).toEqual(testUser());
   });
 
   it("clearing deletes the five keys; values that are not text count as missing", async () => {

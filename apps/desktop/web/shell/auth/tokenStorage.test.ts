@@ -10,7 +10,7 @@ import {
   saveStoredUser,
   saveTokens,
 } from "./tokenStorage";
-import type { User } from "./types";
+import { testUser } from "@shell/test/users";
 
 const tokens = (tag: string) => ({
   accessToken: `access-${tag}`,
@@ -18,7 +18,7 @@ const tokens = (tag: string) => ({
   refreshToken: `refresh-${tag}`,
   refreshTokenExpiresAt: "2099-01-02T00:00:00.000Z",
 });
-const user = { id: "u1", email: "a@b.c" } as User;
+const user = testUser();
 
 function pageLoad(type: "navigate" | "reload") {
   __resetTokenStorageForTests();

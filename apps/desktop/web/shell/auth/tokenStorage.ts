@@ -2,7 +2,7 @@
 // (protected per user by the native side) or web storage in a browser.
 import { isDesktop } from "@shell/platform/flags";
 import { loadAuthStore } from "@shell/platform/bridge";
-import type { StoredTokens, User } from "./types";
+import { userRecordSchema, type StoredTokens, type User } from "./types";
 
 const TOKEN_KEYS = ["accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt"] as const;
 const USER_KEY = "user";
@@ -81,7 +81,7 @@ export async function saveStoredUser(user: User, rememberMe: boolean): Promise<v
   webStorage(rememberMe ? "local" : "session")?.setItem(USER_KEY, text);
 }
 
-/** The stored user, or null; raises when the stored text is not JSON. */
+/** The stored user, or null; raises when the stored text is not JSON or not a user record. */
 export async function loadStoredUser(): Promise<User | null> {
   let text: string | null;
   if (isDesktop) {
@@ -93,7 +93,12 @@ export async function loadStoredUser(): Promise<User | null> {
     text = (local?.getItem(USER_KEY) != null ? local.getItem(USER_KEY) : webStorage("session")?.getItem(USER_KEY)) ?? null;
   }
   if (!text) return null;
-  return JSON.parse(text) as User;
+  const checked = userRecordSchema.safeParse(JSON.parse(text));
+  if (!checked.success) {
+    const detail = checked.error.issues.map((i) => `${i.path.join(".") || "(root)"}: ${i.message}`).join("; ");
+    throw new Error(`The stored user record is unusable: ${detail}`);
+  }
+  return checked.data as unknown as User;
 }
 
 export async function clearStoredAuth(): Promise<void> {

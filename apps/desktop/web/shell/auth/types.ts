@@ -71,5 +71,13 @@ export const storedTokensSchema = z.object({
   refreshTokenExpiresAt: z.string(),
 });
 
-// Just enough of a user record to sign someone in; everything else is kept as sent.
-export const userRecordSchema = z.looseObject({ id: z.string().min(1) });
+// What the signed-in frame reads without a guard; everything else is kept as sent.
+export const userRecordSchema = z.looseObject({
+  id: z.string().min(1),
+  email: z.string(),
+  name: z.looseObject({
+    firstName: z.string().nullish(),
+    lastName: z.string().nullish(),
+    fullName: z.string(),
+  }),
+});

@@ -5,6 +5,7 @@ import { RouterProvider, type AnyRouter } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { useAuthStore } from "@shell/auth/authStore";
+import { startSessionLifecycle } from "@shell/auth/sessionExpiryWatch";
 import { useAccountSwitchGuard } from "@shell/data/accountSwitchGuard";
 import { registeredAreas } from "@shell/areas/registry";
 import { TooltipProvider } from "@shell/ui/tooltip";
@@ -29,14 +30,16 @@ function AreaAppEffects() {
   );
 }
 
-/** The shell's start-up: the restore, then the account-switch guard. */
-function ShellStartup({ queryClient }: { queryClient: QueryClient }) {
+/** The shell's start-up: the restore, the session lifecycle, then the account-switch guard. */
+function ShellStartup({ router, queryClient }: { router: AnyRouter; queryClient: QueryClient }) {
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
     started.current = true;
     void useAuthStore.getState().initialise();
   }, []);
+  // Outlives every layout: a sign-out from any cause ends on the start page.
+  useEffect(() => startSessionLifecycle({ goHome: () => void router.navigate({ to: "/" }) }), [router]);
   useAccountSwitchGuard(queryClient);
   return null;
 }
@@ -53,7 +56,7 @@ export function App({ router, queryClient = defaultQueryClient }: AppProps) {
   // Siblings' effects run in order: the shell's start-up first, then the areas'.
   return (
     <>
-      <ShellStartup queryClient={queryClient} />
+      <ShellStartup router={router} queryClient={queryClient} />
       <AreaAppEffects />
       {isInitialising ? (
         <LoadingView />

@@ -6,7 +6,6 @@ import { useTranslation } from "@shell/i18n";
 import { MAIN_CONTENT_ID } from "@shell/lib/focus";
 import { isDesktop } from "@shell/platform/flags";
 import { useAuthStore } from "@shell/auth/authStore";
-import { useSessionExpiryWatch } from "@shell/auth/sessionExpiryWatch";
 import { useLogoutGuard, type SignOutOptions } from "@shell/data/logoutGuard";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { OfflineBanner } from "@shell/feedback/OfflineBanner";
@@ -78,7 +77,6 @@ function SignedInFrame() {
     goToDashboard,
   });
 
-  useSessionExpiryWatch();
   useEffect(() => installDragRegions(), []);
 
   const signOut = async (options: SignOutOptions) => {
