@@ -72,7 +72,16 @@ describe("speech stand-in", () => {
     return r.body.data.token;
   };
   const wsUrl = (t, query = QUERY) => `${ctx.s.url.replace("http", "ws")}/v1/speech-to-text/realtime?token=${encodeURIComponent(t)}&${query}`;
-  const control = (method, path, body) => ctx.call(method, `/__standin/speech${path}`, { body });
+  // Test controls live at the server's root, outside the API's base path.
+  const control = async (method, path, body) => {
+    const res = await fetch(`${ctx.s.url}/__standin/speech${path}`, {
+      method,
+      headers: body === undefined ? {} : { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await res.text();
+    return { status: res.status, body: text ? JSON.parse(text) : undefined };
+  };
   const sessionRecord = async (id) => (await control("GET", "/sessions")).body.data.find((r) => r.id === id);
 
   test("the token call needs a signed-in user", async () => {
