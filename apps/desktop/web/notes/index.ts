@@ -4,3 +4,14 @@ import type { AreaDeclaration } from "@shell/areas/contract";
 export const notesArea = {
   name: "notes",
 } satisfies AreaDeclaration;
+
+// What other areas may use: the study assistant.
+export { StudyAssistantProvider, DISCLAIMER_HIDDEN_KEY } from "./assistant/StudyAssistantProvider";
+export type { StudyAssistantProviderProps } from "./assistant/StudyAssistantProvider";
+export { StudyAssistantPanel } from "./assistant/StudyAssistantPanel";
+export { useStudyAssistantContext } from "./assistant/context";
+export type { AssistantMessage, ConnectionStatus, StudyAssistantContextValue } from "./assistant/context";
+export { SessionStudyAssistant, useStudyAssistantBindings } from "./assistant/SessionStudyAssistant";
+export { getAgentToken, getAgentVoices, getVoiceSample, previewAgentVoice } from "./assistant/agentsApi";
+export type { AgentSession, AgentVoice, AgentVoiceList } from "./assistant/agentsApi";
+export { AgentOrb } from "./orb/AgentOrb";

@@ -4,6 +4,7 @@ import type { AgentVoiceList } from "./agentsApi";
 import { useStudyAssistantContext, type StudyAssistantContextValue } from "./context";
 import { type FakeAgentSession, fakeVoiceAgent } from "./fakeVoiceAgent";
 import { StudyAssistantProvider, type StudyAssistantProviderProps } from "./StudyAssistantProvider";
+import { installMics, type Mics } from "./testSupport";
 
 vi.mock("./elevenLabsVoiceAgent", () => import("./fakeVoiceAgent"));
 
@@ -29,33 +30,6 @@ const VOICES: AgentVoiceList = {
   ],
   defaultVoiceId: "v-sam",
 };
-
-interface Mics {
-  devices: { deviceId: string; label: string }[];
-  reportedDefault: string;
-  fail?: string;
-}
-
-function installMics({ devices, reportedDefault, fail }: Mics) {
-  const media = {
-    getUserMedia: vi.fn(async () => {
-      if (fail) throw Object.assign(new Error(fail), { name: fail });
-      return {
-        getAudioTracks: () => [{ getSettings: () => ({ deviceId: reportedDefault }) }],
-        getTracks: () => [{ stop: vi.fn() }],
-      };
-    }),
-    enumerateDevices: vi.fn(async () => [
-      { kind: "audioinput", deviceId: "default", label: "Default" },
-      ...devices.map((d) => ({ kind: "audioinput", ...d })),
-      { kind: "audiooutput", deviceId: "spk", label: "Speakers" },
-    ]),
-    addEventListener: vi.fn(),
-    removeEventListener: vi.fn(),
-  };
-  Object.defineProperty(navigator, "mediaDevices", { value: media, configurable: true });
-  return media;
-}
 
 let ctx: StudyAssistantContextValue;
 function Probe() {
@@ -396,10 +370,10 @@ describe("messages", () => {
     expect(logs).toContainEqual(["StudyAssistant", "error", "Session error"]);
   });
 
-  it.each([
-    ["returnToIdle", () => ctx.returnToIdle(), "idle"],
-    ["a newer start", () => void ctx.startSession(true), "connected"],
-  ] as const)("a start that arrives after %s is ended on arrival", async (_name, overtake, status) => {
+  it.each<[string, () => void, "idle" | "connected"]>([
+    ["returnToIdle", (): void => ctx.returnToIdle(), "idle"],
+    ["a newer start", (): void => void ctx.startSession(true), "connected"],
+  ])("a start that arrives after %s is ended on arrival", async (_name, overtake, status) => {
     fakeVoiceAgent.behaviour = "defer";
     await setup();
     await act(async () => {
