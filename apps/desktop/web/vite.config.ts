@@ -14,11 +14,17 @@ function chunkName(chunk: { name: string; facadeModuleId?: string | null }): str
 }
 
 // `--mode gallery` builds the development kit gallery on its own; the
-// release build never contains it.
+// release build never contains it. `--mode fake-agent` is the release build
+// with the study assistant's voice agent replaced by the scripted one.
 export default defineConfig(({ mode }) => ({
   plugins: [react(), tailwindcss()],
   resolve: {
-    alias: { "@shell": fileURLToPath(new URL("./shell", import.meta.url)) },
+    alias: [
+      { find: "@shell", replacement: fileURLToPath(new URL("./shell", import.meta.url)) },
+      ...(mode === "fake-agent"
+        ? [{ find: /^\.\/elevenLabsVoiceAgent$/, replacement: fileURLToPath(new URL("./notes/assistant/fakeVoiceAgent.ts", import.meta.url)) }]
+        : []),
+    ],
   },
   build: {
     outDir: mode === "gallery" ? "dist-gallery" : "dist",

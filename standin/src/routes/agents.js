@@ -32,7 +32,7 @@ export function registerAgentRoutes(router) {
     if (!/^\d{1,2}$/.test(ctx.params.n) || n >= SAMPLE_COUNT) throw notFound("Sample");
     if (!AGENT_VOICES.some((v) => v.voiceId === ctx.params.voiceId)) throw notFound("Voice");
     const host = ctx.req.headers.host ?? "127.0.0.1";
-    return ok(`http://${host}/__voice-sample/${encodeURIComponent(ctx.params.voiceId)}/${n}`);
+    return ok(`http://${host}/api/__voice-sample/${encodeURIComponent(ctx.params.voiceId)}/${n}`);
   });
 
   router.get("/__voice-sample/:voiceId/:n", (ctx) => {

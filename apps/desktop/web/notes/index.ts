@@ -14,4 +14,3 @@ export type { AssistantMessage, ConnectionStatus, StudyAssistantContextValue } f
 export { SessionStudyAssistant, useStudyAssistantBindings } from "./assistant/SessionStudyAssistant";
 export { getAgentToken, getAgentVoices, getVoiceSample, previewAgentVoice } from "./assistant/agentsApi";
 export type { AgentSession, AgentVoice, AgentVoiceList } from "./assistant/agentsApi";
-export { AgentOrb } from "./orb/AgentOrb";

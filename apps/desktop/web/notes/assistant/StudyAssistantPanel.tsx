@@ -1,5 +1,5 @@
 // The study assistant's view: start, connecting and conversation.
-import { useEffect, useId, useRef } from "react";
+import { lazy, Suspense, useEffect, useId, useRef } from "react";
 import {
   AudioLinesIcon,
   BotIcon,
@@ -25,8 +25,18 @@ import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell
 import { ReadingVoiceDialog } from "../../library/settings/ReadingVoiceDialog";
 import { microphoneLabel } from "../../recording/devices/inputDevices";
 import { RecordingSettingsDialog } from "../../recording/settings/RecordingSettingsDialog";
-import { AgentOrb, type OrbAgentState } from "../orb/AgentOrb";
+import type { AgentOrbProps, OrbAgentState } from "../orb/AgentOrb";
 import { type StudyAssistantContextValue, useStudyAssistantContext } from "./context";
+
+// The 3D library loads with the first orb shown, not with the first page.
+const LazyOrb = lazy(() => import("../orb/AgentOrb").then((m) => ({ default: m.AgentOrb })));
+function AgentOrb(props: AgentOrbProps) {
+  return (
+    <Suspense fallback={<div className={props.className} data-orb="loading" />}>
+      <LazyOrb {...props} />
+    </Suspense>
+  );
+}
 
 export const ASSISTANT_ORB_COLORS: [string, string] = ["#D2C0E1", "#9767B7"];
 const focusRing = "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-1";
