@@ -128,5 +128,12 @@ export const voiceAgentClient: VoiceAgentClient = {
   },
 };
 
-// The Chromium suite reaches the agent from the page.
-if (typeof window !== "undefined") (window as unknown as { __voiceAgent?: FakeVoiceAgent }).__voiceAgent = fakeVoiceAgent;
+// The Chromium suite reaches the agent from the page and may set it up before it loads.
+if (typeof window !== "undefined") {
+  const page = window as unknown as { __voiceAgent?: FakeVoiceAgent; __voiceAgentInit?: Partial<FakeVoiceAgent> };
+  page.__voiceAgent = fakeVoiceAgent;
+  const init = page.__voiceAgentInit ?? {};
+  for (const key of ["behaviour", "autoReply", "offersInputSwitch", "failInputSwitch"] as const) {
+    if (key in init) (fakeVoiceAgent as unknown as Record<string, unknown>)[key] = init[key];
+  }
+}
