@@ -11,6 +11,5 @@ export type { StudyAssistantProviderProps } from "./assistant/StudyAssistantProv
 export { StudyAssistantPanel } from "./assistant/StudyAssistantPanel";
 export { useStudyAssistantContext } from "./assistant/context";
 export type { AssistantMessage, ConnectionStatus, StudyAssistantContextValue } from "./assistant/context";
-export { SessionStudyAssistant, useStudyAssistantBindings } from "./assistant/SessionStudyAssistant";
-export { getAgentToken, getAgentVoices, getVoiceSample, previewAgentVoice } from "./assistant/agentsApi";
+export { getAgentToken, getAgentVoices } from "./assistant/agentsApi";
 export type { AgentSession, AgentVoice, AgentVoiceList } from "./assistant/agentsApi";

@@ -1,5 +1,5 @@
 import { PlaceholderPage } from "@shell/routes/placeholders";
-import { SessionStudyAssistant } from "../notes";
+import { SessionStudyAssistant } from "./StudyAssistantHost";
 
 // Until the viewer lands, the placeholder shows the session's study assistant beside it.
 export const SessionPage = ({ sessionId }: { sessionId: string }) => (

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 const apiRequest = vi.hoisted(() => vi.fn());
 vi.mock("@shell/api/client", () => ({ apiRequest }));
 
-import { AgentAnswerError, getAgentToken, getAgentVoices, getVoiceSample, previewAgentVoice } from "./agentsApi";
+import { AgentAnswerError, getAgentToken, getAgentVoices } from "./agentsApi";
 
 const answer = (data: unknown) => apiRequest.mockResolvedValueOnce({ status: "success", data });
 
@@ -51,15 +51,5 @@ describe("agent calls", () => {
     answer({ defaultVoiceId: "v1" });
     await expect(getAgentVoices("fr fr")).rejects.toBeInstanceOf(AgentAnswerError);
     expect(apiRequest).toHaveBeenCalledWith("/self/agents/voices/fr%20fr");
-  });
-
-  it("previews a voice with a sample drawn from 0 to 17", async () => {
-    for (const [random, n] of [[0, 0], [0.5, 9], [0.9999, 17]] as const) {
-      answer("http://127.0.0.1/sample.wav");
-      await expect(previewAgentVoice("v 1", () => random)).resolves.toBe("http://127.0.0.1/sample.wav");
-      expect(apiRequest).toHaveBeenLastCalledWith(`/self/voices/v%201/sample/${n}`);
-    }
-    answer({ url: "x" });
-    await expect(getVoiceSample("v1", 0)).rejects.toBeInstanceOf(AgentAnswerError);
   });
 });

@@ -48,17 +48,3 @@ export async function getAgentVoices(lang = "eng"): Promise<AgentVoiceList> {
   );
   return { voices, defaultVoiceId: typeof data.defaultVoiceId === "string" ? data.defaultVoiceId : "" };
 }
-
-/** A playable address of sample n of a voice. */
-export async function getVoiceSample(voiceId: string, n: number): Promise<string> {
-  const answer = await apiRequest<ApiEnvelope<unknown>>(`/self/voices/${seg(voiceId)}/sample/${seg(String(n))}`);
-  if (typeof answer?.data !== "string" || answer.data === "") throw new AgentAnswerError("The voice sample answer has no address");
-  return answer.data;
-}
-
-export const VOICE_SAMPLE_COUNT = 18;
-
-/** A sample address of the voice, the sample drawn uniformly from the 18 there are. */
-export function previewAgentVoice(voiceId: string, random: () => number = Math.random): Promise<string> {
-  return getVoiceSample(voiceId, Math.min(VOICE_SAMPLE_COUNT - 1, Math.floor(random() * VOICE_SAMPLE_COUNT)));
-}

@@ -1,13 +1,12 @@
-// The study assistant of one session with the hosts' bindings: its agent
+// The session page's study assistant with the host's bindings: its agent
 // token, the "eng" voice list, voice previews, the display language's name
 // and the reading voice chosen for it.
 import { useCallback } from "react";
 import { LOCALES } from "@shell/i18n";
 import { useReadingVoiceStore } from "@shell/stores/readingVoiceStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
-import { getAgentToken, getAgentVoices, previewAgentVoice } from "./agentsApi";
-import { StudyAssistantPanel } from "./StudyAssistantPanel";
-import { StudyAssistantProvider } from "./StudyAssistantProvider";
+import { getAgentToken, getAgentVoices, StudyAssistantPanel, StudyAssistantProvider } from "../notes";
+import { previewVoiceSample } from "./api/voiceSamples";
 
 export function displayLanguageLabel(code: string): string {
   return LOCALES.find((l) => l.code === code)?.label ?? code;
@@ -23,7 +22,7 @@ export function useStudyAssistantBindings(sessionId: string) {
   return {
     onGetToken,
     onGetVoices: getAgentVoices as () => ReturnType<typeof getAgentVoices>,
-    onPreviewVoice: previewAgentVoice as (voiceId: string) => Promise<string>,
+    onPreviewVoice: previewVoiceSample as (voiceId: string) => Promise<string>,
     displayLanguageName: displayLanguageLabel(displayLanguage),
     preferredVoiceId,
   };
