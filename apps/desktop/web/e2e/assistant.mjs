@@ -7,7 +7,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { serveFolder } from "./server.mjs";
-import { ARGS, CHROMIUM, finish, test, until } from "./harness.mjs";
+import { ARGS, CHROMIUM, finish, test, until, withoutTour } from "./harness.mjs";
 import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -23,15 +23,6 @@ const CHROMIUM_ARGS = [
   "--use-fake-ui-for-media-stream",
 ];
 
-function withoutTour() {
-  const key = "cv-onboarding-offered";
-  localStorage.setItem(key, "1");
-  const remove = Storage.prototype.removeItem;
-  Storage.prototype.removeItem = function (k) {
-    if (this === localStorage && k === key) return;
-    return remove.call(this, k);
-  };
-}
 
 async function main() {
   const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
@@ -78,6 +69,13 @@ async function main() {
     await panel.screenshot({ path: join(shots, `assistant-${name}.png`) });
   }
   const setTheme = (page, dark) => page.evaluate((on) => document.documentElement.classList.toggle("dark", on), dark);
+  async function shootBothThemes(page, panel, name) {
+    for (const dark of [false, true]) {
+      await setTheme(page, dark);
+      await shoot(page, panel, `${name}-${dark ? "dark" : "light"}`);
+    }
+    await setTheme(page, false);
+  }
 
   try {
     await test("start → connecting → conversation, talk bar, typed question, end and restart", async () => {
@@ -94,20 +92,12 @@ async function main() {
         const box = panel.locator("[data-orb]").first();
         assert.equal(await box.evaluate((el) => getComputedStyle(el).backgroundColor), "rgba(0, 0, 0, 0)", "an empty, transparent box");
       }
-      for (const dark of [false, true]) {
-        await setTheme(page, dark);
-        await shoot(page, panel, `start-${dark ? "dark" : "light"}`);
-      }
-      await setTheme(page, false);
+      await shootBothThemes(page, panel, "start");
 
       // Connecting: held until the test lets the agent connect.
       await panel.getByRole("button", { name: "Start conversation" }).click();
       await panel.getByText("Connecting to study assistant…").waitFor();
-      for (const dark of [false, true]) {
-        await setTheme(page, dark);
-        await shoot(page, panel, `connecting-${dark ? "dark" : "light"}`);
-      }
-      await setTheme(page, false);
+      await shootBothThemes(page, panel, "connecting");
       await agent(page, () => {
         window.__voiceAgent.autoReply = true;
         window.__voiceAgent.pending[0].resolve();
@@ -125,11 +115,7 @@ async function main() {
       assert.equal(typeof options.overrides.tts.voiceId, "string");
       await agent(page, () => window.__voiceAgent.last().outputData.push(40, 180, 90));
       await agent(page, () => window.__voiceAgent.last().inputData.push(120));
-      for (const dark of [false, true]) {
-        await setTheme(page, dark);
-        await shoot(page, panel, `talk-${dark ? "dark" : "light"}`);
-      }
-      await setTheme(page, false);
+      await shootBothThemes(page, panel, "talk");
 
       await panel.getByRole("button", { name: "Switch to text" }).click();
       const box = panel.getByRole("textbox", { name: "Get quick answers from your study content…" });
@@ -139,11 +125,7 @@ async function main() {
       await panel.getByText("Here is what the session says about it.").waitFor();
       assert.equal(await panel.locator("[data-role=agent]").count(), 2, "a two-line answer is two messages");
       await panel.getByText("You're chatting with an AI study assistant", { exact: false }).waitFor();
-      for (const dark of [false, true]) {
-        await setTheme(page, dark);
-        await shoot(page, panel, `conversation-${dark ? "dark" : "light"}`);
-      }
-      await setTheme(page, false);
+      await shootBothThemes(page, panel, "conversation");
 
       await panel.getByRole("button", { name: "End conversation" }).click();
       await panel.getByText("Conversation ended.").waitFor();

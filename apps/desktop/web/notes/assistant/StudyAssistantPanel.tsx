@@ -20,11 +20,10 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { Button } from "@shell/ui/button";
 import { Label } from "@shell/ui/label";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@shell/ui/select";
+import { Select, SelectTrigger, SelectValue } from "@shell/ui/select";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import { ReadingVoiceDialog } from "../../library/settings/ReadingVoiceDialog";
-import { microphoneLabel } from "../../recording/devices/inputDevices";
-import { RecordingSettingsDialog } from "../../recording/settings/RecordingSettingsDialog";
+import { MicrophoneSelectContent, RecordingSettingsDialog } from "../../recording/settings/RecordingSettingsDialog";
 import type { AgentOrbProps, OrbAgentState } from "../orb/AgentOrb";
 import { type StudyAssistantContextValue, useStudyAssistantContext } from "./context";
 
@@ -112,13 +111,7 @@ function StartView({ ctx }: { ctx: StudyAssistantContextValue }) {
               <SelectTrigger id="mic-select" aria-label={t("session.microphone")} size="sm">
                 <SelectValue placeholder={t("session.microphone")} />
               </SelectTrigger>
-              <SelectContent>
-                {ctx.inputDevices.map((d) => (
-                  <SelectItem key={d.deviceId} value={d.deviceId}>
-                    {microphoneLabel(d, t)}
-                  </SelectItem>
-                ))}
-              </SelectContent>
+              <MicrophoneSelectContent devices={ctx.inputDevices} />
             </Select>
           </div>
         ) : null}

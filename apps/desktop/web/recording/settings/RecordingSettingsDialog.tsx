@@ -19,6 +19,20 @@ export interface RecordingSettingsDialogProps {
   onToolbarDockedChange?(docked: boolean): void;
 }
 
+/** The options of a microphone select, each named by `microphoneLabel`. */
+export function MicrophoneSelectContent({ devices }: { devices: readonly AudioInputDevice[] }) {
+  const { t } = useTranslation();
+  return (
+    <SelectContent>
+      {devices.map((d) => (
+        <SelectItem key={d.deviceId} value={d.deviceId}>
+          {microphoneLabel(d, t)}
+        </SelectItem>
+      ))}
+    </SelectContent>
+  );
+}
+
 export function RecordingSettingsDialog({
   open,
   onOpenChange,
@@ -59,13 +73,7 @@ export function RecordingSettingsDialog({
               <SelectTrigger id={selectId} aria-label={t("recording.inputDevice")}>
                 <SelectValue placeholder={t("recording.noMicrophoneFound")} />
               </SelectTrigger>
-              <SelectContent>
-                {devices.map((d) => (
-                  <SelectItem key={d.deviceId} value={d.deviceId}>
-                    {microphoneLabel(d, t)}
-                  </SelectItem>
-                ))}
-              </SelectContent>
+              <MicrophoneSelectContent devices={devices} />
             </Select>
           </div>
           {onToolbarDockedChange ? (
