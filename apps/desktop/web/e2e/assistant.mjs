@@ -35,9 +35,17 @@ async function main() {
   const student = [...standin.state.users.values()].find((u) => u.email === DEMO_USERS.student.email);
   const session = [...standin.state.sessions.values()].find((s) => s.userId === student.id && !s.deletedAt);
 
-  async function openSession(agentInit = {}) {
+  async function openSession(agentInit = {}, { noWebGl2 = false } = {}) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 820 }, permissions: ["microphone"] });
     await context.addInitScript(withoutTour);
+    if (noWebGl2) {
+      await context.addInitScript(() => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === "webgl2" ? null : getContext.call(this, kind, ...rest);
+        };
+      });
+    }
     // The scripted agent loads with the first start and takes these settings.
     await context.addInitScript((init) => (window.__voiceAgentInit = init), agentInit);
     const page = await context.newPage();
@@ -84,7 +92,7 @@ async function main() {
       await until(page, () => !document.querySelector("[data-panel=assistant]")?.textContent.includes("Loading voices"), null, "the voices");
       await page.waitForTimeout(300);
       assert.equal(await panel.getByRole("button", { name: "Start conversation" }).isEnabled(), true);
-      assert.equal(await panel.getByRole("combobox", { name: "Microphone" }).count(), 1, "fake microphones are listed");
+      await panel.getByRole("combobox", { name: "Microphone" }).waitFor({ timeout: 10_000 }); // the fake microphones
       await until(page, () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb !== "loading", null, "the orb");
       const orb = await orbState(panel);
       console.log(`       WebGL 2 ${orb === "webgl2" ? "ran" : "did not run"} (orb box: ${orb})`);
@@ -101,6 +109,8 @@ async function main() {
       await agent(page, () => {
         window.__voiceAgent.autoReply = true;
         window.__voiceAgent.pending[0].resolve();
+        // The microphone is heard, so the 10 s no-input message stays away.
+        window.__voiceAgent.last().vad(0.5);
       });
       await panel.getByRole("textbox", { name: "Get quick answers from your study content…" }).waitFor();
       // The talk bar after the 500 ms step.
@@ -143,6 +153,19 @@ async function main() {
       await panel.getByRole("button", { name: "Start text-only conversation" }).click();
       await panel.getByRole("alert").filter({ hasText: "Failed to connect to the study assistant. Please try again." }).waitFor();
       await panel.getByRole("button", { name: "Restart" }).waitFor();
+      await context.close();
+    });
+
+    await test("without WebGL 2 the orb is an empty, transparent box and the panel works", async () => {
+      const { page, context, panel, problems } = await openSession({}, { noWebGl2: true });
+      await until(page, () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb === "no-webgl2", null, "the empty orb box");
+      const box = panel.locator("[data-orb]").first();
+      assert.equal(await box.evaluate((el) => getComputedStyle(el).backgroundColor), "rgba(0, 0, 0, 0)");
+      assert.deepEqual(await box.boundingBox().then((b) => [Math.round(b.width), Math.round(b.height)]), [96, 96]);
+      await shoot(page, panel, "start-no-webgl2-light");
+      await panel.getByRole("button", { name: "Start text-only conversation" }).click();
+      await panel.getByRole("textbox", { name: "Get quick answers from your study content…" }).waitFor();
+      assert.deepEqual(problems, []);
       await context.close();
     });
 
