@@ -5,7 +5,7 @@ import type { AgentVoiceList } from "./agentsApi";
 import { fakeVoiceAgent, type FakeAgentSession } from "./fakeVoiceAgent";
 import { StudyAssistantPanel } from "./StudyAssistantPanel";
 import { StudyAssistantProvider, type StudyAssistantProviderProps } from "./StudyAssistantProvider";
-import { installMics } from "./testSupport";
+import { installMics } from "@shell/test/mediaDevices";
 
 vi.mock("./elevenLabsVoiceAgent", () => import("./fakeVoiceAgent"));
 

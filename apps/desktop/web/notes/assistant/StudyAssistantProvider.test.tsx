@@ -4,7 +4,7 @@ import type { AgentVoiceList } from "./agentsApi";
 import { useStudyAssistantContext, type StudyAssistantContextValue } from "./context";
 import { type FakeAgentSession, fakeVoiceAgent } from "./fakeVoiceAgent";
 import { StudyAssistantProvider, type StudyAssistantProviderProps } from "./StudyAssistantProvider";
-import { installMics, type Mics } from "./testSupport";
+import { installMics, type Mics } from "@shell/test/mediaDevices";
 
 vi.mock("./elevenLabsVoiceAgent", () => import("./fakeVoiceAgent"));
 

@@ -3,8 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { needsInputDeviceSwitch } from "../../recording/devices/inputDevices";
-import { useAudioInputDevices } from "../../recording/devices/useAudioInputDevices";
+import { needsInputDeviceSwitch, useAudioInputDevices } from "../../recording";
 import type { AgentVoice, AgentVoiceList } from "./agentsApi";
 import { type AssistantMessage, type ConnectionStatus, StudyAssistantContext, type StudyAssistantContextValue } from "./context";
 import { loadVoiceAgentClient, type VoiceAgentSession, type VoiceAgentStartOptions } from "./voiceAgentClient";

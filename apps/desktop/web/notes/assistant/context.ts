@@ -1,6 +1,6 @@
 // The state the study assistant publishes to its panel.
 import { createContext, useContext } from "react";
-import type { AudioInputDevice } from "../../recording/devices/inputDevices";
+import type { AudioInputDevice } from "../../recording";
 import type { AgentVoice } from "./agentsApi";
 
 export type ConnectionStatus = "idle" | "connecting" | "connected" | "disconnected";

@@ -21,7 +21,7 @@ describe("petal phases", () => {
 
   it("follows the 32-bit generator exactly, also for a seed near 2³²", () => {
     // By hand: s = (4294967295 + 2654435769) mod 2³² = 2654435768, then the mixing steps.
-    let s = 2654435768;
+    const s = 2654435768;
     let t = (s ^ (s >>> 16)) >>> 0;
     t = Number((BigInt(t) * 569420461n) % 2n ** 32n);
     t = (t ^ (t >>> 15)) >>> 0;

@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { i18n } from "@shell/i18n";
-import { installMics } from "../../notes/assistant/testSupport";
+import { installMics } from "@shell/test/mediaDevices";
 import { isRealInputDeviceId, microphoneLabel, needsInputDeviceSwitch, pickInputDevice } from "./inputDevices";
 import { useAudioInputDevices } from "./useAudioInputDevices";
 

@@ -1,4 +1,4 @@
-// Shared by the assistant's tests: a stand-in of the web view's media devices.
+// Shared by tests: a stand-in of the web view's media devices (microphones).
 import { vi } from "vitest";
 
 export interface Mics {
