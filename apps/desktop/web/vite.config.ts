@@ -16,7 +16,8 @@ function chunkName(chunk: { name: string; facadeModuleId?: string | null }): str
 
 // `--mode gallery` builds the development kit gallery on its own, and
 // `--mode live-caption-test` the live-captioning check page; the release
-// build never contains either.
+// build never contains either. `--mode fake-agent` is the release build with
+// the study assistant's voice agent replaced by the scripted one.
 const TEST_PAGES: Record<string, Record<string, string>> = {
   gallery: { gallery: "./gallery.html", library: "./library-gallery.html" },
   "live-caption-test": { index: "./live-caption-test.html" },
@@ -25,7 +26,12 @@ const TEST_PAGES: Record<string, Record<string, string>> = {
 export default defineConfig(({ mode }) => ({
   plugins: [react(), tailwindcss(), pdfAssets()],
   resolve: {
-    alias: { "@shell": fileURLToPath(new URL("./shell", import.meta.url)) },
+    alias: [
+      { find: "@shell", replacement: fileURLToPath(new URL("./shell", import.meta.url)) },
+      ...(mode === "fake-agent"
+        ? [{ find: /^\.\/elevenLabsVoiceAgent$/, replacement: fileURLToPath(new URL("./notes/assistant/fakeVoiceAgent.ts", import.meta.url)) }]
+        : []),
+    ],
   },
   build: {
     outDir: TEST_PAGES[mode] ? `dist-${mode}` : "dist",

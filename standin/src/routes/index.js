@@ -7,6 +7,7 @@ import { registerMediaRoutes } from "./media.js";
 import { registerPeopleRoutes } from "./people.js";
 import { registerBookmarkBatchRoutes } from "./bookmarkBatch.js";
 import { registerSlideRoutes } from "./slides.js";
+import { registerAgentRoutes } from "./agents.js";
 
 export const routeModules = [
   registerAuthRoutes,
@@ -17,4 +18,5 @@ export const routeModules = [
   registerPeopleRoutes,
   registerBookmarkBatchRoutes,
   registerSlideRoutes,
+  registerAgentRoutes,
 ];

@@ -25,7 +25,7 @@ function silentWav() {
   return buf;
 }
 
-const WAV = silentWav();
+export const WAV = silentWav();
 
 export function registerMediaRoutes(router) {
   router.get("/__media/:uploadId", (ctx) => {

@@ -87,3 +87,15 @@ export function finish() {
   console.log(`${results.length - failed.length} passed, ${failed.length} failed`);
   process.exit(failed.length ? 1 : 0);
 }
+
+// Pages tested without the guided tour, which the first dashboard visit
+// offers: its offered flag is set and outlives the sign-in's wipe.
+export function withoutTour() {
+  const key = "cv-onboarding-offered";
+  localStorage.setItem(key, "1");
+  const remove = Storage.prototype.removeItem;
+  Storage.prototype.removeItem = function (k) {
+    if (this === localStorage && k === key) return;
+    return remove.call(this, k);
+  };
+}

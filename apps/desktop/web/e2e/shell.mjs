@@ -6,23 +6,12 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serveFolder } from "./server.mjs";
-import { fakeDesktop, finish, launchChromium, test, until } from "./harness.mjs";
+import { fakeDesktop, finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
 import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
 
-// These pages are tested without the guided tour, which the first dashboard
-// visit offers: its offered flag is set and outlives the sign-in's wipe.
-function withoutTour() {
-  const key = "cv-onboarding-offered";
-  localStorage.setItem(key, "1");
-  const remove = Storage.prototype.removeItem;
-  Storage.prototype.removeItem = function (k) {
-    if (this === localStorage && k === key) return;
-    return remove.call(this, k);
-  };
-}
 
 async function main() {
   const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });

@@ -26,3 +26,6 @@ export const libraryArea = {
 } satisfies AreaDeclaration;
 
 export { listNoteTakerSessions } from "./sessions/sessionsApi";
+
+// The reading voice dialog, also used by the study assistant.
+export { ReadingVoiceDialog, type ReadingVoiceDialogProps, type ReadingVoiceOption } from "./settings/ReadingVoiceDialog";

@@ -23,3 +23,8 @@ export const recordingArea = {
 
 export { useRecordingActivityStore, type RecordingActivityState } from "./stores/recordingActivityStore";
 export { wipeNativeRecordings } from "./wipe";
+
+// The microphone list and dialog, also used by the study assistant.
+export { needsInputDeviceSwitch, type AudioInputDevice } from "./devices/inputDevices";
+export { useAudioInputDevices, type AudioInputDevicesState, type AudioInputStatus } from "./devices/useAudioInputDevices";
+export { MicrophoneSelectContent, RecordingSettingsDialog, type RecordingSettingsDialogProps } from "./settings/RecordingSettingsDialog";

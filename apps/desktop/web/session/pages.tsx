@@ -1,6 +1,15 @@
 import { PlaceholderPage } from "@shell/routes/placeholders";
+import { SessionStudyAssistant } from "./StudyAssistantHost";
 
-export const SessionPage = ({ sessionId }: { sessionId: string }) => <PlaceholderPage name="Session" detail={sessionId} />;
+// Until the viewer lands, the placeholder shows the session's study assistant beside it.
+export const SessionPage = ({ sessionId }: { sessionId: string }) => (
+  <div className="flex min-h-0 flex-1 flex-wrap gap-4">
+    <PlaceholderPage name="Session" detail={sessionId} />
+    <aside className="flex h-[36rem] w-full max-w-md flex-col rounded-xl border border-border bg-card" data-panel="assistant">
+      <SessionStudyAssistant key={sessionId} sessionId={sessionId} />
+    </aside>
+  </div>
+);
 export const PopoutPage = ({ sessionId, panelId }: { sessionId: string; panelId: string }) => (
   <PlaceholderPage name="Pop-out panel" detail={`${sessionId} / ${panelId}`} />
 );
