@@ -7,6 +7,7 @@ import { createState, userRecord } from "./state.js";
 import { createTokenIssuer } from "./tokens.js";
 import { routeModules } from "./routes/index.js";
 import { registerControlRoutes } from "./routes/control.js";
+import { createCollab } from "./collab/server.js";
 
 const CORS = {
   "Access-Control-Allow-Origin": "*",
@@ -74,6 +75,8 @@ export function createStandin(options = {}) {
   const router = createRouter();
   const ctxBase = { get state() { return state; }, auth, config, control, tokens, userRecord };
   for (const register of routeModules) register(router, ctxBase);
+  const collab = createCollab({ tokens, getState: () => state, now, onError: options.onError });
+  collab.registerRoutes(router);
   registerControlRoutes(router, {
     ...ctxBase,
     resetState() {
@@ -201,9 +204,14 @@ export function createStandin(options = {}) {
     });
   });
 
+  server.on("upgrade", (req, socket, head) => {
+    if (!collab.handleUpgrade(req, socket, head)) socket.destroy();
+  });
+
   return {
     server,
     control,
+    collab,
     config,
     auth,
     get state() {
@@ -226,6 +234,7 @@ export function createStandin(options = {}) {
     },
     async close() {
       control.reset();
+      await collab.close();
       server.closeAllConnections?.();
       await new Promise((resolve) => server.close(() => resolve()));
     },
