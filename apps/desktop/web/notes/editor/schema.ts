@@ -4,6 +4,7 @@
 import type { AnyExtension, Extensions } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
 import Highlight from "@tiptap/extension-highlight";
+import Link, { isAllowedUri } from "@tiptap/extension-link";
 import Subscript from "@tiptap/extension-subscript";
 import Superscript from "@tiptap/extension-superscript";
 import { Color, FontFamily, FontSize, TextStyle } from "@tiptap/extension-text-style";
@@ -16,6 +17,42 @@ import { ImageWithAlt } from "../images/imageWithAlt";
 export const LINK_CLASS = "text-primary underline cursor-pointer";
 // Links keep the editor's own scheme check: http, https, ftp, ftps, mailto,
 // tel, callto, sms, cid and xmpp; others are refused (pasted: empty href).
+
+// A pasted link with a refused scheme keeps its text and mark, with an empty href.
+const NoteLink = Link.extend({
+  parseHTML() {
+    return [{ tag: "a[href]" }];
+  },
+  addAttributes() {
+    const parent = this.parent?.() ?? {};
+    return {
+      ...parent,
+      href: {
+        default: null,
+        parseHTML: (el: HTMLElement) => {
+          const href = el.getAttribute("href");
+          return href && isAllowedUri(href, this.options.protocols) ? href : "";
+        },
+      },
+    };
+  },
+});
+
+// A highlight without a colour stores null, not an empty text.
+const NoteHighlight = Highlight.extend({
+  addAttributes() {
+    const parent = this.parent?.() ?? {};
+    return {
+      ...parent,
+      color: {
+        default: null,
+        parseHTML: (el: HTMLElement) => el.getAttribute("data-color") || el.style.backgroundColor || null,
+        renderHTML: (attrs: { color?: string | null }) =>
+          attrs.color ? { "data-color": attrs.color, style: `background-color: ${attrs.color}; color: inherit` } : {},
+      },
+    };
+  },
+});
 
 export interface NoteSchemaOptions {
   /** With collaboration the Yjs binding keeps the undo history instead. */
@@ -31,16 +68,17 @@ export function noteSchemaExtensions(options: NoteSchemaOptions = {}): Extension
     StarterKit.configure({
       heading: { levels: [1, 2, 3, 4, 5, 6] },
       undoRedo: ownHistory ? { depth: 100, newGroupDelay: 500 } : false,
-      link: {
-        openOnClick: false,
-        autolink: true,
-        linkOnPaste: true,
-        defaultProtocol: "http",
-        HTMLAttributes: { class: LINK_CLASS, target: "_blank", rel: "noopener noreferrer nofollow" },
-      },
+      link: false,
+    }),
+    NoteLink.configure({
+      openOnClick: false,
+      autolink: true,
+      linkOnPaste: true,
+      defaultProtocol: "http",
+      HTMLAttributes: { class: LINK_CLASS, target: "_blank", rel: "noopener noreferrer nofollow" },
     }),
     Typography,
-    Highlight.configure({ multicolor: true }),
+    NoteHighlight.configure({ multicolor: true }),
     Subscript,
     Superscript,
     configureMathematics(options.onEditMath),
