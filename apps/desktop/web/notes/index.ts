@@ -15,3 +15,4 @@ export { configureMathematics, insertInlineMath, applyMathEdit, type MathEditReq
 export { useMathDialog } from "./math/useMathDialog";
 export { MathInputDialog } from "./math/MathInputDialog";
 export { countMissingAltText } from "./images/altText";
+export { SessionPersonalNotes } from "./SessionPersonalNotes";
