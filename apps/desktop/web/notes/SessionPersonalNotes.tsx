@@ -7,6 +7,7 @@ import { getSession } from "@shell/sessions/sessionsApi";
 import { createLogger } from "@shell/lib/logger";
 import { NotesPanel, personalNotesName } from "./NotesPanel";
 import { ANONYMOUS } from "./editor/NoteEditor";
+import { UnsyncedNotesGuard } from "./collab/UnsyncedNotesGuard";
 
 const log = createLogger("NoteEditor");
 
@@ -30,6 +31,7 @@ export function SessionPersonalNotes({ sessionId, collabServerUrl = appConfig.co
   if (isShared === null) return null;
   return (
     <div className="mx-auto flex h-[32rem] w-full max-w-3xl flex-col px-8 pb-8">
+      <UnsyncedNotesGuard />
       <NotesPanel
         sessionId={personalNotesName(sessionId, isShared, user?.id)}
         collaboration={collabServerUrl ? { serverUrl: collabServerUrl, userName: user?.name?.fullName || ANONYMOUS } : undefined}
