@@ -16,5 +16,6 @@ run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run"
 run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
 run "web (shell pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:shell"
 run "web (guided tour in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:links"
+run "web (notes editor in Chromium against the collaboration stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notes"
 run "web (embedded page in the real window)" bash -c "cd '$here/apps/desktop/web' && npm run test:window"
 exit $status

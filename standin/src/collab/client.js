@@ -34,6 +34,14 @@ export function connectCollab({ url, name, token, document = new Y.Doc() }) {
       const fragment = document.getXmlFragment("default");
       fragment.insert(fragment.length, [p]);
     },
+    /** Shows this client's caret at `index` in the last paragraph's text. */
+    placeCaretInLastParagraph(index) {
+      const fragment = document.getXmlFragment("default");
+      const text = fragment.get(fragment.length - 1)?.get(0);
+      if (!(text instanceof Y.XmlText)) throw new Error("the last block holds no text");
+      const at = Y.relativePositionToJSON(Y.createRelativePositionFromTypeIndex(text, index));
+      provider.setAwarenessField("cursor", { anchor: at, head: at });
+    },
     destroy() {
       provider.destroy();
     },

@@ -43,9 +43,9 @@ export function inlineScriptHashes(html) {
   return hashes;
 }
 
-export function pagePolicy(html) {
+export function pagePolicy(html, connect = []) {
   const hashes = inlineScriptHashes(html);
-  return RELEASE_POLICY.map((d) => (d.startsWith("script-src ") ? [d, ...hashes].join(" ") : d)).join("; ");
+  return RELEASE_POLICY.map((d) => (d.startsWith("script-src ") ? [d, ...hashes].join(" ") : d.startsWith("connect-src ") ? [d, ...connect].join(" ") : d)).join("; ");
 }
 
 function forward(req, res, { host, port }) {
@@ -59,9 +59,10 @@ function forward(req, res, { host, port }) {
 
 /**
  * Serves `root`; addresses that name no file get `fallback` (the page).
- * With `proxy`, requests under its prefix go to that host and port instead.
+ * With `proxy`, requests under its prefix go to that host and port instead;
+ * `connect` adds origins to connect-src, as the loopback build's policy does.
  */
-export function serveFolder(root, fallback = "index.html", { proxy } = {}) {
+export function serveFolder(root, fallback = "index.html", { proxy, connect = [] } = {}) {
   const server = createServer(async (req, res) => {
     if (proxy && (req.url ?? "").startsWith(proxy.prefix)) {
       forward(req, res, proxy);
@@ -83,7 +84,7 @@ export function serveFolder(root, fallback = "index.html", { proxy } = {}) {
       }
       const type = TYPES[extname(file)] ?? "application/octet-stream";
       const headers = { "Content-Type": type, "Cache-Control": "no-store" };
-      if (extname(file) === ".html") headers["Content-Security-Policy"] = pagePolicy(body.toString("utf8"));
+      if (extname(file) === ".html") headers["Content-Security-Policy"] = pagePolicy(body.toString("utf8"), connect);
       res.writeHead(200, headers).end(body);
     } catch (error) {
       res.writeHead(500, { "Content-Type": "text/plain" }).end(String(error));
