@@ -7,7 +7,10 @@ import { createLogger } from "@shell/lib/logger";
 
 const log = createLogger("NoteEditor");
 
-const bytes = z.instanceof(Uint8Array);
+// Checked by tag, not instanceof: a message may come from another realm.
+const bytes = z
+  .custom<Uint8Array>((v) => ArrayBuffer.isView(v) && Object.prototype.toString.call(v) === "[object Uint8Array]")
+  .transform((v) => new Uint8Array(v));
 const message = z.discriminatedUnion("type", [
   z.object({ type: z.literal("update"), update: bytes }),
   z.object({ type: z.literal("sv"), sv: bytes, reply: z.boolean().optional() }),
