@@ -53,3 +53,11 @@ describe(`one remote update in ${PARAGRAPHS} paragraphs`, () => {
     Y.applyUpdate(ydoc, Y.encodeStateAsUpdate(remote, before), "remote");
   });
 });
+
+// Very long notes stay editable: the cost of a keystroke grows with the document, not beyond.
+const huge = new Editor({ extensions: noteSchemaExtensions(), content: Array.from({ length: 10_000 }, (_, i) => `<p>line ${i}</p>`).join("") });
+describe("one keystroke at the end of 10,000 paragraphs", () => {
+  bench("without collaboration", () => {
+    huge.commands.insertContentAt(huge.state.doc.content.size - 1, "a");
+  });
+});

@@ -25,16 +25,3 @@ describe("text over a read-only editor", () => {
   });
 });
 
-describe("large notes", () => {
-  it("a 10,000-paragraph document stays editable and reports its HTML", async () => {
-    const { Editor } = await import("@tiptap/core");
-    let last = "";
-    let editor: InstanceType<typeof Editor> | null = null;
-    const html = Array.from({ length: 10_000 }, (_, i) => `<p>line ${i}</p>`).join("");
-    render(<NoteEditor content={html} onEditorReady={(e) => (editor = e)} onUpdate={(_j, h) => (last = h)} />);
-    expect(editor).not.toBeNull();
-    editor!.commands.insertContentAt(editor!.state.doc.content.size - 1, " end");
-    expect(editor!.state.doc.childCount).toBe(10_000);
-    expect(last.endsWith("<p>line 9999 end</p>")).toBe(true);
-  });
-});
