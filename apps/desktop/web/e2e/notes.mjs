@@ -177,6 +177,18 @@ async function main() {
         await page.screenshot({ path: join(shots, `notes-simple-${theme}.png`) });
         await page.getByRole("button", { name: "Advanced toolbar, off" }).click();
         await page.screenshot({ path: join(shots, `notes-advanced-${theme}.png`) });
+        for (const step of ["200%", "50%"]) {
+          await page.locator("#toolbar-zoom").click();
+          await page.getByRole("option", { name: step, exact: true }).click();
+          // The scaled page fills the visible width exactly and the area never scrolls sideways.
+          const fits = await page.evaluate(() => {
+            const area = document.querySelector('[data-testid="note-editor-area"]');
+            const pageBox = area.querySelector(".note-editor-page").getBoundingClientRect();
+            return getComputedStyle(area).overflowX === "hidden" && Math.abs(pageBox.width - area.clientWidth) <= 1;
+          });
+          assert.ok(fits, `no horizontal scrolling at ${step}`);
+          await page.screenshot({ path: join(shots, `notes-zoom-${step.replace("%", "")}-${theme}.png`) });
+        }
         await context.close();
       });
     }

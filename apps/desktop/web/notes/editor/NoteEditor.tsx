@@ -256,7 +256,7 @@ export function NoteEditor({
           />
         )}
         <div
-          className={cn("note-editor-scroll relative", extraSmall ? "min-h-48" : "min-h-0 flex-1 overflow-auto")}
+          className={cn("note-editor-scroll relative", extraSmall ? "min-h-48 overflow-x-hidden" : "min-h-0 flex-1 overflow-y-auto overflow-x-hidden")}
           onClick={focusEnd}
           data-testid="note-editor-area"
         >
