@@ -25,3 +25,14 @@ describe("text over a read-only editor", () => {
   });
 });
 
+
+describe("document names", () => {
+  it.each<[boolean, string | null, string]>([
+    [false, "u-1", "s-1"],
+    [true, "u-1", "s-1-u-1"],
+    [true, null, "s-1"],
+  ])("shared %s, user %s → %s", async (shared, user, name) => {
+    const { personalNotesName } = await import("../NotesPanel");
+    expect(personalNotesName("s-1", shared, user)).toBe(name);
+  });
+});
