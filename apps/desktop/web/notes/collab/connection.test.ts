@@ -78,3 +78,25 @@ describe("window bridge", () => {
     b.destroy();
   });
 });
+
+describe("editor over a refused connection", () => {
+  it('shows "Offline" after "bad-token", keeps editing locally and counts the edit as unsynced', async () => {
+    const { render, screen, waitFor, act, cleanup } = await import("@testing-library/react");
+    const { createElement } = await import("react");
+    const { NoteEditor } = await import("../editor/NoteEditor");
+    const { Editor } = await import("@tiptap/core");
+    await control("POST", "/reset");
+    let editor: InstanceType<typeof Editor> | null = null;
+    render(createElement(NoteEditor, { collaboration: { serverUrl: url(), roomName: "room-ui", token: "bad-token" }, onEditorReady: (e) => (editor = e) }));
+    expect(screen.getByTestId("collab-status")).toHaveTextContent("Offline");
+    await waitFor(async () => expect((await control("GET", "/auth-log")).data).toHaveLength(1), { timeout: 10_000 });
+    await new Promise((r) => setTimeout(r, 500));
+    expect(screen.getByTestId("collab-status")).toHaveTextContent("Offline");
+    act(() => void editor!.commands.insertContent("typed after the refusal"));
+    expect(editor!.getText()).toContain("typed after the refusal");
+    expect(hasUnsyncedNotes()).toBe(true);
+    cleanup();
+    expect(hasUnsyncedNotes()).toBe(false);
+    expect((await control("GET", "/auth-log")).data).toHaveLength(1);
+  });
+});
