@@ -25,4 +25,4 @@ export const libraryArea = {
   },
 } satisfies AreaDeclaration;
 
-export { listNoteTakerSessions } from "./sessions/sessionsApi";
+export { getSession, listNoteTakerSessions } from "./sessions/sessionsApi";

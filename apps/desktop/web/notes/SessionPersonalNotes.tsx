@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { appConfig } from "@shell/config/env";
 import { useAuthStore } from "@shell/auth/authStore";
-import { getSession } from "@shell/sessions/sessionsApi";
+import { getSession } from "../library";
 import { createLogger } from "@shell/lib/logger";
 import { NotesPanel, personalNotesName } from "./NotesPanel";
 import { ANONYMOUS } from "./editor/NoteEditor";

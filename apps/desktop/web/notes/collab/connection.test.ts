@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
+import type { Editor } from "@tiptap/core";
 import { startTestStandin, demoUserId, type Standin } from "@shell/test/standin";
 import { createCollabConnection, type CollabStatus } from "./connection";
 import { createWindowBridge } from "./windowBridge";
@@ -84,9 +85,8 @@ describe("editor over a refused connection", () => {
     const { render, screen, waitFor, act, cleanup } = await import("@testing-library/react");
     const { createElement } = await import("react");
     const { NoteEditor } = await import("../editor/NoteEditor");
-    const { Editor } = await import("@tiptap/core");
     await control("POST", "/reset");
-    let editor: InstanceType<typeof Editor> | null = null;
+    let editor: Editor | null = null;
     render(createElement(NoteEditor, { collaboration: { serverUrl: url(), roomName: "room-ui", token: "bad-token" }, onEditorReady: (e) => (editor = e) }));
     expect(screen.getByTestId("collab-status")).toHaveTextContent("Offline");
     await waitFor(async () => expect((await control("GET", "/auth-log")).data).toHaveLength(1), { timeout: 10_000 });
