@@ -21,6 +21,10 @@ if [ -z "$api" ] && [ -x "$here/standin/start.sh" ]; then
   api="http://127.0.0.1:$port$base_path"
 fi
 export VITE_API_BASE_URL="${api:-http://127.0.0.1:8787/api}"
+# The stand-in serves the notes' collaboration on its own port.
+if [ -n "$use_standin" ]; then
+  export VITE_COLLAB_SERVER_URL="${VITE_COLLAB_SERVER_URL:-ws://127.0.0.1:$port/collaboration}"
+fi
 "$here/scripts/build.sh"
 if [ -n "$use_standin" ]; then
   # Started after the build so its demo sign-in is the last thing printed.

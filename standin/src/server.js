@@ -9,6 +9,7 @@ import { createTokenIssuer } from "./tokens.js";
 import { routeModules } from "./routes/index.js";
 import { registerControlRoutes } from "./routes/control.js";
 import { createSpeech } from "./speech/index.js";
+import { createCollab } from "./collab/server.js";
 
 const CORS = {
   "Access-Control-Allow-Origin": "*",
@@ -132,6 +133,8 @@ export function createStandin(options = {}) {
   for (const register of routeModules) register(router, ctxBase);
   const speech = createSpeech({ now, onError: options.onError });
   speech.registerRoutes(router);
+  const collab = createCollab({ tokens, getState: () => state, now, onError: options.onError });
+  collab.registerRoutes(router);
   registerControlRoutes(router, {
     ...ctxBase,
     resetState() {
@@ -288,13 +291,14 @@ export function createStandin(options = {}) {
   });
 
   server.on("upgrade", (req, socket, head) => {
-    if (!speech.handleUpgrade(req, socket, head)) socket.destroy();
+    if (!speech.handleUpgrade(req, socket, head) && !collab.handleUpgrade(req, socket, head)) socket.destroy();
   });
 
   return {
     server,
     control,
     speech,
+    collab,
     config,
     basePath,
     auth,
@@ -319,6 +323,7 @@ export function createStandin(options = {}) {
     async close() {
       control.reset();
       await speech.close();
+      await collab.close();
       server.closeAllConnections?.();
       await new Promise((resolve) => server.close(() => resolve()));
     },

@@ -145,7 +145,10 @@ std::string policy_with_local_service(std::string_view policy, std::string_view 
     if (at == std::string::npos || (at != 0 && out[at - 1] != ' ')) continue;
     auto end = out.find(';', at);
     if (end == std::string::npos) end = out.size();
-    out.insert(end, " " + std::string(origin));
+    std::string added = " " + std::string(origin);
+    // The stand-in's collaboration server answers WebSockets on the same port.
+    if (name == "connect-src ") added += " ws://" + std::string(origin.substr(origin.find("//") + 2));
+    out.insert(end, added);
   }
   return out;
 }

@@ -106,8 +106,8 @@ AppContext build_app_context(AssetTable assets);
 // ("http://127.0.0.1:PORT" or "http://localhost:PORT"); empty otherwise.
 extern const char* const kLocalServiceOrigin;
 
-// `policy` with `origin` added to connect-src, img-src and media-src, so the
-// pages may reach a service on the loopback. Anything but a plain http
+// `policy` with `origin` added to connect-src, img-src and media-src, and its
+// ws:// form to connect-src, so the pages may reach a service on the loopback. Anything but a plain http
 // loopback origin leaves the policy as it is.
 std::string policy_with_local_service(std::string_view policy, std::string_view origin);
 

@@ -28,6 +28,19 @@ export async function until(page, fn, arg, what) {
   }
 }
 
+/** Signs in through the log-in page and waits for the dashboard; answers the page errors seen. */
+export async function signInThroughForm(page, baseUrl, email, password) {
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  await page.goto(`${baseUrl}/login`);
+  await until(page, () => !!document.querySelector("#email"), null, "the login form");
+  await page.fill("#email", email);
+  await page.fill("#password", password);
+  await page.getByRole("button", { name: "Log in", exact: true }).click();
+  await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+  return problems;
+}
+
 // The desktop shell's injected object, enough for windows, stores and events.
 export function fakeDesktop() {
   const stores = new Map();

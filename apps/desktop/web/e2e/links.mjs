@@ -6,7 +6,7 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serveFolder } from "./server.mjs";
-import { fakeDesktop, finish, launchChromium, test, until } from "./harness.mjs";
+import { fakeDesktop, finish, launchChromium, signInThroughForm, test, until } from "./harness.mjs";
 import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -26,14 +26,7 @@ async function main() {
     await context.addInitScript(fakeDesktop);
     await context.clock.install();
     const page = await context.newPage();
-    const problems = [];
-    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-    await page.goto(`${ui.url}/login`);
-    await until(page, () => !!document.querySelector("#email"), null, "the login form");
-    await page.fill("#email", DEMO_USERS.student.email);
-    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-    await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    const problems = await signInThroughForm(page, ui.url, DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT);
     return { page, context, problems };
   }
 

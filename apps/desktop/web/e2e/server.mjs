@@ -60,7 +60,8 @@ function forward(req, res, { host, port }) {
 
 /**
  * Serves `root`; addresses that name no file get `fallback` (the page).
- * With `proxy`, requests under its prefix go to that host and port instead.
+ * With `proxy`, requests under its prefix go to that host and port instead;
+ * `connect` adds origins to connect-src, as the loopback build's policy does.
  */
 export function serveFolder(root, fallback = "index.html", { proxy, connect = [] } = {}) {
   const server = createServer(async (req, res) => {

@@ -25,7 +25,7 @@ export const libraryArea = {
   },
 } satisfies AreaDeclaration;
 
-export { listNoteTakerSessions } from "./sessions/sessionsApi";
 
 // The reading voice dialog, also used by the study assistant.
 export { ReadingVoiceDialog, type ReadingVoiceDialogProps, type ReadingVoiceOption } from "./settings/ReadingVoiceDialog";
+export { getSession, listNoteTakerSessions } from "./sessions/sessionsApi";

@@ -14,3 +14,15 @@ export { useStudyAssistantContext } from "./assistant/context";
 export type { AssistantMessage, ConnectionStatus, StudyAssistantContextValue } from "./assistant/context";
 export { getAgentToken, getAgentVoices } from "./assistant/agentsApi";
 export type { AgentSession, AgentVoice, AgentVoiceList } from "./assistant/agentsApi";
+
+// What other areas use of the notes editor.
+export { NoteEditor, DEFAULT_NOTE_PLACEHOLDER, COLLAB_CURSOR_COLOR, type NoteEditorProps } from "./editor/NoteEditor";
+export { NotesPanel, personalNotesName, currentAccessToken, type NotesPanelProps } from "./NotesPanel";
+export type { CollabConfig, CollabStatus } from "./collab/connection";
+export { hasUnsyncedNotes } from "./collab/unsynced";
+export { parseSeedDocument, type SeedSupplier } from "./editor/seed";
+export { configureMathematics, insertInlineMath, applyMathEdit, type MathEditRequest } from "./math/mathematics";
+export { useMathDialog } from "./math/useMathDialog";
+export { MathInputDialog } from "./math/MathInputDialog";
+export { countMissingAltText } from "./images/altText";
+export { SessionPersonalNotes } from "./SessionPersonalNotes";

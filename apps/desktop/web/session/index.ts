@@ -21,3 +21,4 @@ export {
   type SessionDetail,
   type TranscriptWord,
 } from "./api/sessionMedia";
+export { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from "./supplementary/heic";

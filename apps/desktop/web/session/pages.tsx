@@ -1,10 +1,14 @@
 import { PlaceholderPage } from "@shell/routes/placeholders";
+import { SessionPersonalNotes } from "../notes";
 import { SessionStudyAssistant } from "./StudyAssistantHost";
 
-// Until the viewer lands, the placeholder shows the session's study assistant beside it.
+// Until the viewer lands, the placeholder shows the session's personal notes and its study assistant.
 export const SessionPage = ({ sessionId }: { sessionId: string }) => (
   <div className="flex min-h-0 flex-1 flex-wrap gap-4">
-    <PlaceholderPage name="Session" detail={sessionId} />
+    <div className="flex min-w-0 flex-1 flex-col">
+      <PlaceholderPage name="Session" detail={sessionId} />
+      <SessionPersonalNotes sessionId={sessionId} />
+    </div>
     <aside className="flex h-[36rem] w-full max-w-md flex-col rounded-xl border border-border bg-card" data-panel="assistant">
       <SessionStudyAssistant key={sessionId} sessionId={sessionId} />
     </aside>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "config/app_context.hpp"
@@ -89,7 +90,8 @@ TEST(AppContext, ALocalServiceOriginIsAddedWhereThePagesReachTheService) {
     for (std::size_t i = 0; i < release.size(); ++i) {
       bool widened = release[i].starts_with("connect-src ") || release[i].starts_with("img-src ") ||
                      release[i].starts_with("media-src ");
-      EXPECT_EQ(local[i], widened ? release[i] + " " + origin : release[i]);
+      std::string ws = release[i].starts_with("connect-src ") ? std::string(" ws://") + (std::strchr(origin, '/') + 2) : "";
+      EXPECT_EQ(local[i], widened ? release[i] + " " + origin + ws : release[i]);
     }
   }
 }

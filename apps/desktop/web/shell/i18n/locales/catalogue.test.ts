@@ -25,7 +25,7 @@ const GROUPS: [string, number][] = [
   ["routeTitle", 10], ["titleBar", 9], ["common", 37], ["noteTaker", 36], ["noteStatus", 6],
   ["nav", 29], ["download", 4], ["update", 11], ["auth", 68], ["dashboard", 71], ["archive", 6],
   ["folder", 143], ["rename", 3], ["profile", 6], ["recording", 144], ["upload", 49],
-  ["session", 199], ["proNotes", 26], ["aiTools", 18], ["editor", 67], ["settings", 89],
+  ["session", 199], ["proNotes", 26], ["aiTools", 18], ["editor", 71], ["settings", 89],
   ["offline", 2], ["recovery", 20], ["supplementary", 18], ["toast", 67], ["search", 2],
   ["onboarding", 80], ["kestrum", 90], ["captioner", 102], ["guestCaption", 18], ["colour", 25],
   ["country", 5],
@@ -186,7 +186,7 @@ const reference = flatten(LOCALE_RESOURCES[FALLBACK_LOCALE]?.translation);
 const registered = Object.entries(LOCALE_RESOURCES).map(([code, set]) => [code, flatten(set.translation)] as const);
 
 describe("en-US catalogue", () => {
-  it("has the groups in order with their key counts, 1,460 keys in all", () => {
+  it("has the groups in order with their key counts, 1,464 keys in all", () => {
     expect(Object.keys(LOCALE_RESOURCES["en-US"]!.translation)).toEqual(GROUPS.map(([group]) => group));
     const counts = new Map<string, number>();
     for (const key of reference.keys()) {
@@ -194,7 +194,7 @@ describe("en-US catalogue", () => {
       counts.set(group, (counts.get(group) ?? 0) + 1);
     }
     expect([...counts]).toEqual(GROUPS);
-    expect(reference.size).toBe(1460);
+    expect(reference.size).toBe(1464);
   });
 
   it("keeps the fixed texts", () => {

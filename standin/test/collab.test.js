@@ -1,0 +1,139 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { withStandin } from "./helpers.js";
+import { connectCollab, waitFor } from "../src/collab/client.js";
+
+async function setup() {
+  const h = await withStandin();
+  const { accessToken } = await h.login("student");
+  const url = `ws://127.0.0.1:${h.s.port}/collaboration`;
+  const control = async (method, path, body) => {
+    const res = await fetch(`${h.s.url}/__standin/collab${path}`, {
+      method,
+      headers: body ? { "Content-Type": "application/json" } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    return { status: res.status, body: await res.json() };
+  };
+  const clients = [];
+  const open = (name, token = accessToken) => {
+    const c = connectCollab({ url, name, token });
+    clients.push(c);
+    return c;
+  };
+  const done = async () => {
+    for (const c of clients) c.destroy();
+    await h.s.close();
+  };
+  return { ...h, accessToken, url, control, open, done };
+}
+
+test("two clients' concurrent typing merges, and the dump shows both", async () => {
+  const t = await setup();
+  try {
+    const a = t.open("sess-1");
+    const b = t.open("sess-1");
+    await Promise.all([a.synced, b.synced]);
+    a.appendParagraph("from a");
+    b.appendParagraph("from b");
+    await waitFor(() => a.text().includes("from b") && b.text().includes("from a"), { what: "merge" });
+    assert.equal(a.text(), b.text());
+    await waitFor(async () => (await t.control("GET", "/documents/sess-1")).body.data.default === a.text(), { what: "stored" });
+  } finally {
+    await t.done();
+  }
+});
+
+test("edits made while sockets are dropped and refused arrive after reconnecting", async () => {
+  const t = await setup();
+  try {
+    const a = t.open("sess-2");
+    const b = t.open("sess-2");
+    await Promise.all([a.synced, b.synced]);
+    await t.control("PUT", "/refuse", { refuse: true });
+    const dropped = await t.control("POST", "/drop", { document: "sess-2" });
+    assert.equal(dropped.body.data.dropped, 2);
+    a.appendParagraph("typed offline");
+    await new Promise((r) => setTimeout(r, 300));
+    assert.ok(!b.text().includes("typed offline"));
+    await t.control("PUT", "/refuse", { refuse: false });
+    await waitFor(() => b.text().includes("typed offline"), { timeoutMs: 20_000, what: "offline edit after reconnect" });
+  } finally {
+    await t.done();
+  }
+});
+
+test("refused tokens get a reason, one authentication each, and no reconnect loop", async () => {
+  const t = await setup();
+  try {
+    const cases = [
+      ["bad-token", "invalid-token"],
+      [`${t.accessToken.slice(0, -3)}abc`, "invalid-token"],
+    ];
+    for (const [token, reason] of cases) {
+      await t.control("POST", "/reset");
+      const c = t.open("sess-3", token);
+      await waitFor(() => c.events.authFailures.length > 0, { what: "auth failure" });
+      assert.equal(c.events.authFailures[0], reason);
+      c.destroy();
+      await new Promise((r) => setTimeout(r, 300));
+      const log = (await t.control("GET", "/auth-log")).body.data;
+      assert.equal(log.length, 1, `one authentication for ${reason}`);
+      assert.equal(log[0].ok, false);
+    }
+    const expired = t.s.tokensFor("u-student", { accessTtlMs: -1 }).accessToken;
+    const c = t.open("sess-3", expired);
+    await waitFor(() => c.events.authFailures.length > 0, { what: "expired failure" });
+    assert.equal(c.events.authFailures[0], "token-expired");
+  } finally {
+    await t.done();
+  }
+});
+
+test("a write to AI notes reaches nobody; professional notes are writable", async () => {
+  const t = await setup();
+  try {
+    const a = t.open("sess-4.aiNotes");
+    const b = t.open("sess-4.aiNotes");
+    await Promise.all([a.synced, b.synced]);
+    a.appendParagraph("not allowed");
+    await new Promise((r) => setTimeout(r, 400));
+    assert.ok(!b.text().includes("not allowed"));
+    assert.equal((await t.control("GET", "/documents/sess-4.aiNotes")).body.data.default, "");
+    const p = t.open("sess-4-ProNotes");
+    await p.synced;
+    p.document.transact(() => p.document.getMap("cv-seed").set("seeded", true));
+    await waitFor(async () => (await t.control("GET", "/documents/sess-4-ProNotes")).body.data["cv-seed"].seeded === true, { what: "seed flag" });
+  } finally {
+    await t.done();
+  }
+});
+
+test("a document written as JSON reaches connected clients in the editor's XML mapping", async () => {
+  const t = await setup();
+  try {
+    const a = t.open("sess-5");
+    await a.synced;
+    const doc = {
+      type: "doc",
+      content: [
+        { type: "heading", attrs: { level: 2, textAlign: null }, content: [{ type: "text", text: "Title" }] },
+        { type: "paragraph", content: [{ type: "text", text: "bold", marks: [{ type: "bold" }] }, { type: "text", text: " x" }] },
+        { type: "blockMath", attrs: { latex: "x^2" } },
+      ],
+    };
+    const put = await t.control("PUT", "/documents/sess-5", { document: doc, seeded: true });
+    assert.equal(put.status, 200);
+    await waitFor(() => a.text().includes("Title"), { what: "written document" });
+    assert.equal(a.text(), '<heading level="2">Title</heading><paragraph><bold>bold</bold> x</paragraph><blockmath latex="x^2"></blockmath>');
+    const fragment = a.document.getXmlFragment("default");
+    assert.deepEqual(fragment.toArray().map((n) => n.nodeName), ["heading", "paragraph", "blockMath"]);
+    assert.deepEqual(fragment.get(1).get(0).toDelta(), [{ insert: "bold", attributes: { bold: {} } }, { insert: " x" }]);
+    assert.deepEqual(put.body.data["cv-seed"], { seeded: true });
+    const bad = await t.control("PUT", "/documents/sess-5", { document: { type: "doc", content: [{ text: "no type" }] } });
+    assert.equal(bad.status, 400);
+    assert.ok(a.text().includes("Title"), "a refused write keeps the document");
+  } finally {
+    await t.done();
+  }
+});
