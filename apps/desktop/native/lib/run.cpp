@@ -75,11 +75,14 @@ fw::Context make_context(const config::AppContext& ctx, std::vector<std::string>
   for (const auto& [name, block] : cfg.plugins) c.plugin_config[name] = nlohmann::json(block);
   c.app_protocol = make_app_protocol(ctx);
   c.access_check = [authority = ctx.command_authority](const fw::AccessRequest& r) { return authority.check(r); };
-  auto data = paths::app_data_dir().value_or(std::filesystem::temp_directory_path() / cfg.identity.identifier);
+  // `run` refuses to start without it; never a shared folder instead.
+  const auto data = paths::app_data_dir().value_or(std::filesystem::path());
   c.host.app_name = cfg.identity.product_name;
   c.host.version = cfg.identity.version;
-  c.host.data_dir = data / "webview" / "data";
-  c.host.cache_dir = data / "webview" / "cache";
+  if (!data.empty()) {
+    c.host.data_dir = data / "webview" / "data";
+    c.host.cache_dir = data / "webview" / "cache";
+  }
 #ifndef NDEBUG
   c.host.devtools = true;
 #endif

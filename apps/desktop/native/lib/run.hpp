@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
@@ -14,7 +15,10 @@ namespace corvane {
 // The program: builds the application, runs it, ends the process with its
 // exit code. A second copy ends with 0 before any window exists; a failed
 // start ends with 101.
+// A start without a usable XDG_DATA_HOME or HOME ends with 101 and this text.
 [[noreturn]] void run(int argc, char** argv);
+inline constexpr std::string_view kNoDataDirText =
+    "cannot start: neither XDG_DATA_HOME nor HOME names an absolute folder for this user's data";
 
 // Builds the configuration on its own thread with an 8 MiB stack.
 Result<config::AppContext> build_context_on_thread(config::AssetTable assets);

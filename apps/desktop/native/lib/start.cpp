@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/paths.hpp"
 #include "framework/host.hpp"
 #include "lib/run.hpp"
 
@@ -18,6 +19,12 @@ namespace {
 }  // namespace
 
 void run(int argc, char** argv) {
+  // Web storage, store files and logs are this user's own: without a usable
+  // home there is no safe place for them, and no shared fallback is taken.
+  if (!paths::app_data_dir()) {
+    std::fprintf(stderr, "%s\n", std::string(kNoDataDirText).c_str());
+    end_process(101);
+  }
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
