@@ -107,10 +107,21 @@ void LogFile::write(const log::Record& record) {
   const std::string line = format_line(record, clock_());
   std::lock_guard lock(mutex_);
   Result<void> result;
+  if (fd_ >= 0 && removed()) {
+    // Cleared under us (clear_log_files): later records go to a new file
+    // with that name, not into the deleted one.
+    ::close(fd_);
+    fd_ = -1;
+  }
   if (fd_ < 0) result = open_file();
   if (result && bytes_ != 0 && bytes_ + line.size() > max_bytes_) result = rotate();
   if (result) result = append(line);
   if (!result) std::fprintf(stderr, "corvane: a log record was lost: %s\n", result.error().c_str());
+}
+
+bool LogFile::removed() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
 }
 
 std::uint64_t LogFile::byte_count() const {

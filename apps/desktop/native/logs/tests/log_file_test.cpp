@@ -161,6 +161,19 @@ TEST(LogFileWrite, ALostRecordDoesNotStopLaterOnes) {
   EXPECT_EQ(read(logs / kFileName), format_line(warn("back"), fixed_time()));
 }
 
+TEST(LogFileWrite, AfterTheFileWasClearedRecordsGoToANewFileOfThatName) {
+  TempDir dir;
+  const fs::path logs = dir.path() / "logs";
+  auto file = LogFile::open(logs, kFileName, kMaxFileBytes, fixed_time);
+  ASSERT_TRUE(file);
+  (*file)->write(warn("before the sign-out"));
+  ASSERT_TRUE(remove_log_files(logs));
+  ASSERT_FALSE(fs::exists(logs / kFileName));
+  (*file)->write(warn("after the next sign-in"));
+  EXPECT_EQ(read(logs / kFileName), format_line(warn("after the next sign-in"), fixed_time()));
+  EXPECT_EQ((*file)->byte_count(), format_line(warn("after the next sign-in"), fixed_time()).size());
+}
+
 TEST(LogFileWrite, RecordsFromManyThreadsNeverInterleave) {
   TempDir dir;
   auto file = LogFile::open(dir.path());
