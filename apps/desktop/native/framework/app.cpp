@@ -127,6 +127,7 @@ Result<std::unique_ptr<AppHandle>> Builder::build(Context context, std::unique_p
     if (*init == PluginInit::ExitProcess) return std::unique_ptr<AppHandle>();
   }
   app->workers_ = std::make_unique<WorkerPool>();
+  app->long_workers_ = std::make_unique<WorkerPool>(kLongWorkers);
   auto started = app->host_->start(app->context_.host, *app);
   if (!started.ok()) return fail("cannot start the window system: " + started.error());
   return app;
@@ -188,6 +189,10 @@ AppHandle::AppHandle(Context context, std::unique_ptr<Host> host, Builder& build
 AppHandle::~AppHandle() = default;
 
 EventSink& AppHandle::events() { return *hub_; }
+
+bool AppHandle::listens(std::string_view label, std::string_view event) const {
+  return hub_->listening(std::string(label), event);
+}
 
 void AppHandle::send_to_channel(std::string_view label, std::uint64_t channel, const nlohmann::json& message) {
   hub_->send_channel(label, channel, message);
@@ -363,10 +368,15 @@ void AppHandle::ipc_request(const std::string& label, const std::string& page_ur
   call.local_origin = true;
   call.responder = Responder(command, [this, reply = std::move(reply)](Answer answer) mutable {
     auto response = std::make_shared<HttpResponse>(to_http(answer));
+    auto after = answer.take_then();
     if (host_->on_main_thread()) {
       reply(std::move(*response));
+      if (after) after();
     } else {
-      host_->post([reply = std::move(reply), response] { reply(std::move(*response)); });
+      host_->post([reply = std::move(reply), response, after = std::move(after)] {
+        reply(std::move(*response));
+        if (after) after();
+      });
     }
   });
   route(std::move(call));

@@ -123,8 +123,8 @@ Answer run_sweep_stale_recordings(AppHandle& app, const Invoke& c) {
 
 using M = CommandMode;
 const std::array<CommandSpec, 26> kTable = {{
-    {"check_for_update", M::Async, true, run_check_for_update},
-    {"install_update", M::Async, true, run_install_update},
+    {"check_for_update", M::Long, true, run_check_for_update},
+    {"install_update", M::Long, true, run_install_update},
     {"clear_log_files", M::Async, true, run_clear_log_files},
     {"set_recording_active", M::Sync, true, run_set_recording_active},
     {"popout_emit", M::Sync, false, run_popout_emit},
@@ -132,7 +132,7 @@ const std::array<CommandSpec, 26> kTable = {{
     {"stop_system_audio", M::Sync, false, run_stop_system_audio},
     {"system_audio_permission_granted", M::Sync, false, run_system_audio_permission_granted},
     {"open_screen_recording_settings", M::Sync, false, run_open_screen_recording_settings},
-    {"list_capture_sources", M::Async, true, run_list_capture_sources},
+    {"list_capture_sources", M::Long, true, run_list_capture_sources},
     {"list_audio_input_devices", M::Async, true, run_list_audio_input_devices},
     {"start_screen_recording", M::Async, true, run_start_screen_recording},
     {"pause_screen_recording", M::Async, true, run_pause_screen_recording},
@@ -168,7 +168,8 @@ bool dispatch_command(AppHandle& app, Invoke& call) {
     return true;
   }
   // The whole call moves into one task; nobody waits for it.
-  app.workers().spawn([&app, spec, task = std::make_shared<Invoke>(std::move(call))] {
+  auto& pool = spec->mode == CommandMode::Long ? app.long_workers() : app.workers();
+  pool.spawn([&app, spec, task = std::make_shared<Invoke>(std::move(call))] {
     task->responder.respond(spec->run(app, *task));
   });
   return true;

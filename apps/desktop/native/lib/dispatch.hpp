@@ -10,7 +10,10 @@
 
 namespace corvane {
 
-enum class CommandMode { Sync, Async };
+// Sync: at once on the main thread. Async: a task on the short-task workers.
+// Long: a task on the threads kept for long-running work (network, a grab
+// per window), so reads of recordings never wait behind it.
+enum class CommandMode { Sync, Async, Long };
 
 struct CommandSpec {
   std::string_view name;

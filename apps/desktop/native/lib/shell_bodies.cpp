@@ -25,7 +25,16 @@ Answer popout_emit(AppHandle& app, const std::string& caller, const std::string&
                    const nlohmann::ordered_json& payload) {
   // Events travel as plain JSON values; key order carries no meaning there.
   const nlohmann::json value = nlohmann::json::parse(payload.dump());
-  auto sent = popout::popout_emit(app.events(), caller, event, value);
+  // Delivered only when `main` is there to take it; otherwise the pop-out
+  // is told, instead of a success that reached nobody.
+  auto forward = [&app](std::string_view label, std::string_view name, const nlohmann::json& body) -> Result<void> {
+    if (!app.window(label)) return fail("no window labelled " + std::string(label) + " is open");
+    if (!app.listens(label, name))
+      return fail("the " + std::string(label) + " window does not listen for '" + std::string(name) + "'");
+    app.events().emit_to(label, name, body);
+    return {};
+  };
+  auto sent = popout::popout_emit(forward, caller, event, value);
   return sent ? Answer::null() : Answer::failure(sent.error());
 }
 

@@ -1,5 +1,9 @@
 #include "lib/updater_facility.hpp"
 
+#include <thread>
+
+#include "common/log.hpp"
+
 #include "lib/bodies.hpp"
 #include "lib/state.hpp"
 #include "updater/build_hooks.hpp"
@@ -53,8 +57,6 @@ bool native_recording_active(AppHandle& app) {
   return app.state<ScreenRecorderState>().active_recording.lock()->has_value();
 }
 
-}  // namespace
-
 Answer check_for_update(AppHandle& app) {
   auto found = updater::check_for_update(app.state<PendingUpdate>(), builder_for(app));
   if (!found) return Answer::failure(found.error());
@@ -65,21 +67,43 @@ Answer check_for_update(AppHandle& app) {
   return Answer::json(std::move(info));
 }
 
+bool recording_runs(AppHandle& app) {
+  return app.state<RecordingActivity>().active.load() || native_recording_active(app);
+}
+
+// After the answer has reached the page: a moment for it to act on it, then
+// the run loop ends on the main thread and the program starts again, unless
+// a recording began meanwhile (the new build then starts next time).
+void restart_after_answer(AppHandle& app) {
+  app.long_workers().spawn([&app] {
+    std::this_thread::sleep_for(kRestartGrace);
+    app.post([&app] {
+      if (recording_runs(app)) {
+        log::warn(updater::kLogTarget, "the update is installed; a recording runs, so it takes effect at the next start");
+        return;
+      }
+      app.request_restart();
+      app.exit(0);
+    });
+  });
+}
+
+}  // namespace
+
 Answer install_update(AppHandle& app) {
+  bool restart = false;
   updater::InstallDeps deps{
       app.state<RecordingActivity>().active,
       [&app] { return native_recording_active(app); },
       app.events(),
-      // The run loop ends on the main thread and the program starts again.
-      [&app] {
-        app.post([&app] {
-          app.request_restart();
-          app.exit(0);
-        });
-      },
+      [&restart] { restart = true; },
   };
   auto installed = updater::install_update(app.state<PendingUpdate>(), deps);
-  return installed ? Answer::null() : Answer::failure(installed.error());
+  if (!installed) return Answer::failure(installed.error());
+  if (!restart) return Answer::null();
+  // Answer first: a restart posted before the answer would end the loop
+  // with the page still waiting.
+  return Answer::null().then([&app] { restart_after_answer(app); });
 }
 
 }  // namespace bodies

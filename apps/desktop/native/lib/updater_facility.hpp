@@ -2,6 +2,7 @@
 // The updater facility: reads the configuration's updater block when the
 // application is built (an endpoint that is not https stops start-up) and
 // builds the updater the update commands use.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 #include "updater/updater.hpp"
 
 namespace corvane {
+
+// Between install_update's answer and the restart, for the page to take it in.
+inline constexpr std::chrono::milliseconds kRestartGrace{1000};
 
 class UpdaterPlugin : public fw::Plugin {
  public:

@@ -200,6 +200,7 @@ Result<void, UpdaterError> check_native_executable(std::span<const std::uint8_t>
 }
 
 Result<std::vector<std::uint8_t>, UpdaterError> executable_from_package(std::span<const std::uint8_t> package,
+                                                                        std::string_view program_name,
                                                                         std::uint64_t max_unpacked_bytes) {
   auto kind = detect_package_kind(package);
   if (!kind) return Err{make_error(ErrorKind::InvalidPackageFormat, "the package is of an unknown format")};
@@ -211,15 +212,22 @@ Result<std::vector<std::uint8_t>, UpdaterError> executable_from_package(std::spa
     case PackageKind::Zip: {
       auto zip = ZipPackage::open(package, max_unpacked_bytes);
       if (!zip) return Err{zip.error()};
+      // Only the entry named like the program: an archive may carry
+      // libraries or helpers, which must never replace the program.
       for (std::size_t i = 0; i < zip->entries().size(); ++i) {
-        if (zip->entries()[i].directory) continue;
+        const auto& entry = zip->entries()[i];
+        if (entry.directory) continue;
+        const auto slash = entry.name.find_last_of('/');
+        const std::string_view base =
+            slash == std::string::npos ? std::string_view(entry.name) : std::string_view(entry.name).substr(slash + 1);
+        if (program_name.empty() || base != program_name) continue;
         auto data = zip->read(i);
         if (!data) return Err{data.error()};
-        if (detect_package_kind(*data) != PackageKind::Elf) continue;
         if (auto r = check_native_executable(*data); !r) return Err{r.error()};
         return data;
       }
-      return Err{make_error(ErrorKind::BinaryNotFoundInArchive, "the archive holds no executable")};
+      return Err{make_error(ErrorKind::BinaryNotFoundInArchive,
+                            "the archive holds no file named " + std::string(program_name))};
     }
     case PackageKind::WindowsExe:
     case PackageKind::Msi:

@@ -155,7 +155,7 @@ class ExecutableInstaller final : public Installer {
  public:
   ExecutableInstaller(std::filesystem::path target, std::uint64_t max) : target_(std::move(target)), max_(max) {}
   Result<void, UpdaterError> install(std::span<const std::uint8_t> package) override {
-    auto exe = executable_from_package(package, max_);
+    auto exe = executable_from_package(package, target_.filename().string(), max_);
     if (!exe) return Err{exe.error()};
     return replace_file_atomically(target_, *exe);
   }
@@ -246,8 +246,9 @@ Result<std::optional<AvailableUpdate>, UpdaterError> Updater::check() const {
   return std::optional<AvailableUpdate>{std::move(update)};
 }
 
-Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, const ChunkCallback& on_chunk,
-                                                const std::function<void()>& on_finish) {
+Result<std::vector<std::uint8_t>, UpdaterError> download_verified(const AvailableUpdate& update,
+                                                                  const ChunkCallback& on_chunk,
+                                                                  const std::function<void()>& on_finish) {
   if (!update.context) return Err{make_error(ErrorKind::Framework, "the update was not found by a check")};
   const auto& ctx = *update.context;
   const auto& s = ctx.settings;
@@ -266,7 +267,8 @@ Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, c
         if (total && *total > s.max_package_bytes)
           return Err{make_error(ErrorKind::Request, "the package announces " + std::to_string(*total) +
                                                         " bytes, more than the limit of " + std::to_string(s.max_package_bytes))};
-        if (total) buffer.reserve(static_cast<std::size_t>(*total));
+        // Nothing is reserved on the server's word: the buffer grows with
+        // the bytes that really arrive, under the same cap.
         return {};
       },
       [&](std::span<const std::uint8_t> piece) -> Result<void, UpdaterError> {
@@ -280,8 +282,20 @@ Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, c
   if (!head) return Err{head.error()};
   if (on_finish) on_finish();
   if (auto v = minisign::verify_package(s.pubkey, update.signature, buffer); !v) return Err{v.error()};
-  if (!ctx.installer) return Err{make_error(ErrorKind::Framework, "no installer is set up")};
-  return ctx.installer->install(buffer);
+  return buffer;
+}
+
+Result<void, UpdaterError> install_verified(const AvailableUpdate& update, std::span<const std::uint8_t> package) {
+  if (!update.context || !update.context->installer)
+    return Err{make_error(ErrorKind::Framework, "no installer is set up")};
+  return update.context->installer->install(package);
+}
+
+Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, const ChunkCallback& on_chunk,
+                                                const std::function<void()>& on_finish) {
+  auto package = download_verified(update, on_chunk, on_finish);
+  if (!package) return Err{package.error()};
+  return install_verified(update, *package);
 }
 
 }  // namespace corvane::updater

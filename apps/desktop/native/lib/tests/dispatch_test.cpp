@@ -1,6 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "lib/dispatch.hpp"
@@ -38,9 +43,12 @@ TEST(CommandTable, HasTheTwentySixNamesWithTheirModes) {
   for (const auto& c : table) {
     names.insert(c.name);
     (c.mode == CommandMode::Sync ? sync : async)++;
+    const bool long_running = c.name == "check_for_update" || c.name == "install_update" ||
+                              c.name == "list_capture_sources";
+    EXPECT_EQ(c.mode == CommandMode::Long, long_running) << c.name;
     if (c.guarded) ++guarded;
     // Every async command is guarded; of the sync ones only set_recording_active.
-    EXPECT_EQ(c.guarded, c.mode == CommandMode::Async || c.name == "set_recording_active") << c.name;
+    EXPECT_EQ(c.guarded, c.mode != CommandMode::Sync || c.name == "set_recording_active") << c.name;
   }
   EXPECT_EQ(names.size(), 26u);
   EXPECT_EQ(sync, 6);
@@ -177,6 +185,91 @@ TEST_F(DispatchTest, CommandsNotYetBuiltFailNamingThemselves) {
     auto text = a.value().is_object() ? a.value()["message"].get<std::string>() : a.value().get<std::string>();
     EXPECT_NE(text.find(c.name), std::string::npos) << text;
   }
+}
+
+TEST_F(DispatchTest, PopoutEmitFailsWhenNoMainWindowTakesTheEvent) {
+  auto& app = start();
+  const json args = {{"event", "cv:seek-request"}, {"payload", {{"time", 12.5}}}};
+  const std::string prefix = "popout_emit: failed to forward 'cv:seek-request' to main: ";
+
+  Answer no_main = call("popout_emit", args, "panel-s1-notes");
+  ASSERT_FALSE(no_main.ok());
+  EXPECT_EQ(no_main.value(), json(prefix + "no window labelled main is open"));
+
+  fw::WindowSettings main_settings;
+  main_settings.label = "main";
+  ASSERT_TRUE(app.create_window(main_settings).ok());
+  Answer not_listening = call("popout_emit", args, "panel-s1-notes");
+  EXPECT_EQ(not_listening.value(), json(prefix + "the main window does not listen for 'cv:seek-request'"));
+
+  ASSERT_TRUE(call("plugin:event|listen", {{"event", "cv:seek-request"}, {"handler", 1}}).ok());
+  host_->scripts.clear();
+  EXPECT_EQ(call("popout_emit", args, "panel-s1-notes").value(), json(nullptr));
+  host_->drain();
+  ASSERT_EQ(host_->scripts.size(), 1u);
+  EXPECT_EQ(host_->scripts[0].label, "main");
+  EXPECT_NE(host_->scripts[0].script.find("\"sourceLabel\":\"panel-s1-notes\""), std::string::npos);
+}
+
+// An X server on the loopback that takes connections and never answers, so
+// a capture listing waits on it for as long as the test wants.
+class SilentXServer {
+ public:
+  SilentXServer() {
+    for (int n = 200; n < 400 && display_.empty(); ++n) {
+      fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0) {
+        display_ = "127.0.0.1:" + std::to_string(n);
+      } else {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    }
+    const char* old = std::getenv("DISPLAY");
+    if (old) saved_ = old;
+    if (!display_.empty()) ::setenv("DISPLAY", display_.c_str(), 1);
+  }
+  ~SilentXServer() {
+    hang_up();
+    if (saved_) ::setenv("DISPLAY", saved_->c_str(), 1);
+    else ::unsetenv("DISPLAY");
+  }
+  // Closing the listener resets the waiting connections: the listings end.
+  void hang_up() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool ok() const { return !display_.empty(); }
+
+ private:
+  int fd_ = -1;
+  std::string display_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(DispatchTest, LongRunningWorkDoesNotHoldTheShortTasks) {
+  SilentXServer x;
+  ASSERT_TRUE(x.ok());
+  auto& app = start();
+  // More listings than there are threads of both kinds, all stuck on the server.
+  std::vector<fw::testing::Captured> listings(app.workers().size() + fw::AppHandle::kLongWorkers);
+  for (auto& out : listings) app.route(fw::testing::make_call("list_capture_sources", json::object(), "main", out));
+
+  fw::testing::Captured files;
+  app.route(fw::testing::make_call("list_recording_files", json::object(), "main", files));
+  EXPECT_TRUE(host_->drain_until([&] { return files.done(); }, 10'000)) << "a read waited behind the listings";
+  for (const auto& out : listings) EXPECT_FALSE(out.done());
+
+  x.hang_up();
+  EXPECT_TRUE(host_->drain_until([&] {
+    for (const auto& out : listings)
+      if (!out.done()) return false;
+    return true;
+  }, 20'000));
 }
 
 TEST_F(DispatchTest, AsyncCommandsAnswerFromAWorkerNotTheCaller) {

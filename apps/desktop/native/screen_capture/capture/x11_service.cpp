@@ -43,14 +43,57 @@ enum AtomId {
   NET_WM_NAME,
   WM_STATE,
   UTF8_STRING,
+  NET_WM_STATE_SKIP_TASKBAR,
+  NET_WM_DESKTOP,
+  NET_CURRENT_DESKTOP,
+  // Window types, the recordable ones first.
+  NET_WM_WINDOW_TYPE_NORMAL,
+  NET_WM_WINDOW_TYPE_DIALOG,
+  NET_WM_WINDOW_TYPE_DOCK,
+  NET_WM_WINDOW_TYPE_TOOLBAR,
+  NET_WM_WINDOW_TYPE_MENU,
+  NET_WM_WINDOW_TYPE_UTILITY,
+  NET_WM_WINDOW_TYPE_SPLASH,
+  NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+  NET_WM_WINDOW_TYPE_POPUP_MENU,
+  NET_WM_WINDOW_TYPE_TOOLTIP,
+  NET_WM_WINDOW_TYPE_NOTIFICATION,
+  NET_WM_WINDOW_TYPE_COMBO,
+  NET_WM_WINDOW_TYPE_DND,
   ATOM_COUNT
 };
 
 constexpr const char* kAtomNames[ATOM_COUNT] = {
-    "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTING_WM_CHECK",   "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_STATE",            "_NET_WM_STATE_HIDDEN", "_NET_WM_NAME",
-    "WM_STATE",                  "UTF8_STRING",
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_PID",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_NAME",
+    "WM_STATE",
+    "UTF8_STRING",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_DESKTOP",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR",
+    "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_WINDOW_TYPE_SPLASH",
+    "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+    "_NET_WM_WINDOW_TYPE_TOOLTIP",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+    "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_WINDOW_TYPE_DND",
 };
+
+// _NET_WM_DESKTOP of a window shown on every workspace.
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
 constexpr std::uint32_t kIconicState = 3;
 
@@ -476,8 +519,9 @@ class X11CaptureService final : public CaptureService {
     bool managed = false;
     auto candidates = managed_clients(managed);
     if (!candidates) return fail(candidates.error());
+    const auto desktop = managed ? current_desktop() : std::nullopt;
     for (xcb_window_t w : *candidates) {
-      if (excluded(w)) continue;
+      if (excluded(w, desktop)) continue;
       out.push_back(std::make_unique<X11Window>(conn, w, managed));
     }
     return out;
@@ -546,8 +590,21 @@ class X11CaptureService final : public CaptureService {
     return top;
   }
 
-  // Our own windows and the desktop are not recordable sources.
-  bool excluded(xcb_window_t w) {
+  std::optional<std::uint32_t> current_desktop() {
+    auto& conn = *conn_;
+    auto cur = conn->property(conn->root(), conn->atom(NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL, 1);
+    if (!cur) return std::nullopt;
+    auto words = Connection::words(*cur);
+    if (words.empty()) return std::nullopt;
+    return words[0];
+  }
+
+  // Not recordable sources: our own windows; the desktop; docks and panels,
+  // toolbars, menus, utility and splash windows, tooltips and notifications
+  // (the first type the window names that is known decides); windows kept
+  // off the taskbar; windows on another workspace, which the screen does
+  // not show.
+  bool excluded(xcb_window_t w, std::optional<std::uint32_t> desktop) {
     auto& conn = *conn_;
     auto pid = conn->property(w, conn->atom(NET_WM_PID), XCB_ATOM_CARDINAL, 1);
     if (pid) {
@@ -557,7 +614,23 @@ class X11CaptureService final : public CaptureService {
     auto type = conn->property(w, conn->atom(NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM);
     if (type) {
       for (auto a : Connection::words(*type)) {
-        if (a == conn->atom(NET_WM_WINDOW_TYPE_DESKTOP)) return true;
+        if (a == conn->atom(NET_WM_WINDOW_TYPE_NORMAL) || a == conn->atom(NET_WM_WINDOW_TYPE_DIALOG)) break;
+        bool known = a == conn->atom(NET_WM_WINDOW_TYPE_DESKTOP);
+        for (int id = NET_WM_WINDOW_TYPE_DOCK; id <= NET_WM_WINDOW_TYPE_DND && !known; ++id)
+          known = a == conn->atom(static_cast<AtomId>(id));
+        if (known) return true;
+      }
+    }
+    auto state = conn->property(w, conn->atom(NET_WM_STATE), XCB_ATOM_ATOM);
+    if (state) {
+      for (auto a : Connection::words(*state))
+        if (a == conn->atom(NET_WM_STATE_SKIP_TASKBAR)) return true;
+    }
+    if (desktop) {
+      auto on = conn->property(w, conn->atom(NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 1);
+      if (on) {
+        auto words = Connection::words(*on);
+        if (!words.empty() && words[0] != kAllDesktops && words[0] != *desktop) return true;
       }
     }
     return false;

@@ -11,14 +11,16 @@ namespace corvane::system_audio {
 
 namespace {
 
-constexpr std::chrono::seconds kServerTimeout{5};
-
 // One threaded main loop and context; its thread is the capture thread that
 // runs every callback. Shared by a device and the stream built on it.
 class Connection {
  public:
+  // Every wait of one start (connecting, the sink query, the stream, the
+  // uncork) shares one deadline, so a stalled server holds the caller (the
+  // main thread) for the start's budget in all, not per step.
   static std::shared_ptr<Connection> open(const PulseOptions& options) {
     auto conn = std::shared_ptr<Connection>(new Connection());
+    conn->deadline_ = std::chrono::steady_clock::now() + options.start_timeout;
     if (!conn->connect(options)) return nullptr;
     return conn;
   }
@@ -56,10 +58,10 @@ class Connection {
     pa_threaded_mainloop* loop_;
   };
 
-  // Waits (lock held) until `done` holds or the server took too long.
+  // Waits (lock held) until `done` holds or the start's deadline has passed.
   template <class Done>
   bool wait(Done done) {
-    const auto end = std::chrono::steady_clock::now() + kServerTimeout;
+    const auto end = deadline_;
     while (!done()) {
       if (std::chrono::steady_clock::now() >= end) return false;
       arm_timer(end);
@@ -114,6 +116,7 @@ class Connection {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* ctx_ = nullptr;
   pa_time_event* timer_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 struct SinkInfo {

@@ -290,6 +290,80 @@ TEST(InstallUpdate, Refusals) {
   }
 }
 
+TEST(InstallUpdate, ARecordingStartedDuringTheDownloadPutsTheInstallationOff) {
+  Server srv;
+  auto pkg = fake_executable("newer");
+  srv.offer(srv.publish("2.2.0", "held", pkg));
+  struct Case {
+    const char* name;
+    std::function<void(App&, bool)> set;
+  };
+  const Case cases[] = {
+      {"the page's flag", [](App& a, bool on) { a.recording = on; }},
+      {"the native recorder", [](App& a, bool on) { a.recorder_active = on; }},
+  };
+  for (const auto& c : cases) {
+    App app(srv.s);
+    ASSERT_TRUE(app.check().ok());
+    {
+      std::lock_guard lock(srv.m);
+      srv.package_requests.clear();
+    }
+    Gate gate;
+    srv.hold = &gate;
+    auto first = std::async(std::launch::async, [&] { return app.install(); });
+    ASSERT_TRUE(poll_until([&] {
+      std::lock_guard lock(srv.m);
+      return srv.package_requests["held"] == 1;
+    })) << c.name;
+    c.set(app, true);  // the user starts recording while the package downloads
+    gate.open();
+    auto r = first.get();
+    srv.hold = nullptr;
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error(), "A recording is in progress. Finish it before updating.") << c.name;
+    EXPECT_EQ(slurp(app.exe), "old build") << c.name;
+    EXPECT_EQ(app.restarts, 0) << c.name;
+    EXPECT_FALSE(app.pending.installing.load()) << c.name;
+
+    // Once the recording ends, the kept package is installed without a
+    // second download.
+    c.set(app, false);
+    auto again = app.install();
+    ASSERT_TRUE(again.ok()) << c.name << ": " << again.error();
+    EXPECT_EQ(slurp(app.exe), std::string(pkg.begin(), pkg.end())) << c.name;
+    EXPECT_EQ(app.restarts, 1) << c.name;
+    std::lock_guard lock(srv.m);
+    EXPECT_EQ(srv.package_requests["held"], 1) << c.name;
+  }
+}
+
+TEST(InstallUpdate, AKeptPackageOfAnotherUpdateIsNotInstalled) {
+  Server srv;
+  App app(srv.s);
+  auto old_pkg = fake_executable("2.2.0");
+  auto new_pkg = fake_executable("2.3.0");
+  srv.offer(srv.publish("2.2.0", "a", old_pkg));
+  ASSERT_TRUE(app.check().ok());
+  Gate gate;
+  srv.hold = &gate;
+  auto first = std::async(std::launch::async, [&] { return app.install(); });
+  ASSERT_TRUE(poll_until([&] {
+    std::lock_guard lock(srv.m);
+    return srv.package_requests["a"] == 1;
+  }));
+  app.recording = true;
+  gate.open();
+  ASSERT_FALSE(first.get().ok());
+  srv.hold = nullptr;
+  app.recording = false;
+  // A newer check replaces the offer: its own package is downloaded.
+  srv.offer(srv.publish("2.3.0", "b", new_pkg));
+  ASSERT_TRUE(app.check().ok());
+  ASSERT_TRUE(app.install().ok());
+  EXPECT_EQ(slurp(app.exe), std::string(new_pkg.begin(), new_pkg.end()));
+}
+
 TEST(InstallUpdate, ASecondInstallationAtOnceIsRefused) {
   Server srv;
   App app(srv.s);

@@ -97,6 +97,7 @@ TEST(Package, ExecutableFromPackage) {
   auto wrong_cpu = exe;
   wrong_cpu[18] = 0x28;  // e_machine: ARM
   wrong_cpu[19] = 0;
+  auto library = fake_executable("a shared library");
   struct Case {
     const char* name;
     Bytes package;
@@ -112,9 +113,16 @@ TEST(Package, ExecutableFromPackage) {
       {"executable for another processor", wrong_cpu, ErrorKind::InvalidPackageFormat},
       {"truncated ELF", bytes("\x7F" "ELF\x02\x01"), ErrorKind::InvalidPackageFormat},
       {"zip slip", make_zip({{"../corvane", exe}}), ErrorKind::Archive},
+      // A library or helper listed first is not the program.
+      {"zip with a library before it", make_zip({{"lib/libcorvane.so", library}, {"corvane", exe}}), std::nullopt},
+      {"zip with only a library", make_zip({{"lib/libcorvane.so", library}}), ErrorKind::BinaryNotFoundInArchive},
+      {"zip with another program only", make_zip({{"bin/corvane-helper", exe}}), ErrorKind::BinaryNotFoundInArchive},
+      {"zip with the name in another case", make_zip({{"Corvane", exe}}), ErrorKind::BinaryNotFoundInArchive},
+      {"zip whose named file is no program", make_zip({{"corvane", bytes("#!/bin/sh\n")}}),
+       ErrorKind::InvalidPackageFormat},
   };
   for (const auto& c : cases) {
-    auto r = executable_from_package(c.package, kMax);
+    auto r = executable_from_package(c.package, "corvane", kMax);
     if (!c.error) {
       ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().text;
       EXPECT_EQ(*r, exe) << c.name;

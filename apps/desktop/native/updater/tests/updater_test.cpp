@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "update_fixture.hpp"
 
@@ -369,4 +372,70 @@ TEST(UpdaterDownload, ContentLengthRule) {
       {"12\x80", std::nullopt}, {"++1", std::nullopt},
   };
   for (const auto& [raw, value] : cases) EXPECT_EQ(parse_content_length(raw), value) << raw;
+}
+
+namespace {
+
+// A server that serves the manifest, then a package whose Content-Length
+// announces `announced` bytes but sends only a few.
+class AnnouncingClient : public HttpClient {
+ public:
+  AnnouncingClient(json manifest, std::string announced) : manifest_(std::move(manifest)), announced_(std::move(announced)) {}
+  Result<ResponseHead, UpdaterError> get(const HttpRequest& request, const HeadHandler& on_head,
+                                         const BodyHandler& on_body) override {
+    const bool is_manifest = request.url.ends_with("/latest.json");
+    const std::string body = is_manifest ? manifest_.dump() : std::string(64, 'p');
+    ResponseHead head{200, "OK", is_manifest ? std::to_string(body.size()) : announced_};
+    if (auto h = on_head(head); !h) return Err{h.error()};
+    const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
+    if (auto b = on_body({data, body.size()}); !b) return Err{b.error()};
+    return head;
+  }
+
+ private:
+  json manifest_;
+  std::string announced_;
+};
+
+// This process's address space now, in bytes.
+std::uint64_t address_space() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+TEST(UpdaterDownloadDeathTest, TheAnnouncedLengthReservesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child whose address space cannot grow by the announced length: a
+  // buffer sized on the server's word fails there; one that grows with the
+  // bytes received gets through to the signature check.
+  EXPECT_EXIT(
+      {
+        auto key = minisign::generate_keypair();
+        UpdaterSettings settings;
+        settings.endpoints = {"https://updates.corvane.test/latest.json"};
+        settings.pubkey = pubkey_for(key);
+        const json manifest = {{"version", "2.2.0"},
+                               {"url", "https://updates.corvane.test/Corvane"},
+                               {"signature", signature_for(key, bytes("another package"))}};
+        auto http = std::make_shared<AnnouncingClient>(manifest, std::to_string(settings.max_package_bytes));
+        auto updater = Updater::build(settings, UpdateServer::identity(), UpdateServer::linux_platform(), http,
+                                      std::make_shared<RecordingInstaller>());
+        if (!updater) _exit(10);
+        auto found = updater->check();
+        if (!found || !*found) _exit(11);
+        const rlim_t limit = address_space() + (256u << 20);
+        const rlimit rl{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &rl) != 0) _exit(12);
+        try {
+          auto r = download_verified(**found, {}, {});
+          _exit(!r && r.error().kind == ErrorKind::Signature ? 0 : 13);
+        } catch (const std::bad_alloc&) {
+          _exit(14);
+        }
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,8 @@ class Client {
     std::uint32_t colour = 0x00ff0000;  // 0xRRGGBB
     std::uint32_t pid = 4242;           // _NET_WM_PID; 0: none
     bool desktop = false;
+    std::vector<const char*> types;   // _NET_WM_WINDOW_TYPE, in order
+    std::vector<const char*> states;  // _NET_WM_STATE before the window is mapped
   };
 
   xcb_window_t window(const Spec& s, bool map = true) {
@@ -150,9 +153,43 @@ class Client {
       xcb_atom_t t = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &t);
     }
+    if (!s.types.empty()) {
+      std::vector<xcb_atom_t> types;
+      for (const char* t : s.types) types.push_back(atom(t));
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, types.size(),
+                          types.data());
+    }
+    if (!s.states.empty()) {
+      std::vector<xcb_atom_t> states;
+      for (const char* t : s.states) states.push_back(atom(t));
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, states.size(),
+                          states.data());
+    }
     if (map) xcb_map_window(c_, w);
     xcb_flush(c_);
     return w;
+  }
+
+  std::optional<std::uint32_t> cardinal(xcb_window_t w, const char* name) {
+    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom(name), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<std::uint32_t> v;
+    if (r && xcb_get_property_value_length(r) == 4) v = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
+    std::free(r);
+    return v;
+  }
+
+  // Asks the window manager to move `w` to workspace `desktop`.
+  void to_desktop(xcb_window_t w, std::uint32_t desktop) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = atom("_NET_WM_DESKTOP");
+    ev.data.data32[0] = desktop;
+    ev.data.data32[1] = 2;  // from a pager
+    xcb_send_event(c_, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c_);
   }
 
   void iconify(xcb_window_t w) {
