@@ -263,10 +263,15 @@ class GtkHost : public Host {
   }
 
   void quit() override { gtk_main_quit(); }
+  std::shared_ptr<Dialogs> dialogs() override {
+    if (!dialogs_) dialogs_ = make_gtk_dialogs();
+    return dialogs_;
+  }
 
   const HostOptions& options() const { return options_; }
 
  private:
+  std::shared_ptr<Dialogs> dialogs_;
   static void on_destroy(GtkWidget* widget, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
     const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "corvane-label"));

@@ -265,7 +265,9 @@ class DialogPlugin : public fw::Plugin {
   std::string name() const override { return "dialog"; }
 
   Result<fw::PluginInit> initialize(fw::AppHandle& app, const nlohmann::json&) override {
+    if (!dialogs_) dialogs_ = app.host().dialogs();
     app.add_command("plugin:dialog|message", [this](fw::AppHandle& app, fw::Invoke call) {
+      if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
       const J& o = cmdargs::options(call);
       MessageDialog m;
       auto msg = o.find("message");
@@ -307,6 +309,7 @@ class DialogPlugin : public fw::Plugin {
       });
     });
     app.add_command("plugin:dialog|open", [this](fw::AppHandle& app, fw::Invoke call) {
+      if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
       auto d = file_dialog(call);
       if (!d) return call.responder.fail(d.error());
       bool multiple = d->multiple;
@@ -317,6 +320,7 @@ class DialogPlugin : public fw::Plugin {
       });
     });
     app.add_command("plugin:dialog|save", [this](fw::AppHandle& app, fw::Invoke call) {
+      if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
       auto d = file_dialog(call);
       if (!d) return call.responder.fail(d.error());
       auto shared = std::make_shared<fw::Invoke>(std::move(call));
@@ -450,7 +454,7 @@ std::unique_ptr<fw::Plugin> Facilities::store() {
 }
 
 std::unique_ptr<fw::Plugin> Facilities::dialog() {
-  return std::make_unique<DialogPlugin>(options_.dialogs ? options_.dialogs : gtk_dialogs());
+  return std::make_unique<DialogPlugin>(options_.dialogs);
 }
 
 std::unique_ptr<fw::Plugin> Facilities::fs() {

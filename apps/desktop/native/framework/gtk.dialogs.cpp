@@ -1,12 +1,12 @@
 // Native message and file dialogs (GTK).
 #include <gtk/gtk.h>
 
-#include "platform/facilities.hpp"
+#include "framework/gtk.backend.hpp"
 
-namespace corvane::platform {
+namespace corvane::fw::gtk {
 namespace {
 
-GtkWindow* parent_of(fw::Window* w) {
+GtkWindow* parent_of(Window* w) {
   return w ? GTK_WINDOW(static_cast<GtkWidget*>(w->native_handle())) : nullptr;
 }
 
@@ -44,7 +44,7 @@ struct Pending {
 
 class GtkDialogs : public Dialogs {
  public:
-  void message(fw::Window* parent, const MessageDialog& m, std::function<void(std::optional<std::size_t>)> done) override {
+  void message(Window* parent, const MessageDialog& m, std::function<void(std::optional<std::size_t>)> done) override {
     GtkWidget* dialog = gtk_message_dialog_new(parent_of(parent), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                message_type(m.kind), GTK_BUTTONS_NONE, "%s",
                                                m.title.empty() ? m.message.c_str() : m.title.c_str());
@@ -69,7 +69,7 @@ class GtkDialogs : public Dialogs {
     gtk_widget_show_all(dialog);
   }
 
-  void open(fw::Window* parent, const FileDialog& d, std::function<void(std::vector<std::string>)> done) override {
+  void open(Window* parent, const FileDialog& d, std::function<void(std::vector<std::string>)> done) override {
     auto action = d.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
     GtkFileChooserNative* chooser =
         gtk_file_chooser_native_new(d.title.empty() ? nullptr : d.title.c_str(), parent_of(parent), action, nullptr, nullptr);
@@ -90,7 +90,7 @@ class GtkDialogs : public Dialogs {
     });
   }
 
-  void save(fw::Window* parent, const FileDialog& d, std::function<void(std::optional<std::string>)> done) override {
+  void save(Window* parent, const FileDialog& d, std::function<void(std::optional<std::string>)> done) override {
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         d.title.empty() ? nullptr : d.title.c_str(), parent_of(parent), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
@@ -129,6 +129,6 @@ class GtkDialogs : public Dialogs {
 
 }  // namespace
 
-std::shared_ptr<Dialogs> gtk_dialogs() { return std::make_shared<GtkDialogs>(); }
+std::shared_ptr<Dialogs> make_gtk_dialogs() { return std::make_shared<GtkDialogs>(); }
 
-}  // namespace corvane::platform
+}  // namespace corvane::fw::gtk
