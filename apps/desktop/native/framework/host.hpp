@@ -74,6 +74,8 @@ class Host {
   // Runs the event loop; `ready` is called once it runs. Returns when quit.
   virtual void run(std::function<void()> ready) = 0;
   virtual void quit() = 0;
+  // The displays, in the window system's order.
+  virtual std::vector<Monitor> monitors() { return {}; }
   // The native dialogs of this window system; none where it has no dialogs.
   virtual std::shared_ptr<Dialogs> dialogs() { return nullptr; }
 };

@@ -1,4 +1,5 @@
 // Window, web-view, app, path and resource commands.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -56,6 +57,16 @@ json physical(fw::Size s, double scale) {
 }
 json physical(fw::Position p, double scale) {
   return json{{"x", std::lround(p.x * scale)}, {"y", std::lround(p.y * scale)}};
+}
+
+// A display in physical pixels, as the page places windows with it.
+json monitor_json(const fw::Monitor& m) {
+  return json{{"name", m.name ? json(*m.name) : json(nullptr)},
+              {"position", physical(m.position, m.scale_factor)},
+              {"size", physical(m.size, m.scale_factor)},
+              {"workArea",
+               {{"position", physical(m.work_position, m.scale_factor)}, {"size", physical(m.work_size, m.scale_factor)}}},
+              {"scaleFactor", m.scale_factor}};
 }
 
 Result<json> toggle_maximize(fw::Window& w) { return done(w.is_maximized() ? w.unmaximize() : w.maximize()); }
@@ -221,6 +232,21 @@ void Facilities::add_core_commands(fw::Builder& b) {
   win("scale_factor", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.scale_factor()); });
   win("title", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.title()); });
   win("theme", [](auto&, fw::Window&, auto&) -> Result<json> { return json(nullptr); });  // the system's
+  b.command("plugin:window|available_monitors", [](fw::AppHandle& app, fw::Invoke call) {
+    json out = json::array();
+    for (const auto& m : app.host().monitors()) out.push_back(monitor_json(m));
+    call.responder.ok(std::move(out));
+  });
+  b.command("plugin:window|primary_monitor", [](fw::AppHandle& app, fw::Invoke call) {
+    const auto all = app.host().monitors();
+    auto it = std::find_if(all.begin(), all.end(), [](const fw::Monitor& m) { return m.primary; });
+    if (it == all.end() && !all.empty()) it = all.begin();
+    call.responder.ok(it == all.end() ? json(nullptr) : monitor_json(*it));
+  });
+  win("current_monitor", [](auto&, fw::Window& w, auto&) -> Result<json> {
+    auto m = w.current_monitor();
+    return m ? monitor_json(*m) : json(nullptr);
+  });
   b.command("plugin:window|get_all_windows", [](fw::AppHandle& app, fw::Invoke call) {
     json labels = json::array();
     for (fw::Window* w : app.windows()) labels.push_back(w->label());

@@ -52,11 +52,13 @@ class FakeWindow : public Window {
   Result<void> set_title(const std::string& t) override { settings_.title = t; return {}; }
   Result<void> set_zoom(double z) override { zoom = z; return {}; }
   Result<void> start_dragging() override { return {}; }
+  std::optional<Monitor> current_monitor() const override { return monitor; }
 
   const WindowSettings& settings() const { return settings_; }
   void navigate(std::string url) { url_ = std::move(url); }
   int focus_requests = 0;
   double zoom = 1.0;
+  std::optional<Monitor> monitor;
 
  private:
   FakeHost& host_;
@@ -86,6 +88,8 @@ class FakeHost : public Host {
   bool on_main_thread() const override;
   void run(std::function<void()> ready) override;
   void quit() override { quit_ = true; }
+  std::vector<Monitor> monitors() override { return monitor_list; }
+  std::vector<Monitor> monitor_list;
 
   // Runs posted tasks until none is left (or quit, while running).
   void drain();

@@ -127,6 +127,37 @@ TEST_F(Commands, GrantCheckInFrontOfEveryPlatformCommand) {
   EXPECT_FALSE(out.get().ok());
 }
 
+TEST_F(Commands, MonitorQueriesAnswerPhysicalPixels) {
+  // Two displays side by side, the second at twice the density and primary.
+  fw::Monitor left{"Left panel", {0, 0}, {1920, 1080}, {0, 32}, {1920, 1048}, 1.0, false};
+  fw::Monitor right{std::nullopt, {1920, 0}, {1280, 720}, {1920, 0}, {1280, 720}, 2.0, true};
+  EXPECT_EQ(call("plugin:window|available_monitors", J::object()).value(), J::array());
+  EXPECT_EQ(call("plugin:window|primary_monitor", J::object()).value(), J(nullptr));
+  EXPECT_EQ(call("plugin:window|current_monitor", J::object()).value(), J(nullptr));
+
+  host->monitor_list = {left, right};
+  host->fake("main")->monitor = right;
+  const J right_json = {{"name", nullptr},
+                        {"position", {{"x", 3840}, {"y", 0}}},
+                        {"size", {{"width", 2560}, {"height", 1440}}},
+                        {"workArea", {{"position", {{"x", 3840}, {"y", 0}}}, {"size", {{"width", 2560}, {"height", 1440}}}}},
+                        {"scaleFactor", 2.0}};
+  auto all = call("plugin:window|available_monitors", J::object());
+  ASSERT_TRUE(all.ok()) << text(all);
+  ASSERT_EQ(all.value().size(), 2u);
+  EXPECT_EQ(all.value()[0]["name"], "Left panel");
+  EXPECT_EQ(all.value()[0]["workArea"]["position"], (J{{"x", 0}, {"y", 32}}));
+  EXPECT_EQ(all.value()[1], right_json);
+  EXPECT_EQ(call("plugin:window|primary_monitor", J::object()).value(), right_json);
+  EXPECT_EQ(call("plugin:window|current_monitor", J::object()).value(), right_json);
+
+  // Without a primary display the first one stands in; a pop-out asks too.
+  host->monitor_list[1].primary = false;
+  EXPECT_EQ(call("plugin:window|primary_monitor", J::object()).value()["name"], "Left panel");
+  ASSERT_TRUE(popout("panel-s1-notes").ok());
+  EXPECT_TRUE(call("plugin:window|available_monitors", J::object(), "panel-s1-notes").ok());
+}
+
 TEST_F(Commands, PopOutsAreCreatedOnlyAsAppPagesUnderTheirOwnLabel) {
   ASSERT_TRUE(popout("panel-s1-notes").ok());
   auto* w = host->fake("panel-s1-notes");
