@@ -150,7 +150,7 @@ std::string policy_with_local_service(std::string_view policy, std::string_view 
   return out;
 }
 
-AppContext build_app_context(AssetTable assets) {
+AppContext build_app_context(assets::AssetTable assets) {
   BuiltInConfig config;
   config.identity = {kProductName, kVersion, kIdentifier};
   config.windows.push_back(main_window(config.identity.product_name));

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/asset_table.hpp"
+#include "config/assets/assets.hpp"
 #include "config/command_authority.hpp"
 #include "framework/window.hpp"
 
@@ -97,10 +97,10 @@ struct AppContext {
   PackageInfo package;
   WindowIcon default_window_icon;
   CommandAuthority command_authority;
-  AssetTable assets;
+  assets::AssetTable assets;
 };
 
-AppContext build_app_context(AssetTable assets);
+AppContext build_app_context(assets::AssetTable assets);
 
 // A build made to run against a service on this machine names its origin
 // ("http://127.0.0.1:PORT" or "http://localhost:PORT"); empty otherwise.

@@ -127,7 +127,7 @@ Result<std::unique_ptr<AppHandle>> Builder::build(Context context, std::unique_p
     if (*init == PluginInit::ExitProcess) return std::unique_ptr<AppHandle>();
   }
   app->workers_ = std::make_unique<WorkerPool>();
-  app->long_workers_ = std::make_unique<WorkerPool>(kLongWorkers);
+  app->long_workers_ = std::make_unique<WorkerPool>(AppHandle::kLongWorkers);
   auto started = app->host_->start(app->context_.host, *app);
   if (!started.ok()) return fail("cannot start the window system: " + started.error());
   return app;

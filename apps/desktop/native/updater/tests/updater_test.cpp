@@ -412,8 +412,7 @@ TEST(UpdaterDownloadDeathTest, TheAnnouncedLengthReservesNothing) {
   // In a child whose address space cannot grow by the announced length: a
   // buffer sized on the server's word fails there; one that grows with the
   // bytes received gets through to the signature check.
-  EXPECT_EXIT(
-      {
+  auto child = [] {
         auto key = minisign::generate_keypair();
         UpdaterSettings settings;
         settings.endpoints = {"https://updates.corvane.test/latest.json"};
@@ -436,6 +435,6 @@ TEST(UpdaterDownloadDeathTest, TheAnnouncedLengthReservesNothing) {
         } catch (const std::bad_alloc&) {
           _exit(14);
         }
-      },
-      ::testing::ExitedWithCode(0), "");
+      };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

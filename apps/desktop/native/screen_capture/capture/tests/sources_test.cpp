@@ -206,15 +206,5 @@ TEST(CaptureSources, TitlesAreMadeValidUtf8) {
   EXPECT_NO_THROW((void)r->dump());
 }
 
-TEST(CaptureSources, TheCommandFromAPopoutEnumeratesNothing) {
-  FakeService s;
-  s.display_specs = {display(1, 800, 600, true)};
-  auto r = list_capture_sources(s, "panel-a-b");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "This command may only be invoked from the 'main' window, not 'panel-a-b'.");
-  EXPECT_EQ(s.enumerations, 0);
-  EXPECT_TRUE(list_capture_sources(s, "main").ok());
-}
-
 }  // namespace
 }  // namespace corvane::capture

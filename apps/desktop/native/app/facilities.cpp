@@ -1,6 +1,6 @@
 // The platform facilities registered at start, in their order.
-#include "lib/run.hpp"
-#include "lib/updater_facility.hpp"
+#include "app/run.hpp"
+#include "app/updater_facility.hpp"
 
 #include "common/paths.hpp"
 #include "platform/facilities.hpp"

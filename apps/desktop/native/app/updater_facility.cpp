@@ -1,11 +1,10 @@
-#include "lib/updater_facility.hpp"
+#include "app/updater_facility.hpp"
 
 #include <thread>
 
 #include "common/log.hpp"
 
-#include "lib/bodies.hpp"
-#include "lib/state.hpp"
+#include "app/state.hpp"
 #include "updater/build_hooks.hpp"
 #include "updater/commands.hpp"
 
@@ -40,10 +39,7 @@ Result<updater::Updater, UpdaterError> UpdaterPlugin::build(fw::AppHandle& app) 
   return updater::Updater::build(settings_, std::move(identity), *platform, std::move(http), std::move(installer));
 }
 
-namespace bodies {
-namespace {
-
-updater::UpdaterBuilder builder_for(AppHandle& app) {
+updater::UpdaterBuilder update_builder(fw::AppHandle& app) {
   return [&app]() -> Result<updater::Updater, UpdaterError> {
     auto* plugin = dynamic_cast<UpdaterPlugin*>(app.plugin("updater"));
     if (!plugin) return Err{make_error(ErrorKind::Framework, "the updater facility is not registered")};
@@ -51,30 +47,22 @@ updater::UpdaterBuilder builder_for(AppHandle& app) {
   };
 }
 
+namespace {
+
 // Whether the recorder holds a native recording; the lock is held only for
 // the look.
-bool native_recording_active(AppHandle& app) {
+bool native_recording_active(fw::AppHandle& app) {
   return app.state<ScreenRecorderState>().active_recording.lock()->has_value();
 }
 
-Answer check_for_update(AppHandle& app) {
-  auto found = updater::check_for_update(app.state<PendingUpdate>(), builder_for(app));
-  if (!found) return Answer::failure(found.error());
-  if (!*found) return Answer::null();
-  nlohmann::ordered_json info;
-  info["version"] = (*found)->version;
-  info["notes"] = (*found)->notes ? nlohmann::ordered_json(*(*found)->notes) : nlohmann::ordered_json();
-  return Answer::json(std::move(info));
-}
-
-bool recording_runs(AppHandle& app) {
+bool recording_runs(fw::AppHandle& app) {
   return app.state<RecordingActivity>().active.load() || native_recording_active(app);
 }
 
 // After the answer has reached the page: a moment for it to act on it, then
 // the run loop ends on the main thread and the program starts again, unless
 // a recording began meanwhile (the new build then starts next time).
-void restart_after_answer(AppHandle& app) {
+void restart_after_answer(fw::AppHandle& app) {
   app.long_workers().spawn([&app] {
     std::this_thread::sleep_for(kRestartGrace);
     app.post([&app] {
@@ -90,7 +78,7 @@ void restart_after_answer(AppHandle& app) {
 
 }  // namespace
 
-Answer install_update(AppHandle& app) {
+fw::Answer install_update_answer(fw::AppHandle& app) {
   bool restart = false;
   updater::InstallDeps deps{
       app.state<RecordingActivity>().active,
@@ -99,12 +87,11 @@ Answer install_update(AppHandle& app) {
       [&restart] { restart = true; },
   };
   auto installed = updater::install_update(app.state<PendingUpdate>(), deps);
-  if (!installed) return Answer::failure(installed.error());
-  if (!restart) return Answer::null();
+  if (!installed) return fw::Answer::failure(installed.error());
+  if (!restart) return fw::Answer::null();
   // Answer first: a restart posted before the answer would end the loop
   // with the page still waiting.
-  return Answer::null().then([&app] { restart_after_answer(app); });
+  return fw::Answer::null().then([&app] { restart_after_answer(app); });
 }
 
-}  // namespace bodies
 }  // namespace corvane

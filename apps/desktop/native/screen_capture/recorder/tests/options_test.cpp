@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "lib/options.hpp"
+#include "screen_capture/recorder/types.hpp"
 
-namespace corvane {
+namespace corvane::recorder {
 namespace {
 using json = nlohmann::ordered_json;
 
@@ -42,4 +42,4 @@ TEST(StartOptions, RefusesMalformedRecords) {
 }
 
 }  // namespace
-}  // namespace corvane
+}  // namespace corvane::recorder

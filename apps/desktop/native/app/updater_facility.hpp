@@ -9,6 +9,7 @@
 
 #include "common/result.hpp"
 #include "framework/app.hpp"
+#include "updater/commands.hpp"
 #include "updater/updater.hpp"
 
 namespace corvane {
@@ -35,5 +36,11 @@ class UpdaterPlugin : public fw::Plugin {
   Result<std::filesystem::path, updater::UpdaterError> executable_ =
       Err{updater::make_error(updater::ErrorKind::Framework, "the updater was not started")};
 };
+
+// The updater the update commands use, built from the facility's settings.
+updater::UpdaterBuilder update_builder(fw::AppHandle& app);
+// install_update with the application's state; on success the answer is
+// sent first and the restart follows it.
+fw::Answer install_update_answer(fw::AppHandle& app);
 
 }  // namespace corvane

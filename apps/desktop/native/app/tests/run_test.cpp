@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/deep_link.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/tests/fixture.hpp"
+#include "app/commands.hpp"
+#include "app/tests/fixture.hpp"
 
 namespace corvane {
 namespace {
@@ -11,7 +11,7 @@ using testing::AppFixture;
 class RunTest : public AppFixture {};
 
 TEST_F(RunTest, ConfigurationIsBuiltOnItsOwnThread) {
-  config::AssetTable table;
+  assets::AssetTable table;
   table.key = 7;
   auto context = build_context_on_thread(table);
   ASSERT_TRUE(context.ok());

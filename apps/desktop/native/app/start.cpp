@@ -8,7 +8,7 @@
 
 #include "common/paths.hpp"
 #include "framework/host.hpp"
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 namespace corvane {
 namespace {
@@ -35,7 +35,7 @@ void run(int argc, char** argv) {
   if (exe_ec) self = "/proc/self/exe";
 
   fw::Builder builder = make_builder();
-  auto context = build_context_on_thread(config::embedded_asset_table());
+  auto context = build_context_on_thread(assets::embedded_asset_table());
   if (!context.ok()) {
     std::fprintf(stderr, "%s\n", context.error().c_str());
     end_process(101);

@@ -1,40 +1,20 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
 #include <set>
 
-#include "lib/dispatch.hpp"
-#include "lib/tests/fixture.hpp"
+#include "app/commands.hpp"
+#include "app/tests/fixture.hpp"
 
 namespace corvane {
 namespace {
 using fw::Answer;
 using json = nlohmann::ordered_json;
 using testing::AppFixture;
+using testing::good_args;
+using testing::guard_text;
+using testing::SilentXServer;
 
-std::string guard_text(const std::string& label) {
-  return "This command may only be invoked from the 'main' window, not '" + label + "'.";
-}
-
-// Well-typed arguments for every command of the table.
-json good_args(std::string_view name) {
-  if (name == "set_recording_active") return {{"active", true}};
-  if (name == "popout_emit") return {{"event", "cv:seek-request"}, {"payload", json::object()}};
-  if (name == "start_screen_recording")
-    return {{"options", {{"recordingId", "rec-1"}, {"sourceId", "monitor-1"}, {"systemAudio", true}}},
-            {"preview", "__CHANNEL__:7"}};
-  if (name == "set_screen_recording_preview_enabled") return {{"enabled", true}};
-  if (name == "read_recording_chunk") return {{"recordingId", "rec-1"}, {"offset", 0}, {"length", 16}};
-  if (name == "probe_recording") return {{"recordingId", "rec-1"}, {"skipDuration", true}};
-  if (name == "delete_recording_file") return {{"recordingId", "rec-1"}};
-  if (name == "sweep_stale_recordings") return {{"keepRecordingIds", json::array({"a"})}};
-  return json::object();
-}
 
 TEST(CommandTable, HasTheTwentySixNamesWithTheirModes) {
   const auto& table = command_table();
@@ -210,46 +190,6 @@ TEST_F(DispatchTest, PopoutEmitFailsWhenNoMainWindowTakesTheEvent) {
   EXPECT_EQ(host_->scripts[0].label, "main");
   EXPECT_NE(host_->scripts[0].script.find("\"sourceLabel\":\"panel-s1-notes\""), std::string::npos);
 }
-
-// An X server on the loopback that takes connections and never answers, so
-// a capture listing waits on it for as long as the test wants.
-class SilentXServer {
- public:
-  SilentXServer() {
-    for (int n = 200; n < 400 && display_.empty(); ++n) {
-      fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0) {
-        display_ = "127.0.0.1:" + std::to_string(n);
-      } else {
-        ::close(fd_);
-        fd_ = -1;
-      }
-    }
-    const char* old = std::getenv("DISPLAY");
-    if (old) saved_ = old;
-    if (!display_.empty()) ::setenv("DISPLAY", display_.c_str(), 1);
-  }
-  ~SilentXServer() {
-    hang_up();
-    if (saved_) ::setenv("DISPLAY", saved_->c_str(), 1);
-    else ::unsetenv("DISPLAY");
-  }
-  // Closing the listener resets the waiting connections: the listings end.
-  void hang_up() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  bool ok() const { return !display_.empty(); }
-
- private:
-  int fd_ = -1;
-  std::string display_;
-  std::optional<std::string> saved_;
-};
 
 TEST_F(DispatchTest, LongRunningWorkDoesNotHoldTheShortTasks) {
   SilentXServer x;

@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -13,16 +13,17 @@
 #include "common/paths.hpp"
 #include "framework/deep_link.hpp"
 #include "framework/single_instance.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/recorder.hpp"
-#include "lib/state.hpp"
+#include "app/commands.hpp"
+#include "app/state.hpp"
+#include "logs/log_file.hpp"
+#include "screen_capture/recorder/exit.hpp"
 
 namespace corvane {
 namespace {
 constexpr std::size_t kConfigStack = 8u * 1024 * 1024;
 
 struct ConfigJob {
-  config::AssetTable assets;
+  assets::AssetTable assets;
   std::optional<config::AppContext> context;
   bool panicked = false;
 };
@@ -38,7 +39,7 @@ void* build_config(void* data) {
 }
 }  // namespace
 
-Result<config::AppContext> build_context_on_thread(config::AssetTable assets) {
+Result<config::AppContext> build_context_on_thread(assets::AssetTable assets) {
   ConfigJob job{std::move(assets), std::nullopt, false};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -101,9 +102,16 @@ Result<void> setup_app(fw::AppHandle& app) {
   return setup_log_facility(app);
 }
 
+Result<void> setup_log_facility(fw::AppHandle&) {
+  const auto dir = paths::log_dir();
+  if (!dir) return fail("Cannot resolve the log directory: neither XDG_DATA_HOME nor HOME is an absolute path");
+  return logs::install_log_file(*dir);
+}
+
 void on_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
+  // The recorder's finaliser does its work on the first of the two events.
   if (event.kind == fw::RunEvent::Kind::ExitRequested || event.kind == fw::RunEvent::Kind::Exit)
-    on_run_event_exit(app);
+    recorder::on_run_event_exit(app.state<ScreenRecorderState>());
 }
 
 void on_second_instance(fw::AppHandle& app, std::vector<std::string> args, std::string) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "lib/dispatch.hpp"
-#include "lib/tests/fixture.hpp"
+#include "app/commands.hpp"
+#include "app/tests/fixture.hpp"
 
 namespace corvane {
 namespace {
@@ -38,6 +38,36 @@ class RecorderCommands : public testing::AppFixture {
 
   std::optional<std::string> saved_;
 };
+
+// The guard runs once, in front of the module call: from any other window a
+// guarded command answers the guard's text and its module does nothing.
+TEST_F(RecorderCommands, FromAnotherWindowGuardedCommandsAnswerTheGuardAndTouchNothing) {
+  write("rec-1.mov", "abcd");
+  auto& state = app_->state<ScreenRecorderState>();
+  auto& flag = app_->state<RecordingActivity>().active;
+  state.preview_in_flight->store(3);
+  testing::SilentXServer x;  // a listing that ran would connect to it
+  ASSERT_TRUE(x.ok());
+  for (std::string label : {"panel-s1-transcript", "Main", "main ", "main-2", ""}) {
+    for (const auto& c : command_table()) {
+      if (!c.guarded) continue;
+      SCOPED_TRACE(std::string(c.name) + " from '" + label + "'");
+      Answer a = call(std::string(c.name), testing::good_args(c.name), label);
+      ASSERT_FALSE(a.ok());
+      if (c.failure_records) {
+        EXPECT_EQ(a.value(), (json{{"kind", "failed"}, {"message", testing::guard_text(label)}}));
+      } else {
+        EXPECT_EQ(a.value(), json(testing::guard_text(label)));
+      }
+    }
+  }
+  EXPECT_TRUE(fs::exists(recordings() / "rec-1.mov"));
+  EXPECT_FALSE(fs::exists(recordings() / "rec-1.mov.tmp"));
+  EXPECT_EQ(state.preview_in_flight->load(), 3u);
+  EXPECT_FALSE(state.active_recording.lock()->has_value());
+  EXPECT_FALSE(flag.load());
+  EXPECT_FALSE(x.connected()) << "a capture listing ran";
+}
 
 const json kOptions = {{"recordingId", "rec-1"}, {"sourceId", "monitor-1"}, {"systemAudio", true}};
 

@@ -1,4 +1,4 @@
-#include "lib/popout/popout.hpp"
+#include "popout/popout.hpp"
 
 #include <algorithm>
 #include <exception>

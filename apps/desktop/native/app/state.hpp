@@ -2,7 +2,7 @@
 // The four pieces of shared state registered at start.
 #include <atomic>
 
-#include "lib/pending/updater.hpp"
+#include "updater/commands.hpp"
 #include "screen_capture/recorder/state.hpp"
 #include "screen_capture/system_audio/system_audio.hpp"
 
@@ -10,6 +10,7 @@ namespace corvane {
 
 using recorder::ScreenRecorderState;
 using system_audio::SystemAudioState;
+using updater::PendingUpdate;
 
 // Whether a recording runs; set by the page of `main`, read before an
 // update is installed.

@@ -21,7 +21,7 @@ inline constexpr std::string_view kNoDataDirText =
     "cannot start: neither XDG_DATA_HOME nor HOME names an absolute folder for this user's data";
 
 // Builds the configuration on its own thread with an 8 MiB stack.
-Result<config::AppContext> build_context_on_thread(config::AssetTable assets);
+Result<config::AppContext> build_context_on_thread(assets::AssetTable assets);
 
 // The builder as `run` sets it up, for tests with their own host.
 // `instance_dir` empty: the per-user default folder of the single-instance lock.

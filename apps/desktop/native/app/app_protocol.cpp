@@ -1,5 +1,5 @@
 #include "config/assets/assets.hpp"
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
-#include "lib/updater_facility.hpp"
+#include "app/updater_facility.hpp"
 
 #include "fixture.hpp"
-#include "lib/state.hpp"
+#include "app/state.hpp"
 #include "updater/minisign.hpp"
 
 namespace corvane {
