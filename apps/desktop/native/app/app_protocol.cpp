@@ -1,4 +1,4 @@
-#include "config/assets/assets.hpp"
+#include "embedded_ui/assets.hpp"
 #include "app/run.hpp"
 
 namespace corvane {

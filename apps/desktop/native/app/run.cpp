@@ -15,6 +15,7 @@
 #include "framework/single_instance.hpp"
 #include "app/commands.hpp"
 #include "app/state.hpp"
+#include "platform/facilities.hpp"
 #include "logs/log_file.hpp"
 #include "screen_capture/recorder/exit.hpp"
 
@@ -75,7 +76,7 @@ fw::Context make_context(const config::AppContext& ctx, std::vector<std::string>
   c.windows = cfg.windows;
   for (const auto& [name, block] : cfg.plugins) c.plugin_config[name] = nlohmann::json(block);
   c.app_protocol = make_app_protocol(ctx);
-  c.access_check = [authority = ctx.command_authority](const fw::AccessRequest& r) { return authority.check(r); };
+  c.access_check = platform::access_check(ctx.command_authority);
   // `run` refuses to start without it; never a shared folder instead.
   const auto data = paths::app_data_dir().value_or(std::filesystem::path());
   c.host.app_name = cfg.identity.product_name;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/permissions/permissions.hpp"
+#include "permissions/permissions.hpp"
 #include "framework/app.hpp"
 #include "framework/dialogs.hpp"
 #include "platform/store/protection.hpp"
@@ -59,6 +59,15 @@ class Facilities {
   FacilityOptions options_;
   std::shared_ptr<Resources> resources_;
 };
+
+// The framework's check in front of every platform command, over the table.
+inline fw::AccessCheck access_check(std::shared_ptr<const permissions::CommandAuthority> authority) {
+  return [authority = std::move(authority)](const fw::AccessRequest& r) -> Result<void> {
+    auto refusal = permissions::refusal_for(*authority, r.command, {r.window_label, r.webview_label, r.local_origin});
+    if (refusal) return fail(std::move(*refusal));
+    return {};
+  };
+}
 
 // The page script that hands link clicks to the opener.
 std::string link_click_script();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "config/permissions/permissions.hpp"
+#include "permissions/permissions.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace corvane::platform {

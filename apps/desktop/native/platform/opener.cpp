@@ -1,4 +1,6 @@
 // The opener facility: outside addresses to the system's handler.
+#include <sys/stat.h>
+
 #include "common/log.hpp"
 #include "framework/url.hpp"
 #include "platform/args.hpp"

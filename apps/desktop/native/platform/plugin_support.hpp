@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "config/permissions/permissions.hpp"
+#include "permissions/permissions.hpp"
 #include "framework/app.hpp"
 
 namespace corvane::platform {

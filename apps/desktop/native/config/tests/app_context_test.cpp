@@ -19,20 +19,15 @@ std::vector<std::string> directives(const std::string& policy) {
   return out;
 }
 
-TEST(AppContext, IdentityPackageAndIcon) {
+TEST(AppContext, IdentityAndIcon) {
   auto ctx = build_app_context({7});
   EXPECT_EQ(ctx.config.identity.product_name, "Corvane");
   EXPECT_EQ(ctx.config.identity.version, "2.1.0");
   EXPECT_EQ(ctx.config.identity.identifier, "com.corvane.desktop");
-  EXPECT_EQ(ctx.package.name, "Corvane");
-  EXPECT_EQ(ctx.package.version, (SemVer{2, 1, 0}));
   EXPECT_EQ(ctx.default_window_icon.width, 32);
   EXPECT_EQ(ctx.default_window_icon.height, 32);
   EXPECT_EQ(ctx.default_window_icon.rgba.size(), 4096u);
   EXPECT_EQ(ctx.assets.key, 7u);
-  EXPECT_EQ(ctx.config.build.frontend_dist, "../dist");
-  EXPECT_EQ(ctx.config.build.dev_url_parsed.host, "localhost");
-  EXPECT_EQ(ctx.config.bundle.icons.size(), 5u);
 }
 
 TEST(AppContext, TheMainWindow) {
@@ -120,11 +115,6 @@ TEST(AppContext, TheSettingsBlocks) {
   EXPECT_EQ(endpoint.substr(endpoint.rfind('/')), "/latest.json");
   EXPECT_EQ(updater["pubkey"].get<std::string>().size(), 152u);
   EXPECT_EQ(updater["windows"].dump(), R"({"installMode":"passive"})");
-}
-
-TEST(SemVer, ParsesOnlyPlainVersions) {
-  EXPECT_EQ(parse_semver("10.0.3"), (SemVer{10, 0, 3}));
-  for (auto bad : {"", "2.1", "2.1.0.0", "2.01.0", "a.b.c", "2.1.-1", "2..1"}) EXPECT_FALSE(parse_semver(bad)) << bad;
 }
 
 }  // namespace

@@ -10,27 +10,15 @@
 #include <sstream>
 #include <thread>
 
+#include "framework/testing/temp_dir.hpp"
+
 namespace corvane::logs {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::system_clock;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/corvane-logs-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using corvane::testing::TempDir;
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -153,9 +141,9 @@ TEST(LogFileWrite, ALostRecordDoesNotStopLaterOnes) {
   ASSERT_TRUE(file);
   (*file)->write(warn(std::string(80, 'a')));  // count now past what the next line may add
   fs::remove_all(logs);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   (*file)->write(warn("lost: the rotation cannot reopen the file"));
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), ::testing::HasSubstr("log record was lost"));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("log record was lost"));
   fs::create_directories(logs);
   (*file)->write(warn("back"));
   EXPECT_EQ(read(logs / kFileName), format_line(warn("back"), fixed_time()));

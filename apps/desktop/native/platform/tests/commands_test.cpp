@@ -5,11 +5,10 @@
 
 #include <fstream>
 
-#include "config/command_authority.hpp"
 #include "framework/testing/calls.hpp"
 #include "framework/testing/fake_host.hpp"
 #include "platform/facilities.hpp"
-#include "platform/tests/temp_dir.hpp"
+#include "framework/testing/temp_dir.hpp"
 
 namespace corvane::platform {
 namespace {
@@ -67,7 +66,7 @@ class Commands : public ::testing::Test {
     f.add_core_commands(b);
     fw::Context c;
     c.info = {"Corvane", "2.1.0", "com.corvane.test"};
-    c.access_check = [a = config::build_command_authority()](const fw::AccessRequest& r) { return a.check(r); };
+    c.access_check = access_check(std::make_shared<const permissions::CommandAuthority>(permissions::build_command_authority()));
     auto h2 = std::make_unique<FakeHost>();
     host = h2.get();
     auto built = b.build(std::move(c), std::move(h2));

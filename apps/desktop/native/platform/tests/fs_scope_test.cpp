@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "platform/tests/temp_dir.hpp"
+#include "framework/testing/temp_dir.hpp"
 #include "platform/url_scope.hpp"
 #include "platform/user_dirs.hpp"
 

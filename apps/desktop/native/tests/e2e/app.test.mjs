@@ -18,16 +18,10 @@ import {
   dataDir,
   startService,
   startWindowManager,
+  skipUnlessReady,
 } from './harness.mjs';
 
-if (!process.env.DISPLAY) {
-  console.log('no display: skipped');
-  process.exit(77);
-}
-if (!process.env.CORVANE_SERVICE_ORIGIN) {
-  console.log('the program was built for a remote service: skipped');
-  process.exit(77);
-}
+skipUnlessReady({ service: true });
 
 const origin = process.env.CORVANE_SERVICE_ORIGIN;
 const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1', name: 'Alex Student' };

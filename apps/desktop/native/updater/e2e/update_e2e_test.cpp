@@ -52,9 +52,9 @@ std::vector<std::string> report_lines(const fs::path& report) {
 TEST(UpdateEndToEnd, TheRunningCopyIsReplacedAndRestartsAsTheNewBuild) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-services.sh)";
   TempDir tmp;
-  auto app_dir = tmp.path / "app";
-  auto home = tmp.path / "home";
-  auto runtime = tmp.path / "run";
+  auto app_dir = tmp.path() / "app";
+  auto home = tmp.path() / "home";
+  auto runtime = tmp.path() / "run";
   fs::create_directories(app_dir);
   fs::create_directories(home);
   fs::create_directories(runtime);
@@ -79,9 +79,9 @@ TEST(UpdateEndToEnd, TheRunningCopyIsReplacedAndRestartsAsTheNewBuild) {
   });
   server.https.start();
 
-  auto ca = tmp.path / "ca.pem";
+  auto ca = tmp.path() / "ca.pem";
   std::ofstream(ca) << test_pki().ca_pem;
-  auto report = tmp.path / "report.txt";
+  auto report = tmp.path() / "report.txt";
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {

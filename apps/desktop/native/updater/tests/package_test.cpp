@@ -86,10 +86,10 @@ TEST(Package, ExtractsInsideTheFolder) {
   TempDir dir;
   auto zip = ZipPackage::open(make_zip({{"docs/", {}, true}, {"docs/a.txt", bytes("A")}, {"Setup.exe", bytes("MZ")}}), kMax);
   ASSERT_TRUE(zip.ok()) << zip.error().text;
-  ASSERT_TRUE(zip->extract_all(dir.path).ok());
-  EXPECT_EQ(slurp(dir.path / "docs/a.txt"), "A");
-  EXPECT_EQ(slurp(dir.path / "Setup.exe"), "MZ");
-  EXPECT_EQ(count_files(dir.path), 2u);
+  ASSERT_TRUE(zip->extract_all(dir.path()).ok());
+  EXPECT_EQ(slurp(dir.path() / "docs/a.txt"), "A");
+  EXPECT_EQ(slurp(dir.path() / "Setup.exe"), "MZ");
+  EXPECT_EQ(count_files(dir.path()), 2u);
 }
 
 TEST(Package, ExecutableFromPackage) {
@@ -136,7 +136,7 @@ TEST(Package, ExecutableFromPackage) {
 
 TEST(Package, ReplacesAtomicallyKeepingThePermissionBits) {
   TempDir dir;
-  auto target = dir.path / "Corvane";
+  auto target = dir.path() / "Corvane";
   { std::ofstream(target) << "old"; }
   ::chmod(target.c_str(), 04755);
   ASSERT_TRUE(replace_file_atomically(target, bytes("new contents")).ok());
@@ -146,20 +146,20 @@ TEST(Package, ReplacesAtomicallyKeepingThePermissionBits) {
   EXPECT_EQ(st.st_mode & 07777, 0755u);  // no set-id bit from an update
   // Nothing is left beside it.
   std::size_t entries = 0;
-  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path)) ++entries;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1u);
 
-  auto missing = replace_file_atomically(dir.path / "absent", bytes("x"));
+  auto missing = replace_file_atomically(dir.path() / "absent", bytes("x"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
-  auto folder = replace_file_atomically(dir.path, bytes("x"));
+  auto folder = replace_file_atomically(dir.path(), bytes("x"));
   EXPECT_FALSE(folder.ok());
 }
 
 TEST(Package, ARunningExecutableCanBeReplaced) {
   // A copy of a real program, started, replaced while it runs.
   TempDir dir;
-  auto target = dir.path / "sleeper";
+  auto target = dir.path() / "sleeper";
   fs::copy_file("/bin/sleep", target);
   pid_t pid = ::fork();
   if (pid == 0) {

@@ -14,6 +14,8 @@
 #include "common/log.hpp"
 #include "screen_capture/recorder/files/files.hpp"
 
+#include "framework/testing/log_capture.hpp"
+
 namespace corvane::recorder::testing {
 
 class TempAppData {
@@ -39,24 +41,7 @@ void set_mtime(const std::filesystem::path& path, std::int64_t sec, std::int64_t
 // The byte write_file puts at `offset`.
 std::uint8_t pattern_byte(std::uint64_t offset);
 
-// Collects log records while it lives; restores the fallback sink after.
-class LogCapture {
- public:
-  struct Line {
-    log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogCapture();
-  ~LogCapture();
-  std::vector<Line> lines() const;
-  bool has(log::Level level, const std::string& message) const;
-
- private:
-  mutable std::mutex m_;
-  std::vector<Line> lines_;
-  log::Level previous_;
-};
+using corvane::testing::LogCapture;
 
 class FaultyFs final : public files::FileSystem {
  public:

@@ -1,4 +1,4 @@
-#include "config/assets/html_scripts.hpp"
+#include "embedded_ui/html_scripts.hpp"
 
 #include <sodium.h>
 

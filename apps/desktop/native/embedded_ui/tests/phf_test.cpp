@@ -1,4 +1,4 @@
-#include "config/assets/phf.hpp"
+#include "embedded_ui/phf.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstring>
 
-#include "config/assets/assets.hpp"
+#include "embedded_ui/assets.hpp"
 
 namespace corvane::assets {
 namespace {

@@ -1,4 +1,4 @@
-#include "config/permissions/permissions.hpp"
+#include "permissions/permissions.hpp"
 
 #include <array>
 
@@ -307,6 +307,13 @@ std::size_t grants_for_window(const CommandAllowList& list, std::string_view lab
           break;
         }
   return n;
+}
+
+std::optional<std::string> refusal_for(const CommandAuthority& authority, std::string_view command,
+                                       const Caller& caller) {
+  auto d = check_command_access(authority, command, caller);
+  if (d.outcome == AccessDecision::Outcome::Refused) return d.refusal;
+  return std::nullopt;
 }
 
 }  // namespace corvane::permissions

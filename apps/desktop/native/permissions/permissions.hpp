@@ -75,6 +75,11 @@ struct AccessDecision {
 AccessDecision check_command_access(const CommandAuthority& authority, std::string_view command,
                                     const Caller& caller);
 
+// The framework's permission check: nothing when the call may run, else
+// the refusal to answer.
+std::optional<std::string> refusal_for(const CommandAuthority& authority, std::string_view command,
+                                       const Caller& caller);
+
 // "plugin:fs|write_file" -> "fs"; empty for a key without the prefix or '|'.
 std::string_view plugin_of(std::string_view command);
 

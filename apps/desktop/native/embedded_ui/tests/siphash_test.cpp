@@ -1,4 +1,4 @@
-#include "config/assets/siphash.hpp"
+#include "embedded_ui/siphash.hpp"
 
 #include <gtest/gtest.h>
 

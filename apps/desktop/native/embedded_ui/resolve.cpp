@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/log.hpp"
-#include "config/assets/assets.hpp"
+#include "embedded_ui/assets.hpp"
 
 namespace corvane::assets {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/assets/assets.hpp"
+#include "embedded_ui/assets.hpp"
 
 namespace corvane::assets {
 namespace {

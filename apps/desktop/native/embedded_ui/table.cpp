@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "config/assets/assets.hpp"
+#include "embedded_ui/assets.hpp"
 
 namespace corvane::assets {
 namespace {

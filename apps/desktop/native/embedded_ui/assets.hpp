@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/assets/phf.hpp"
+#include "embedded_ui/phf.hpp"
 
 namespace corvane::assets {
 

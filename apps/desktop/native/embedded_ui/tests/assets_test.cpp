@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "config/assets/assets.hpp"
-#include "config/assets/html_scripts.hpp"
+#include "embedded_ui/assets.hpp"
+#include "embedded_ui/html_scripts.hpp"
 
 namespace corvane::assets {
 namespace {

@@ -1,9 +1,9 @@
-#include "config/assets/phf.hpp"
+#include "embedded_ui/phf.hpp"
 
 #include <algorithm>
 #include <numeric>
 
-#include "config/assets/siphash.hpp"
+#include "embedded_ui/siphash.hpp"
 
 namespace corvane::assets {
 namespace {

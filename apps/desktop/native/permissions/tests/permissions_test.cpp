@@ -1,4 +1,4 @@
-#include "config/permissions/permissions.hpp"
+#include "permissions/permissions.hpp"
 
 #include <gtest/gtest.h>
 
