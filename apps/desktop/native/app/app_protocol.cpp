@@ -1,5 +1,5 @@
-#include "embedded_ui/assets.hpp"
 #include "app/run.hpp"
+#include "embedded_ui/assets.hpp"
 
 namespace corvane {
 

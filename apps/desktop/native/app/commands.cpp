@@ -124,9 +124,8 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
          return r ? Answer::null() : Answer::failure(r.error().to_json());
        });
      }},
-    {"pause_screen_recording", M::Async, true, false, &plain<[](AppHandle& app) {
-       return answer(recorder::pause_screen_recording(app.state<ScreenRecorderState>()));
-     }>},
+    {"pause_screen_recording", M::Async, true, false,
+     &plain<[](AppHandle& app) { return answer(recorder::pause_screen_recording(app.state<ScreenRecorderState>())); }>},
     {"resume_screen_recording", M::Async, true, false, &plain<[](AppHandle& app) {
        return answer(recorder::resume_screen_recording(app.state<ScreenRecorderState>()));
      }>},
@@ -167,9 +166,8 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
      [](AppHandle& app, const Invoke& c) -> Decoded {
        CORVANE_ARG(id, args::string(c.command, c.args, "recordingId"));
        CORVANE_ARG(skip, args::boolean(c.command, c.args, "skipDuration"));
-       return BoundCall([&app, id = *id, skip = *skip] {
-         return answer(recorder::probe_recording(recorder_env(app), id, skip));
-       });
+       return BoundCall(
+           [&app, id = *id, skip = *skip] { return answer(recorder::probe_recording(recorder_env(app), id, skip)); });
      }},
     {"delete_recording_file", M::Async, true, false,
      [](AppHandle& app, const Invoke& c) -> Decoded {
@@ -181,9 +179,8 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
     {"sweep_stale_recordings", M::Async, true, false,
      [](AppHandle& app, const Invoke& c) -> Decoded {
        CORVANE_ARG(keep, args::string_list(c.command, c.args, "keepRecordingIds"));
-       return BoundCall([&app, keep = *keep] {
-         return answer(recorder::sweep_stale_recordings(recorder_env(app), keep));
-       });
+       return BoundCall(
+           [&app, keep = *keep] { return answer(recorder::sweep_stale_recordings(recorder_env(app), keep)); });
      }},
 }};
 

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/commands.hpp"
+#include "app/state.hpp"
 #include "common/log.hpp"
 #include "common/paths.hpp"
 #include "framework/deep_link.hpp"
 #include "framework/single_instance.hpp"
-#include "app/commands.hpp"
-#include "app/state.hpp"
-#include "platform/facilities.hpp"
 #include "logs/log_file.hpp"
+#include "platform/facilities.hpp"
 #include "screen_capture/recorder/exit.hpp"
 
 namespace corvane {
@@ -48,7 +48,8 @@ Result<config::AppContext> build_context_on_thread(assets::AssetTable assets) {
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, &build_config, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return fail(std::string("cannot create the configuration thread with an 8 MiB stack: ") + std::strerror(rc));
+  if (rc != 0)
+    return fail(std::string("cannot create the configuration thread with an 8 MiB stack: ") + std::strerror(rc));
   pthread_join(thread, nullptr);
   if (job.panicked || !job.context) return fail("creating the application context panicked");
   return std::move(*job.context);

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/run.hpp"
 #include "common/paths.hpp"
 #include "framework/host.hpp"
-#include "app/run.hpp"
 
 namespace corvane {
 namespace {

@@ -2,9 +2,9 @@
 // The four pieces of shared state registered at start.
 #include <atomic>
 
-#include "updater/commands.hpp"
 #include "screen_capture/recorder/state.hpp"
 #include "screen_capture/system_audio/system_audio.hpp"
+#include "updater/commands.hpp"
 
 namespace corvane {
 

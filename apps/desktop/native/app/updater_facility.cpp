@@ -67,7 +67,8 @@ void restart_after_answer(fw::AppHandle& app) {
     std::this_thread::sleep_for(kRestartGrace);
     app.post([&app] {
       if (recording_runs(app)) {
-        log::warn(updater::kLogTarget, "the update is installed; a recording runs, so it takes effect at the next start");
+        log::warn(updater::kLogTarget,
+                  "the update is installed; a recording runs, so it takes effect at the next start");
         return;
       }
       app.request_restart();

@@ -3,17 +3,17 @@
 // once at start on the configuration thread and read-only afterwards.
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "embedded_ui/assets.hpp"
-#include "permissions/permissions.hpp"
 #include <memory>
+#include "embedded_ui/assets.hpp"
 #include "framework/window.hpp"
+#include "permissions/permissions.hpp"
 
 namespace corvane::config {
 

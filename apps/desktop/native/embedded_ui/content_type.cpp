@@ -27,7 +27,10 @@ std::optional<std::string_view> sniff(std::span<const std::uint8_t> b) {
   if (starts(b, "\x00\x00\x01\x00"sv)) return "image/vnd.microsoft.icon";
   if (starts(b, "wOFF"sv) || starts(b, "wOF2"sv)) return "application/font-woff";
   if (starts(b, "\x00\x01\x00\x00\x00"sv) || starts(b, "OTTO"sv)) return "application/font-sfnt";
-  if (starts(b, "\x00" "asm"sv)) return "application/wasm";
+  if (starts(b,
+             "\x00"
+             "asm"sv))
+    return "application/wasm";
   if (starts(b, "%PDF-"sv)) return "application/pdf";
   if (starts(b, "\x1a\x45\xdf\xa3"sv)) return "video/webm";
   if (starts(b, "OggS"sv)) return "audio/ogg";

@@ -21,8 +21,7 @@ std::uint64_t splitmix64(std::uint64_t& state) {
 
 PhfHashes phf_hash(std::uint64_t key, std::string_view text) {
   const Hash128 h = siphash13_128(0, key, text);
-  return {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1),
-          static_cast<std::uint32_t>(h.h2)};
+  return {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1), static_cast<std::uint32_t>(h.h2)};
 }
 
 std::uint32_t phf_index(const PhfHashes& hashes, std::span<const Displacement> disps, std::size_t len) {

@@ -18,7 +18,7 @@ struct Displacement {
 };
 
 struct PhfHashes {
-  std::uint32_t g;   // selects the displacement pair
+  std::uint32_t g;  // selects the displacement pair
   std::uint32_t f1;
   std::uint32_t f2;
 };
@@ -43,7 +43,6 @@ std::optional<PhfMap> phf_try_key(std::uint64_t key, std::span<const std::string
 // key set in `sets` gets a perfect map under the same key. None after
 // `max_attempts` keys.
 std::optional<std::vector<PhfMap>> phf_generate(std::span<const std::vector<std::string>> sets,
-                                                std::uint64_t seed = 0x436f7276616e6531ULL,
-                                                int max_attempts = 10000);
+                                                std::uint64_t seed = 0x436f7276616e6531ULL, int max_attempts = 10000);
 
 }  // namespace corvane::assets

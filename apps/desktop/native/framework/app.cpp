@@ -68,13 +68,16 @@ std::vector<std::uint8_t> text_bytes(const std::string& s) { return {s.begin(), 
 
 HttpResponse to_http(const Answer& answer) {
   switch (answer.kind()) {
-    case Answer::Kind::Bytes: return channel_response(200, "application/octet-stream", answer.data());
+    case Answer::Kind::Bytes:
+      return channel_response(200, "application/octet-stream", answer.data());
     case Answer::Kind::Json:
-      return channel_response(200, "application/json",
-                              text_bytes(answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+      return channel_response(
+          200, "application/json",
+          text_bytes(answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     case Answer::Kind::Failure:
-      return channel_response(400, "application/json",
-                              text_bytes(answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+      return channel_response(
+          400, "application/json",
+          text_bytes(answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
   }
   return channel_response(500, "text/plain", {});
 }
@@ -198,7 +201,9 @@ void AppHandle::send_to_channel(std::string_view label, std::uint64_t channel, c
   hub_->send_channel(label, channel, message);
 }
 
-void AppHandle::add_command(std::string key, PlatformHandler handler) { commands_[std::move(key)] = std::move(handler); }
+void AppHandle::add_command(std::string key, PlatformHandler handler) {
+  commands_[std::move(key)] = std::move(handler);
+}
 
 Plugin* AppHandle::plugin(std::string_view name) {
   for (auto& p : plugins_)
@@ -387,9 +392,10 @@ void AppHandle::route(Invoke call) {
   try {
     if (call.command.rfind("plugin:", 0) == 0) {
       AccessRequest req{call.command, call.window_label, call.webview_label, call.local_origin};
-      Result<void> allowed = context_.access_check
-                                 ? context_.access_check(req)
-                                 : (call.local_origin ? Result<void>() : Result<void>(fail(call.command + " not allowed")));
+      Result<void> allowed =
+          context_.access_check
+              ? context_.access_check(req)
+              : (call.local_origin ? Result<void>() : Result<void>(fail(call.command + " not allowed")));
       if (!allowed.ok()) return call.responder.fail(allowed.error());
       auto it = commands_.find(call.command);
       if (it == commands_.end()) return call.responder.fail(command_not_found(call.command));

@@ -138,9 +138,13 @@ class AppHandle : private HostEvents {
   const Context& context() const { return context_; }
   StateRegistry& state_registry() { return *state_; }
   template <class T>
-  T& state() { return state_->get<T>(); }
+  T& state() {
+    return state_->get<T>();
+  }
   template <class T>
-  T* try_state() { return state_->try_get<T>(); }
+  T* try_state() {
+    return state_->try_get<T>();
+  }
 
   // Windows (main thread only).
   Window* window(std::string_view label);

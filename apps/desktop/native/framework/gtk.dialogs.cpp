@@ -6,9 +6,7 @@
 namespace corvane::fw::gtk {
 namespace {
 
-GtkWindow* parent_of(Window* w) {
-  return w ? GTK_WINDOW(static_cast<GtkWidget*>(w->native_handle())) : nullptr;
-}
+GtkWindow* parent_of(Window* w) { return w ? GTK_WINDOW(static_cast<GtkWidget*>(w->native_handle())) : nullptr; }
 
 GtkMessageType message_type(const std::string& kind) {
   if (kind == "warning") return GTK_MESSAGE_WARNING;
@@ -45,11 +43,10 @@ struct Pending {
 class GtkDialogs : public Dialogs {
  public:
   void message(Window* parent, const MessageDialog& m, std::function<void(std::optional<std::size_t>)> done) override {
-    GtkWidget* dialog = gtk_message_dialog_new(parent_of(parent), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               message_type(m.kind), GTK_BUTTONS_NONE, "%s",
-                                               m.title.empty() ? m.message.c_str() : m.title.c_str());
-    if (!m.title.empty())
-      gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", m.message.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent_of(parent), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        message_type(m.kind), GTK_BUTTONS_NONE, "%s", m.title.empty() ? m.message.c_str() : m.title.c_str());
+    if (!m.title.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", m.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), m.title.c_str());
     // Affirmative last, as GTK places buttons; the answer is the index given.
     for (std::size_t i = m.buttons.size(); i-- > 0;)
@@ -71,8 +68,8 @@ class GtkDialogs : public Dialogs {
 
   void open(Window* parent, const FileDialog& d, std::function<void(std::vector<std::string>)> done) override {
     auto action = d.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new(d.title.empty() ? nullptr : d.title.c_str(), parent_of(parent), action, nullptr, nullptr);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(d.title.empty() ? nullptr : d.title.c_str(),
+                                                                parent_of(parent), action, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), d.multiple);
     add_filters(GTK_FILE_CHOOSER(chooser), d);
     set_default(GTK_FILE_CHOOSER(chooser), d.default_path, false);

@@ -1,8 +1,8 @@
 #pragma once
 // The narrow interface between the portable application object and the
 // windowing back end (GTK/WebKitGTK in gtk.*/wkg.* files, a fake in tests).
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>

@@ -58,8 +58,8 @@ struct WindowSettings {
   bool visible_on_all_workspaces = false;
   bool content_protected = false;
   bool skip_taskbar = false;
-  bool drag_drop_enabled = true;     // native file-drop handler
-  bool zoom_hotkeys_enabled = false; // the web view's own zoom keys
+  bool drag_drop_enabled = true;      // native file-drop handler
+  bool zoom_hotkeys_enabled = false;  // the web view's own zoom keys
   bool use_https_scheme = false;
   bool incognito = false;
   bool browser_extensions_enabled = false;

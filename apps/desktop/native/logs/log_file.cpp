@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 
 #include "common/paths.hpp"
 
@@ -141,24 +141,41 @@ Result<void> install_log_file(const fs::path& dir) {
 std::string error_kind_name(std::error_code ec) {
   switch (static_cast<std::errc>(ec.value())) {
     case std::errc::permission_denied:
-    case std::errc::operation_not_permitted: return "PermissionDenied";
-    case std::errc::no_such_file_or_directory: return "NotFound";
-    case std::errc::file_exists: return "AlreadyExists";
+    case std::errc::operation_not_permitted:
+      return "PermissionDenied";
+    case std::errc::no_such_file_or_directory:
+      return "NotFound";
+    case std::errc::file_exists:
+      return "AlreadyExists";
     case std::errc::device_or_resource_busy:
-    case std::errc::text_file_busy: return "ResourceBusy";
-    case std::errc::read_only_file_system: return "ReadOnlyFilesystem";
-    case std::errc::is_a_directory: return "IsADirectory";
-    case std::errc::not_a_directory: return "NotADirectory";
-    case std::errc::directory_not_empty: return "DirectoryNotEmpty";
-    case std::errc::filename_too_long: return "InvalidFilename";
-    case std::errc::too_many_symbolic_link_levels: return "FilesystemLoop";
-    case std::errc::no_space_on_device: return "StorageFull";
-    case std::errc::interrupted: return "Interrupted";
-    case std::errc::invalid_argument: return "InvalidInput";
-    case std::errc::io_error: return "Other";
-    case std::errc::timed_out: return "TimedOut";
-    case std::errc::not_enough_memory: return "OutOfMemory";
-    default: return "Uncategorized";
+    case std::errc::text_file_busy:
+      return "ResourceBusy";
+    case std::errc::read_only_file_system:
+      return "ReadOnlyFilesystem";
+    case std::errc::is_a_directory:
+      return "IsADirectory";
+    case std::errc::not_a_directory:
+      return "NotADirectory";
+    case std::errc::directory_not_empty:
+      return "DirectoryNotEmpty";
+    case std::errc::filename_too_long:
+      return "InvalidFilename";
+    case std::errc::too_many_symbolic_link_levels:
+      return "FilesystemLoop";
+    case std::errc::no_space_on_device:
+      return "StorageFull";
+    case std::errc::interrupted:
+      return "Interrupted";
+    case std::errc::invalid_argument:
+      return "InvalidInput";
+    case std::errc::io_error:
+      return "Other";
+    case std::errc::timed_out:
+      return "TimedOut";
+    case std::errc::not_enough_memory:
+      return "OutOfMemory";
+    default:
+      return "Uncategorized";
   }
 }
 

@@ -185,8 +185,8 @@ CommandAuthority build_command_authority() {
   }
   for (std::string_view key : kSecondMainGrants) a.allowed.find(key)->second.push_back(grant_for("main", false));
 
-  a.command_scopes[kFileWriteScope] = ScopeSet{
-      {member("path", "$DOWNLOAD/**"), member("path", "$DOCUMENT/**"), member("path", "$DESKTOP/**")}, {}};
+  a.command_scopes[kFileWriteScope] =
+      ScopeSet{{member("path", "$DOWNLOAD/**"), member("path", "$DOCUMENT/**"), member("path", "$DESKTOP/**")}, {}};
   a.global_scopes["opener"] = ScopeSet{
       {member("url", "mailto:*"), member("url", "tel:*"), member("url", "http://*"), member("url", "https://*")}, {}};
   return a;
@@ -247,8 +247,7 @@ void append(ScopeSet& into, const ScopeSet& from) {
 
 }  // namespace
 
-AccessDecision check_command_access(const CommandAuthority& authority, std::string_view command,
-                                    const Caller& caller) {
+AccessDecision check_command_access(const CommandAuthority& authority, std::string_view command, const Caller& caller) {
   AccessDecision d;
   if (!command.starts_with(kPluginPrefix)) {
     d.outcome = AccessDecision::Outcome::Own;

@@ -72,8 +72,7 @@ struct AccessDecision {
   bool granted() const { return outcome == Outcome::Granted; }
 };
 
-AccessDecision check_command_access(const CommandAuthority& authority, std::string_view command,
-                                    const Caller& caller);
+AccessDecision check_command_access(const CommandAuthority& authority, std::string_view command, const Caller& caller);
 
 // The framework's permission check: nothing when the call may run, else
 // the refusal to answer.

@@ -80,11 +80,13 @@ class DialogPlugin : public fw::Plugin {
         } else if (b->is_array() && !b->empty() && b->size() <= 3) {
           m.buttons.clear();
           for (const auto& label : *b) {
-            if (!label.is_string()) return call.responder.fail(fw::invalid_argument(call.command, "buttons", "labels are strings"));
+            if (!label.is_string())
+              return call.responder.fail(fw::invalid_argument(call.command, "buttons", "labels are strings"));
             m.buttons.push_back(label.get<std::string>());
           }
         } else {
-          return call.responder.fail(fw::invalid_argument(call.command, "buttons", "expected Ok, OkCancel, YesNo or labels"));
+          return call.responder.fail(
+              fw::invalid_argument(call.command, "buttons", "expected Ok, OkCancel, YesNo or labels"));
         }
       }
       auto buttons = m.buttons;
@@ -129,8 +131,6 @@ class DialogPlugin : public fw::Plugin {
 
 }  // namespace
 
-std::unique_ptr<fw::Plugin> Facilities::dialog() {
-  return std::make_unique<DialogPlugin>(options_.dialogs);
-}
+std::unique_ptr<fw::Plugin> Facilities::dialog() { return std::make_unique<DialogPlugin>(options_.dialogs); }
 
 }  // namespace corvane::platform

@@ -5,7 +5,8 @@
 
 namespace corvane::platform {
 
-Facilities::Facilities(FacilityOptions options) : options_(std::move(options)), resources_(std::make_shared<Resources>()) {
+Facilities::Facilities(FacilityOptions options)
+    : options_(std::move(options)), resources_(std::make_shared<Resources>()) {
   if (!options_.authority)
     options_.authority = std::make_shared<permissions::CommandAuthority>(permissions::build_command_authority());
 }

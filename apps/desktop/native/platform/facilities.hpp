@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "permissions/permissions.hpp"
 #include "framework/app.hpp"
 #include "framework/dialogs.hpp"
+#include "permissions/permissions.hpp"
 #include "platform/store/protection.hpp"
 #include "platform/user_dirs.hpp"
 

@@ -5,8 +5,8 @@
 #include "framework/url.hpp"
 #include "platform/args.hpp"
 #include "platform/facilities.hpp"
-#include "platform/plugin_support.hpp"
 #include "platform/fs_scope.hpp"
+#include "platform/plugin_support.hpp"
 #include "platform/resources.hpp"
 
 namespace corvane::platform {
@@ -31,8 +31,8 @@ Result<WriteOptions> write_options(const fw::Invoke& call) {
   const J* o = cmdargs::find(call, "options");
   if (!o || o->is_null()) return w;
   if (!o->is_object()) return fail(fw::invalid_argument(call.command, "options", "expected an object"));
-  for (auto [key, into] : {std::pair{"append", &w.append}, std::pair{"create", &w.create},
-                           std::pair{"createNew", &w.create_new}}) {
+  for (auto [key, into] :
+       {std::pair{"append", &w.append}, std::pair{"create", &w.create}, std::pair{"createNew", &w.create_new}}) {
     auto it = o->find(key);
     if (it == o->end() || it->is_null()) continue;
     if (!it->is_boolean()) return fail(fw::invalid_argument(call.command, key, "expected a boolean"));

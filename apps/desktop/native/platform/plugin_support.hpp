@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "permissions/permissions.hpp"
 #include "framework/app.hpp"
+#include "permissions/permissions.hpp"
 
 namespace corvane::platform {
 

@@ -78,14 +78,20 @@ class StorePlugin : public fw::Plugin {
       return out;
     });
     on("length", [](fw::Invoke&, store::Store& s) -> Result<json> { return json(s.length()); });
-    on("reload", [](fw::Invoke&, store::Store& s) -> Result<json> {
-      s.reload();
-      return json(nullptr);
-    }, true);
-    on("save", [](fw::Invoke&, store::Store& s) -> Result<json> {
-      if (auto r = s.save(); !r) return fail(r.error());
-      return json(nullptr);
-    }, true);
+    on(
+        "reload",
+        [](fw::Invoke&, store::Store& s) -> Result<json> {
+          s.reload();
+          return json(nullptr);
+        },
+        true);
+    on(
+        "save",
+        [](fw::Invoke&, store::Store& s) -> Result<json> {
+          if (auto r = s.save(); !r) return fail(r.error());
+          return json(nullptr);
+        },
+        true);
     for (auto& [key, handler] : handlers_) app.add_command(key, handler);
     return fw::PluginInit::Continue;
   }
@@ -94,23 +100,23 @@ class StorePlugin : public fw::Plugin {
   using Op = std::function<Result<json>(fw::Invoke&, store::Store&)>;
 
   void on(const char* name, Op op, bool on_worker = false) {
-    handlers_.emplace_back(std::string("plugin:store|") + name, [this, op = std::move(op), worker = on_worker](
-                                                                     fw::AppHandle& app, fw::Invoke call) {
-      auto run = [this, op](fw::Invoke& call) {
-        auto rid = cmdargs::unsigned64(call, "rid");
-        if (!rid) return call.responder.fail(rid.error());
-        auto handle = resources_->get_as<StoreHandle>(call.window_label, *rid);
-        if (!handle) return call.responder.fail("no store with id " + std::to_string(*rid));
-        auto r = op(call, *handle->store);
-        if (!r) return call.responder.fail(r.error());
-        call.responder.ok(std::move(*r));
-      };
-      if (worker) {
-        on_worker_pool(app, std::move(call), run);
-      } else {
-        run(call);
-      }
-    });
+    handlers_.emplace_back(std::string("plugin:store|") + name,
+                           [this, op = std::move(op), worker = on_worker](fw::AppHandle& app, fw::Invoke call) {
+                             auto run = [this, op](fw::Invoke& call) {
+                               auto rid = cmdargs::unsigned64(call, "rid");
+                               if (!rid) return call.responder.fail(rid.error());
+                               auto handle = resources_->get_as<StoreHandle>(call.window_label, *rid);
+                               if (!handle) return call.responder.fail("no store with id " + std::to_string(*rid));
+                               auto r = op(call, *handle->store);
+                               if (!r) return call.responder.fail(r.error());
+                               call.responder.ok(std::move(*r));
+                             };
+                             if (worker) {
+                               on_worker_pool(app, std::move(call), run);
+                             } else {
+                               run(call);
+                             }
+                           });
   }
 
   void load(fw::Invoke& call, bool create) {
@@ -142,8 +148,6 @@ class StorePlugin : public fw::Plugin {
 
 }  // namespace
 
-std::unique_ptr<fw::Plugin> Facilities::store() {
-  return std::make_unique<StorePlugin>(options_, resources_);
-}
+std::unique_ptr<fw::Plugin> Facilities::store() { return std::make_unique<StorePlugin>(options_, resources_); }
 
 }  // namespace corvane::platform

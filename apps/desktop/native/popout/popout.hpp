@@ -20,7 +20,7 @@ inline constexpr std::string_view kPopoutPrefix = "panel-";
 // Requests of a pop-out that change something in `main`. What `main` sends
 // to its pop-outs ("cv:session-state") is not accepted.
 inline constexpr std::array<std::string_view, 6> kAllowedEvents{
-    "cv:seek-request",    "cv:add-bookmark",      "cv:bookmark-remove",
+    "cv:seek-request",    "cv:add-bookmark",     "cv:bookmark-remove",
     "cv:bookmark-colour", "cv:popout-lifecycle", "cv:add-to-notes-request",
 };
 

@@ -27,8 +27,7 @@ class ZipPackage {
     std::uint64_t size = 0;
   };
 
-  static Result<ZipPackage, UpdaterError> open(std::span<const std::uint8_t> bytes,
-                                               std::uint64_t max_unpacked_bytes);
+  static Result<ZipPackage, UpdaterError> open(std::span<const std::uint8_t> bytes, std::uint64_t max_unpacked_bytes);
   ZipPackage(ZipPackage&&) noexcept;
   ZipPackage& operator=(ZipPackage&&) noexcept;
   ~ZipPackage();

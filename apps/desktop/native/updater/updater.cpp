@@ -32,7 +32,8 @@ Headers with_accept(Headers headers, std::string_view accept) {
 }
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
 }
 
 std::string scheme_of(std::string_view url) {
@@ -231,7 +232,8 @@ Result<std::optional<AvailableUpdate>, UpdaterError> Updater::check() const {
   }
   if (!manifest) {
     if (last_error) return Err{*last_error};
-    return Err{make_error(ErrorKind::ReleaseNotFound, "could not fetch a valid release manifest from the update endpoints")};
+    return Err{
+        make_error(ErrorKind::ReleaseNotFound, "could not fetch a valid release manifest from the update endpoints")};
   }
   if (!(manifest->version > ctx_->identity.version)) return std::optional<AvailableUpdate>{};
   auto package = select_package(*manifest, ctx_->platform.keys());
@@ -253,7 +255,8 @@ Result<std::vector<std::uint8_t>, UpdaterError> download_verified(const Availabl
   const auto& ctx = *update.context;
   const auto& s = ctx.settings;
   if (scheme_of(update.download_url) != "https")
-    return Err{make_error(ErrorKind::InsecureTransport, "the package address " + update.download_url + " does not use https")};
+    return Err{
+        make_error(ErrorKind::InsecureTransport, "the package address " + update.download_url + " does not use https")};
   HttpRequest req{update.download_url, with_accept(s.headers, "application/octet-stream"), user_agent()};
   std::vector<std::uint8_t> buffer;
   std::optional<std::uint64_t> total;
@@ -261,12 +264,14 @@ Result<std::vector<std::uint8_t>, UpdaterError> download_verified(const Availabl
       req,
       [&](const ResponseHead& h) -> Result<void, UpdaterError> {
         if (h.status < 200 || h.status > 299)
-          return Err{make_error(ErrorKind::DownloadRefused, "Download request failed with status: " +
-                                                                std::to_string(h.status) + (h.reason.empty() ? "" : " " + h.reason))};
+          return Err{make_error(ErrorKind::DownloadRefused,
+                                "Download request failed with status: " + std::to_string(h.status) +
+                                    (h.reason.empty() ? "" : " " + h.reason))};
         if (h.content_length) total = parse_content_length(*h.content_length);
         if (total && *total > s.max_package_bytes)
           return Err{make_error(ErrorKind::Request, "the package announces " + std::to_string(*total) +
-                                                        " bytes, more than the limit of " + std::to_string(s.max_package_bytes))};
+                                                        " bytes, more than the limit of " +
+                                                        std::to_string(s.max_package_bytes))};
         // Nothing is reserved on the server's word: the buffer grows with
         // the bytes that really arrive, under the same cap.
         return {};

@@ -45,9 +45,9 @@ Result<void, UpdaterError> validate_endpoints(const std::vector<std::string>& en
 
 // What the package is built for and how the running program was packaged.
 struct Platform {
-  std::string os;           // "linux", "windows"
-  std::string arch;         // "x86_64", "aarch64"
-  std::string bundle_type;  // the package kind the executable carries a marker of
+  std::string os;                         // "linux", "windows"
+  std::string arch;                       // "x86_64", "aarch64"
+  std::string bundle_type;                // the package kind the executable carries a marker of
   std::vector<std::string> keys() const;  // "<os>-<arch>-<bundle>", "<os>-<arch>"
 };
 Result<Platform, UpdaterError> current_platform();

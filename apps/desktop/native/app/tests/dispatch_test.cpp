@@ -15,7 +15,6 @@ using testing::good_args;
 using testing::guard_text;
 using testing::SilentXServer;
 
-
 TEST(CommandTable, HasTheTwentySixNamesWithTheirModes) {
   const auto& table = command_table();
   std::set<std::string_view> names;
@@ -23,8 +22,8 @@ TEST(CommandTable, HasTheTwentySixNamesWithTheirModes) {
   for (const auto& c : table) {
     names.insert(c.name);
     (c.mode == CommandMode::Sync ? sync : async)++;
-    const bool long_running = c.name == "check_for_update" || c.name == "install_update" ||
-                              c.name == "list_capture_sources";
+    const bool long_running =
+        c.name == "check_for_update" || c.name == "install_update" || c.name == "list_capture_sources";
     EXPECT_EQ(c.mode == CommandMode::Long, long_running) << c.name;
     if (c.guarded) ++guarded;
     // Every async command is guarded; of the sync ones only set_recording_active.
@@ -121,7 +120,8 @@ TEST_F(DispatchTest, IllTypedArgumentsFailBeforeTheGuardAndChangeNothing) {
       {"start_screen_recording", {{"options", "rec"}, {"preview", "__CHANNEL__:1"}}, "panel-a-b", "options"},
       {"start_screen_recording",
        {{"options", {{"recordingId", "r"}, {"sourceId", "monitor-1"}, {"systemAudio", true}}}, {"preview", 4}},
-       "main", "preview"},
+       "main",
+       "preview"},
       {"delete_recording_file", {{"recordingId", json::array()}}, "main", "recordingId"},
   };
   for (const auto& c : cases) {
@@ -144,14 +144,25 @@ TEST_F(DispatchTest, UnguardedSyncCommandsAnswerAnyWindow) {
 }
 
 // Commands whose bodies are built, tested through the dispatcher elsewhere.
-const std::set<std::string> kRecorderCommands = {
-    "start_system_audio",      "stop_system_audio",          "list_capture_sources",
-    "list_audio_input_devices", "start_screen_recording",     "pause_screen_recording",
-    "resume_screen_recording", "finish_screen_recording",    "cancel_screen_recording",
-    "screen_recording_active", "screen_recording_elapsed_ms", "acknowledge_preview_frame",
-    "set_screen_recording_preview_enabled", "list_recording_files", "read_recording_chunk",
-    "probe_recording",         "delete_recording_file",      "delete_all_recording_files",
-    "sweep_stale_recordings"};
+const std::set<std::string> kRecorderCommands = {"start_system_audio",
+                                                 "stop_system_audio",
+                                                 "list_capture_sources",
+                                                 "list_audio_input_devices",
+                                                 "start_screen_recording",
+                                                 "pause_screen_recording",
+                                                 "resume_screen_recording",
+                                                 "finish_screen_recording",
+                                                 "cancel_screen_recording",
+                                                 "screen_recording_active",
+                                                 "screen_recording_elapsed_ms",
+                                                 "acknowledge_preview_frame",
+                                                 "set_screen_recording_preview_enabled",
+                                                 "list_recording_files",
+                                                 "read_recording_chunk",
+                                                 "probe_recording",
+                                                 "delete_recording_file",
+                                                 "delete_all_recording_files",
+                                                 "sweep_stale_recordings"};
 
 TEST_F(DispatchTest, CommandsNotYetBuiltFailNamingThemselves) {
   start();
@@ -205,11 +216,13 @@ TEST_F(DispatchTest, LongRunningWorkDoesNotHoldTheShortTasks) {
   for (const auto& out : listings) EXPECT_FALSE(out.done());
 
   x.hang_up();
-  EXPECT_TRUE(host_->drain_until([&] {
-    for (const auto& out : listings)
-      if (!out.done()) return false;
-    return true;
-  }, 20'000));
+  EXPECT_TRUE(host_->drain_until(
+      [&] {
+        for (const auto& out : listings)
+          if (!out.done()) return false;
+        return true;
+      },
+      20'000));
 }
 
 TEST_F(DispatchTest, AsyncCommandsAnswerFromAWorkerNotTheCaller) {

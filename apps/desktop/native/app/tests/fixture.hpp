@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "framework/testing/calls.hpp"
-#include "framework/testing/fake_host.hpp"
 #include "app/run.hpp"
 #include "app/state.hpp"
+#include "framework/testing/calls.hpp"
+#include "framework/testing/fake_host.hpp"
 
 namespace corvane::testing {
 
@@ -63,8 +63,10 @@ class SilentXServer {
   }
   ~SilentXServer() {
     hang_up();
-    if (saved_) ::setenv("DISPLAY", saved_->c_str(), 1);
-    else ::unsetenv("DISPLAY");
+    if (saved_)
+      ::setenv("DISPLAY", saved_->c_str(), 1);
+    else
+      ::unsetenv("DISPLAY");
   }
   // Closing the listener resets the waiting connections: the listings end.
   void hang_up() {
@@ -83,7 +85,6 @@ class SilentXServer {
   std::string display_;
   std::optional<std::string> saved_;
 };
-
 
 class AppFixture : public ::testing::Test {
  protected:

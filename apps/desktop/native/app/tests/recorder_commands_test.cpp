@@ -110,7 +110,8 @@ TEST_F(RecorderCommands, FolderCommandsAnswerTheirRecordsAndRawBytes) {
 TEST_F(RecorderCommands, StartAnswersARecordAndLeavesNothingActive) {
   Answer start = call("start_screen_recording", {{"options", kOptions}, {"preview", "__CHANNEL__:3"}});
   ASSERT_FALSE(start.ok());
-  EXPECT_EQ(start.value().dump(), R"({"kind":"failed","message":"Native screen recording is only supported on macOS"})");
+  EXPECT_EQ(start.value().dump(),
+            R"({"kind":"failed","message":"Native screen recording is only supported on macOS"})");
   EXPECT_TRUE(fs::is_directory(recordings()));
   EXPECT_EQ(call("screen_recording_active", json::object()).value(), json(nullptr));
   EXPECT_EQ(call("screen_recording_elapsed_ms", json::object()).value(), json(0));

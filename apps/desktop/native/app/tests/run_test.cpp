@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "framework/deep_link.hpp"
 #include "app/commands.hpp"
 #include "app/tests/fixture.hpp"
+#include "framework/deep_link.hpp"
 
 namespace corvane {
 namespace {

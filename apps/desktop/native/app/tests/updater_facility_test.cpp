@@ -1,7 +1,7 @@
 #include "app/updater_facility.hpp"
 
-#include "fixture.hpp"
 #include "app/state.hpp"
+#include "fixture.hpp"
 #include "updater/minisign.hpp"
 
 namespace corvane {
@@ -28,7 +28,8 @@ TEST_F(UpdaterFacilityTest, AnEndpointThatIsNotHttpsStopsStartUp) {
   auto& app = start();
   const std::pair<const char*, nlohmann::json> cases[] = {
       {"http", {{"endpoints", {"http://updates.example/latest.json"}}, {"pubkey", "k"}}},
-      {"second of two", {{"endpoints", {"https://updates.example/latest.json", "ftp://x/latest.json"}}, {"pubkey", "k"}}},
+      {"second of two",
+       {{"endpoints", {"https://updates.example/latest.json", "ftp://x/latest.json"}}, {"pubkey", "k"}}},
       {"not a URL", {{"endpoints", {"latest.json"}}, {"pubkey", "k"}}},
       {"no key", {{"endpoints", {"https://updates.example/latest.json"}}}},
   };

@@ -90,9 +90,9 @@ TEST(AppContext, ALocalServiceOriginIsAddedWhereThePagesReachTheService) {
 }
 
 TEST(AppContext, AnythingButALoopbackHttpOriginLeavesTheReleasePolicy) {
-  for (const char* origin : {"", "http://127.0.0.1", "http://127.0.0.1:", "http://127.0.0.1:0", "http://127.0.0.1:08787",
-                             "http://127.0.0.1:65536", "https://127.0.0.1:8787", "http://10.0.0.1:8787",
-                             "http://127.0.0.1.evil.example:80", "http://localhost:8787/api",
+  for (const char* origin : {"", "http://127.0.0.1", "http://127.0.0.1:", "http://127.0.0.1:0",
+                             "http://127.0.0.1:08787", "http://127.0.0.1:65536", "https://127.0.0.1:8787",
+                             "http://10.0.0.1:8787", "http://127.0.0.1.evil.example:80", "http://localhost:8787/api",
                              "http://127.0.0.1:8787; script-src *", "http://127.0.0.1:8787 https:", "*", "http:"}) {
     SCOPED_TRACE(origin);
     EXPECT_EQ(policy_with_local_service(kReleasePolicy, origin), kReleasePolicy);

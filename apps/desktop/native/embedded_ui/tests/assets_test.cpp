@@ -234,13 +234,20 @@ TEST(ContentType, SignatureFirstExceptForSvgThenExtension) {
     const char* type;
   };
   const Case cases[] = {
-      {"/x.svg", &png, "image/svg+xml"},   {"/x.js", &png, "image/png"},
-      {"/x.JS", &plain, "text/javascript"}, {"/x.less", &plain, "text/css"},
-      {"/x.csv", &plain, "text/csv"},       {"/x.ico", &plain, "image/vnd.microsoft.icon"},
-      {"/x.jsonld", &plain, "application/ld+json"}, {"/x.mp4", &plain, "video/mp4"},
-      {"/x.rtf", &plain, "application/rtf"}, {"/x.woff2", &plain, "font/woff2"},
-      {"/x.jpg", &plain, "image/jpeg"},     {"/x.webp", &plain, "image/webp"},
-      {"/route", &plain, "text/html"},      {"/x.unknown", &plain, "text/html"},
+      {"/x.svg", &png, "image/svg+xml"},
+      {"/x.js", &png, "image/png"},
+      {"/x.JS", &plain, "text/javascript"},
+      {"/x.less", &plain, "text/css"},
+      {"/x.csv", &plain, "text/csv"},
+      {"/x.ico", &plain, "image/vnd.microsoft.icon"},
+      {"/x.jsonld", &plain, "application/ld+json"},
+      {"/x.mp4", &plain, "video/mp4"},
+      {"/x.rtf", &plain, "application/rtf"},
+      {"/x.woff2", &plain, "font/woff2"},
+      {"/x.jpg", &plain, "image/jpeg"},
+      {"/x.webp", &plain, "image/webp"},
+      {"/route", &plain, "text/html"},
+      {"/x.unknown", &plain, "text/html"},
       {"/x.txt", &plain, "text/plain"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_type_for(c.path, *c.bytes), c.type) << c.path;
@@ -248,16 +255,21 @@ TEST(ContentType, SignatureFirstExceptForSvgThenExtension) {
 
 TEST(PathText, PercentDecodingAndNormalisation) {
   const std::pair<const char*, const char*> decoded[] = {
-      {"%41%42", "AB"},          {"%4", "%4"},
-      {"%", "%"},                {"a%2Fb", "a/b"},
-      {"%e2%9c%93", "\xE2\x9C\x93"}, {"%c3", "\xEF\xBF\xBD"},
-      {"%c3(", "\xEF\xBF\xBD("},  {"%ed%a0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"%f0%9f%98%80", "\xF0\x9F\x98\x80"}, {"%f0%9f%98", "\xEF\xBF\xBD"},
+      {"%41%42", "AB"},
+      {"%4", "%4"},
+      {"%", "%"},
+      {"a%2Fb", "a/b"},
+      {"%e2%9c%93", "\xE2\x9C\x93"},
+      {"%c3", "\xEF\xBF\xBD"},
+      {"%c3(", "\xEF\xBF\xBD("},
+      {"%ed%a0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"%f0%9f%98%80", "\xF0\x9F\x98\x80"},
+      {"%f0%9f%98", "\xEF\xBF\xBD"},
   };
   for (const auto& [in, out] : decoded) EXPECT_EQ(percent_decode_lossy(in), out) << in;
 
   const std::pair<const char*, const char*> keys[] = {
-      {"a/b", "/a/b"}, {"/a//b/", "/a/b"}, {"./a/./b", "/a/b"}, {"a/../b", "/a/../b"},
+      {"a/b", "/a/b"},  {"/a//b/", "/a/b"}, {"./a/./b", "/a/b"}, {"a/../b", "/a/../b"},
       {"a\\b", "/a/b"}, {"", "/"},          {".", "/"},
   };
   for (const auto& [in, out] : keys) EXPECT_EQ(normalize_key(in), out) << in;
@@ -272,9 +284,9 @@ TEST(ServeAppRequest, AnswersTheOriginFromTheTable) {
   EXPECT_THAT(std::string(*page.header("Content-Security-Policy")), HasSubstr("script-src 'self' 'wasm-unsafe-eval'"));
   EXPECT_EQ(text(page.body), read(kFixture / "index.html"));
 
-  for (const char* uri : {"cvapp://localhost", "cvapp://localhost/?x=1", "cvapp://localhost/#top",
-                          "cvapp://localhost/popout/s-1/notes", "https://elsewhere.example/assets/index-Ab12Cd34.js",
-                          "cvapp://localhostother/assets/index-Ab12Cd34.js", ""}) {
+  for (const char* uri :
+       {"cvapp://localhost", "cvapp://localhost/?x=1", "cvapp://localhost/#top", "cvapp://localhost/popout/s-1/notes",
+        "https://elsewhere.example/assets/index-Ab12Cd34.js", "cvapp://localhostother/assets/index-Ab12Cd34.js", ""}) {
     auto r = serve_app_request(table(), kRelease, {uri});
     EXPECT_EQ(r.status, 200) << uri;
     EXPECT_EQ(text(r.body), text(page.body)) << uri;

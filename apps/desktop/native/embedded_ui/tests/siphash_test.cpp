@@ -92,8 +92,7 @@ TEST(SipHash, TwoFour128MatchesTheReferenceVectors) {
 }
 
 TEST(SipHash, OneThree128MatchesThePublishedVector) {
-  const std::array<unsigned char, 16> kEmpty{231, 126, 188, 178, 39, 136, 165, 190,
-                                             253, 98,  219, 106, 221, 48,  48,  1};
+  const std::array<unsigned char, 16> kEmpty{231, 126, 188, 178, 39, 136, 165, 190, 253, 98, 219, 106, 221, 48, 48, 1};
   EXPECT_EQ(siphash13_128(kK0, kK1, ""), le128(kEmpty));
 }
 

@@ -30,7 +30,7 @@ using namespace corvane::assets;
 namespace {
 
 struct File {
-  std::string key;   // "/assets/x.js"
+  std::string key;  // "/assets/x.js"
   fs::path source;
   std::string bytes;
   std::string compressed;
@@ -280,8 +280,8 @@ int main(int argc, char** argv) {
   }
   out << "\n// " << files.size() << " files, " << stored << " bytes stored for " << served << " bytes served.\n";
   out << "constexpr AssetTable kTable{\n    " << file_map.key << "ull,\n    kDisplacements,\n    kFiles,\n    "
-      << (global_hashes.empty() ? "{}" : "kGlobalHashes") << ",\n    "
-      << (pages.empty() ? "{}" : "kPageDisplacements") << ",\n    " << (pages.empty() ? "{}" : "kPages")
+      << (global_hashes.empty() ? "{}" : "kGlobalHashes") << ",\n    " << (pages.empty() ? "{}" : "kPageDisplacements")
+      << ",\n    " << (pages.empty() ? "{}" : "kPages")
       << ",\n};\n\n}  // namespace\n\nconst AssetTable& embedded_asset_table() { return kTable; }\n\n"
          "}  // namespace corvane::assets\n";
 

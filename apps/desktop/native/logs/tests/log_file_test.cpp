@@ -169,7 +169,8 @@ TEST(LogFileWrite, RecordsFromManyThreadsNeverInterleave) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) (*file)->write(warn("thread " + std::to_string(t) + " record " + std::to_string(i)));
+      for (int i = 0; i < 200; ++i)
+        (*file)->write(warn("thread " + std::to_string(t) + " record " + std::to_string(i)));
     });
   }
   for (auto& th : threads) th.join();
@@ -196,7 +197,8 @@ TEST_F(FacadeSink, InstalledFileTakesWarningsAndErrorsOfEveryTarget) {
   TempDir dir;
   ASSERT_TRUE(install_log_file(dir.path() / "logs"));
   EXPECT_EQ(log::max_level(), log::Level::Warn);
-  log::info("app_lib::screen_capture::system_audio::windows", "[SystemAudio] Starting loopback capture: 48000Hz, 2 channels");
+  log::info("app_lib::screen_capture::system_audio::windows",
+            "[SystemAudio] Starting loopback capture: 48000Hz, 2 channels");
   log::info("app_lib::screen_capture::system_audio::windows", "[SystemAudio] Loopback capture stopped");
   log::error("app_lib::screen_capture::system_audio::windows", "[SystemAudio] Stream error: device lost");
   log::warn("GLib-GIO", "a platform warning");

@@ -75,65 +75,64 @@ TEST_P(Access, Decides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EdgeCases, Access,
-    ::testing::Values(
-        // Only main sends events; pop-outs listen.
-        AccessCase{"plugin:event|emit", "panel-abc-transcript", true, O::Refused},
-        AccessCase{"plugin:event|emit", "main", true, O::Granted},
-        AccessCase{"plugin:event|emit_to", "panel-abc-transcript", true, O::Refused},
-        AccessCase{"plugin:event|listen", "panel-abc-transcript", true, O::Granted},
-        AccessCase{"plugin:event|unlisten", "main", true, O::Granted},
-        // destroy for pop-outs only, close for both.
-        AccessCase{"plugin:window|destroy", "panel-abc-notes", true, O::Granted},
-        AccessCase{"plugin:window|destroy", "main", true, O::Refused},
-        AccessCase{"plugin:window|close", "main", true, O::Granted},
-        AccessCase{"plugin:window|close", "panel-abc-notes", true, O::Granted},
-        AccessCase{"plugin:window|set_focus", "panel-abc-notes", true, O::Granted},
-        // The title bar's controls are main's.
-        AccessCase{"plugin:window|minimize", "main", true, O::Granted},
-        AccessCase{"plugin:window|toggle_maximize", "main", true, O::Granted},
-        AccessCase{"plugin:window|start_dragging", "main", true, O::Granted},
-        AccessCase{"plugin:window|minimize", "panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:window|toggle_maximize", "panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:window|start_dragging", "panel-abc-notes", true, O::Refused},
-        // What pop-outs never get.
-        AccessCase{"plugin:webview|create_webview_window", "panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:webview|create_webview_window", "main", true, O::Granted},
-        AccessCase{"plugin:deep-link|get_current", "panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:dialog|message", "panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:dialog|save", "panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:fs|write_file", "panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:opener|open_url", "panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:opener|reveal_item_in_dir", "panel-abc-notes", true, O::Refused},
-        // Both kinds set their zoom and use the store.
-        AccessCase{"plugin:webview|set_webview_zoom", "panel-abc-notes", true, O::Granted},
-        AccessCase{"plugin:store|set", "panel-abc-notes", true, O::Granted},
-        AccessCase{"plugin:store|load", "main", true, O::Granted},
-        // Other labels get nothing; the pattern is case-sensitive.
-        AccessCase{"plugin:store|get", "settings", true, O::Refused},
-        AccessCase{"plugin:window|close", "Main", true, O::Refused},
-        AccessCase{"plugin:window|close", "Panel-abc-notes", true, O::Refused},
-        AccessCase{"plugin:window|close", "panel-", true, O::Granted},
-        AccessCase{"plugin:window|close", "xpanel-1", true, O::Refused},
-        AccessCase{"plugin:window|close", "", true, O::Refused},
-        // No entry: refused for everyone.
-        AccessCase{"plugin:window|set_size", "main", true, O::Refused},
-        AccessCase{"plugin:window|create", "main", true, O::Refused},
-        AccessCase{"plugin:window|set_title", "main", true, O::Refused},
-        AccessCase{"plugin:window|set_position", "panel-a-b", true, O::Refused},
-        AccessCase{"plugin:updater|check", "main", true, O::Refused},
-        AccessCase{"plugin:log|log", "main", true, O::Refused},
-        AccessCase{"plugin:", "main", true, O::Refused},
-        AccessCase{"plugin:event|emit ", "main", true, O::Refused},
-        AccessCase{"plugin:Event|emit", "main", true, O::Refused},
-        // A page of another origin gets no platform command at all.
-        AccessCase{"plugin:event|listen", "main", false, O::Refused},
-        AccessCase{"plugin:store|get", "panel-a-b", false, O::Refused},
-        // Own commands never pass this table, whoever calls.
-        AccessCase{"popout_emit", "panel-abc-notes", true, O::Own},
-        AccessCase{"set_recording_active", "stranger", false, O::Own},
-        AccessCase{"Plugin:event|emit", "main", true, O::Own}));
+INSTANTIATE_TEST_SUITE_P(EdgeCases, Access,
+                         ::testing::Values(
+                             // Only main sends events; pop-outs listen.
+                             AccessCase{"plugin:event|emit", "panel-abc-transcript", true, O::Refused},
+                             AccessCase{"plugin:event|emit", "main", true, O::Granted},
+                             AccessCase{"plugin:event|emit_to", "panel-abc-transcript", true, O::Refused},
+                             AccessCase{"plugin:event|listen", "panel-abc-transcript", true, O::Granted},
+                             AccessCase{"plugin:event|unlisten", "main", true, O::Granted},
+                             // destroy for pop-outs only, close for both.
+                             AccessCase{"plugin:window|destroy", "panel-abc-notes", true, O::Granted},
+                             AccessCase{"plugin:window|destroy", "main", true, O::Refused},
+                             AccessCase{"plugin:window|close", "main", true, O::Granted},
+                             AccessCase{"plugin:window|close", "panel-abc-notes", true, O::Granted},
+                             AccessCase{"plugin:window|set_focus", "panel-abc-notes", true, O::Granted},
+                             // The title bar's controls are main's.
+                             AccessCase{"plugin:window|minimize", "main", true, O::Granted},
+                             AccessCase{"plugin:window|toggle_maximize", "main", true, O::Granted},
+                             AccessCase{"plugin:window|start_dragging", "main", true, O::Granted},
+                             AccessCase{"plugin:window|minimize", "panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:window|toggle_maximize", "panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:window|start_dragging", "panel-abc-notes", true, O::Refused},
+                             // What pop-outs never get.
+                             AccessCase{"plugin:webview|create_webview_window", "panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:webview|create_webview_window", "main", true, O::Granted},
+                             AccessCase{"plugin:deep-link|get_current", "panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:dialog|message", "panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:dialog|save", "panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:fs|write_file", "panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:opener|open_url", "panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:opener|reveal_item_in_dir", "panel-abc-notes", true, O::Refused},
+                             // Both kinds set their zoom and use the store.
+                             AccessCase{"plugin:webview|set_webview_zoom", "panel-abc-notes", true, O::Granted},
+                             AccessCase{"plugin:store|set", "panel-abc-notes", true, O::Granted},
+                             AccessCase{"plugin:store|load", "main", true, O::Granted},
+                             // Other labels get nothing; the pattern is case-sensitive.
+                             AccessCase{"plugin:store|get", "settings", true, O::Refused},
+                             AccessCase{"plugin:window|close", "Main", true, O::Refused},
+                             AccessCase{"plugin:window|close", "Panel-abc-notes", true, O::Refused},
+                             AccessCase{"plugin:window|close", "panel-", true, O::Granted},
+                             AccessCase{"plugin:window|close", "xpanel-1", true, O::Refused},
+                             AccessCase{"plugin:window|close", "", true, O::Refused},
+                             // No entry: refused for everyone.
+                             AccessCase{"plugin:window|set_size", "main", true, O::Refused},
+                             AccessCase{"plugin:window|create", "main", true, O::Refused},
+                             AccessCase{"plugin:window|set_title", "main", true, O::Refused},
+                             AccessCase{"plugin:window|set_position", "panel-a-b", true, O::Refused},
+                             AccessCase{"plugin:updater|check", "main", true, O::Refused},
+                             AccessCase{"plugin:log|log", "main", true, O::Refused},
+                             AccessCase{"plugin:", "main", true, O::Refused},
+                             AccessCase{"plugin:event|emit ", "main", true, O::Refused},
+                             AccessCase{"plugin:Event|emit", "main", true, O::Refused},
+                             // A page of another origin gets no platform command at all.
+                             AccessCase{"plugin:event|listen", "main", false, O::Refused},
+                             AccessCase{"plugin:store|get", "panel-a-b", false, O::Refused},
+                             // Own commands never pass this table, whoever calls.
+                             AccessCase{"popout_emit", "panel-abc-notes", true, O::Own},
+                             AccessCase{"set_recording_active", "stranger", false, O::Own},
+                             AccessCase{"Plugin:event|emit", "main", true, O::Own}));
 
 TEST(Access, FileKeysCarryTheWriteScopeAndOpenerItsGlobalScope) {
   auto write = check_command_access(table(), "plugin:fs|write_file", Caller{"main", "main", true});
@@ -170,10 +169,17 @@ TEST(Glob, Patterns) {
     const char* t;
     bool m;
   } cases[] = {
-      {"main", "main", true},       {"main", "main2", false},   {"panel-*", "panel-", true},
-      {"panel-*", "panel-a-b", true}, {"panel-*", "panel", false}, {"*", "", true},
-      {"mailto:*", "mailto:a@b.c", true}, {"http://*", "https://x", false}, {"a*b*c", "aXbYbZc", true},
-      {"a*b*c", "aXbYbZ", false},   {"**", "x", true},
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"panel-*", "panel-", true},
+      {"panel-*", "panel-a-b", true},
+      {"panel-*", "panel", false},
+      {"*", "", true},
+      {"mailto:*", "mailto:a@b.c", true},
+      {"http://*", "https://x", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
+      {"**", "x", true},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.p, c.t), c.m) << c.p << " ~ " << c.t;
 }

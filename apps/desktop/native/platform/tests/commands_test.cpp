@@ -7,8 +7,8 @@
 
 #include "framework/testing/calls.hpp"
 #include "framework/testing/fake_host.hpp"
-#include "platform/facilities.hpp"
 #include "framework/testing/temp_dir.hpp"
+#include "platform/facilities.hpp"
 
 namespace corvane::platform {
 namespace {
@@ -66,7 +66,8 @@ class Commands : public ::testing::Test {
     f.add_core_commands(b);
     fw::Context c;
     c.info = {"Corvane", "2.1.0", "com.corvane.test"};
-    c.access_check = access_check(std::make_shared<const permissions::CommandAuthority>(permissions::build_command_authority()));
+    c.access_check =
+        access_check(std::make_shared<const permissions::CommandAuthority>(permissions::build_command_authority()));
     auto h2 = std::make_unique<FakeHost>();
     host = h2.get();
     auto built = b.build(std::move(c), std::move(h2));
@@ -80,7 +81,9 @@ class Commands : public ::testing::Test {
   fw::Answer call(const std::string& cmd, J args, const std::string& label = "main") {
     return fw::testing::call_and_wait(*app, *host, cmd, std::move(args), label);
   }
-  static std::string text(const fw::Answer& a) { return a.value().is_string() ? a.value().get<std::string>() : a.value().dump(); }
+  static std::string text(const fw::Answer& a) {
+    return a.value().is_string() ? a.value().get<std::string>() : a.value().dump();
+  }
 
   fw::Answer popout(const std::string& label) {
     return call("plugin:webview|create_webview_window",
@@ -102,9 +105,12 @@ TEST_F(Commands, GrantCheckInFrontOfEveryPlatformCommand) {
     const char* label;
     bool ok;
   } cases[] = {
-      {"plugin:event|emit", "panel-s1-notes", false}, {"plugin:event|emit", "main", true},
-      {"plugin:window|destroy", "main", false},       {"plugin:window|minimize", "panel-s1-notes", false},
-      {"plugin:window|minimize", "main", true},       {"plugin:window|set_size", "main", false},
+      {"plugin:event|emit", "panel-s1-notes", false},
+      {"plugin:event|emit", "main", true},
+      {"plugin:window|destroy", "main", false},
+      {"plugin:window|minimize", "panel-s1-notes", false},
+      {"plugin:window|minimize", "main", true},
+      {"plugin:window|set_size", "main", false},
       {"plugin:window|is_maximized", "panel-s1-notes", true},
   };
   for (const auto& c : cases) {
@@ -136,11 +142,12 @@ TEST_F(Commands, MonitorQueriesAnswerPhysicalPixels) {
 
   host->monitor_list = {left, right};
   host->fake("main")->monitor = right;
-  const J right_json = {{"name", nullptr},
-                        {"position", {{"x", 3840}, {"y", 0}}},
-                        {"size", {{"width", 2560}, {"height", 1440}}},
-                        {"workArea", {{"position", {{"x", 3840}, {"y", 0}}}, {"size", {{"width", 2560}, {"height", 1440}}}}},
-                        {"scaleFactor", 2.0}};
+  const J right_json = {
+      {"name", nullptr},
+      {"position", {{"x", 3840}, {"y", 0}}},
+      {"size", {{"width", 2560}, {"height", 1440}}},
+      {"workArea", {{"position", {{"x", 3840}, {"y", 0}}}, {"size", {{"width", 2560}, {"height", 1440}}}}},
+      {"scaleFactor", 2.0}};
   auto all = call("plugin:window|available_monitors", J::object());
   ASSERT_TRUE(all.ok()) << text(all);
   ASSERT_EQ(all.value().size(), 2u);
@@ -224,12 +231,9 @@ TEST_F(Commands, FollowedOutsideLinksOpenOnlyWhereTheGrantsAllow) {
     const char* uri;
     bool opened;
   } cases[] = {
-      {"main", "https://corvane.example/help", true},
-      {"main", "MAILTO:help@corvane.example", true},
-      {"main", "file:///etc/passwd", false},
-      {"panel-s1-notes", "https://corvane.example/help", false},
-      {"panel-s1-notes", "tel:+4412345", false},
-      {"settings", "https://corvane.example/help", false},
+      {"main", "https://corvane.example/help", true},  {"main", "MAILTO:help@corvane.example", true},
+      {"main", "file:///etc/passwd", false},           {"panel-s1-notes", "https://corvane.example/help", false},
+      {"panel-s1-notes", "tel:+4412345", false},       {"settings", "https://corvane.example/help", false},
       {"gone", "https://corvane.example/help", false},
   };
   for (const auto& c : cases) {
@@ -323,7 +327,8 @@ TEST_F(Commands, OpenerAndDialogs) {
   for (const char* url : {"file:///etc/passwd", "/usr/bin/xterm", "smb://x/y", "javascript:alert(1)"})
     EXPECT_FALSE(call("plugin:opener|open_url", {{"url", url}}).ok()) << url;
   EXPECT_FALSE(call("plugin:opener|open_url", {{"url", "https://a.example/"}, {"with", "xterm"}}).ok());
-  EXPECT_EQ(launcher->opened, (std::vector<std::string>{"mailto:help@corvane.example", "https://corvane.example/terms"}));
+  EXPECT_EQ(launcher->opened,
+            (std::vector<std::string>{"mailto:help@corvane.example", "https://corvane.example/terms"}));
   EXPECT_TRUE(call("plugin:opener|reveal_item_in_dir", {{"path", home.string()}}).ok());
   EXPECT_FALSE(call("plugin:opener|reveal_item_in_dir", {{"path", "relative"}}).ok());
 

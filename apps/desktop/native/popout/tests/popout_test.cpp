@@ -18,7 +18,9 @@ struct Sent {
 
 class RecordingSink : public EventSink {
  public:
-  void emit_all(std::string_view event, const json& payload) override { all.push_back({"*", std::string(event), payload}); }
+  void emit_all(std::string_view event, const json& payload) override {
+    all.push_back({"*", std::string(event), payload});
+  }
   void emit_to(std::string_view label, std::string_view event, const json& payload) override {
     sent.push_back({std::string(label), std::string(event), payload});
   }

@@ -94,5 +94,4 @@ Result<Json> list_capture_sources_impl(CaptureService& service) {
   return out;
 }
 
-
 }  // namespace corvane::capture

@@ -57,8 +57,8 @@ Result<Json> list_recording_files(const Env& env) {
   return out;
 }
 
-Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view id,
-                                                       std::uint64_t offset, std::uint64_t length) {
+Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view id, std::uint64_t offset,
+                                                       std::uint64_t length) {
   if (auto busy = files::ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
   auto path = files::recording_path(env, id);
   if (!path) return fail(path.error());
@@ -149,14 +149,11 @@ Result<Json> sweep_stale_recordings(const Env& env, const std::vector<std::strin
   return Json(files::sweep_stale_files(env.fs, *dir, active, keep));
 }
 
-Result<Json> list_audio_input_devices() {
-  return Json::array();
-}
+Result<Json> list_audio_input_devices() { return Json::array(); }
 
 // ---- screen recording ----
 
-Result<void, StartRecordingError> start_screen_recording(const Env& env,
-                                                         const StartScreenRecordingOptions& options,
+Result<void, StartRecordingError> start_screen_recording(const Env& env, const StartScreenRecordingOptions& options,
                                                          const EngineStart& engine) {
   auto failed = [](std::string message) {
     return Err{StartRecordingError{StartRecordingErrorKind::Failed, std::move(message)}};
@@ -177,7 +174,7 @@ Result<void, StartRecordingError> start_screen_recording(const Env& env,
   set_active_recording(env.state, options.recording_id, *path);
   ActiveRecordingGuard active(env.state);
 
-  EngineRequest request{options.recording_id, *path,          *source, options.system_audio,
+  EngineRequest request{options.recording_id,   *path,          *source, options.system_audio,
                         options.mic_device_uid, options.quality};
   return failed(engine(request).error);
 }

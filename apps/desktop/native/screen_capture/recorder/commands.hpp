@@ -36,8 +36,8 @@ EngineStart unsupported_engine();
 
 // Recording files.
 Result<Json> list_recording_files(const Env& env);
-Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view id,
-                                                       std::uint64_t offset, std::uint64_t length);
+Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view id, std::uint64_t offset,
+                                                       std::uint64_t length);
 Result<Json> probe_recording(const Env& env, std::string_view id, bool skip_duration);
 Result<Json> delete_recording_file(const Env& env, std::string_view id);
 Result<Json> delete_all_recording_files(const Env& env);
@@ -45,8 +45,7 @@ Result<Json> sweep_stale_recordings(const Env& env, const std::vector<std::strin
 Result<Json> list_audio_input_devices();
 
 // Screen recording.
-Result<void, StartRecordingError> start_screen_recording(const Env& env,
-                                                         const StartScreenRecordingOptions& options,
+Result<void, StartRecordingError> start_screen_recording(const Env& env, const StartScreenRecordingOptions& options,
                                                          const EngineStart& engine = unsupported_engine());
 Result<Json> pause_screen_recording(ScreenRecorderState& state);
 Result<Json> resume_screen_recording(ScreenRecorderState& state);

@@ -106,7 +106,8 @@ class Connection {
       api->time_restart(timer_, &tv);
     } else {
       timer_ = api->time_new(
-          api, &tv, [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+          api, &tv,
+          [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
             static_cast<Connection*>(self)->signal();
           },
           this);
@@ -208,7 +209,8 @@ class PulseStream final : public LoopbackStream {
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
     }
-    pa_context_set_state_callback(conn_->ctx(), [](pa_context*, void*) {}, nullptr);
+    pa_context_set_state_callback(
+        conn_->ctx(), [](pa_context*, void*) {}, nullptr);
   }
 
   Result<void> connect(const OutputConfig& config, const std::string& monitor, const pa_channel_map* sink_map) {
@@ -230,7 +232,8 @@ class PulseStream final : public LoopbackStream {
         stream_, [](pa_stream*, size_t, void* self) { static_cast<PulseStream*>(self)->on_readable(); }, this);
     // About 20 ms per buffer, never under the 256 samples an event needs.
     const std::uint32_t frame = static_cast<std::uint32_t>(pa_frame_size(&spec));
-    const std::uint32_t frames = std::max<std::uint32_t>(config.sample_rate / 50, (256 + spec.channels - 1) / spec.channels);
+    const std::uint32_t frames =
+        std::max<std::uint32_t>(config.sample_rate / 50, (256 + spec.channels - 1) / spec.channels);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);

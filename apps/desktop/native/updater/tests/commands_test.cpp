@@ -78,8 +78,10 @@ struct Server {
         std::lock_guard lock(m);
         f = latest;
       }
-      if (f) f(res);
-      else res.status = 404;
+      if (f)
+        f(res);
+      else
+        res.status = 404;
     });
     s.https.routes().Get(R"(/pkg/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::string name = req.matches[1];
@@ -120,16 +122,17 @@ struct Server {
     latest = [status](httplib::Response& res) { res.status = status; };
   }
   // A manifest offering `version` with the package stored under `name`.
-  json publish(const std::string& version, const std::string& name, const Bytes& pkg, const Bytes* signed_bytes = nullptr,
-               const minisign::KeyPair* key = nullptr) {
+  json publish(const std::string& version, const std::string& name, const Bytes& pkg,
+               const Bytes* signed_bytes = nullptr, const minisign::KeyPair* key = nullptr) {
     {
       std::lock_guard lock(m);
       packages[name] = pkg;
     }
     return json{{"version", version},
                 {"platforms",
-                 {{"linux-x86_64", {{"url", s.https.url("/pkg/" + name)},
-                                    {"signature", signature_for(key ? *key : s.key, signed_bytes ? *signed_bytes : pkg)}}}}}};
+                 {{"linux-x86_64",
+                   {{"url", s.https.url("/pkg/" + name)},
+                    {"signature", signature_for(key ? *key : s.key, signed_bytes ? *signed_bytes : pkg)}}}}}};
   }
 };
 
@@ -204,9 +207,7 @@ TEST(CheckForUpdate, FailuresAreCodedAndLoggedOnce) {
     LogCapture logs;
     auto builder = app.builder();
     if (!unreachable.empty()) {
-      builder = [&] {
-        return srv.s.build(srv.s.settings({unreachable}), make_executable_installer(app.exe, 1 << 20));
-      };
+      builder = [&] { return srv.s.build(srv.s.settings({unreachable}), make_executable_installer(app.exe, 1 << 20)); };
     }
     auto r = check_for_update(app.pending, builder);
     auto lines = logs.lines();
@@ -413,9 +414,12 @@ TEST(InstallUpdate, FailedInstallationsKeepTheSlotAndWriteNothing) {
     const char* code;
   };
   const Case cases[] = {
-      {"package 404", missing, "network"},     {"another key", wrong_key, "signature"},
-      {"signature not base64", not_base64, "unsupported"}, {"tampered package", tampered, "signature"},
-      {"neither executable nor zip", neither, "unsupported"}, {"zip slip", slip, "unsupported"},
+      {"package 404", missing, "network"},
+      {"another key", wrong_key, "signature"},
+      {"signature not base64", not_base64, "unsupported"},
+      {"tampered package", tampered, "signature"},
+      {"neither executable nor zip", neither, "unsupported"},
+      {"zip slip", slip, "unsupported"},
   };
   for (const auto& c : cases) {
     App app(srv.s);

@@ -40,7 +40,9 @@ TEST(Package, KindFromFirstBytes) {
       {bytes("PK00PK\x03\x04"), PackageKind::Zip},
       {bytes("MZ\x90"), PackageKind::WindowsExe},
       {bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), PackageKind::Msi},
-      {bytes("\x7F" "ELF"), PackageKind::Elf},
+      {bytes("\x7F"
+             "ELF"),
+       PackageKind::Elf},
       {bytes("PK\x01\x02"), std::nullopt},
       {bytes("#!/bin/sh\n"), std::nullopt},
       {bytes("P"), std::nullopt},
@@ -51,10 +53,9 @@ TEST(Package, KindFromFirstBytes) {
 
 TEST(Package, EntryNamesThatLeaveTheFolderAreUnsafe) {
   const std::pair<const char*, bool> cases[] = {
-      {"Corvane", true},         {"bin/Corvane", true},      {"a/b/", true},        {"..foo", true},
-      {"foo..", true},           {"", false},                {"/etc/passwd", false}, {"../x", false},
-      {"a/../../x", false},      {"a/..", false},            {"..", false},         {"a\\..\\x", false},
-      {"\\abs", false},          {"C:evil.exe", false},      {"C:\\evil.exe", false},
+      {"Corvane", true}, {"bin/Corvane", true},  {"a/b/", true},   {"..foo", true},       {"foo..", true},
+      {"", false},       {"/etc/passwd", false}, {"../x", false},  {"a/../../x", false},  {"a/..", false},
+      {"..", false},     {"a\\..\\x", false},    {"\\abs", false}, {"C:evil.exe", false}, {"C:\\evil.exe", false},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(is_safe_entry_name(name), safe) << name;
 }
@@ -84,7 +85,8 @@ TEST(Package, ArchiveLargerThanTheLimitIsRefused) {
 
 TEST(Package, ExtractsInsideTheFolder) {
   TempDir dir;
-  auto zip = ZipPackage::open(make_zip({{"docs/", {}, true}, {"docs/a.txt", bytes("A")}, {"Setup.exe", bytes("MZ")}}), kMax);
+  auto zip =
+      ZipPackage::open(make_zip({{"docs/", {}, true}, {"docs/a.txt", bytes("A")}, {"Setup.exe", bytes("MZ")}}), kMax);
   ASSERT_TRUE(zip.ok()) << zip.error().text;
   ASSERT_TRUE(zip->extract_all(dir.path()).ok());
   EXPECT_EQ(slurp(dir.path() / "docs/a.txt"), "A");
@@ -105,13 +107,17 @@ TEST(Package, ExecutableFromPackage) {
   };
   const Case cases[] = {
       {"the executable itself", exe, std::nullopt},
-      {"zip holding it", make_zip({{"README", bytes("read me")}, {"bin/", {}, true}, {"bin/corvane", exe}}), std::nullopt},
+      {"zip holding it", make_zip({{"README", bytes("read me")}, {"bin/", {}, true}, {"bin/corvane", exe}}),
+       std::nullopt},
       {"zip without an executable", make_zip({{"README", bytes("read me")}}), ErrorKind::BinaryNotFoundInArchive},
       {"windows installer", bytes("MZ\x90\x00"), ErrorKind::InvalidPackageFormat},
       {"msi", bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), ErrorKind::InvalidPackageFormat},
       {"shell script", bytes("#!/bin/sh\nrm -rf ~\n"), ErrorKind::InvalidPackageFormat},
       {"executable for another processor", wrong_cpu, ErrorKind::InvalidPackageFormat},
-      {"truncated ELF", bytes("\x7F" "ELF\x02\x01"), ErrorKind::InvalidPackageFormat},
+      {"truncated ELF",
+       bytes("\x7F"
+             "ELF\x02\x01"),
+       ErrorKind::InvalidPackageFormat},
       {"zip slip", make_zip({{"../corvane", exe}}), ErrorKind::Archive},
       // A library or helper listed first is not the program.
       {"zip with a library before it", make_zip({{"lib/libcorvane.so", library}, {"corvane", exe}}), std::nullopt},

@@ -16,7 +16,6 @@ namespace corvane::updater::testing {
 
 Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

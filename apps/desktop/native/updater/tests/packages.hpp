@@ -8,7 +8,6 @@
 #include "framework/testing/temp_dir.hpp"
 #include "updater/signing.hpp"
 
-
 namespace corvane::updater::testing {
 
 using Bytes = std::vector<std::uint8_t>;

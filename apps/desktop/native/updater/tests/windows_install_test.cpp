@@ -44,7 +44,8 @@ TEST(WindowsInstall, MsiCommandLine) {
             "LAUNCHAPPARGS=\"--open \"\"say \\\"\"hi\\\"\"\"\"\"");
   auto plain = msi_command(std::nullopt, "C:\\Users\\Jo Doe\\x.msi", InstallMode::Quiet, {}, {});
   EXPECT_EQ(plain.program, "msiexec.exe");
-  EXPECT_EQ(plain.joined(), "/i \"C:\\Users\\Jo Doe\\x.msi\" /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"");
+  EXPECT_EQ(plain.joined(),
+            "/i \"C:\\Users\\Jo Doe\\x.msi\" /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"");
   EXPECT_EQ(msi_command(std::nullopt, "x.msi", InstallMode::BasicUi, {}, {}).args[2], "/qb+");
 }
 
@@ -84,8 +85,9 @@ TEST(WindowsInstall, PreparesTheInstallerFiles) {
   EXPECT_EQ(msi->installer.filename(), "Corvane-2.2.0-installer.msi");
   EXPECT_NE(msi->dir, nsis->dir);
 
-  auto zipped = prepare_installer(make_zip({{"notes.txt", bytes("n")}, {"Setup.msi", bytes("m")}, {"b.exe", bytes("e")}}),
-                                  tmp.path(), "Corvane", "2.2.0", 1 << 20);
+  auto zipped =
+      prepare_installer(make_zip({{"notes.txt", bytes("n")}, {"Setup.msi", bytes("m")}, {"b.exe", bytes("e")}}),
+                        tmp.path(), "Corvane", "2.2.0", 1 << 20);
   ASSERT_TRUE(zipped.ok()) << zipped.error().text;
   EXPECT_EQ(zipped->kind, InstallerKind::Msi);
   EXPECT_EQ(zipped->installer.filename(), "Setup.msi");

@@ -3,8 +3,8 @@
 // window manager, and a client program that makes windows on it. Shared by
 // the capture tests and the listing benchmark.
 #include <fcntl.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -145,8 +145,8 @@ class Client {
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root(), s.x, s.y, s.w, s.h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (!s.title.empty()) {
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
-                          s.title.size(), s.title.data());
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, s.title.size(),
+                          s.title.data());
     }
     if (s.pid) xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &s.pid);
     if (s.desktop) {
@@ -205,8 +205,8 @@ class Client {
   }
 
   bool has_state(xcb_window_t w, const char* state) {
-    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
-                                     nullptr);
+    auto* r =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
     if (!r) return false;
     auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
     const int n = xcb_get_property_value_length(r) / 4;
@@ -273,9 +273,8 @@ struct Server {
       wm = spawn({"openbox", "--sm-disable"}, display);
       const xcb_atom_t check = client->atom("_NET_SUPPORTING_WM_CHECK");
       if (!wait_until([&] {
-            auto* r = xcb_get_property_reply(client->c(), xcb_get_property(client->c(), 0, client->root(), check,
-                                                                           XCB_ATOM_WINDOW, 0, 1),
-                                             nullptr);
+            auto* r = xcb_get_property_reply(
+                client->c(), xcb_get_property(client->c(), 0, client->root(), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
             const bool set = r && xcb_get_property_value_length(r) == 4;
             std::free(r);
             return set;

@@ -38,9 +38,9 @@ Server* shared_server(bool with_wm) {
   return s->client ? s.get() : nullptr;
 }
 
-#define NEED_SERVER(var, with_wm)                                              \
+#define NEED_SERVER(var, with_wm)                                             \
   if (!have_programs()) GTEST_SKIP() << "Xvfb, openbox or xrandr is missing"; \
-  Server* var = shared_server(with_wm);                                               \
+  Server* var = shared_server(with_wm);                                       \
   ASSERT_NE(var, nullptr) << "the test X server did not start"
 
 Json listing(const Server& server) {
@@ -212,8 +212,11 @@ TEST(X11Capture, WindowsVanishingDuringTheListingCostOnlyTheirEntries) {
       while (!done.load()) {
         std::vector<xcb_window_t> ws;
         for (int k = 0; k < 5; ++k) {
-          ws.push_back(x.window({.title = "Churn " + std::to_string(i++), .w = 200, .h = 150,
-                                 .x = static_cast<std::int16_t>(k * 30), .y = 60}));
+          ws.push_back(x.window({.title = "Churn " + std::to_string(i++),
+                                 .w = 200,
+                                 .h = 150,
+                                 .x = static_cast<std::int16_t>(k * 30),
+                                 .y = 60}));
         }
         std::this_thread::sleep_for(2ms);
         for (auto w : ws) x.destroy(w);

@@ -13,11 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FaultyFs;
 using testing::LogCapture;
-using testing::TempAppData;
 using testing::pattern_byte;
 using testing::set_mtime;
+using testing::TempAppData;
 using testing::write_file;
-
 
 class FileCommands : public ::testing::Test {
  protected:

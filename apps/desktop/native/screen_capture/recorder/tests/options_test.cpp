@@ -15,8 +15,11 @@ TEST(StartOptions, DecodesTheRecordWithDefaults) {
   EXPECT_FALSE(o->mic_device_uid);
   EXPECT_EQ(o->quality, RecordingQuality::Balanced);
 
-  auto full = decode_start_options({{"recordingId", "r"}, {"sourceId", "s"}, {"systemAudio", true},
-                                    {"micDeviceUid", "mic"}, {"quality", "sharper"}});
+  auto full = decode_start_options({{"recordingId", "r"},
+                                    {"sourceId", "s"},
+                                    {"systemAudio", true},
+                                    {"micDeviceUid", "mic"},
+                                    {"quality", "sharper"}});
   ASSERT_TRUE(full.ok());
   EXPECT_EQ(full->mic_device_uid, "mic");
   EXPECT_EQ(full->quality, RecordingQuality::Sharper);

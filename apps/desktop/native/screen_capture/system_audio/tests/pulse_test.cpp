@@ -37,8 +37,8 @@ class Tone {
   Tone(double hz, unsigned rate) {
     pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, 1};
     int err = 0;
-    out_ = pa_simple_new(nullptr, "corvane-test-tone", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr,
-                         &err);
+    out_ =
+        pa_simple_new(nullptr, "corvane-test-tone", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr, &err);
     if (!out_) return;
     thread_ = std::thread([this, hz, rate] {
       std::vector<float> block(960);
@@ -96,8 +96,8 @@ bool default_sink_format(unsigned& rate, unsigned& channels) {
 
 // Record streams of this process (other tests may run at the same time).
 int source_outputs() {
-  const std::string cmd = "pactl list source-outputs 2>/dev/null | grep -c 'application.process.id = \"" +
-                          std::to_string(getpid()) + "\"'";
+  const std::string cmd =
+      "pactl list source-outputs 2>/dev/null | grep -c 'application.process.id = \"" + std::to_string(getpid()) + "\"'";
   FILE* p = popen(cmd.c_str(), "r");
   int n = -1;
   if (p) {

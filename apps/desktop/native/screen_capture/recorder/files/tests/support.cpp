@@ -63,12 +63,18 @@ Result<std::vector<files::DirEntry>, files::FsError> FaultyFs::list(const fs::pa
 }
 
 Result<files::Metadata, files::FsError> FaultyFs::symlink_metadata(const fs::path& path) {
-  { std::lock_guard l(m_); ++calls_; }
+  {
+    std::lock_guard l(m_);
+    ++calls_;
+  }
   return files::real_file_system().symlink_metadata(path);
 }
 
 Result<files::Metadata, files::FsError> FaultyFs::metadata(const fs::path& path) {
-  { std::lock_guard l(m_); ++calls_; }
+  {
+    std::lock_guard l(m_);
+    ++calls_;
+  }
   return files::real_file_system().metadata(path);
 }
 
@@ -87,7 +93,10 @@ Result<void, files::FsError> FaultyFs::remove_file(const fs::path& path) {
 }
 
 Result<void, files::FsError> FaultyFs::create_dir_all(const fs::path& path) {
-  { std::lock_guard l(m_); ++calls_; }
+  {
+    std::lock_guard l(m_);
+    ++calls_;
+  }
   return files::real_file_system().create_dir_all(path);
 }
 

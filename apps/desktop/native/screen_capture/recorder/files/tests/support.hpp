@@ -45,10 +45,22 @@ using corvane::testing::LogCapture;
 
 class FaultyFs final : public files::FileSystem {
  public:
-  void fail_list(const std::filesystem::path& dir, int code) { std::lock_guard l(m_); list_faults_[dir] = code; }
-  void fail_remove(const std::filesystem::path& path, int code = EBUSY) { std::lock_guard l(m_); remove_faults_[path] = code; }
-  int removals() const { std::lock_guard l(m_); return removals_; }
-  int calls() const { std::lock_guard l(m_); return calls_; }
+  void fail_list(const std::filesystem::path& dir, int code) {
+    std::lock_guard l(m_);
+    list_faults_[dir] = code;
+  }
+  void fail_remove(const std::filesystem::path& path, int code = EBUSY) {
+    std::lock_guard l(m_);
+    remove_faults_[path] = code;
+  }
+  int removals() const {
+    std::lock_guard l(m_);
+    return removals_;
+  }
+  int calls() const {
+    std::lock_guard l(m_);
+    return calls_;
+  }
 
   Result<std::vector<files::DirEntry>, files::FsError> list(const std::filesystem::path& dir) override;
   Result<files::Metadata, files::FsError> symlink_metadata(const std::filesystem::path& path) override;
