@@ -136,6 +136,20 @@ struct Server {
   }
 };
 
+// An installation in the background whose package download waits at `gate`;
+// answered once the package has been asked for.
+std::future<corvane::Result<void>> install_behind(App& app, Server& srv, Gate& gate, const std::string& name) {
+  auto requests = [&] {
+    std::lock_guard lock(srv.m);
+    return srv.package_requests[name];
+  };
+  const int before = requests();
+  srv.hold = &gate;
+  auto install = std::async(std::launch::async, [&app] { return app.install(); });
+  EXPECT_TRUE(poll_until([&] { return requests() == before + 1; }));
+  return install;
+}
+
 }  // namespace
 
 TEST(CheckForUpdate, AnswersAndTheSlot) {
@@ -306,17 +320,13 @@ TEST(InstallUpdate, ARecordingStartedDuringTheDownloadPutsTheInstallationOff) {
   for (const auto& c : cases) {
     App app(srv.s);
     ASSERT_TRUE(app.check().ok());
+    int before = 0;
     {
       std::lock_guard lock(srv.m);
-      srv.package_requests.clear();
+      before = srv.package_requests["held"];
     }
     Gate gate;
-    srv.hold = &gate;
-    auto first = std::async(std::launch::async, [&] { return app.install(); });
-    ASSERT_TRUE(poll_until([&] {
-      std::lock_guard lock(srv.m);
-      return srv.package_requests["held"] == 1;
-    })) << c.name;
+    auto first = install_behind(app, srv, gate, "held");
     c.set(app, true);  // the user starts recording while the package downloads
     gate.open();
     auto r = first.get();
@@ -335,7 +345,7 @@ TEST(InstallUpdate, ARecordingStartedDuringTheDownloadPutsTheInstallationOff) {
     EXPECT_EQ(slurp(app.exe), std::string(pkg.begin(), pkg.end())) << c.name;
     EXPECT_EQ(app.restarts, 1) << c.name;
     std::lock_guard lock(srv.m);
-    EXPECT_EQ(srv.package_requests["held"], 1) << c.name;
+    EXPECT_EQ(srv.package_requests["held"], before + 1) << c.name;
   }
 }
 
@@ -347,12 +357,7 @@ TEST(InstallUpdate, AKeptPackageOfAnotherUpdateIsNotInstalled) {
   srv.offer(srv.publish("2.2.0", "a", old_pkg));
   ASSERT_TRUE(app.check().ok());
   Gate gate;
-  srv.hold = &gate;
-  auto first = std::async(std::launch::async, [&] { return app.install(); });
-  ASSERT_TRUE(poll_until([&] {
-    std::lock_guard lock(srv.m);
-    return srv.package_requests["a"] == 1;
-  }));
+  auto first = install_behind(app, srv, gate, "a");
   app.recording = true;
   gate.open();
   ASSERT_FALSE(first.get().ok());
@@ -372,12 +377,7 @@ TEST(InstallUpdate, ASecondInstallationAtOnceIsRefused) {
   srv.offer(srv.publish("2.2.0", "slow", pkg));
   ASSERT_TRUE(app.check().ok());
   Gate gate;
-  srv.hold = &gate;
-  auto first = std::async(std::launch::async, [&] { return app.install(); });
-  ASSERT_TRUE(poll_until([&] {
-    std::lock_guard lock(srv.m);
-    return srv.package_requests["slow"] == 1;
-  }));
+  auto first = install_behind(app, srv, gate, "slow");
   auto second = app.install();
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error(), "An update is already installing.");
