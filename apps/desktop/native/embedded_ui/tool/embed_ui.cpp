@@ -110,7 +110,8 @@ std::string fingerprint(const std::vector<File>& files, int quality) {
     crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(&n), sizeof n);
     crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(s.data()), s.size());
   };
-  add("corvane-asset-table-1");
+  // The generated source's own form: a new one rewrites every table.
+  add("corvane-asset-table-2");
   add(std::to_string(quality));
   for (const auto& f : files) {
     add(f.key);
