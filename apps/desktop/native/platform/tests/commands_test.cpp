@@ -142,7 +142,9 @@ TEST_F(Commands, MonitorQueriesAnswerPhysicalPixels) {
 
   host->monitor_list = {left, right};
   host->fake("main")->monitor = right;
-  const J right_json = {
+  // Key order carries no meaning in these records.
+  auto plain = [](const J& j) { return nlohmann::json::parse(j.dump()); };
+  const nlohmann::json right_json = {
       {"name", nullptr},
       {"position", {{"x", 3840}, {"y", 0}}},
       {"size", {{"width", 2560}, {"height", 1440}}},
@@ -153,9 +155,9 @@ TEST_F(Commands, MonitorQueriesAnswerPhysicalPixels) {
   ASSERT_EQ(all.value().size(), 2u);
   EXPECT_EQ(all.value()[0]["name"], "Left panel");
   EXPECT_EQ(all.value()[0]["workArea"]["position"], (J{{"x", 0}, {"y", 32}}));
-  EXPECT_EQ(all.value()[1], right_json);
-  EXPECT_EQ(call("plugin:window|primary_monitor", J::object()).value(), right_json);
-  EXPECT_EQ(call("plugin:window|current_monitor", J::object()).value(), right_json);
+  EXPECT_EQ(plain(all.value()[1]), right_json);
+  EXPECT_EQ(plain(call("plugin:window|primary_monitor", J::object()).value()), right_json);
+  EXPECT_EQ(plain(call("plugin:window|current_monitor", J::object()).value()), right_json);
 
   // Without a primary display the first one stands in; a pop-out asks too.
   host->monitor_list[1].primary = false;

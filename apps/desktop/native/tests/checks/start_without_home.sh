@@ -23,5 +23,5 @@ check() {
 }
 check "no HOME, no XDG_DATA_HOME" -u HOME -u XDG_DATA_HOME
 check "relative HOME and XDG_DATA_HOME" HOME=home XDG_DATA_HOME=data
-check "empty HOME" HOME= -u XDG_DATA_HOME
+check "empty HOME" -u XDG_DATA_HOME HOME=
 exit $status
