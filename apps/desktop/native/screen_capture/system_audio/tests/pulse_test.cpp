@@ -206,7 +206,8 @@ class PrivatePulse {
                "--load=module-null-sink sink_name=private_null", static_cast<char*>(nullptr));
       _exit(127);
     }
-    for (int i = 0; i < 100 && pid_ > 0; ++i) {
+    // A loaded machine may take a while to bring it up.
+    for (int i = 0; i < 400 && pid_ > 0; ++i) {
       if (std::filesystem::exists(socket_)) {
         ready_ = true;
         break;
