@@ -196,6 +196,9 @@ class PrivatePulse {
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) _exit(127);
+      // Apart from the test run's own server, its session bus included.
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      ::unsetenv("PULSE_SERVER");
       ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
       ::setenv("HOME", dir_.c_str(), 1);
       const std::string native = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
