@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/assets/assets.hpp"
+#include "embedded_ui/assets.hpp"
 
 using namespace corvane::assets;
 using Clock = std::chrono::steady_clock;

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/assets/assets.hpp"
+#include "embedded_ui/assets.hpp"
 
 using namespace corvane::assets;
 using Clock = std::chrono::steady_clock;

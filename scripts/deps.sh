@@ -13,7 +13,7 @@ packages=(
   xvfb xauth pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
   webkit2gtk-driver chromium x11-utils x11-xserver-utils xdotool openbox imagemagick sox
   espeak-ng pocketsphinx pocketsphinx-en-us python3-pocketsphinx
-  fonts-dejavu-core ca-certificates openssl xdg-utils
+  fonts-dejavu-core ca-certificates openssl xdg-utils clang-format
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -1,3 +1,3 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 int main(int argc, char** argv) { corvane::run(argc, argv); }

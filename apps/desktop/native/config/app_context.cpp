@@ -13,7 +13,6 @@ namespace corvane::config {
 const char* const kLocalServiceOrigin = CORVANE_LOCAL_SERVICE_ORIGIN;
 
 namespace {
-constexpr const char* kDevUrl = "http://localhost:1420";
 constexpr const char* kUpdateEndpoint = "https://releases.corvane.example/latest.json";
 // The base64 of the minisign public-key file that update packages must be
 // signed with (key id E8315E9EE2AE20AC; made and used with corvane-update-keys).
@@ -83,47 +82,6 @@ const nlohmann::ordered_json* BuiltInConfig::plugin(std::string_view name) const
   return nullptr;
 }
 
-std::optional<SemVer> parse_semver(std::string_view text) {
-  SemVer v;
-  std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
-  std::size_t at = 0;
-  for (int i = 0; i < 3; ++i) {
-    auto end = i < 2 ? text.find('.', at) : text.size();
-    if (end == std::string_view::npos || end == at) return std::nullopt;
-    auto piece = text.substr(at, end - at);
-    if (piece.size() > 1 && piece[0] == '0') return std::nullopt;
-    auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), *parts[i]);
-    if (ec != std::errc() || ptr != piece.data() + piece.size()) return std::nullopt;
-    at = end + 1;
-  }
-  return v;
-}
-
-std::optional<ParsedUrl> parse_url(std::string_view text) {
-  auto sep = text.find("://");
-  if (sep == std::string_view::npos || sep == 0) return std::nullopt;
-  ParsedUrl u;
-  u.scheme = std::string(text.substr(0, sep));
-  auto rest = text.substr(sep + 3);
-  auto slash = rest.find('/');
-  auto authority = rest.substr(0, slash);
-  u.path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
-  auto colon = authority.rfind(':');
-  if (colon != std::string_view::npos) {
-    auto port = authority.substr(colon + 1);
-    unsigned value = 0;
-    auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (ec != std::errc() || ptr != port.data() + port.size() || value == 0 || value > 65535) return std::nullopt;
-    u.port = static_cast<std::uint16_t>(value);
-    authority = authority.substr(0, colon);
-  } else {
-    u.port = u.scheme == "https" ? 443 : u.scheme == "http" ? 80 : 0;
-  }
-  if (authority.empty()) return std::nullopt;
-  u.host = std::string(authority);
-  return u;
-}
-
 namespace {
 bool is_loopback_http_origin(std::string_view origin) {
   for (std::string_view host : {"http://127.0.0.1:", "http://localhost:"}) {
@@ -153,15 +111,11 @@ std::string policy_with_local_service(std::string_view policy, std::string_view 
   return out;
 }
 
-AppContext build_app_context(AssetTable assets) {
+AppContext build_app_context(assets::AssetTable assets) {
   BuiltInConfig config;
   config.identity = {kProductName, kVersion, kIdentifier};
   config.windows.push_back(main_window(config.identity.product_name));
-  config.security = {policy_with_local_service(kReleasePolicy, kLocalServiceOrigin), kDevelopmentPolicy, true};
-  // Constants: these parse.
-  config.build = {kDevUrl, parse_url(kDevUrl).value_or(ParsedUrl{}), "../dist"};
-  config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                         "icons/icon.ico"};
+  config.security = {policy_with_local_service(kReleasePolicy, kLocalServiceOrigin), kDevelopmentPolicy};
   nlohmann::ordered_json deep_link;
   deep_link["desktop"]["schemes"] = {"corvane"};
   nlohmann::ordered_json updater;
@@ -174,9 +128,8 @@ AppContext build_app_context(AssetTable assets) {
   AppContext context;
   context.config = std::move(config);
   context.assets = std::move(assets);
-  context.package = {context.config.identity.product_name,
-                     parse_semver(context.config.identity.version).value_or(SemVer{})};
-  context.command_authority = build_command_authority();
+  context.command_authority =
+      std::make_shared<const permissions::CommandAuthority>(permissions::build_command_authority());
   context.default_window_icon = emblem();
   return context;
 }

@@ -3,16 +3,17 @@
 // once at start on the configuration thread and read-only afterwards.
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "config/asset_table.hpp"
-#include "config/command_authority.hpp"
+#include <memory>
+#include "embedded_ui/assets.hpp"
 #include "framework/window.hpp"
+#include "permissions/permissions.hpp"
 
 namespace corvane::config {
 
@@ -43,46 +44,16 @@ struct Identity {
 struct SecurityConfig {
   std::string release_policy;
   std::string development_policy;
-  bool extend_served_policies = true;  // pages gain script hashes and nonces
-};
-
-struct ParsedUrl {
-  std::string scheme;
-  std::string host;
-  std::uint16_t port = 0;
-  std::string path;
-};
-
-struct BuildConfig {
-  std::string dev_url;
-  ParsedUrl dev_url_parsed;
-  std::string frontend_dist;
-};
-
-struct PackagingConfig {
-  std::vector<std::string> icons;
 };
 
 struct BuiltInConfig {
   Identity identity;
   std::vector<fw::WindowSettings> windows;
   SecurityConfig security;
-  BuildConfig build;
-  PackagingConfig bundle;
   // Settings blocks by facility name, in order: deep-link, updater.
   std::vector<std::pair<std::string, nlohmann::ordered_json>> plugins;
 
   const nlohmann::ordered_json* plugin(std::string_view name) const;
-};
-
-struct SemVer {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  bool operator==(const SemVer&) const = default;
-};
-
-struct PackageInfo {
-  std::string name;
-  SemVer version;
 };
 
 // 32 by 32 pixels, RGBA, rows from the top.
@@ -94,13 +65,13 @@ struct WindowIcon {
 
 struct AppContext {
   BuiltInConfig config;
-  PackageInfo package;
   WindowIcon default_window_icon;
-  CommandAuthority command_authority;
-  AssetTable assets;
+  // The grant table, shared read-only by every check.
+  std::shared_ptr<const permissions::CommandAuthority> command_authority;
+  assets::AssetTable assets;
 };
 
-AppContext build_app_context(AssetTable assets);
+AppContext build_app_context(assets::AssetTable assets);
 
 // A build made to run against a service on this machine names its origin
 // ("http://127.0.0.1:PORT" or "http://localhost:PORT"); empty otherwise.
@@ -110,10 +81,5 @@ extern const char* const kLocalServiceOrigin;
 // ws:// form to connect-src, so the pages may reach a service on the loopback. Anything but a plain http
 // loopback origin leaves the policy as it is.
 std::string policy_with_local_service(std::string_view policy, std::string_view origin);
-
-// "major.minor.patch" with decimal parts; none otherwise.
-std::optional<SemVer> parse_semver(std::string_view text);
-// "scheme://host[:port][/path]"; none otherwise.
-std::optional<ParsedUrl> parse_url(std::string_view text);
 
 }  // namespace corvane::config

@@ -68,13 +68,16 @@ std::vector<std::uint8_t> text_bytes(const std::string& s) { return {s.begin(), 
 
 HttpResponse to_http(const Answer& answer) {
   switch (answer.kind()) {
-    case Answer::Kind::Bytes: return channel_response(200, "application/octet-stream", answer.data());
+    case Answer::Kind::Bytes:
+      return channel_response(200, "application/octet-stream", answer.data());
     case Answer::Kind::Json:
-      return channel_response(200, "application/json",
-                              text_bytes(answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+      return channel_response(
+          200, "application/json",
+          text_bytes(answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     case Answer::Kind::Failure:
-      return channel_response(400, "application/json",
-                              text_bytes(answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+      return channel_response(
+          400, "application/json",
+          text_bytes(answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
   }
   return channel_response(500, "text/plain", {});
 }
@@ -127,6 +130,7 @@ Result<std::unique_ptr<AppHandle>> Builder::build(Context context, std::unique_p
     if (*init == PluginInit::ExitProcess) return std::unique_ptr<AppHandle>();
   }
   app->workers_ = std::make_unique<WorkerPool>();
+  app->long_workers_ = std::make_unique<WorkerPool>(AppHandle::kLongWorkers);
   auto started = app->host_->start(app->context_.host, *app);
   if (!started.ok()) return fail("cannot start the window system: " + started.error());
   return app;
@@ -189,11 +193,17 @@ AppHandle::~AppHandle() = default;
 
 EventSink& AppHandle::events() { return *hub_; }
 
+bool AppHandle::listens(std::string_view label, std::string_view event) const {
+  return hub_->listening(std::string(label), event);
+}
+
 void AppHandle::send_to_channel(std::string_view label, std::uint64_t channel, const nlohmann::json& message) {
   hub_->send_channel(label, channel, message);
 }
 
-void AppHandle::add_command(std::string key, PlatformHandler handler) { commands_[std::move(key)] = std::move(handler); }
+void AppHandle::add_command(std::string key, PlatformHandler handler) {
+  commands_[std::move(key)] = std::move(handler);
+}
 
 Plugin* AppHandle::plugin(std::string_view name) {
   for (auto& p : plugins_)
@@ -363,10 +373,15 @@ void AppHandle::ipc_request(const std::string& label, const std::string& page_ur
   call.local_origin = true;
   call.responder = Responder(command, [this, reply = std::move(reply)](Answer answer) mutable {
     auto response = std::make_shared<HttpResponse>(to_http(answer));
+    auto after = answer.take_then();
     if (host_->on_main_thread()) {
       reply(std::move(*response));
+      if (after) after();
     } else {
-      host_->post([reply = std::move(reply), response] { reply(std::move(*response)); });
+      host_->post([reply = std::move(reply), response, after = std::move(after)] {
+        reply(std::move(*response));
+        if (after) after();
+      });
     }
   });
   route(std::move(call));
@@ -377,9 +392,10 @@ void AppHandle::route(Invoke call) {
   try {
     if (call.command.rfind("plugin:", 0) == 0) {
       AccessRequest req{call.command, call.window_label, call.webview_label, call.local_origin};
-      Result<void> allowed = context_.access_check
-                                 ? context_.access_check(req)
-                                 : (call.local_origin ? Result<void>() : Result<void>(fail(call.command + " not allowed")));
+      Result<void> allowed =
+          context_.access_check
+              ? context_.access_check(req)
+              : (call.local_origin ? Result<void>() : Result<void>(fail(call.command + " not allowed")));
       if (!allowed.ok()) return call.responder.fail(allowed.error());
       auto it = commands_.find(call.command);
       if (it == commands_.end()) return call.responder.fail(command_not_found(call.command));

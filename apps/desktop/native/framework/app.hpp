@@ -138,9 +138,13 @@ class AppHandle : private HostEvents {
   const Context& context() const { return context_; }
   StateRegistry& state_registry() { return *state_; }
   template <class T>
-  T& state() { return state_->get<T>(); }
+  T& state() {
+    return state_->get<T>();
+  }
   template <class T>
-  T* try_state() { return state_->try_get<T>(); }
+  T* try_state() {
+    return state_->try_get<T>();
+  }
 
   // Windows (main thread only).
   Window* window(std::string_view label);
@@ -150,6 +154,8 @@ class AppHandle : private HostEvents {
 
   // Events to pages (any thread).
   EventSink& events();
+  // Whether the page of window `label` listens for `event` (main thread).
+  bool listens(std::string_view label, std::string_view event) const;
   // A value for the page's channel object "__CHANNEL__:<id>" of one window.
   void send_to_channel(std::string_view label, std::uint64_t channel, const nlohmann::json& message);
 
@@ -160,7 +166,12 @@ class AppHandle : private HostEvents {
   void set_external_link_handler(ExternalLinkHandler handler) { external_link_ = std::move(handler); }
   Plugin* plugin(std::string_view name);
 
+  // Short tasks (reads, small writes) and, apart, long-running work (update
+  // downloads, capture listings, recorder pipeline control), so long work
+  // never holds the threads short tasks wait for.
   WorkerPool& workers() { return *workers_; }
+  WorkerPool& long_workers() { return *long_workers_; }
+  static constexpr unsigned kLongWorkers = 4;
   // Runs on the main thread soon (any thread may call).
   void post(std::function<void()> task);
   bool on_main_thread() const;
@@ -206,6 +217,7 @@ class AppHandle : private HostEvents {
   RunEventHandler run_handler_;
   ExternalLinkHandler external_link_;
   std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<WorkerPool> long_workers_;
   std::string invoke_key_;
   std::optional<int> exit_code_;
   bool exiting_ = false;

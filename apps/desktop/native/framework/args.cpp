@@ -8,7 +8,8 @@ using json = nlohmann::ordered_json;
 
 Result<const json*> lookup(std::string_view command, const json& args, std::string_view key) {
   if (!args.is_object())
-    return fail(invalid_argument(command, key, "the arguments must be a JSON object, found " + std::string(type_name(args))));
+    return fail(
+        invalid_argument(command, key, "the arguments must be a JSON object, found " + std::string(type_name(args))));
   auto it = args.find(std::string(key));
   if (it == args.end()) return fail(invalid_argument(command, key, "missing required key " + std::string(key)));
   return &*it;
@@ -21,22 +22,31 @@ std::string expected(std::string_view what, const json& value) {
 
 std::string_view type_name(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::string:
+      return "a string";
     case json::value_t::number_integer:
       return value.get<std::int64_t>() < 0 ? "a negative integer" : "an integer";
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a floating-point number";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "an unsupported value";
+    case json::value_t::number_unsigned:
+      return "an integer";
+    case json::value_t::number_float:
+      return "a floating-point number";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "an unsupported value";
   }
 }
 
 Result<void> require_object(std::string_view command, const json& args, std::string_view key) {
   if (!args.is_object())
-    return fail(invalid_argument(command, key, "the arguments must be a JSON object, found " + std::string(type_name(args))));
+    return fail(
+        invalid_argument(command, key, "the arguments must be a JSON object, found " + std::string(type_name(args))));
   return {};
 }
 
@@ -75,9 +85,9 @@ Result<std::vector<std::string>> string_list(std::string_view command, const jso
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (!value[i].is_string())
-      return fail(invalid_argument(command, key,
-                                   "expected a string at index " + std::to_string(i) + ", found " +
-                                       std::string(type_name(value[i]))));
+      return fail(invalid_argument(
+          command, key,
+          "expected a string at index " + std::to_string(i) + ", found " + std::string(type_name(value[i]))));
     out.push_back(value[i].get<std::string>());
   }
   return out;

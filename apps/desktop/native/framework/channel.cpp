@@ -5,7 +5,9 @@
 
 namespace corvane::fw {
 
-void Channel::send(AppHandle& app, const nlohmann::json& message) const { app.send_to_channel(window_label, id, message); }
+void Channel::send(AppHandle& app, const nlohmann::json& message) const {
+  app.send_to_channel(window_label, id, message);
+}
 
 Result<Channel> channel_arg(std::string_view command, const nlohmann::ordered_json& arguments, std::string_view key,
                             const std::string& window_label) {

@@ -15,7 +15,8 @@ inline constexpr const char* kNewUrlEvent = "deep-link://new-url";
 
 // The link in an argument list (program first): exactly one argument after
 // the program, an address whose scheme is one of `schemes`.
-std::optional<std::string> link_from_args(const std::vector<std::string>& args, const std::vector<std::string>& schemes);
+std::optional<std::string> link_from_args(const std::vector<std::string>& args,
+                                          const std::vector<std::string>& schemes);
 
 class DeepLinkPlugin : public Plugin {
  public:

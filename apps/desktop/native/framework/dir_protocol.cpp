@@ -12,12 +12,15 @@ namespace fs = std::filesystem;
 
 std::string type_for(const fs::path& file) {
   static const std::map<std::string, std::string> types = {
-      {".html", "text/html"},        {".js", "text/javascript"},  {".mjs", "text/javascript"},
-      {".css", "text/css"},          {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},         {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},
-      {".ico", "image/vnd.microsoft.icon"}, {".woff", "font/woff"}, {".woff2", "font/woff2"},
-      {".ttf", "font/ttf"},          {".otf", "font/otf"},        {".wasm", "application/wasm"},
-      {".txt", "text/plain"},        {".webp", "image/webp"},     {".mp4", "video/mp4"}};
+      {".html", "text/html"},        {".js", "text/javascript"},
+      {".mjs", "text/javascript"},   {".css", "text/css"},
+      {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},         {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},       {".ico", "image/vnd.microsoft.icon"},
+      {".woff", "font/woff"},        {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},          {".otf", "font/otf"},
+      {".wasm", "application/wasm"}, {".txt", "text/plain"},
+      {".webp", "image/webp"},       {".mp4", "video/mp4"}};
   auto it = types.find(file.extension().string());
   return it == types.end() ? "application/octet-stream" : it->second;
 }

@@ -14,6 +14,9 @@ namespace corvane::fw::gtk {
 
 class GtkHost;
 
+// The GTK message and file dialogs (gtk.dialogs.cpp).
+std::shared_ptr<Dialogs> make_gtk_dialogs();
+
 // The shared web context with our two schemes.
 class WebContext {
  public:

@@ -20,6 +20,22 @@ gboolean run_task(gpointer data) {
 void drop_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 }  // namespace
 
+Monitor describe_monitor(GdkDisplay* display, GdkMonitor* m) {
+  Monitor out;
+  if (const char* model = gdk_monitor_get_model(m)) out.name = model;
+  GdkRectangle g{}, w{};
+  gdk_monitor_get_geometry(m, &g);
+  gdk_monitor_get_workarea(m, &w);
+  out.position = {double(g.x), double(g.y)};
+  out.size = {double(g.width), double(g.height)};
+  out.work_position = {double(w.x), double(w.y)};
+  out.work_size = {double(w.width), double(w.height)};
+  out.scale_factor = gdk_monitor_get_scale_factor(m);
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  out.primary = primary ? primary == m : gdk_display_get_monitor(display, 0) == m;
+  return out;
+}
+
 class GtkWebWindow : public Window {
  public:
   GtkWebWindow(GtkHost& host, std::string label, GtkWidget* window, WebKitWebView* view)
@@ -107,6 +123,14 @@ class GtkWebWindow : public Window {
     return {double(x), double(y)};
   }
   double scale_factor() const override { return gtk_widget_get_scale_factor(window_); }
+  std::optional<Monitor> current_monitor() const override {
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    GdkDisplay* display = gdk_display_get_default();
+    if (!gdk || !display) return std::nullopt;
+    GdkMonitor* m = gdk_display_get_monitor_at_window(display, gdk);
+    if (!m) return std::nullopt;
+    return describe_monitor(display, m);
+  }
   std::string title() const override {
     const char* t = gtk_window_get_title(gtk_window());
     return t ? t : "";
@@ -263,10 +287,24 @@ class GtkHost : public Host {
   }
 
   void quit() override { gtk_main_quit(); }
+  std::vector<Monitor> monitors() override {
+    std::vector<Monitor> out;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return out;
+    const int n = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < n; ++i)
+      if (GdkMonitor* m = gdk_display_get_monitor(display, i)) out.push_back(describe_monitor(display, m));
+    return out;
+  }
+  std::shared_ptr<Dialogs> dialogs() override {
+    if (!dialogs_) dialogs_ = make_gtk_dialogs();
+    return dialogs_;
+  }
 
   const HostOptions& options() const { return options_; }
 
  private:
+  std::shared_ptr<Dialogs> dialogs_;
   static void on_destroy(GtkWidget* widget, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
     const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "corvane-label"));

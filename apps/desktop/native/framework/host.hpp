@@ -1,8 +1,8 @@
 #pragma once
 // The narrow interface between the portable application object and the
 // windowing back end (GTK/WebKitGTK in gtk.*/wkg.* files, a fake in tests).
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "framework/dialogs.hpp"
 #include "framework/http.hpp"
 #include "framework/window.hpp"
 
@@ -73,6 +74,10 @@ class Host {
   // Runs the event loop; `ready` is called once it runs. Returns when quit.
   virtual void run(std::function<void()> ready) = 0;
   virtual void quit() = 0;
+  // The displays, in the window system's order.
+  virtual std::vector<Monitor> monitors() { return {}; }
+  // The native dialogs of this window system; none where it has no dialogs.
+  virtual std::shared_ptr<Dialogs> dialogs() { return nullptr; }
 };
 
 std::unique_ptr<Host> make_gtk_host();  // defined by the GTK back end

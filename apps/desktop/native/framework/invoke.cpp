@@ -2,7 +2,8 @@
 
 namespace corvane::fw {
 
-Responder::Responder(std::string command, Deliver deliver) : command_(std::move(command)), deliver_(std::move(deliver)) {}
+Responder::Responder(std::string command, Deliver deliver)
+    : command_(std::move(command)), deliver_(std::move(deliver)) {}
 
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +31,14 @@ class Answer {
     return result.ok() ? json(std::move(result).value()) : failure(result.error());
   }
 
+  // Work for the main thread once the answer has been handed to the page,
+  // never before it (a restart after install_update's answer).
+  Answer&& then(std::function<void()> after) && {
+    after_ = std::move(after);
+    return std::move(*this);
+  }
+  std::function<void()> take_then() { return std::exchange(after_, nullptr); }
+
   Kind kind() const { return kind_; }
   bool ok() const { return kind_ != Kind::Failure; }
   const nlohmann::ordered_json& value() const { return value_; }
@@ -42,6 +51,7 @@ class Answer {
   Kind kind_;
   nlohmann::ordered_json value_;
   std::vector<std::uint8_t> bytes_;
+  std::function<void()> after_;
 };
 
 // Sends the one answer of a call. Movable, callable from any thread; the

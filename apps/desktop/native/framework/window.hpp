@@ -17,6 +17,19 @@ struct Position {
   double y = 0;
 };
 
+// A display as windows are placed on it, in logical pixels; the physical
+// ones are these times `scale_factor`.
+struct Monitor {
+  std::optional<std::string> name;
+  Position position;
+  Size size;
+  // Without the panels and docks of the desktop.
+  Position work_position;
+  Size work_size;
+  double scale_factor = 1.0;
+  bool primary = false;
+};
+
 // Settings of one window with its web view. Sizes are logical pixels;
 // unset values are left to the system.
 struct WindowSettings {
@@ -45,8 +58,8 @@ struct WindowSettings {
   bool visible_on_all_workspaces = false;
   bool content_protected = false;
   bool skip_taskbar = false;
-  bool drag_drop_enabled = true;     // native file-drop handler
-  bool zoom_hotkeys_enabled = false; // the web view's own zoom keys
+  bool drag_drop_enabled = true;      // native file-drop handler
+  bool zoom_hotkeys_enabled = false;  // the web view's own zoom keys
   bool use_https_scheme = false;
   bool incognito = false;
   bool browser_extensions_enabled = false;
@@ -98,6 +111,8 @@ class Window {
   virtual Result<void> set_zoom(double factor) = 0;
   // Lets the user move the window with the pointer button held now.
   virtual Result<void> start_dragging() = 0;
+  // The display the window is on most; none before it is shown.
+  virtual std::optional<Monitor> current_monitor() const { return std::nullopt; }
   // The back end's own window object (a GtkWindow*), for native dialogs
   // modal to this window; null where there is none.
   virtual void* native_handle() const { return nullptr; }

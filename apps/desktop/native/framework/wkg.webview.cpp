@@ -72,10 +72,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
   bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-  GtkWidget* native = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                             confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-                                             webkit_script_dialog_get_message(dialog));
+  GtkWidget* native = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
+      webkit_script_dialog_get_message(dialog));
   if (parent) gtk_window_set_title(GTK_WINDOW(native), gtk_window_get_title(parent));
   webkit_script_dialog_ref(dialog);
   g_signal_connect(native, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
@@ -136,8 +136,9 @@ gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gp
   // screen; nothing else is granted.
   const char* uri = webkit_web_view_get_uri(view);
   bool own = uri && g_str_has_prefix(uri, "cvapp://localhost/");
-  if (own && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request) ||
-              WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request))) {
+  if (own &&
+      (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request) ||
+       WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request))) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
@@ -155,7 +156,7 @@ void on_close(WebKitWebView* view, gpointer) {
 
 gboolean on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
   log::error(kTarget, reason == WEBKIT_WEB_PROCESS_CRASHED ? "a page's web process crashed; reloading it"
-                                                            : "a page's web process ran out of memory; reloading it");
+                                                           : "a page's web process ran out of memory; reloading it");
   webkit_web_view_reload(view);
   return TRUE;
 }

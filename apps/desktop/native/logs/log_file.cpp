@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 
 #include "common/paths.hpp"
 
@@ -107,10 +107,21 @@ void LogFile::write(const log::Record& record) {
   const std::string line = format_line(record, clock_());
   std::lock_guard lock(mutex_);
   Result<void> result;
+  if (fd_ >= 0 && removed()) {
+    // Cleared under us (clear_log_files): later records go to a new file
+    // with that name, not into the deleted one.
+    ::close(fd_);
+    fd_ = -1;
+  }
   if (fd_ < 0) result = open_file();
   if (result && bytes_ != 0 && bytes_ + line.size() > max_bytes_) result = rotate();
   if (result) result = append(line);
   if (!result) std::fprintf(stderr, "corvane: a log record was lost: %s\n", result.error().c_str());
+}
+
+bool LogFile::removed() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
 }
 
 std::uint64_t LogFile::byte_count() const {
@@ -130,24 +141,41 @@ Result<void> install_log_file(const fs::path& dir) {
 std::string error_kind_name(std::error_code ec) {
   switch (static_cast<std::errc>(ec.value())) {
     case std::errc::permission_denied:
-    case std::errc::operation_not_permitted: return "PermissionDenied";
-    case std::errc::no_such_file_or_directory: return "NotFound";
-    case std::errc::file_exists: return "AlreadyExists";
+    case std::errc::operation_not_permitted:
+      return "PermissionDenied";
+    case std::errc::no_such_file_or_directory:
+      return "NotFound";
+    case std::errc::file_exists:
+      return "AlreadyExists";
     case std::errc::device_or_resource_busy:
-    case std::errc::text_file_busy: return "ResourceBusy";
-    case std::errc::read_only_file_system: return "ReadOnlyFilesystem";
-    case std::errc::is_a_directory: return "IsADirectory";
-    case std::errc::not_a_directory: return "NotADirectory";
-    case std::errc::directory_not_empty: return "DirectoryNotEmpty";
-    case std::errc::filename_too_long: return "InvalidFilename";
-    case std::errc::too_many_symbolic_link_levels: return "FilesystemLoop";
-    case std::errc::no_space_on_device: return "StorageFull";
-    case std::errc::interrupted: return "Interrupted";
-    case std::errc::invalid_argument: return "InvalidInput";
-    case std::errc::io_error: return "Other";
-    case std::errc::timed_out: return "TimedOut";
-    case std::errc::not_enough_memory: return "OutOfMemory";
-    default: return "Uncategorized";
+    case std::errc::text_file_busy:
+      return "ResourceBusy";
+    case std::errc::read_only_file_system:
+      return "ReadOnlyFilesystem";
+    case std::errc::is_a_directory:
+      return "IsADirectory";
+    case std::errc::not_a_directory:
+      return "NotADirectory";
+    case std::errc::directory_not_empty:
+      return "DirectoryNotEmpty";
+    case std::errc::filename_too_long:
+      return "InvalidFilename";
+    case std::errc::too_many_symbolic_link_levels:
+      return "FilesystemLoop";
+    case std::errc::no_space_on_device:
+      return "StorageFull";
+    case std::errc::interrupted:
+      return "Interrupted";
+    case std::errc::invalid_argument:
+      return "InvalidInput";
+    case std::errc::io_error:
+      return "Other";
+    case std::errc::timed_out:
+      return "TimedOut";
+    case std::errc::not_enough_memory:
+      return "OutOfMemory";
+    default:
+      return "Uncategorized";
   }
 }
 

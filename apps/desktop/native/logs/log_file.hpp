@@ -35,7 +35,8 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   // One record at a time from any thread. A record that cannot be written is
-  // reported on standard error and lost; the caller is not disturbed.
+  // reported on standard error and lost; the caller is not disturbed. When
+  // the file was deleted meanwhile, it is opened anew first.
   void write(const log::Record& record);
 
   const std::filesystem::path& path() const { return path_; }
@@ -44,6 +45,7 @@ class LogFile {
  private:
   LogFile(std::filesystem::path path, std::uint64_t max_bytes, Clock clock);
   Result<void> open_file();  // requires mutex_
+  bool removed() const;      // requires mutex_: the open file has no name left
   Result<void> rotate();     // requires mutex_
   Result<void> append(const std::string& line);
 

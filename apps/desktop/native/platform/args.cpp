@@ -65,9 +65,8 @@ Result<std::vector<std::uint8_t>> bytes(const fw::Invoke& call, std::string_view
     const auto& text = b64->get_ref<const std::string&>();
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     std::size_t len = 0;
-    if (sodium_init() < 0 ||
-        sodium_base642bin(out.data(), out.size(), text.data(), text.size(), "\r\n", &len, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0)
+    if (sodium_init() < 0 || sodium_base642bin(out.data(), out.size(), text.data(), text.size(), "\r\n", &len, nullptr,
+                                               sodium_base64_VARIANT_ORIGINAL) != 0)
       return bad(call, b64key, "expected base64 text");
     if (len > limit) return bad(call, b64key, "too large");
     out.resize(len);

@@ -1,4 +1,5 @@
 // Window, web-view, app, path and resource commands.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -58,6 +59,17 @@ json physical(fw::Position p, double scale) {
   return json{{"x", std::lround(p.x * scale)}, {"y", std::lround(p.y * scale)}};
 }
 
+// A display in physical pixels, as the page places windows with it.
+json monitor_json(const fw::Monitor& m) {
+  return json{
+      {"name", m.name ? json(*m.name) : json(nullptr)},
+      {"position", physical(m.position, m.scale_factor)},
+      {"size", physical(m.size, m.scale_factor)},
+      {"workArea",
+       {{"position", physical(m.work_position, m.scale_factor)}, {"size", physical(m.work_size, m.scale_factor)}}},
+      {"scaleFactor", m.scale_factor}};
+}
+
 Result<json> toggle_maximize(fw::Window& w) { return done(w.is_maximized() ? w.unmaximize() : w.maximize()); }
 
 // Pop-out labels: "panel-" and then the session and panel ids.
@@ -103,7 +115,8 @@ void create_webview_window(fw::AppHandle& app, fw::Invoke call) {
   const J& o = cmdargs::options(call);
   auto fail_with = [&](const std::string& m) { call.responder.fail(m); };
   auto label_it = o.find("label");
-  if (label_it == o.end() || !label_it->is_string()) return fail_with(fw::invalid_argument(call.command, "label", "expected a string"));
+  if (label_it == o.end() || !label_it->is_string())
+    return fail_with(fw::invalid_argument(call.command, "label", "expected a string"));
   std::string label = label_it->get<std::string>();
   if (label == "main") return fail_with("create_webview_window: the label main is the application window's");
   if (!valid_popout_label(label))
@@ -182,7 +195,9 @@ Result<std::vector<std::string>> path_list(const fw::Invoke& call) {
 }  // namespace
 
 void Facilities::add_core_commands(fw::Builder& b) {
-  auto win = [&](const char* name, WindowOp op) { b.command(std::string("plugin:window|") + name, on_window(std::move(op))); };
+  auto win = [&](const char* name, WindowOp op) {
+    b.command(std::string("plugin:window|") + name, on_window(std::move(op)));
+  };
   auto act = [&](const char* name, WindowOp op) {
     b.command(std::string("plugin:window|") + name, on_window(std::move(op), Reach::Act));
   };
@@ -210,17 +225,32 @@ void Facilities::add_core_commands(fw::Builder& b) {
   for (const char* always : {"is_maximizable", "is_minimizable", "is_closable", "is_enabled"})
     win(always, [](auto&, fw::Window&, auto&) -> Result<json> { return json(true); });
   win("is_always_on_top", [](auto&, fw::Window&, auto&) -> Result<json> { return json(false); });
-  win("inner_size", [](auto&, fw::Window& w, auto&) -> Result<json> { return physical(w.inner_size(), w.scale_factor()); });
-  win("outer_size", [](auto&, fw::Window& w, auto&) -> Result<json> { return physical(w.outer_size(), w.scale_factor()); });
-  win("inner_position", [](auto&, fw::Window& w, auto&) -> Result<json> {
-    return physical(w.inner_position(), w.scale_factor());
-  });
-  win("outer_position", [](auto&, fw::Window& w, auto&) -> Result<json> {
-    return physical(w.outer_position(), w.scale_factor());
-  });
+  win("inner_size",
+      [](auto&, fw::Window& w, auto&) -> Result<json> { return physical(w.inner_size(), w.scale_factor()); });
+  win("outer_size",
+      [](auto&, fw::Window& w, auto&) -> Result<json> { return physical(w.outer_size(), w.scale_factor()); });
+  win("inner_position",
+      [](auto&, fw::Window& w, auto&) -> Result<json> { return physical(w.inner_position(), w.scale_factor()); });
+  win("outer_position",
+      [](auto&, fw::Window& w, auto&) -> Result<json> { return physical(w.outer_position(), w.scale_factor()); });
   win("scale_factor", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.scale_factor()); });
   win("title", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.title()); });
   win("theme", [](auto&, fw::Window&, auto&) -> Result<json> { return json(nullptr); });  // the system's
+  b.command("plugin:window|available_monitors", [](fw::AppHandle& app, fw::Invoke call) {
+    json out = json::array();
+    for (const auto& m : app.host().monitors()) out.push_back(monitor_json(m));
+    call.responder.ok(std::move(out));
+  });
+  b.command("plugin:window|primary_monitor", [](fw::AppHandle& app, fw::Invoke call) {
+    const auto all = app.host().monitors();
+    auto it = std::find_if(all.begin(), all.end(), [](const fw::Monitor& m) { return m.primary; });
+    if (it == all.end() && !all.empty()) it = all.begin();
+    call.responder.ok(it == all.end() ? json(nullptr) : monitor_json(*it));
+  });
+  win("current_monitor", [](auto&, fw::Window& w, auto&) -> Result<json> {
+    auto m = w.current_monitor();
+    return m ? monitor_json(*m) : json(nullptr);
+  });
   b.command("plugin:window|get_all_windows", [](fw::AppHandle& app, fw::Invoke call) {
     json labels = json::array();
     for (fw::Window* w : app.windows()) labels.push_back(w->label());
@@ -228,77 +258,83 @@ void Facilities::add_core_commands(fw::Builder& b) {
   });
 
   b.command("plugin:webview|create_webview_window", &create_webview_window);
-  b.command("plugin:webview|set_webview_zoom", on_window([](auto&, fw::Window& w, const fw::Invoke& call) -> Result<json> {
-    auto value = cmdargs::number(call, "value");
-    if (!value) return fail(value.error());
-    if (*value <= 0 || *value > 10) return fail(fw::invalid_argument(call.command, "value", "expected a zoom factor above 0 and at most 10"));
-    return done(w.set_zoom(*value));
-  }, Reach::Act));
+  b.command(
+      "plugin:webview|set_webview_zoom",
+      on_window(
+          [](auto&, fw::Window& w, const fw::Invoke& call) -> Result<json> {
+            auto value = cmdargs::number(call, "value");
+            if (!value) return fail(value.error());
+            if (*value <= 0 || *value > 10)
+              return fail(fw::invalid_argument(call.command, "value", "expected a zoom factor above 0 and at most 10"));
+            return done(w.set_zoom(*value));
+          },
+          Reach::Act));
   b.command("plugin:webview|get_all_webviews", [](fw::AppHandle& app, fw::Invoke call) {
     json views = json::array();
     for (fw::Window* w : app.windows()) views.push_back({{"label", w->label()}, {"windowLabel", w->label()}});
     call.responder.ok(std::move(views));
   });
   b.command("plugin:webview|webview_size", on_window([](auto&, fw::Window& w, auto&) -> Result<json> {
-    return physical(w.inner_size(), w.scale_factor());
-  }));
+              return physical(w.inner_size(), w.scale_factor());
+            }));
   b.command("plugin:webview|webview_position", on_window([](auto&, fw::Window&, auto&) -> Result<json> {
-    return json{{"x", 0}, {"y", 0}};  // the web view fills its window
-  }));
+              return json{{"x", 0}, {"y", 0}};  // the web view fills its window
+            }));
 
   b.command("plugin:app|name", [](fw::AppHandle& app, fw::Invoke call) { call.responder.ok(app.info().name); });
   b.command("plugin:app|version", [](fw::AppHandle& app, fw::Invoke call) { call.responder.ok(app.info().version); });
-  b.command("plugin:app|identifier", [](fw::AppHandle& app, fw::Invoke call) { call.responder.ok(app.info().identifier); });
+  b.command("plugin:app|identifier",
+            [](fw::AppHandle& app, fw::Invoke call) { call.responder.ok(app.info().identifier); });
   b.command("plugin:app|supports_multiple_windows", [](fw::AppHandle&, fw::Invoke call) { call.responder.ok(true); });
 
   b.command("plugin:path|basename", pure([](const fw::Invoke& call) -> Result<json> {
-    auto p = cmdargs::string(call, "path");
-    if (!p) return fail(p.error());
-    std::string name = fs::path(*p).filename().string();
-    auto ext = cmdargs::optional_string(call, "ext");
-    if (ext.ok() && *ext && name.ends_with(**ext)) name.resize(name.size() - (*ext)->size());
-    return json(name);
-  }));
+              auto p = cmdargs::string(call, "path");
+              if (!p) return fail(p.error());
+              std::string name = fs::path(*p).filename().string();
+              auto ext = cmdargs::optional_string(call, "ext");
+              if (ext.ok() && *ext && name.ends_with(**ext)) name.resize(name.size() - (*ext)->size());
+              return json(name);
+            }));
   b.command("plugin:path|dirname", pure([](const fw::Invoke& call) -> Result<json> {
-    auto p = cmdargs::string(call, "path");
-    if (!p) return fail(p.error());
-    return json(fs::path(*p).parent_path().string());
-  }));
+              auto p = cmdargs::string(call, "path");
+              if (!p) return fail(p.error());
+              return json(fs::path(*p).parent_path().string());
+            }));
   b.command("plugin:path|extname", pure([](const fw::Invoke& call) -> Result<json> {
-    auto p = cmdargs::string(call, "path");
-    if (!p) return fail(p.error());
-    std::string ext = fs::path(*p).extension().string();
-    return json(ext.empty() ? ext : ext.substr(1));
-  }));
+              auto p = cmdargs::string(call, "path");
+              if (!p) return fail(p.error());
+              std::string ext = fs::path(*p).extension().string();
+              return json(ext.empty() ? ext : ext.substr(1));
+            }));
   b.command("plugin:path|is_absolute", pure([](const fw::Invoke& call) -> Result<json> {
-    auto p = cmdargs::string(call, "path");
-    if (!p) return fail(p.error());
-    return json(fs::path(*p).is_absolute());
-  }));
+              auto p = cmdargs::string(call, "path");
+              if (!p) return fail(p.error());
+              return json(fs::path(*p).is_absolute());
+            }));
   b.command("plugin:path|normalize", pure([](const fw::Invoke& call) -> Result<json> {
-    auto p = cmdargs::string(call, "path");
-    if (!p) return fail(p.error());
-    return json(fs::path(*p).lexically_normal().string());
-  }));
+              auto p = cmdargs::string(call, "path");
+              if (!p) return fail(p.error());
+              return json(fs::path(*p).lexically_normal().string());
+            }));
   b.command("plugin:path|join", pure([](const fw::Invoke& call) -> Result<json> {
-    auto parts = path_list(call);
-    if (!parts) return fail(parts.error());
-    std::string joined;
-    for (const auto& p : *parts) {
-      if (p.empty()) continue;
-      if (!joined.empty()) joined += '/';
-      joined += p;
-    }
-    return json(joined.empty() ? std::string(".") : fs::path(joined).lexically_normal().string());
-  }));
+              auto parts = path_list(call);
+              if (!parts) return fail(parts.error());
+              std::string joined;
+              for (const auto& p : *parts) {
+                if (p.empty()) continue;
+                if (!joined.empty()) joined += '/';
+                joined += p;
+              }
+              return json(joined.empty() ? std::string(".") : fs::path(joined).lexically_normal().string());
+            }));
   b.command("plugin:path|resolve", pure([](const fw::Invoke& call) -> Result<json> {
-    auto parts = path_list(call);
-    if (!parts) return fail(parts.error());
-    std::error_code ec;
-    fs::path out = fs::current_path(ec);
-    for (const auto& p : *parts) out /= p;  // an absolute part starts again
-    return json(out.lexically_normal().string());
-  }));
+              auto parts = path_list(call);
+              if (!parts) return fail(parts.error());
+              std::error_code ec;
+              fs::path out = fs::current_path(ec);
+              for (const auto& p : *parts) out /= p;  // an absolute part starts again
+              return json(out.lexically_normal().string());
+            }));
   b.command("plugin:path|resolve_directory", [env = options_.env](fw::AppHandle&, fw::Invoke call) {
     auto dir = cmdargs::string(call, "directory");
     if (!dir) return call.responder.fail(dir.error());

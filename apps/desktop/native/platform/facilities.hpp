@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "config/permissions/permissions.hpp"
 #include "framework/app.hpp"
+#include "framework/dialogs.hpp"
+#include "permissions/permissions.hpp"
 #include "platform/store/protection.hpp"
 #include "platform/user_dirs.hpp"
 
@@ -24,39 +25,10 @@ class UrlLauncher {
 };
 std::shared_ptr<UrlLauncher> system_launcher();  // gio.launcher.cpp
 
-struct FileFilter {
-  std::string name;
-  std::vector<std::string> extensions;
-};
-struct MessageDialog {
-  std::string title;
-  std::string message;
-  std::string kind = "info";  // "info", "warning", "error"
-  // The buttons, the affirmative first: {"Ok"}, {"Ok", "Cancel"}, {"Yes", "No"}, or own labels.
-  std::vector<std::string> buttons{"Ok"};
-};
-struct FileDialog {
-  std::string title;
-  std::vector<FileFilter> filters;
-  std::string default_path;
-  bool multiple = false;
-  bool directory = false;
-};
-
-// Native dialogs, modal to the calling window. Each answers on the main
-// thread through its callback.
-class Dialogs {
- public:
-  virtual ~Dialogs() = default;
-  // The index of the chosen button; none when the dialog was dismissed.
-  virtual void message(fw::Window* parent, const MessageDialog& dialog,
-                       std::function<void(std::optional<std::size_t>)> done) = 0;
-  virtual void open(fw::Window* parent, const FileDialog& dialog,
-                    std::function<void(std::vector<std::string>)> done) = 0;
-  virtual void save(fw::Window* parent, const FileDialog& dialog,
-                    std::function<void(std::optional<std::string>)> done) = 0;
-};
-std::shared_ptr<Dialogs> gtk_dialogs();  // gtk.dialogs.cpp
+using fw::Dialogs;
+using fw::FileDialog;
+using fw::FileFilter;
+using fw::MessageDialog;
 
 struct FacilityOptions {
   std::shared_ptr<const permissions::CommandAuthority> authority;
@@ -64,7 +36,7 @@ struct FacilityOptions {
   store::KeySource key_source;     // the per-user key; empty: none
   std::vector<std::string> protected_stores{"auth.json"};
   std::shared_ptr<UrlLauncher> launcher;
-  std::shared_ptr<Dialogs> dialogs;
+  std::shared_ptr<Dialogs> dialogs;  // empty: the window system's own
   EnvLookup env = process_env();
 };
 
@@ -87,6 +59,15 @@ class Facilities {
   FacilityOptions options_;
   std::shared_ptr<Resources> resources_;
 };
+
+// The framework's check in front of every platform command, over the table.
+inline fw::AccessCheck access_check(std::shared_ptr<const permissions::CommandAuthority> authority) {
+  return [authority = std::move(authority)](const fw::AccessRequest& r) -> Result<void> {
+    auto refusal = permissions::refusal_for(*authority, r.command, {r.window_label, r.webview_label, r.local_origin});
+    if (refusal) return fail(std::move(*refusal));
+    return {};
+  };
+}
 
 // The page script that hands link clicks to the opener.
 std::string link_click_script();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "config/permissions/permissions.hpp"
+#include "permissions/permissions.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace corvane::platform {
@@ -39,9 +39,9 @@ struct WriteTarget {
 Result<WriteTarget> check_write_target(std::string_view requested, const WriteScope& scope);
 
 struct WriteOptions {
-  bool create = true;       // false: the file must exist already
-  bool create_new = false;  // true: the file must not exist yet
-  bool append = false;      // keep the existing contents and add to them
+  bool create = true;            // false: the file must exist already
+  bool create_new = false;       // true: the file must not exist yet
+  bool append = false;           // keep the existing contents and add to them
   std::optional<unsigned> mode;  // of a new file; umask applies
 };
 

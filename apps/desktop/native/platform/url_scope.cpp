@@ -15,9 +15,7 @@ bool matches_any(const std::vector<nlohmann::json>& entries, std::string_view ur
 }  // namespace
 
 Result<std::string> check_open_url(std::string_view url, const permissions::ScopeSet& scope) {
-  auto refuse = [&](std::string_view why) {
-    return fail("Refused to open the address: " + std::string(why));
-  };
+  auto refuse = [&](std::string_view why) { return fail("Refused to open the address: " + std::string(why)); };
   if (url.empty()) return refuse("it is empty");
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7f) return refuse("it holds blanks or control characters");

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "config/permissions/permissions.hpp"
+#include "permissions/permissions.hpp"
 
 namespace corvane::platform {
 

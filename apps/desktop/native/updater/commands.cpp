@@ -62,9 +62,31 @@ Result<std::optional<UpdateInfo>> check_for_update(PendingUpdate& pending, const
   return info;
 }
 
+namespace {
+
+bool recording_runs(const InstallDeps& deps) {
+  return deps.recording_active.load() || (deps.recorder_has_active && deps.recorder_has_active());
+}
+
+// The kept package when it is the one of `update`; it leaves the slot.
+std::optional<std::vector<std::uint8_t>> take_kept(PendingUpdate& pending, const AvailableUpdate& update) {
+  std::lock_guard lock(pending.mutex);
+  if (!pending.kept) return std::nullopt;
+  auto kept = std::move(pending.kept);
+  pending.kept.reset();
+  if (kept->download_url != update.download_url || kept->signature != update.signature) return std::nullopt;
+  return std::move(kept->bytes);
+}
+
+void keep(PendingUpdate& pending, const AvailableUpdate& update, std::vector<std::uint8_t> bytes) {
+  std::lock_guard lock(pending.mutex);
+  pending.kept = KeptPackage{update.download_url, update.signature, std::move(bytes)};
+}
+
+}  // namespace
+
 Result<void> install_update(PendingUpdate& pending, const InstallDeps& deps) {
-  if (deps.recording_active.load()) return fail(std::string(kRecordingText));
-  if (deps.recorder_has_active && deps.recorder_has_active()) return fail(std::string(kRecordingText));
+  if (recording_runs(deps)) return fail(std::string(kRecordingText));
   if (pending.installing.exchange(true)) return fail(std::string(kInstallingText));
 
   auto snapshot = pending_update_snapshot(pending);
@@ -76,12 +98,25 @@ Result<void> install_update(PendingUpdate& pending, const InstallDeps& deps) {
     pending.installing.store(false);
     return fail(std::string(kNothingText));
   }
+  const AvailableUpdate& update = **snapshot;
 
   ProgressReporter progress(deps.events);
   Result<void, UpdaterError> installed = Err{make_error(ErrorKind::Framework, "the installation did not run")};
   try {
-    installed = download_and_install(
-        **snapshot, [&](std::uint64_t n, std::optional<std::uint64_t> total) { progress.on_chunk(n, total); }, [] {});
+    Result<std::vector<std::uint8_t>, UpdaterError> package = Err{make_error(ErrorKind::Framework, "no package")};
+    if (auto kept = take_kept(pending, update)) {
+      package = std::move(*kept);
+    } else {
+      package = download_verified(
+          update, [&](std::uint64_t n, std::optional<std::uint64_t> total) { progress.on_chunk(n, total); }, [] {});
+    }
+    if (package && recording_runs(deps)) {
+      // Started during the download: nothing is replaced under it.
+      keep(pending, update, std::move(*package));
+      pending.installing.store(false);
+      return fail(std::string(kRecordingText));
+    }
+    installed = package ? install_verified(update, *package) : Result<void, UpdaterError>(Err{package.error()});
   } catch (const std::exception& e) {
     installed = Err{make_error(ErrorKind::Framework, std::string("the installation failed: ") + e.what())};
   }

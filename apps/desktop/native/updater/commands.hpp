@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/events.hpp"
 #include "common/result.hpp"
@@ -22,10 +23,19 @@ inline constexpr std::string_view kRecordingText = "A recording is in progress. 
 inline constexpr std::string_view kInstallingText = "An update is already installing.";
 inline constexpr std::string_view kNothingText = "No update to install. Check for one first.";
 
+// A verified package whose installation a recording put off, kept for the
+// next try so the download is not repeated.
+struct KeptPackage {
+  std::string download_url;
+  std::string signature;
+  std::vector<std::uint8_t> bytes;
+};
+
 // The update found by the last completed check, and whether one installs.
 struct PendingUpdate {
   std::mutex mutex;
   std::optional<AvailableUpdate> slot;
+  std::optional<KeptPackage> kept;  // under `mutex`
   std::atomic<bool> installing{false};
 };
 
@@ -68,6 +78,9 @@ struct InstallDeps {
 };
 
 // install_update after the guard; on success the restart has been requested.
+// A recording is looked for before the download and again right before the
+// package is put in place: one that started meanwhile refuses the
+// installation, and the verified package is kept for the next call.
 Result<void> install_update(PendingUpdate& pending, const InstallDeps& deps);
 
 }  // namespace corvane::updater

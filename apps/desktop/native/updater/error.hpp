@@ -11,7 +11,7 @@ enum class ErrorKind {
   Request,          // no connection, TLS, time-out, unreadable body, check body not JSON
   DownloadRefused,  // package answered outside 200..299
   // "signature"
-  Signature,        // key or signature not minisign data, key ids differ, verification failed
+  Signature,  // key or signature not minisign data, key ids differ, verification failed
   SignatureNotUtf8,
   // "unsupported"
   EmptyEndpoints,

@@ -33,8 +33,7 @@ Result<std::optional<std::string>, UpdaterError> opt_string(const nlohmann::json
 
 bool is_rfc3339(std::string_view s) {
   int y, mo, d, h, mi, se;
-  if (!digits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
-      !digits(s, 8, 2, d))
+  if (!digits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' || !digits(s, 8, 2, d))
     return false;
   if (s[10] != 'T' && s[10] != 't') return false;
   if (!digits(s, 11, 2, h) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, se))
@@ -76,8 +75,10 @@ Result<Manifest, UpdaterError> parse_manifest(const nlohmann::json& body) {
   Manifest m;
 
   const nlohmann::json* version = nullptr;
-  if (auto it = body.find("version"); it != body.end()) version = &*it;
-  else if (auto it2 = body.find("name"); it2 != body.end()) version = &*it2;
+  if (auto it = body.find("version"); it != body.end())
+    version = &*it;
+  else if (auto it2 = body.find("name"); it2 != body.end())
+    version = &*it2;
   if (!version) return invalid("missing field `version`");
   if (!version->is_string()) return invalid("`version` is not a string");
   std::string_view text = version->get_ref<const std::string&>();
@@ -103,7 +104,8 @@ Result<Manifest, UpdaterError> parse_manifest(const nlohmann::json& body) {
       auto u = entry.find("url");
       auto s = entry.find("signature");
       if (u == entry.end() || !u->is_string()) return invalid("platform `" + key + "` has no string `url`");
-      if (!is_valid_url(u->get_ref<const std::string&>())) return invalid("platform `" + key + "` has an invalid `url`");
+      if (!is_valid_url(u->get_ref<const std::string&>()))
+        return invalid("platform `" + key + "` has an invalid `url`");
       if (s == entry.end() || !s->is_string()) return invalid("platform `" + key + "` has no string `signature`");
       platforms[key] = PackageRef{u->get<std::string>(), s->get<std::string>()};
     }
@@ -131,7 +133,8 @@ Result<PackageRef, UpdaterError> select_package(const Manifest& manifest, const 
   }
   std::string tried;
   for (const auto& key : keys) tried += (tried.empty() ? "" : ", ") + key;
-  return Err{make_error(ErrorKind::TargetNotFound, "the platform was not found in the manifest's `platforms` (tried " + tried + ")")};
+  return Err{make_error(ErrorKind::TargetNotFound,
+                        "the platform was not found in the manifest's `platforms` (tried " + tried + ")")};
 }
 
 }  // namespace corvane::updater

@@ -72,11 +72,21 @@ bool is_utf8(std::span<const std::uint8_t> s) {
     std::uint8_t c = s[i];
     std::size_t n;
     std::uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else
+      return false;
     if (i + n >= s.size()) return false;
     for (std::size_t k = 1; k <= n; ++k) {
       if ((s[i + k] & 0xC0) != 0x80) return false;
@@ -104,9 +114,12 @@ Result<PublicKey, UpdaterError> parse_public_key(std::string_view file_text) {
   auto lines = lines_of(file_text);
   std::string_view encoded;
   // A bare key line is accepted as well as a file with its comment.
-  if (lines.size() == 1) encoded = trim(lines[0]);
-  else if (lines.size() >= 2 && lines[0].starts_with(kUntrusted)) encoded = trim(lines[1]);
-  else return sig_error("the public key is not a minisign public key file");
+  if (lines.size() == 1)
+    encoded = trim(lines[0]);
+  else if (lines.size() >= 2 && lines[0].starts_with(kUntrusted))
+    encoded = trim(lines[1]);
+  else
+    return sig_error("the public key is not a minisign public key file");
   auto bin = base64_decode(encoded);
   if (!bin || bin->size() != 2 + kKeyIdBytes + kPublicKeyBytes) return sig_error("invalid encoding in minisign data");
   if ((*bin)[0] != 'E' || (*bin)[1] != 'd') return sig_error("unsupported public key algorithm");
@@ -118,14 +131,18 @@ Result<PublicKey, UpdaterError> parse_public_key(std::string_view file_text) {
 
 Result<Signature, UpdaterError> parse_signature(std::string_view file_text) {
   auto lines = lines_of(file_text);
-  if (lines.size() < 4 || !lines[0].starts_with(kUntrusted)) return sig_error("the signature is not a minisign signature file");
+  if (lines.size() < 4 || !lines[0].starts_with(kUntrusted))
+    return sig_error("the signature is not a minisign signature file");
   if (!lines[2].starts_with(kTrusted)) return sig_error("the signature has no trusted comment");
   auto bin = base64_decode(trim(lines[1]));
   if (!bin || bin->size() != 2 + kKeyIdBytes + kSignatureBytes) return sig_error("invalid encoding in minisign data");
   Signature sig;
-  if ((*bin)[0] == 'E' && (*bin)[1] == 'D') sig.prehashed = true;
-  else if ((*bin)[0] == 'E' && (*bin)[1] == 'd') sig.prehashed = false;
-  else return sig_error("unsupported signature algorithm");
+  if ((*bin)[0] == 'E' && (*bin)[1] == 'D')
+    sig.prehashed = true;
+  else if ((*bin)[0] == 'E' && (*bin)[1] == 'd')
+    sig.prehashed = false;
+  else
+    return sig_error("unsupported signature algorithm");
   std::memcpy(sig.key_id.data(), bin->data() + 2, kKeyIdBytes);
   std::memcpy(sig.signature.data(), bin->data() + 2 + kKeyIdBytes, kSignatureBytes);
   sig.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
@@ -141,7 +158,8 @@ Result<T, UpdaterError> decode_outer(std::string_view base64_text, const char* w
                                      Result<T, UpdaterError> (*parse)(std::string_view)) {
   auto bytes = base64_decode(base64_text);
   if (!bytes) return Err{make_error(ErrorKind::Base64, std::string("the ") + what + " is not valid base64")};
-  if (!is_utf8(*bytes)) return Err{make_error(ErrorKind::SignatureNotUtf8, std::string("the ") + what + " is not UTF-8 text")};
+  if (!is_utf8(*bytes))
+    return Err{make_error(ErrorKind::SignatureNotUtf8, std::string("the ") + what + " is not UTF-8 text")};
   return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 }  // namespace

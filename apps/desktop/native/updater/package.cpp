@@ -92,7 +92,8 @@ ZipPackage& ZipPackage::operator=(ZipPackage&& o) noexcept {
 }
 ZipPackage::~ZipPackage() { delete impl_; }
 
-Result<ZipPackage, UpdaterError> ZipPackage::open(std::span<const std::uint8_t> bytes, std::uint64_t max_unpacked_bytes) {
+Result<ZipPackage, UpdaterError> ZipPackage::open(std::span<const std::uint8_t> bytes,
+                                                  std::uint64_t max_unpacked_bytes) {
   ZipPackage pkg;
   pkg.impl_ = new Impl;
   pkg.impl_->bytes.assign(bytes.begin(), bytes.end());
@@ -121,7 +122,8 @@ Result<ZipPackage, UpdaterError> ZipPackage::open(std::span<const std::uint8_t> 
     if (zip_stat_index(pkg.impl_->archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
       return archive_error("cannot read archive entry " + std::to_string(i));
     std::string name = st.name;
-    if (!is_safe_entry_name(name)) return archive_error("archive entry \"" + name + "\" would be written outside its folder");
+    if (!is_safe_entry_name(name))
+      return archive_error("archive entry \"" + name + "\" would be written outside its folder");
     zip_uint8_t opsys = 0;
     zip_uint32_t attr = 0;
     if (zip_file_get_external_attributes(pkg.impl_->archive, static_cast<zip_uint64_t>(i), 0, &opsys, &attr) == 0 &&
@@ -170,7 +172,8 @@ Result<void, UpdaterError> ZipPackage::extract_all(const std::filesystem::path& 
       continue;
     }
     fs::create_directories(target.parent_path(), ec);
-    if (ec) return Err{make_error(ErrorKind::Io, "cannot create " + target.parent_path().string() + ": " + ec.message())};
+    if (ec)
+      return Err{make_error(ErrorKind::Io, "cannot create " + target.parent_path().string() + ": " + ec.message())};
     auto data = read(i);
     if (!data) return Err{data.error()};
     Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
@@ -181,7 +184,9 @@ Result<void, UpdaterError> ZipPackage::extract_all(const std::filesystem::path& 
 }
 
 Result<void, UpdaterError> check_native_executable(std::span<const std::uint8_t> b) {
-  auto bad = [](std::string why) { return Err{make_error(ErrorKind::InvalidPackageFormat, "the package is not an executable for this system: " + why)}; };
+  auto bad = [](std::string why) {
+    return Err{make_error(ErrorKind::InvalidPackageFormat, "the package is not an executable for this system: " + why)};
+  };
   if (b.size() < sizeof(Elf64_Ehdr) || !starts_with(b, {0x7F, 'E', 'L', 'F'})) return bad("no ELF header");
   if (b[EI_CLASS] != ELFCLASS64) return bad("not a 64-bit program");
   if (b[EI_DATA] != ELFDATA2LSB) return bad("not little-endian");
@@ -200,6 +205,7 @@ Result<void, UpdaterError> check_native_executable(std::span<const std::uint8_t>
 }
 
 Result<std::vector<std::uint8_t>, UpdaterError> executable_from_package(std::span<const std::uint8_t> package,
+                                                                        std::string_view program_name,
                                                                         std::uint64_t max_unpacked_bytes) {
   auto kind = detect_package_kind(package);
   if (!kind) return Err{make_error(ErrorKind::InvalidPackageFormat, "the package is of an unknown format")};
@@ -211,15 +217,22 @@ Result<std::vector<std::uint8_t>, UpdaterError> executable_from_package(std::spa
     case PackageKind::Zip: {
       auto zip = ZipPackage::open(package, max_unpacked_bytes);
       if (!zip) return Err{zip.error()};
+      // Only the entry named like the program: an archive may carry
+      // libraries or helpers, which must never replace the program.
       for (std::size_t i = 0; i < zip->entries().size(); ++i) {
-        if (zip->entries()[i].directory) continue;
+        const auto& entry = zip->entries()[i];
+        if (entry.directory) continue;
+        const auto slash = entry.name.find_last_of('/');
+        const std::string_view base =
+            slash == std::string::npos ? std::string_view(entry.name) : std::string_view(entry.name).substr(slash + 1);
+        if (program_name.empty() || base != program_name) continue;
         auto data = zip->read(i);
         if (!data) return Err{data.error()};
-        if (detect_package_kind(*data) != PackageKind::Elf) continue;
         if (auto r = check_native_executable(*data); !r) return Err{r.error()};
         return data;
       }
-      return Err{make_error(ErrorKind::BinaryNotFoundInArchive, "the archive holds no executable")};
+      return Err{make_error(ErrorKind::BinaryNotFoundInArchive,
+                            "the archive holds no file named " + std::string(program_name))};
     }
     case PackageKind::WindowsExe:
     case PackageKind::Msi:
@@ -251,7 +264,8 @@ Result<void, UpdaterError> replace_file_atomically(const std::filesystem::path& 
     return fail_with(io_error("cannot close " + tmp, errno));
   }
   out.fd = -1;
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail_with(io_error("cannot replace " + target.string(), errno));
+  if (::rename(tmp.c_str(), target.c_str()) != 0)
+    return fail_with(io_error("cannot replace " + target.string(), errno));
   Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (d.fd >= 0) ::fsync(d.fd);
   return {};

@@ -27,8 +27,7 @@ class ZipPackage {
     std::uint64_t size = 0;
   };
 
-  static Result<ZipPackage, UpdaterError> open(std::span<const std::uint8_t> bytes,
-                                               std::uint64_t max_unpacked_bytes);
+  static Result<ZipPackage, UpdaterError> open(std::span<const std::uint8_t> bytes, std::uint64_t max_unpacked_bytes);
   ZipPackage(ZipPackage&&) noexcept;
   ZipPackage& operator=(ZipPackage&&) noexcept;
   ~ZipPackage();
@@ -51,9 +50,11 @@ bool is_safe_entry_name(std::string_view name);
 // An ELF executable for this machine (64-bit, little-endian, this CPU).
 Result<void, UpdaterError> check_native_executable(std::span<const std::uint8_t> bytes);
 
-// The executable a Linux package carries: the package itself, or the first
-// file of a ZIP package that is an executable.
+// The executable a Linux package carries: the package itself, or the file of
+// a ZIP package named like the running program (`program_name`, the last part
+// of its path); an archive without one is refused, whatever else it holds.
 Result<std::vector<std::uint8_t>, UpdaterError> executable_from_package(std::span<const std::uint8_t> package,
+                                                                        std::string_view program_name,
                                                                         std::uint64_t max_unpacked_bytes);
 
 // Replaces `target` by `contents` atomically: a new file beside it with the

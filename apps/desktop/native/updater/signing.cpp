@@ -66,8 +66,8 @@ std::string sign(const KeyPair& pair, std::span<const std::uint8_t> data, std::s
   global_msg.insert(global_msg.end(), trusted_comment.begin(), trusted_comment.end());
   std::array<std::uint8_t, 64> global{};
   crypto_sign_detached(global.data(), nullptr, global_msg.data(), global_msg.size(), pair.secret.data());
-  return "untrusted comment: signature from corvane secret key\n" + base64_encode(line) + "\ntrusted comment: " +
-         std::string(trusted_comment) + "\n" + base64_encode(global) + "\n";
+  return "untrusted comment: signature from corvane secret key\n" + base64_encode(line) +
+         "\ntrusted comment: " + std::string(trusted_comment) + "\n" + base64_encode(global) + "\n";
 }
 
 }  // namespace corvane::updater::minisign

@@ -32,7 +32,8 @@ Headers with_accept(Headers headers, std::string_view accept) {
 }
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
 }
 
 std::string scheme_of(std::string_view url) {
@@ -155,7 +156,7 @@ class ExecutableInstaller final : public Installer {
  public:
   ExecutableInstaller(std::filesystem::path target, std::uint64_t max) : target_(std::move(target)), max_(max) {}
   Result<void, UpdaterError> install(std::span<const std::uint8_t> package) override {
-    auto exe = executable_from_package(package, max_);
+    auto exe = executable_from_package(package, target_.filename().string(), max_);
     if (!exe) return Err{exe.error()};
     return replace_file_atomically(target_, *exe);
   }
@@ -231,7 +232,8 @@ Result<std::optional<AvailableUpdate>, UpdaterError> Updater::check() const {
   }
   if (!manifest) {
     if (last_error) return Err{*last_error};
-    return Err{make_error(ErrorKind::ReleaseNotFound, "could not fetch a valid release manifest from the update endpoints")};
+    return Err{
+        make_error(ErrorKind::ReleaseNotFound, "could not fetch a valid release manifest from the update endpoints")};
   }
   if (!(manifest->version > ctx_->identity.version)) return std::optional<AvailableUpdate>{};
   auto package = select_package(*manifest, ctx_->platform.keys());
@@ -246,13 +248,15 @@ Result<std::optional<AvailableUpdate>, UpdaterError> Updater::check() const {
   return std::optional<AvailableUpdate>{std::move(update)};
 }
 
-Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, const ChunkCallback& on_chunk,
-                                                const std::function<void()>& on_finish) {
+Result<std::vector<std::uint8_t>, UpdaterError> download_verified(const AvailableUpdate& update,
+                                                                  const ChunkCallback& on_chunk,
+                                                                  const std::function<void()>& on_finish) {
   if (!update.context) return Err{make_error(ErrorKind::Framework, "the update was not found by a check")};
   const auto& ctx = *update.context;
   const auto& s = ctx.settings;
   if (scheme_of(update.download_url) != "https")
-    return Err{make_error(ErrorKind::InsecureTransport, "the package address " + update.download_url + " does not use https")};
+    return Err{
+        make_error(ErrorKind::InsecureTransport, "the package address " + update.download_url + " does not use https")};
   HttpRequest req{update.download_url, with_accept(s.headers, "application/octet-stream"), user_agent()};
   std::vector<std::uint8_t> buffer;
   std::optional<std::uint64_t> total;
@@ -260,13 +264,16 @@ Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, c
       req,
       [&](const ResponseHead& h) -> Result<void, UpdaterError> {
         if (h.status < 200 || h.status > 299)
-          return Err{make_error(ErrorKind::DownloadRefused, "Download request failed with status: " +
-                                                                std::to_string(h.status) + (h.reason.empty() ? "" : " " + h.reason))};
+          return Err{make_error(ErrorKind::DownloadRefused,
+                                "Download request failed with status: " + std::to_string(h.status) +
+                                    (h.reason.empty() ? "" : " " + h.reason))};
         if (h.content_length) total = parse_content_length(*h.content_length);
         if (total && *total > s.max_package_bytes)
           return Err{make_error(ErrorKind::Request, "the package announces " + std::to_string(*total) +
-                                                        " bytes, more than the limit of " + std::to_string(s.max_package_bytes))};
-        if (total) buffer.reserve(static_cast<std::size_t>(*total));
+                                                        " bytes, more than the limit of " +
+                                                        std::to_string(s.max_package_bytes))};
+        // Nothing is reserved on the server's word: the buffer grows with
+        // the bytes that really arrive, under the same cap.
         return {};
       },
       [&](std::span<const std::uint8_t> piece) -> Result<void, UpdaterError> {
@@ -280,8 +287,20 @@ Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, c
   if (!head) return Err{head.error()};
   if (on_finish) on_finish();
   if (auto v = minisign::verify_package(s.pubkey, update.signature, buffer); !v) return Err{v.error()};
-  if (!ctx.installer) return Err{make_error(ErrorKind::Framework, "no installer is set up")};
-  return ctx.installer->install(buffer);
+  return buffer;
+}
+
+Result<void, UpdaterError> install_verified(const AvailableUpdate& update, std::span<const std::uint8_t> package) {
+  if (!update.context || !update.context->installer)
+    return Err{make_error(ErrorKind::Framework, "no installer is set up")};
+  return update.context->installer->install(package);
+}
+
+Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, const ChunkCallback& on_chunk,
+                                                const std::function<void()>& on_finish) {
+  auto package = download_verified(update, on_chunk, on_finish);
+  if (!package) return Err{package.error()};
+  return install_verified(update, *package);
 }
 
 }  // namespace corvane::updater

@@ -45,9 +45,9 @@ Result<void, UpdaterError> validate_endpoints(const std::vector<std::string>& en
 
 // What the package is built for and how the running program was packaged.
 struct Platform {
-  std::string os;           // "linux", "windows"
-  std::string arch;         // "x86_64", "aarch64"
-  std::string bundle_type;  // the package kind the executable carries a marker of
+  std::string os;                         // "linux", "windows"
+  std::string arch;                       // "x86_64", "aarch64"
+  std::string bundle_type;                // the package kind the executable carries a marker of
   std::vector<std::string> keys() const;  // "<os>-<arch>-<bundle>", "<os>-<arch>"
 };
 Result<Platform, UpdaterError> current_platform();
@@ -109,8 +109,14 @@ struct UpdaterContext {
   std::shared_ptr<Installer> installer;
 };
 
-// Downloads, verifies and installs with the settings the update was found
-// with. Nothing reaches the disk before the signature has verified.
+// Downloads the package into memory and verifies its signature, with the
+// settings the update was found with. Nothing reaches the disk.
+Result<std::vector<std::uint8_t>, UpdaterError> download_verified(const AvailableUpdate& update,
+                                                                  const ChunkCallback& on_chunk,
+                                                                  const std::function<void()>& on_finish);
+// Puts a package that download_verified answered in place.
+Result<void, UpdaterError> install_verified(const AvailableUpdate& update, std::span<const std::uint8_t> package);
+// Both in a row. Nothing reaches the disk before the signature has verified.
 Result<void, UpdaterError> download_and_install(const AvailableUpdate& update, const ChunkCallback& on_chunk,
                                                 const std::function<void()>& on_finish);
 

@@ -18,18 +18,24 @@ std::string lower(std::string s) {
 
 std::vector<std::string> nsis_switches(InstallMode mode) {
   switch (mode) {
-    case InstallMode::Passive: return {"/P", "/R"};
-    case InstallMode::Quiet: return {"/S", "/R"};
-    case InstallMode::BasicUi: return {};
+    case InstallMode::Passive:
+      return {"/P", "/R"};
+    case InstallMode::Quiet:
+      return {"/S", "/R"};
+    case InstallMode::BasicUi:
+      return {};
   }
   return {};
 }
 
 std::string msi_switch(InstallMode mode) {
   switch (mode) {
-    case InstallMode::Passive: return "/passive";
-    case InstallMode::Quiet: return "/quiet";
-    case InstallMode::BasicUi: return "/qb+";
+    case InstallMode::Passive:
+      return "/passive";
+    case InstallMode::Quiet:
+      return "/quiet";
+    case InstallMode::BasicUi:
+      return "/qb+";
   }
   return "/passive";
 }
@@ -137,17 +143,20 @@ Result<PreparedInstaller, UpdaterError> prepare_installer(std::span<const std::u
                                                           std::uint64_t max_unpacked_bytes) {
   auto kind = detect_package_kind(package);
   if (!kind || *kind == PackageKind::Elf)
-    return Err{make_error(ErrorKind::InvalidPackageFormat, "the package is neither a ZIP archive, an installer nor an MSI database")};
+    return Err{make_error(ErrorKind::InvalidPackageFormat,
+                          "the package is neither a ZIP archive, an installer nor an MSI database")};
   std::error_code ec;
   if (!std::filesystem::is_directory(temp_root, ec))
-    return Err{make_error(ErrorKind::TempDirNotFound, "the temporary folder " + temp_root.string() + " does not exist")};
+    return Err{
+        make_error(ErrorKind::TempDirNotFound, "the temporary folder " + temp_root.string() + " does not exist")};
   std::string base = std::string(product) + "-" + std::string(version);
   PreparedInstaller out;
   bool made = false;
   for (int attempt = 0; attempt < 16 && !made; ++attempt) {
     out.dir = temp_root / (base + "-updater-" + random_suffix());
     made = std::filesystem::create_directory(out.dir, ec);
-    if (ec) return Err{make_error(ErrorKind::TempDirNotFound, "cannot create " + out.dir.string() + ": " + ec.message())};
+    if (ec)
+      return Err{make_error(ErrorKind::TempDirNotFound, "cannot create " + out.dir.string() + ": " + ec.message())};
   }
   if (!made) return Err{make_error(ErrorKind::TempDirNotFound, "cannot create a folder in " + temp_root.string())};
 

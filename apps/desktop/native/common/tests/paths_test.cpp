@@ -21,8 +21,14 @@ TEST(Paths, AppDataFollowsXdgRules) {
       {nullptr, nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1); else unsetenv("XDG_DATA_HOME");
-    if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+    if (c.xdg)
+      setenv("XDG_DATA_HOME", c.xdg, 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    if (c.home)
+      setenv("HOME", c.home, 1);
+    else
+      unsetenv("HOME");
     auto dir = corvane::paths::app_data_dir();
     if (!c.expected) {
       EXPECT_FALSE(dir.has_value());

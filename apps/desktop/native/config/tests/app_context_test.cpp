@@ -20,20 +20,15 @@ std::vector<std::string> directives(const std::string& policy) {
   return out;
 }
 
-TEST(AppContext, IdentityPackageAndIcon) {
+TEST(AppContext, IdentityAndIcon) {
   auto ctx = build_app_context({7});
   EXPECT_EQ(ctx.config.identity.product_name, "Corvane");
   EXPECT_EQ(ctx.config.identity.version, "2.1.0");
   EXPECT_EQ(ctx.config.identity.identifier, "com.corvane.desktop");
-  EXPECT_EQ(ctx.package.name, "Corvane");
-  EXPECT_EQ(ctx.package.version, (SemVer{2, 1, 0}));
   EXPECT_EQ(ctx.default_window_icon.width, 32);
   EXPECT_EQ(ctx.default_window_icon.height, 32);
   EXPECT_EQ(ctx.default_window_icon.rgba.size(), 4096u);
   EXPECT_EQ(ctx.assets.key, 7u);
-  EXPECT_EQ(ctx.config.build.frontend_dist, "../dist");
-  EXPECT_EQ(ctx.config.build.dev_url_parsed.host, "localhost");
-  EXPECT_EQ(ctx.config.bundle.icons.size(), 5u);
 }
 
 TEST(AppContext, TheMainWindow) {
@@ -97,9 +92,9 @@ TEST(AppContext, ALocalServiceOriginIsAddedWhereThePagesReachTheService) {
 }
 
 TEST(AppContext, AnythingButALoopbackHttpOriginLeavesTheReleasePolicy) {
-  for (const char* origin : {"", "http://127.0.0.1", "http://127.0.0.1:", "http://127.0.0.1:0", "http://127.0.0.1:08787",
-                             "http://127.0.0.1:65536", "https://127.0.0.1:8787", "http://10.0.0.1:8787",
-                             "http://127.0.0.1.evil.example:80", "http://localhost:8787/api",
+  for (const char* origin : {"", "http://127.0.0.1", "http://127.0.0.1:", "http://127.0.0.1:0",
+                             "http://127.0.0.1:08787", "http://127.0.0.1:65536", "https://127.0.0.1:8787",
+                             "http://10.0.0.1:8787", "http://127.0.0.1.evil.example:80", "http://localhost:8787/api",
                              "http://127.0.0.1:8787; script-src *", "http://127.0.0.1:8787 https:", "*", "http:"}) {
     SCOPED_TRACE(origin);
     EXPECT_EQ(policy_with_local_service(kReleasePolicy, origin), kReleasePolicy);
@@ -122,11 +117,6 @@ TEST(AppContext, TheSettingsBlocks) {
   EXPECT_EQ(endpoint.substr(endpoint.rfind('/')), "/latest.json");
   EXPECT_EQ(updater["pubkey"].get<std::string>().size(), 152u);
   EXPECT_EQ(updater["windows"].dump(), R"({"installMode":"passive"})");
-}
-
-TEST(SemVer, ParsesOnlyPlainVersions) {
-  EXPECT_EQ(parse_semver("10.0.3"), (SemVer{10, 0, 3}));
-  for (auto bad : {"", "2.1", "2.1.0.0", "2.01.0", "a.b.c", "2.1.-1", "2..1"}) EXPECT_FALSE(parse_semver(bad)) << bad;
 }
 
 }  // namespace

@@ -23,7 +23,12 @@ inline Invoke make_call(std::string command, nlohmann::ordered_json args, std::s
   call.webview_label = std::move(label);
   call.local_origin = true;
   auto slot = out.answer;
-  call.responder = Responder(std::move(command), [slot](Answer a) { *slot = std::move(a); });
+  // Like the page's channel: what follows an answer runs once it is given.
+  call.responder = Responder(std::move(command), [slot](Answer a) {
+    auto after = a.take_then();
+    *slot = std::move(a);
+    if (after) after();
+  });
   return call;
 }
 

@@ -18,11 +18,17 @@ class FakeHost;
 class FakeWindow : public Window {
  public:
   FakeWindow(FakeHost& host, WindowSettings settings, std::string url)
-      : host_(host), settings_(std::move(settings)), url_(std::move(url)), decorated_(settings_.decorations),
+      : host_(host),
+        settings_(std::move(settings)),
+        url_(std::move(url)),
+        decorated_(settings_.decorations),
         visible_(settings_.visible) {}
   const std::string& label() const override { return settings_.label; }
   std::string page_url() const override { return url_; }
-  Result<void> set_decorations(bool on) override { decorated_ = on; return {}; }
+  Result<void> set_decorations(bool on) override {
+    decorated_ = on;
+    return {};
+  }
   bool is_decorated() const override { return decorated_; }
   Result<void> set_focus() override {
     ++focus_requests;
@@ -30,14 +36,33 @@ class FakeWindow : public Window {
     return {};
   }
   bool is_focused() const override { return focused_; }
-  Result<void> minimize() override { minimized_ = true; focused_ = false; return {}; }
-  Result<void> unminimize() override { minimized_ = false; return {}; }
+  Result<void> minimize() override {
+    minimized_ = true;
+    focused_ = false;
+    return {};
+  }
+  Result<void> unminimize() override {
+    minimized_ = false;
+    return {};
+  }
   bool is_minimized() const override { return minimized_; }
-  Result<void> maximize() override { maximized_ = true; return {}; }
-  Result<void> unmaximize() override { maximized_ = false; return {}; }
+  Result<void> maximize() override {
+    maximized_ = true;
+    return {};
+  }
+  Result<void> unmaximize() override {
+    maximized_ = false;
+    return {};
+  }
   bool is_maximized() const override { return maximized_; }
-  Result<void> show() override { visible_ = true; return {}; }
-  Result<void> hide() override { visible_ = false; return {}; }
+  Result<void> show() override {
+    visible_ = true;
+    return {};
+  }
+  Result<void> hide() override {
+    visible_ = false;
+    return {};
+  }
   bool is_visible() const override { return visible_; }
   bool is_fullscreen() const override { return false; }
   bool is_resizable() const override { return settings_.resizable; }
@@ -49,14 +74,22 @@ class FakeWindow : public Window {
   Position outer_position() const override { return {}; }
   double scale_factor() const override { return 1.0; }
   std::string title() const override { return settings_.title; }
-  Result<void> set_title(const std::string& t) override { settings_.title = t; return {}; }
-  Result<void> set_zoom(double z) override { zoom = z; return {}; }
+  Result<void> set_title(const std::string& t) override {
+    settings_.title = t;
+    return {};
+  }
+  Result<void> set_zoom(double z) override {
+    zoom = z;
+    return {};
+  }
   Result<void> start_dragging() override { return {}; }
+  std::optional<Monitor> current_monitor() const override { return monitor; }
 
   const WindowSettings& settings() const { return settings_; }
   void navigate(std::string url) { url_ = std::move(url); }
   int focus_requests = 0;
   double zoom = 1.0;
+  std::optional<Monitor> monitor;
 
  private:
   FakeHost& host_;
@@ -86,6 +119,8 @@ class FakeHost : public Host {
   bool on_main_thread() const override;
   void run(std::function<void()> ready) override;
   void quit() override { quit_ = true; }
+  std::vector<Monitor> monitors() override { return monitor_list; }
+  std::vector<Monitor> monitor_list;
 
   // Runs posted tasks until none is left (or quit, while running).
   void drain();
@@ -98,7 +133,7 @@ class FakeHost : public Host {
   void remove(const std::string& label);  // the window is gone
   HostEvents& events() { return *events_; }
 
-  std::vector<Script> scripts;          // evaluated in pages
+  std::vector<Script> scripts;                      // evaluated in pages
   std::map<std::string, std::string> page_scripts;  // by label, at creation
   HostOptions options;
   bool started = false;

@@ -29,14 +29,13 @@ class AppTest : public ::testing::Test {
     HttpRequest r;
     r.uri = "ipc://localhost/" + command;
     r.method = "POST";
-    r.headers = {{"Origin", "cvapp://localhost"}, {"X-Corvane-Key", app.invoke_key()},
-                 {"Content-Type", "application/json"}};
+    r.headers = {
+        {"Origin", "cvapp://localhost"}, {"X-Corvane-Key", app.invoke_key()}, {"Content-Type", "application/json"}};
     r.body.assign(body.begin(), body.end());
     return r;
   }
 
-  HttpResponse send(HttpRequest r, const std::string& label = "main",
-                    const std::string& page = "cvapp://localhost/") {
+  HttpResponse send(HttpRequest r, const std::string& label = "main", const std::string& page = "cvapp://localhost/") {
     std::optional<HttpResponse> out;
     host_->events().ipc_request(label, page, std::move(r), [&](HttpResponse resp) { out = std::move(resp); });
     host_->drain_until([&] { return out.has_value(); });

@@ -12,11 +12,11 @@ TEST(Args, UnsignedAcceptsOnlyNonNegativeIntegers) {
     json value;
     bool ok;
   };
-  const Case cases[] = {{0, true},          {json(18446744073709551615ull), true},
-                        {-1, false},        {1.5, false},
-                        {1.0, false},       {1e30, false},
-                        {"1", false},       {true, false},
-                        {nullptr, false},   {json::array({1}), false}};
+  const Case cases[] = {{0, true},        {json(18446744073709551615ull), true},
+                        {-1, false},      {1.5, false},
+                        {1.0, false},     {1e30, false},
+                        {"1", false},     {true, false},
+                        {nullptr, false}, {json::array({1}), false}};
   for (const auto& c : cases) {
     auto r = args::unsigned64("cmd", json{{"n", c.value}}, "n");
     EXPECT_EQ(r.ok(), c.ok) << c.value.dump();
@@ -26,8 +26,7 @@ TEST(Args, UnsignedAcceptsOnlyNonNegativeIntegers) {
 TEST(Args, FailuresNameTheCommandAndTheKey) {
   auto missing = args::boolean("set_recording_active", json::object(), "active");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(),
-            "invalid args `active` for command `set_recording_active`: missing required key active");
+  EXPECT_EQ(missing.error(), "invalid args `active` for command `set_recording_active`: missing required key active");
   auto wrong = args::boolean("set_recording_active", json{{"active", "true"}}, "active");
   EXPECT_EQ(wrong.error(),
             "invalid args `active` for command `set_recording_active`: expected a boolean, found a string");

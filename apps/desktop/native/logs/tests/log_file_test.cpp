@@ -10,27 +10,15 @@
 #include <sstream>
 #include <thread>
 
+#include "framework/testing/temp_dir.hpp"
+
 namespace corvane::logs {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::system_clock;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/corvane-logs-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using corvane::testing::TempDir;
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -153,12 +141,25 @@ TEST(LogFileWrite, ALostRecordDoesNotStopLaterOnes) {
   ASSERT_TRUE(file);
   (*file)->write(warn(std::string(80, 'a')));  // count now past what the next line may add
   fs::remove_all(logs);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   (*file)->write(warn("lost: the rotation cannot reopen the file"));
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), ::testing::HasSubstr("log record was lost"));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("log record was lost"));
   fs::create_directories(logs);
   (*file)->write(warn("back"));
   EXPECT_EQ(read(logs / kFileName), format_line(warn("back"), fixed_time()));
+}
+
+TEST(LogFileWrite, AfterTheFileWasClearedRecordsGoToANewFileOfThatName) {
+  TempDir dir;
+  const fs::path logs = dir.path() / "logs";
+  auto file = LogFile::open(logs, kFileName, kMaxFileBytes, fixed_time);
+  ASSERT_TRUE(file);
+  (*file)->write(warn("before the sign-out"));
+  ASSERT_TRUE(remove_log_files(logs));
+  ASSERT_FALSE(fs::exists(logs / kFileName));
+  (*file)->write(warn("after the next sign-in"));
+  EXPECT_EQ(read(logs / kFileName), format_line(warn("after the next sign-in"), fixed_time()));
+  EXPECT_EQ((*file)->byte_count(), format_line(warn("after the next sign-in"), fixed_time()).size());
 }
 
 TEST(LogFileWrite, RecordsFromManyThreadsNeverInterleave) {
@@ -168,7 +169,8 @@ TEST(LogFileWrite, RecordsFromManyThreadsNeverInterleave) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) (*file)->write(warn("thread " + std::to_string(t) + " record " + std::to_string(i)));
+      for (int i = 0; i < 200; ++i)
+        (*file)->write(warn("thread " + std::to_string(t) + " record " + std::to_string(i)));
     });
   }
   for (auto& th : threads) th.join();
@@ -195,7 +197,8 @@ TEST_F(FacadeSink, InstalledFileTakesWarningsAndErrorsOfEveryTarget) {
   TempDir dir;
   ASSERT_TRUE(install_log_file(dir.path() / "logs"));
   EXPECT_EQ(log::max_level(), log::Level::Warn);
-  log::info("app_lib::screen_capture::system_audio::windows", "[SystemAudio] Starting loopback capture: 48000Hz, 2 channels");
+  log::info("app_lib::screen_capture::system_audio::windows",
+            "[SystemAudio] Starting loopback capture: 48000Hz, 2 channels");
   log::info("app_lib::screen_capture::system_audio::windows", "[SystemAudio] Loopback capture stopped");
   log::error("app_lib::screen_capture::system_audio::windows", "[SystemAudio] Stream error: device lost");
   log::warn("GLib-GIO", "a platform warning");

@@ -62,8 +62,9 @@ Result<std::string> ValueProtector::open(std::string_view sealed) {
       len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
     return fail("the protected value is damaged");
   std::string plain(len - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), buf.data() + crypto_secretbox_NONCEBYTES,
-                                 len - crypto_secretbox_NONCEBYTES, buf.data(), k->data()) != 0)
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                 buf.data() + crypto_secretbox_NONCEBYTES, len - crypto_secretbox_NONCEBYTES,
+                                 buf.data(), k->data()) != 0)
     return fail("the protected value cannot be read with this user's key");
   return plain;
 }

@@ -46,8 +46,8 @@ Result<StoreOptions> parse_store_options(const nlohmann::json& options) {
 bool valid_store_name(std::string_view name) {
   if (name.empty() || name.size() > 128 || name.front() == '.') return false;
   for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -135,7 +135,8 @@ void Store::load_from_disk() {
   for (auto& [key, value] : parsed.items()) {
     if (protector_ && value.is_string() && ValueProtector::is_sealed(value.get_ref<const std::string&>())) {
       auto plain = protector_->open(value.get_ref<const std::string&>());
-      nlohmann::json v = plain ? nlohmann::json::parse(*plain, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
+      nlohmann::json v =
+          plain ? nlohmann::json::parse(*plain, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
       if (v.is_discarded()) {
         ++unreadable;
         continue;
@@ -315,8 +316,8 @@ Result<std::shared_ptr<Store>> StoreCollection::load(std::string_view name, cons
   if (auto it = stores_.find(name); it != stores_.end()) return it->second;
   bool sealed = false;
   for (const auto& p : protected_names_) sealed = sealed || p == name;
-  auto store = std::make_shared<Store>(next_id_++, folder_ / std::string(name), options,
-                                       sealed ? protector_ : nullptr, debouncer_.get());
+  auto store = std::make_shared<Store>(next_id_++, folder_ / std::string(name), options, sealed ? protector_ : nullptr,
+                                       debouncer_.get());
   stores_.emplace(std::string(name), store);
   return store;
 }

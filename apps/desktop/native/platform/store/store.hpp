@@ -47,8 +47,8 @@ Result<void> write_private_file(const std::filesystem::path& path, std::string_v
 
 class Store {
  public:
-  Store(std::uint64_t id, std::filesystem::path path, StoreOptions options,
-        std::shared_ptr<ValueProtector> protector, Debouncer* debouncer);
+  Store(std::uint64_t id, std::filesystem::path path, StoreOptions options, std::shared_ptr<ValueProtector> protector,
+        Debouncer* debouncer);
   ~Store();
 
   const std::filesystem::path& path() const { return path_; }

@@ -5,11 +5,10 @@
 
 #include <fstream>
 
-#include "config/command_authority.hpp"
 #include "framework/testing/calls.hpp"
 #include "framework/testing/fake_host.hpp"
+#include "framework/testing/temp_dir.hpp"
 #include "platform/facilities.hpp"
-#include "platform/tests/temp_dir.hpp"
 
 namespace corvane::platform {
 namespace {
@@ -67,7 +66,8 @@ class Commands : public ::testing::Test {
     f.add_core_commands(b);
     fw::Context c;
     c.info = {"Corvane", "2.1.0", "com.corvane.test"};
-    c.access_check = [a = config::build_command_authority()](const fw::AccessRequest& r) { return a.check(r); };
+    c.access_check =
+        access_check(std::make_shared<const permissions::CommandAuthority>(permissions::build_command_authority()));
     auto h2 = std::make_unique<FakeHost>();
     host = h2.get();
     auto built = b.build(std::move(c), std::move(h2));
@@ -81,7 +81,9 @@ class Commands : public ::testing::Test {
   fw::Answer call(const std::string& cmd, J args, const std::string& label = "main") {
     return fw::testing::call_and_wait(*app, *host, cmd, std::move(args), label);
   }
-  static std::string text(const fw::Answer& a) { return a.value().is_string() ? a.value().get<std::string>() : a.value().dump(); }
+  static std::string text(const fw::Answer& a) {
+    return a.value().is_string() ? a.value().get<std::string>() : a.value().dump();
+  }
 
   fw::Answer popout(const std::string& label) {
     return call("plugin:webview|create_webview_window",
@@ -103,9 +105,12 @@ TEST_F(Commands, GrantCheckInFrontOfEveryPlatformCommand) {
     const char* label;
     bool ok;
   } cases[] = {
-      {"plugin:event|emit", "panel-s1-notes", false}, {"plugin:event|emit", "main", true},
-      {"plugin:window|destroy", "main", false},       {"plugin:window|minimize", "panel-s1-notes", false},
-      {"plugin:window|minimize", "main", true},       {"plugin:window|set_size", "main", false},
+      {"plugin:event|emit", "panel-s1-notes", false},
+      {"plugin:event|emit", "main", true},
+      {"plugin:window|destroy", "main", false},
+      {"plugin:window|minimize", "panel-s1-notes", false},
+      {"plugin:window|minimize", "main", true},
+      {"plugin:window|set_size", "main", false},
       {"plugin:window|is_maximized", "panel-s1-notes", true},
   };
   for (const auto& c : cases) {
@@ -125,6 +130,40 @@ TEST_F(Commands, GrantCheckInFrontOfEveryPlatformCommand) {
   app->route(std::move(remote));
   host->drain_until([&] { return out.done(); });
   EXPECT_FALSE(out.get().ok());
+}
+
+TEST_F(Commands, MonitorQueriesAnswerPhysicalPixels) {
+  // Two displays side by side, the second at twice the density and primary.
+  fw::Monitor left{"Left panel", {0, 0}, {1920, 1080}, {0, 32}, {1920, 1048}, 1.0, false};
+  fw::Monitor right{std::nullopt, {1920, 0}, {1280, 720}, {1920, 0}, {1280, 720}, 2.0, true};
+  EXPECT_EQ(call("plugin:window|available_monitors", J::object()).value(), J::array());
+  EXPECT_EQ(call("plugin:window|primary_monitor", J::object()).value(), J(nullptr));
+  EXPECT_EQ(call("plugin:window|current_monitor", J::object()).value(), J(nullptr));
+
+  host->monitor_list = {left, right};
+  host->fake("main")->monitor = right;
+  // Key order carries no meaning in these records.
+  auto plain = [](const J& j) { return nlohmann::json::parse(j.dump()); };
+  const nlohmann::json right_json = {
+      {"name", nullptr},
+      {"position", {{"x", 3840}, {"y", 0}}},
+      {"size", {{"width", 2560}, {"height", 1440}}},
+      {"workArea", {{"position", {{"x", 3840}, {"y", 0}}}, {"size", {{"width", 2560}, {"height", 1440}}}}},
+      {"scaleFactor", 2.0}};
+  auto all = call("plugin:window|available_monitors", J::object());
+  ASSERT_TRUE(all.ok()) << text(all);
+  ASSERT_EQ(all.value().size(), 2u);
+  EXPECT_EQ(all.value()[0]["name"], "Left panel");
+  EXPECT_EQ(all.value()[0]["workArea"]["position"], (J{{"x", 0}, {"y", 32}}));
+  EXPECT_EQ(plain(all.value()[1]), right_json);
+  EXPECT_EQ(plain(call("plugin:window|primary_monitor", J::object()).value()), right_json);
+  EXPECT_EQ(plain(call("plugin:window|current_monitor", J::object()).value()), right_json);
+
+  // Without a primary display the first one stands in; a pop-out asks too.
+  host->monitor_list[1].primary = false;
+  EXPECT_EQ(call("plugin:window|primary_monitor", J::object()).value()["name"], "Left panel");
+  ASSERT_TRUE(popout("panel-s1-notes").ok());
+  EXPECT_TRUE(call("plugin:window|available_monitors", J::object(), "panel-s1-notes").ok());
 }
 
 TEST_F(Commands, PopOutsAreCreatedOnlyAsAppPagesUnderTheirOwnLabel) {
@@ -194,12 +233,9 @@ TEST_F(Commands, FollowedOutsideLinksOpenOnlyWhereTheGrantsAllow) {
     const char* uri;
     bool opened;
   } cases[] = {
-      {"main", "https://corvane.example/help", true},
-      {"main", "MAILTO:help@corvane.example", true},
-      {"main", "file:///etc/passwd", false},
-      {"panel-s1-notes", "https://corvane.example/help", false},
-      {"panel-s1-notes", "tel:+4412345", false},
-      {"settings", "https://corvane.example/help", false},
+      {"main", "https://corvane.example/help", true},  {"main", "MAILTO:help@corvane.example", true},
+      {"main", "file:///etc/passwd", false},           {"panel-s1-notes", "https://corvane.example/help", false},
+      {"panel-s1-notes", "tel:+4412345", false},       {"settings", "https://corvane.example/help", false},
       {"gone", "https://corvane.example/help", false},
   };
   for (const auto& c : cases) {
@@ -293,7 +329,8 @@ TEST_F(Commands, OpenerAndDialogs) {
   for (const char* url : {"file:///etc/passwd", "/usr/bin/xterm", "smb://x/y", "javascript:alert(1)"})
     EXPECT_FALSE(call("plugin:opener|open_url", {{"url", url}}).ok()) << url;
   EXPECT_FALSE(call("plugin:opener|open_url", {{"url", "https://a.example/"}, {"with", "xterm"}}).ok());
-  EXPECT_EQ(launcher->opened, (std::vector<std::string>{"mailto:help@corvane.example", "https://corvane.example/terms"}));
+  EXPECT_EQ(launcher->opened,
+            (std::vector<std::string>{"mailto:help@corvane.example", "https://corvane.example/terms"}));
   EXPECT_TRUE(call("plugin:opener|reveal_item_in_dir", {{"path", home.string()}}).ok());
   EXPECT_FALSE(call("plugin:opener|reveal_item_in_dir", {{"path", "relative"}}).ok());
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "platform/tests/temp_dir.hpp"
+#include "framework/testing/temp_dir.hpp"
 #include "platform/url_scope.hpp"
 #include "platform/user_dirs.hpp"
 
@@ -81,7 +81,7 @@ TEST(UserDirs, ReadsTheFileThenTheEnvironment) {
                                      {"XDG_DESKTOP_DIR", (home / "Desk").string()}}));
   EXPECT_EQ(dirs.download, home / "Downloads");
   EXPECT_EQ(dirs.document, home / "Docs");  // unset in the file: from the environment
-  EXPECT_EQ(dirs.desktop, std::nullopt);     // the file says home: absent, not overridden
+  EXPECT_EQ(dirs.desktop, std::nullopt);    // the file says home: absent, not overridden
 
   auto none = read_user_dirs(env_of({{"HOME", home.string()}, {"XDG_CONFIG_HOME", (t.path() / "x").string()}}));
   EXPECT_FALSE(none.download || none.document || none.desktop);
@@ -119,18 +119,18 @@ TEST_F(FileScope, AllowedAndRefusedTargets) {
       {dl / "sub" / "deep" / "x.pdf", true},  // allowed; writing fails later, the folder is missing
       {dl / "sub" / ".." / "a.pdf", true},
       {dl / "." / "b.pdf", true},
-      {dl / "inner" / "c.pdf", true},           // a link that stays inside
+      {dl / "inner" / "c.pdf", true},              // a link that stays inside
       {home / "Documents" / "report.docx", true},  // the folder itself is a link
-      {home / "notes.pdf", false},              // the home folder itself
-      {dl, false},                              // the folder, not a file below it
+      {home / "notes.pdf", false},                 // the home folder itself
+      {dl, false},                                 // the folder, not a file below it
       {dl / ".." / ".bashrc", false},
       {dl / "sub" / ".." / ".." / "x", false},
-      {dl / "escape" / "x.pdf", false},         // link out of the folder
-      {dl / "dangling.txt", false},             // link to a file outside
+      {dl / "escape" / "x.pdf", false},  // link out of the folder
+      {dl / "dangling.txt", false},      // link to a file outside
       {dl / "missing" / ".." / ".." / "x", false},
-      {home / "Desktop" / "a.txt", false},      // absent folder
+      {home / "Desktop" / "a.txt", false},  // absent folder
       {fs::path("/etc/passwd"), false},
-      {fs::path("Downloads/x"), false},         // relative
+      {fs::path("Downloads/x"), false},  // relative
       {fs::path(""), false},
   };
   for (const auto& c : cases) {

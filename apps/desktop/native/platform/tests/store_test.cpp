@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/tests/temp_dir.hpp"
+#include "framework/testing/temp_dir.hpp"
 
 namespace corvane::platform::store {
 namespace {

@@ -94,9 +94,4 @@ Result<Json> list_capture_sources_impl(CaptureService& service) {
   return out;
 }
 
-Result<Json> list_capture_sources(CaptureService& service, std::string_view caller) {
-  if (auto g = recorder::ensure_main_window(caller); !g) return fail(g.error());
-  return list_capture_sources_impl(service);
-}
-
 }  // namespace corvane::capture

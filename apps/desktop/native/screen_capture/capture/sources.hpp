@@ -49,7 +49,5 @@ class CaptureService {
 
 // The array of CaptureSource records, displays first, or the whole-list error.
 Result<Json> list_capture_sources_impl(CaptureService& service);
-// The command body: the main-window guard, then the listing.
-Result<Json> list_capture_sources(CaptureService& service, std::string_view caller);
 
 }  // namespace corvane::capture

@@ -12,8 +12,8 @@ namespace corvane::capture {
 
 std::optional<Size> thumbnail_size(std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) return std::nullopt;
-  const double scale = std::min(static_cast<double>(kThumbnailMaxWidth) / width,
-                                static_cast<double>(kThumbnailMaxHeight) / height);
+  const double scale =
+      std::min(static_cast<double>(kThumbnailMaxWidth) / width, static_cast<double>(kThumbnailMaxHeight) / height);
   auto side = [scale](std::uint32_t n, std::uint32_t max) {
     const double v = std::round(n * scale);
     return static_cast<std::uint32_t>(std::clamp(v, 1.0, static_cast<double>(max)));
@@ -48,8 +48,10 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out) {
       w.first[i] = j;
       for (; j < in && j < hi; ++j) {
         const double cover = std::min<double>(j + 1, hi) - std::max<double>(j, lo);
-        if (cover > 0) w.weights.push_back(static_cast<float>(cover / (hi - lo)));
-        else w.weights.push_back(0.f);
+        if (cover > 0)
+          w.weights.push_back(static_cast<float>(cover / (hi - lo)));
+        else
+          w.weights.push_back(0.f);
       }
     } else {
       // Linear between the two nearest input centres, clamped at the edges.

@@ -1,8 +1,8 @@
 #include "screen_capture/capture/x11_service.hpp"
 
-#include <unistd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -26,8 +26,8 @@ XPtr<T> owned(T* p) {
 
 std::string x_error_text(xcb_generic_error_t* e) {
   if (!e) return "the X connection was lost";
-  std::string text = "X error " + std::to_string(e->error_code) + " on request " +
-                     std::to_string(e->major_code) + "." + std::to_string(e->minor_code);
+  std::string text = "X error " + std::to_string(e->error_code) + " on request " + std::to_string(e->major_code) + "." +
+                     std::to_string(e->minor_code);
   std::free(e);
   return text;
 }
@@ -43,14 +43,57 @@ enum AtomId {
   NET_WM_NAME,
   WM_STATE,
   UTF8_STRING,
+  NET_WM_STATE_SKIP_TASKBAR,
+  NET_WM_DESKTOP,
+  NET_CURRENT_DESKTOP,
+  // Window types, the recordable ones first.
+  NET_WM_WINDOW_TYPE_NORMAL,
+  NET_WM_WINDOW_TYPE_DIALOG,
+  NET_WM_WINDOW_TYPE_DOCK,
+  NET_WM_WINDOW_TYPE_TOOLBAR,
+  NET_WM_WINDOW_TYPE_MENU,
+  NET_WM_WINDOW_TYPE_UTILITY,
+  NET_WM_WINDOW_TYPE_SPLASH,
+  NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+  NET_WM_WINDOW_TYPE_POPUP_MENU,
+  NET_WM_WINDOW_TYPE_TOOLTIP,
+  NET_WM_WINDOW_TYPE_NOTIFICATION,
+  NET_WM_WINDOW_TYPE_COMBO,
+  NET_WM_WINDOW_TYPE_DND,
   ATOM_COUNT
 };
 
 constexpr const char* kAtomNames[ATOM_COUNT] = {
-    "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTING_WM_CHECK",   "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_STATE",            "_NET_WM_STATE_HIDDEN", "_NET_WM_NAME",
-    "WM_STATE",                  "UTF8_STRING",
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_PID",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_NAME",
+    "WM_STATE",
+    "UTF8_STRING",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_DESKTOP",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR",
+    "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_WINDOW_TYPE_SPLASH",
+    "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+    "_NET_WM_WINDOW_TYPE_TOOLTIP",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+    "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_WINDOW_TYPE_DND",
 };
+
+// _NET_WM_DESKTOP of a window shown on every workspace.
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
 constexpr std::uint32_t kIconicState = 3;
 
@@ -126,8 +169,8 @@ class Connection {
     if (w == 0 || h == 0) return fail("nothing to capture");
     if (auto shared = shm_image(drawable, x, y, w, h)) return std::move(*shared);
     xcb_generic_error_t* err = nullptr;
-    auto reply = owned(
-        xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, w, h, ~0u), &err));
+    auto reply =
+        owned(xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, w, h, ~0u), &err));
     if (!reply) return fail(x_error_text(err));
     const int length = xcb_get_image_data_length(reply.get());
     const std::uint8_t* data = xcb_get_image_data(reply.get());
@@ -143,7 +186,8 @@ class Connection {
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
       if (f.data->depth == depth) bpp = f.data->bits_per_pixel;
     }
-    if (bpp != 32 || (depth != 24 && depth != 32)) return fail("unsupported pixel format: depth " + std::to_string(depth));
+    if (bpp != 32 || (depth != 24 && depth != 32))
+      return fail("unsupported pixel format: depth " + std::to_string(depth));
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return fail("unsupported byte order");
     PixelOrder order = PixelOrder::BGRA;
     if (const xcb_visualtype_t* v = visual(visual_id ? visual_id : screen_->root_visual)) {
@@ -208,7 +252,8 @@ class Connection {
       return false;
     }
     const xcb_shm_seg_t seg = xcb_generate_id(c_);
-    xcb_generic_error_t* err = xcb_request_check(c_, xcb_shm_attach_checked(c_, seg, static_cast<std::uint32_t>(id), 0));
+    xcb_generic_error_t* err =
+        xcb_request_check(c_, xcb_shm_attach_checked(c_, seg, static_cast<std::uint32_t>(id), 0));
     // Marked for removal at once: it goes when both sides have let go.
     shmctl(id, IPC_RMID, nullptr);
     if (err) {
@@ -319,7 +364,8 @@ class X11Window final : public WindowSource {
 
   Result<bool> is_minimized() override {
     xcb_generic_error_t* err = nullptr;
-    auto attrs = owned(xcb_get_window_attributes_reply(conn_->c(), xcb_get_window_attributes(conn_->c(), client_), &err));
+    auto attrs =
+        owned(xcb_get_window_attributes_reply(conn_->c(), xcb_get_window_attributes(conn_->c(), client_), &err));
     if (!attrs) return fail(x_error_text(err));
     auto state = conn_->property(client_, conn_->atom(NET_WM_STATE), XCB_ATOM_ATOM);
     if (!state) return fail(state.error());
@@ -372,8 +418,8 @@ class X11Window final : public WindowSource {
     if (!f) return fail(f.error());
     // A window on another workspace is unmapped: the screen does not show it.
     xcb_generic_error_t* err0 = nullptr;
-    auto attrs = owned(
-        xcb_get_window_attributes_reply(conn_->c(), xcb_get_window_attributes(conn_->c(), frame_window_), &err0));
+    auto attrs =
+        owned(xcb_get_window_attributes_reply(conn_->c(), xcb_get_window_attributes(conn_->c(), frame_window_), &err0));
     if (!attrs) return fail(x_error_text(err0));
     if (attrs->map_state != XCB_MAP_STATE_VIEWABLE) return fail("the window is not shown");
     // A compositing manager keeps the whole window's content off screen,
@@ -443,12 +489,13 @@ class X11CaptureService final : public CaptureService {
     }
     if (!monitors) {
       // A server without RandR 1.5: the whole screen is one display.
-      out.push_back(std::make_unique<X11Display>(conn, conn->root(), Rect{0, 0, conn->screen_width(), conn->screen_height()},
-                                                 true));
+      out.push_back(std::make_unique<X11Display>(conn, conn->root(),
+                                                 Rect{0, 0, conn->screen_width(), conn->screen_height()}, true));
       return out;
     }
     xcb_generic_error_t* err = nullptr;
-    auto reply = owned(xcb_randr_get_monitors_reply(conn->c(), xcb_randr_get_monitors(conn->c(), conn->root(), 1), &err));
+    auto reply =
+        owned(xcb_randr_get_monitors_reply(conn->c(), xcb_randr_get_monitors(conn->c(), conn->root(), 1), &err));
     if (!reply) return fail(x_error_text(err));
     struct Mon {
       std::uint32_t name;
@@ -457,8 +504,8 @@ class X11CaptureService final : public CaptureService {
     };
     std::vector<Mon> mons;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
-      mons.push_back(Mon{it.data->name, Rect{it.data->x, it.data->y, it.data->width, it.data->height},
-                         it.data->primary != 0});
+      mons.push_back(
+          Mon{it.data->name, Rect{it.data->x, it.data->y, it.data->width, it.data->height}, it.data->primary != 0});
     }
     // The server lists the primary monitor first; number them by where they
     // stand instead, left to right, then top to bottom.
@@ -476,8 +523,9 @@ class X11CaptureService final : public CaptureService {
     bool managed = false;
     auto candidates = managed_clients(managed);
     if (!candidates) return fail(candidates.error());
+    const auto desktop = managed ? current_desktop() : std::nullopt;
     for (xcb_window_t w : *candidates) {
-      if (excluded(w)) continue;
+      if (excluded(w, desktop)) continue;
       out.push_back(std::make_unique<X11Window>(conn, w, managed));
     }
     return out;
@@ -505,8 +553,8 @@ class X11CaptureService final : public CaptureService {
     const int count = xcb_query_tree_children_length(tree.get());
     // Children come bottom to top.
     for (int i = count - 1; i >= 0; --i) {
-      auto attrs = owned(xcb_get_window_attributes_reply(
-          conn->c(), xcb_get_window_attributes(conn->c(), children[i]), nullptr));
+      auto attrs =
+          owned(xcb_get_window_attributes_reply(conn->c(), xcb_get_window_attributes(conn->c(), children[i]), nullptr));
       if (!attrs || attrs->override_redirect || attrs->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
       if (attrs->map_state != XCB_MAP_STATE_VIEWABLE) continue;
       clients.push_back(client_of(children[i]));
@@ -546,8 +594,21 @@ class X11CaptureService final : public CaptureService {
     return top;
   }
 
-  // Our own windows and the desktop are not recordable sources.
-  bool excluded(xcb_window_t w) {
+  std::optional<std::uint32_t> current_desktop() {
+    auto& conn = *conn_;
+    auto cur = conn->property(conn->root(), conn->atom(NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL, 1);
+    if (!cur) return std::nullopt;
+    auto words = Connection::words(*cur);
+    if (words.empty()) return std::nullopt;
+    return words[0];
+  }
+
+  // Not recordable sources: our own windows; the desktop; docks and panels,
+  // toolbars, menus, utility and splash windows, tooltips and notifications
+  // (the first type the window names that is known decides); windows kept
+  // off the taskbar; windows on another workspace, which the screen does
+  // not show.
+  bool excluded(xcb_window_t w, std::optional<std::uint32_t> desktop) {
     auto& conn = *conn_;
     auto pid = conn->property(w, conn->atom(NET_WM_PID), XCB_ATOM_CARDINAL, 1);
     if (pid) {
@@ -557,7 +618,23 @@ class X11CaptureService final : public CaptureService {
     auto type = conn->property(w, conn->atom(NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM);
     if (type) {
       for (auto a : Connection::words(*type)) {
-        if (a == conn->atom(NET_WM_WINDOW_TYPE_DESKTOP)) return true;
+        if (a == conn->atom(NET_WM_WINDOW_TYPE_NORMAL) || a == conn->atom(NET_WM_WINDOW_TYPE_DIALOG)) break;
+        bool known = a == conn->atom(NET_WM_WINDOW_TYPE_DESKTOP);
+        for (int id = NET_WM_WINDOW_TYPE_DOCK; id <= NET_WM_WINDOW_TYPE_DND && !known; ++id)
+          known = a == conn->atom(static_cast<AtomId>(id));
+        if (known) return true;
+      }
+    }
+    auto state = conn->property(w, conn->atom(NET_WM_STATE), XCB_ATOM_ATOM);
+    if (state) {
+      for (auto a : Connection::words(*state))
+        if (a == conn->atom(NET_WM_STATE_SKIP_TASKBAR)) return true;
+    }
+    if (desktop) {
+      auto on = conn->property(w, conn->atom(NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 1);
+      if (on) {
+        auto words = Connection::words(*on);
+        if (!words.empty() && words[0] != kAllDesktops && words[0] != *desktop) return true;
       }
     }
     return false;

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "common/log.hpp"
-#include "screen_capture/recorder/window_guard.hpp"
 
 namespace corvane::recorder {
 
@@ -43,8 +42,7 @@ std::string os_error(int code) { return files::fs_error(code).text; }
 
 // ---- recording files ----
 
-Result<Json> list_recording_files(const Env& env, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> list_recording_files(const Env& env) {
   auto active = files::active_recording_path(env.state);
   auto dir = files::recordings_dir(env.app_data);
   if (!dir) return fail(dir.error());
@@ -59,9 +57,8 @@ Result<Json> list_recording_files(const Env& env, std::string_view caller) {
   return out;
 }
 
-Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view caller, std::string_view id,
-                                                       std::uint64_t offset, std::uint64_t length) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view id, std::uint64_t offset,
+                                                       std::uint64_t length) {
   if (auto busy = files::ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
   auto path = files::recording_path(env, id);
   if (!path) return fail(path.error());
@@ -92,8 +89,7 @@ Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::stri
   return buffer;
 }
 
-Result<Json> probe_recording(const Env& env, std::string_view caller, std::string_view id, bool skip_duration) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> probe_recording(const Env& env, std::string_view id, bool skip_duration) {
   if (auto busy = files::ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
   auto path = files::recording_path(env, id);
   if (!path) return fail(path.error());
@@ -109,8 +105,7 @@ Result<Json> probe_recording(const Env& env, std::string_view caller, std::strin
   return out;
 }
 
-Result<Json> delete_recording_file(const Env& env, std::string_view caller, std::string_view id) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> delete_recording_file(const Env& env, std::string_view id) {
   auto path = files::recording_path(env, id);
   if (!path) return fail(path.error());
   // Held until the file is gone, so a start cannot claim it meanwhile.
@@ -124,8 +119,7 @@ Result<Json> delete_recording_file(const Env& env, std::string_view caller, std:
   return Json(nullptr);
 }
 
-Result<Json> delete_all_recording_files(const Env& env, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> delete_all_recording_files(const Env& env) {
   auto dir = files::recordings_dir(env.app_data);
   if (!dir) return fail(dir.error());
   std::vector<std::string> deferred;
@@ -143,8 +137,7 @@ Result<Json> delete_all_recording_files(const Env& env, std::string_view caller)
   return out;
 }
 
-Result<Json> sweep_stale_recordings(const Env& env, std::string_view caller, const std::vector<std::string>& keep) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> sweep_stale_recordings(const Env& env, const std::vector<std::string>& keep) {
   if (keep.size() > kMaxKeptIds) {
     auto message = fmt::format("Too many recording ids to keep: {} (the limit is {})", keep.size(), kMaxKeptIds);
     log::error(kLogTarget, "[ScreenRecorder] refusing the stale sweep: " + message);
@@ -156,20 +149,15 @@ Result<Json> sweep_stale_recordings(const Env& env, std::string_view caller, con
   return Json(files::sweep_stale_files(env.fs, *dir, active, keep));
 }
 
-Result<Json> list_audio_input_devices(std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
-  return Json::array();
-}
+Result<Json> list_audio_input_devices() { return Json::array(); }
 
 // ---- screen recording ----
 
-Result<void, StartRecordingError> start_screen_recording(const Env& env, std::string_view caller,
-                                                         const StartScreenRecordingOptions& options,
+Result<void, StartRecordingError> start_screen_recording(const Env& env, const StartScreenRecordingOptions& options,
                                                          const EngineStart& engine) {
   auto failed = [](std::string message) {
     return Err{StartRecordingError{StartRecordingErrorKind::Failed, std::move(message)}};
   };
-  if (auto g = ensure_main_window(caller); !g) return failed(g.error());
   auto path = files::recording_path(env, options.recording_id);
   if (!path) return failed(path.error());
   auto source = parse_capture_source_id(options.source_id);
@@ -186,39 +174,34 @@ Result<void, StartRecordingError> start_screen_recording(const Env& env, std::st
   set_active_recording(env.state, options.recording_id, *path);
   ActiveRecordingGuard active(env.state);
 
-  EngineRequest request{options.recording_id, *path,          *source, options.system_audio,
+  EngineRequest request{options.recording_id,   *path,          *source, options.system_audio,
                         options.mic_device_uid, options.quality};
   return failed(engine(request).error);
 }
 
-Result<Json> pause_screen_recording(ScreenRecorderState& state, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> pause_screen_recording(ScreenRecorderState& state) {
   auto session = state.session_running.lock();
   return fail(kMacOnly);
 }
 
-Result<Json> resume_screen_recording(ScreenRecorderState& state, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> resume_screen_recording(ScreenRecorderState& state) {
   auto session = state.session_running.lock();
   return fail(kMacOnly);
 }
 
-Result<Json> set_screen_recording_preview_enabled(ScreenRecorderState& state, std::string_view caller, bool) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> set_screen_recording_preview_enabled(ScreenRecorderState& state, bool) {
   auto session = state.session_running.lock();
   state.preview_in_flight->store(0);
   return fail(kMacOnly);
 }
 
-Result<Json> finish_screen_recording(ScreenRecorderState& state, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> finish_screen_recording(ScreenRecorderState& state) {
   auto session = state.session_running.lock();
   // No capture session ever runs on this platform.
   return fail(kNoRecording);
 }
 
-Result<Json> cancel_screen_recording(const Env& env, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> cancel_screen_recording(const Env& env) {
   auto session = env.state.session_running.lock();
   *session = false;
   std::optional<ActiveRecording> taken;
@@ -238,21 +221,18 @@ Result<Json> cancel_screen_recording(const Env& env, std::string_view caller) {
   return Json(nullptr);
 }
 
-Result<Json> screen_recording_active(ScreenRecorderState& state, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> screen_recording_active(ScreenRecorderState& state) {
   auto slot = state.active_recording.lock();
   if (!*slot) return Json(nullptr);
   return Json((*slot)->id);
 }
 
-Result<Json> screen_recording_elapsed_ms(ScreenRecorderState& state, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> screen_recording_elapsed_ms(ScreenRecorderState& state) {
   if (!state.session_running.try_lock()) return fail(kRecorderBusy);
   return Json(0);
 }
 
-Result<Json> acknowledge_preview_frame(ScreenRecorderState& state, std::string_view caller) {
-  if (auto g = ensure_main_window(caller); !g) return fail(g.error());
+Result<Json> acknowledge_preview_frame(ScreenRecorderState& state) {
   auto& counter = *state.preview_in_flight;
   std::uint64_t current = counter.load();
   while (!counter.compare_exchange_weak(current, current == 0 ? 0 : current - 1)) {

@@ -1,8 +1,7 @@
 #pragma once
-// Bodies of the recorder and recording-file commands. The dispatcher decodes
-// the JSON arguments, then calls these with the calling window's label; each
-// body begins with the main-window guard, so a call from another window
-// touches nothing. Every failure is a value; nothing here throws on purpose.
+// The recorder and recording-file commands. The command table decodes the
+// JSON arguments and lets only `main` through before calling these. Every
+// failure is a value; nothing here throws on purpose.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,27 +35,26 @@ using EngineStart = std::function<Err<std::string>(const EngineRequest&)>;
 EngineStart unsupported_engine();
 
 // Recording files.
-Result<Json> list_recording_files(const Env& env, std::string_view caller);
-Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view caller, std::string_view id,
-                                                       std::uint64_t offset, std::uint64_t length);
-Result<Json> probe_recording(const Env& env, std::string_view caller, std::string_view id, bool skip_duration);
-Result<Json> delete_recording_file(const Env& env, std::string_view caller, std::string_view id);
-Result<Json> delete_all_recording_files(const Env& env, std::string_view caller);
-Result<Json> sweep_stale_recordings(const Env& env, std::string_view caller, const std::vector<std::string>& keep);
-Result<Json> list_audio_input_devices(std::string_view caller);
+Result<Json> list_recording_files(const Env& env);
+Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view id, std::uint64_t offset,
+                                                       std::uint64_t length);
+Result<Json> probe_recording(const Env& env, std::string_view id, bool skip_duration);
+Result<Json> delete_recording_file(const Env& env, std::string_view id);
+Result<Json> delete_all_recording_files(const Env& env);
+Result<Json> sweep_stale_recordings(const Env& env, const std::vector<std::string>& keep);
+Result<Json> list_audio_input_devices();
 
 // Screen recording.
-Result<void, StartRecordingError> start_screen_recording(const Env& env, std::string_view caller,
-                                                         const StartScreenRecordingOptions& options,
+Result<void, StartRecordingError> start_screen_recording(const Env& env, const StartScreenRecordingOptions& options,
                                                          const EngineStart& engine = unsupported_engine());
-Result<Json> pause_screen_recording(ScreenRecorderState& state, std::string_view caller);
-Result<Json> resume_screen_recording(ScreenRecorderState& state, std::string_view caller);
-Result<Json> set_screen_recording_preview_enabled(ScreenRecorderState& state, std::string_view caller, bool enabled);
-Result<Json> finish_screen_recording(ScreenRecorderState& state, std::string_view caller);
-Result<Json> cancel_screen_recording(const Env& env, std::string_view caller);
-Result<Json> screen_recording_active(ScreenRecorderState& state, std::string_view caller);
-Result<Json> screen_recording_elapsed_ms(ScreenRecorderState& state, std::string_view caller);
-Result<Json> acknowledge_preview_frame(ScreenRecorderState& state, std::string_view caller);
+Result<Json> pause_screen_recording(ScreenRecorderState& state);
+Result<Json> resume_screen_recording(ScreenRecorderState& state);
+Result<Json> set_screen_recording_preview_enabled(ScreenRecorderState& state, bool enabled);
+Result<Json> finish_screen_recording(ScreenRecorderState& state);
+Result<Json> cancel_screen_recording(const Env& env);
+Result<Json> screen_recording_active(ScreenRecorderState& state);
+Result<Json> screen_recording_elapsed_ms(ScreenRecorderState& state);
+Result<Json> acknowledge_preview_frame(ScreenRecorderState& state);
 
 // Answered by the dispatcher itself, from any window.
 inline bool system_audio_permission_granted() { return true; }

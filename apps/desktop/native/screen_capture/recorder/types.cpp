@@ -6,19 +6,26 @@ namespace corvane::recorder {
 
 std::string_view to_string(RecordingQuality q) {
   switch (q) {
-    case RecordingQuality::Smaller: return "smaller";
-    case RecordingQuality::Balanced: return "balanced";
-    case RecordingQuality::Sharper: return "sharper";
+    case RecordingQuality::Smaller:
+      return "smaller";
+    case RecordingQuality::Balanced:
+      return "balanced";
+    case RecordingQuality::Sharper:
+      return "sharper";
   }
   return "balanced";
 }
 
 std::string_view to_string(StartRecordingErrorKind k) {
   switch (k) {
-    case StartRecordingErrorKind::Permission: return "permission";
-    case StartRecordingErrorKind::SourceNotFound: return "sourceNotFound";
-    case StartRecordingErrorKind::LowDisk: return "lowDisk";
-    case StartRecordingErrorKind::Failed: return "failed";
+    case StartRecordingErrorKind::Permission:
+      return "permission";
+    case StartRecordingErrorKind::SourceNotFound:
+      return "sourceNotFound";
+    case StartRecordingErrorKind::LowDisk:
+      return "lowDisk";
+    case StartRecordingErrorKind::Failed:
+      return "failed";
   }
   return "failed";
 }
@@ -60,11 +67,13 @@ Result<StartScreenRecordingOptions> decode(const J& value) {
 
   auto audio = value.find("systemAudio");
   if (audio == value.end()) return fail("missing field `systemAudio`");
-  if (!audio->is_boolean()) return fail(std::string("`systemAudio` must be a boolean, found ") + json_type_name(*audio));
+  if (!audio->is_boolean())
+    return fail(std::string("`systemAudio` must be a boolean, found ") + json_type_name(*audio));
   out.system_audio = audio->template get<bool>();
 
   if (auto mic = value.find("micDeviceUid"); mic != value.end() && !mic->is_null()) {
-    if (!mic->is_string()) return fail(std::string("`micDeviceUid` must be a string or null, found ") + json_type_name(*mic));
+    if (!mic->is_string())
+      return fail(std::string("`micDeviceUid` must be a string or null, found ") + json_type_name(*mic));
     out.mic_device_uid = mic->template get<std::string>();
   }
 

@@ -11,14 +11,16 @@ namespace corvane::system_audio {
 
 namespace {
 
-constexpr std::chrono::seconds kServerTimeout{5};
-
 // One threaded main loop and context; its thread is the capture thread that
 // runs every callback. Shared by a device and the stream built on it.
 class Connection {
  public:
+  // Every wait of one start (connecting, the sink query, the stream, the
+  // uncork) shares one deadline, so a stalled server holds the caller (the
+  // main thread) for the start's budget in all, not per step.
   static std::shared_ptr<Connection> open(const PulseOptions& options) {
     auto conn = std::shared_ptr<Connection>(new Connection());
+    conn->deadline_ = std::chrono::steady_clock::now() + options.start_timeout;
     if (!conn->connect(options)) return nullptr;
     return conn;
   }
@@ -56,10 +58,10 @@ class Connection {
     pa_threaded_mainloop* loop_;
   };
 
-  // Waits (lock held) until `done` holds or the server took too long.
+  // Waits (lock held) until `done` holds or the start's deadline has passed.
   template <class Done>
   bool wait(Done done) {
-    const auto end = std::chrono::steady_clock::now() + kServerTimeout;
+    const auto end = deadline_;
     while (!done()) {
       if (std::chrono::steady_clock::now() >= end) return false;
       arm_timer(end);
@@ -104,7 +106,8 @@ class Connection {
       api->time_restart(timer_, &tv);
     } else {
       timer_ = api->time_new(
-          api, &tv, [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+          api, &tv,
+          [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
             static_cast<Connection*>(self)->signal();
           },
           this);
@@ -114,6 +117,7 @@ class Connection {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* ctx_ = nullptr;
   pa_time_event* timer_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 struct SinkInfo {
@@ -205,7 +209,8 @@ class PulseStream final : public LoopbackStream {
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);
     }
-    pa_context_set_state_callback(conn_->ctx(), [](pa_context*, void*) {}, nullptr);
+    pa_context_set_state_callback(
+        conn_->ctx(), [](pa_context*, void*) {}, nullptr);
   }
 
   Result<void> connect(const OutputConfig& config, const std::string& monitor, const pa_channel_map* sink_map) {
@@ -227,7 +232,8 @@ class PulseStream final : public LoopbackStream {
         stream_, [](pa_stream*, size_t, void* self) { static_cast<PulseStream*>(self)->on_readable(); }, this);
     // About 20 ms per buffer, never under the 256 samples an event needs.
     const std::uint32_t frame = static_cast<std::uint32_t>(pa_frame_size(&spec));
-    const std::uint32_t frames = std::max<std::uint32_t>(config.sample_rate / 50, (256 + spec.channels - 1) / spec.channels);
+    const std::uint32_t frames =
+        std::max<std::uint32_t>(config.sample_rate / 50, (256 + spec.channels - 1) / spec.channels);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);

@@ -80,8 +80,6 @@ void on_loopback_samples(EventSink& events, const float* samples, std::size_t co
   events.emit_all_bytes("system-audio-data", std::move(bytes));
 }
 
-void on_loopback_error(const std::string& error) {
-  log::error(kLogTarget, "[SystemAudio] Stream error: " + error);
-}
+void on_loopback_error(const std::string& error) { log::error(kLogTarget, "[SystemAudio] Stream error: " + error); }
 
 }  // namespace corvane::system_audio

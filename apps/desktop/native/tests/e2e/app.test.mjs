@@ -18,16 +18,10 @@ import {
   dataDir,
   startService,
   startWindowManager,
+  skipUnlessReady,
 } from './harness.mjs';
 
-if (!process.env.DISPLAY) {
-  console.log('no display: skipped');
-  process.exit(77);
-}
-if (!process.env.CORVANE_SERVICE_ORIGIN) {
-  console.log('the program was built for a remote service: skipped');
-  process.exit(77);
-}
+skipUnlessReady({ service: true });
 
 const origin = process.env.CORVANE_SERVICE_ORIGIN;
 const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1', name: 'Alex Student' };
@@ -458,5 +452,16 @@ test('the log file: warnings in the line format, no Info; clear_log_files emptie
     writeFileSync(join(logs, 'Corvane.log.old'), 'an older file\n');
     assert.deepEqual(await session.invoke('clear_log_files'), { ok: true, value: null });
     assert.deepEqual(readdirSync(logs), []);
+
+    // Warnings after the clear reach a new Corvane.log, not the deleted file.
+    await session.execute('location.href = "https://example.com/after-clear"; return true');
+    const after = await poll(
+      () => {
+        const t = existsSync(file) ? readFileSync(file, 'utf8') : '';
+        return /refused a navigation away/.test(t) ? t : null;
+      },
+      { what: 'a warning in Corvane.log after clear_log_files' },
+    );
+    for (const line of after.split('\n').filter(Boolean)) assert.match(line, logLine);
   });
 });

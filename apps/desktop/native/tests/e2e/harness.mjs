@@ -10,6 +10,19 @@ export const program = process.env.CORVANE_PROGRAM;
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 export const logDir = process.env.CORVANE_TEST_LOG_DIR || tmpdir();
 
+// Ends the suite as skipped (CTest's code 77) when what it needs is missing:
+// an X display always, and with `service` a build against a local stand-in.
+export function skipUnlessReady({ service = false } = {}) {
+  if (!process.env.DISPLAY) {
+    console.log('no display: skipped');
+    process.exit(77);
+  }
+  if (service && !process.env.CORVANE_SERVICE_ORIGIN) {
+    console.log('the program was built for a remote service: skipped');
+    process.exit(77);
+  }
+}
+
 async function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();

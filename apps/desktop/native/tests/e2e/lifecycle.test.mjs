@@ -2,12 +2,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { Session, freshUser, poll, windowsTitled, pidOfWindow, alive, program } from './harness.mjs';
+import { Session, freshUser, poll, windowsTitled, pidOfWindow, alive, program, skipUnlessReady } from './harness.mjs';
 
-if (!process.env.DISPLAY) {
-  console.log('no display: skipped');
-  process.exit(77);
-}
+skipUnlessReady();
 
 const ready = 'return document.body && document.body.dataset.ready === "yes"';
 

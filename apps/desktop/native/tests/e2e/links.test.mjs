@@ -9,16 +9,9 @@ import { createHash } from 'node:crypto';
 import { createServer } from 'node:https';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { Session, freshUser, poll, launchAgain, program, startService } from './harness.mjs';
+import { Session, freshUser, poll, launchAgain, program, startService, skipUnlessReady } from './harness.mjs';
 
-if (!process.env.DISPLAY) {
-  console.log('no display: skipped');
-  process.exit(77);
-}
-if (!process.env.CORVANE_SERVICE_ORIGIN) {
-  console.log('the program was built for a remote service: skipped');
-  process.exit(77);
-}
+skipUnlessReady({ service: true });
 
 const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1' };
 const repo = resolve(import.meta.dirname, '../../../../..');

@@ -5,12 +5,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Session, freshUser, poll, screenshotScreen } from './harness.mjs';
+import { Session, freshUser, poll, screenshotScreen, skipUnlessReady } from './harness.mjs';
 
-if (!process.env.DISPLAY) {
-  console.log('no display: skipped');
-  process.exit(77);
-}
+skipUnlessReady();
 
 const notes = 'panel-s1-notes';
 const video = 'panel-s1-video';

@@ -5,12 +5,9 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Session, freshUser, poll } from './harness.mjs';
+import { Session, freshUser, poll, skipUnlessReady } from './harness.mjs';
 
-if (!process.env.DISPLAY) {
-  console.log('no display: skipped');
-  process.exit(77);
-}
+skipUnlessReady();
 
 // The test run's audio server, found again although the user is fresh.
 const pulseSocket = process.env.XDG_RUNTIME_DIR ? join(process.env.XDG_RUNTIME_DIR, 'pulse', 'native') : '';

@@ -2,12 +2,9 @@
 // the second launch and the origin's walls.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { Session, freshUser, poll, screenshotScreen, windowsTitled, launchAgain } from './harness.mjs';
+import { Session, freshUser, poll, screenshotScreen, windowsTitled, launchAgain, skipUnlessReady } from './harness.mjs';
 
-if (!process.env.DISPLAY) {
-  console.log('no display: skipped');
-  process.exit(77);
-}
+skipUnlessReady();
 
 let user;
 let session;

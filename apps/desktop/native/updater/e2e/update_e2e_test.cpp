@@ -52,9 +52,9 @@ std::vector<std::string> report_lines(const fs::path& report) {
 TEST(UpdateEndToEnd, TheRunningCopyIsReplacedAndRestartsAsTheNewBuild) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-services.sh)";
   TempDir tmp;
-  auto app_dir = tmp.path / "app";
-  auto home = tmp.path / "home";
-  auto runtime = tmp.path / "run";
+  auto app_dir = tmp.path() / "app";
+  auto home = tmp.path() / "home";
+  auto runtime = tmp.path() / "run";
   fs::create_directories(app_dir);
   fs::create_directories(home);
   fs::create_directories(runtime);
@@ -79,9 +79,9 @@ TEST(UpdateEndToEnd, TheRunningCopyIsReplacedAndRestartsAsTheNewBuild) {
   });
   server.https.start();
 
-  auto ca = tmp.path / "ca.pem";
+  auto ca = tmp.path() / "ca.pem";
   std::ofstream(ca) << test_pki().ca_pem;
-  auto report = tmp.path / "report.txt";
+  auto report = tmp.path() / "report.txt";
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -132,6 +132,11 @@ TEST(UpdateEndToEnd, TheRunningCopyIsReplacedAndRestartsAsTheNewBuild) {
   std::size_t entries = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(app_dir)) ++entries;
   EXPECT_EQ(entries, 1u);
+  // install_update answered the page before the restart.
+  auto answer_file = home / "data" / "com.corvane.desktop" / "update-answer.json";
+  ASSERT_TRUE(fs::exists(answer_file)) << "the page never got the answer of install_update";
+  auto answer = nlohmann::json::parse(slurp(answer_file), nullptr, false);
+  EXPECT_EQ(answer["install"], (nlohmann::json{{"ok", true}, {"value", nullptr}})) << slurp(answer_file);
   // The new build finds nothing newer and stays up.
   EXPECT_FALSE(poll_until([&] { return report_lines(report).size() > 2; }, std::chrono::seconds(3)));
   EXPECT_EQ(::waitpid(child.pid, nullptr, WNOHANG), 0);

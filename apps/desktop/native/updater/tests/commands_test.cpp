@@ -78,8 +78,10 @@ struct Server {
         std::lock_guard lock(m);
         f = latest;
       }
-      if (f) f(res);
-      else res.status = 404;
+      if (f)
+        f(res);
+      else
+        res.status = 404;
     });
     s.https.routes().Get(R"(/pkg/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::string name = req.matches[1];
@@ -120,18 +122,33 @@ struct Server {
     latest = [status](httplib::Response& res) { res.status = status; };
   }
   // A manifest offering `version` with the package stored under `name`.
-  json publish(const std::string& version, const std::string& name, const Bytes& pkg, const Bytes* signed_bytes = nullptr,
-               const minisign::KeyPair* key = nullptr) {
+  json publish(const std::string& version, const std::string& name, const Bytes& pkg,
+               const Bytes* signed_bytes = nullptr, const minisign::KeyPair* key = nullptr) {
     {
       std::lock_guard lock(m);
       packages[name] = pkg;
     }
     return json{{"version", version},
                 {"platforms",
-                 {{"linux-x86_64", {{"url", s.https.url("/pkg/" + name)},
-                                    {"signature", signature_for(key ? *key : s.key, signed_bytes ? *signed_bytes : pkg)}}}}}};
+                 {{"linux-x86_64",
+                   {{"url", s.https.url("/pkg/" + name)},
+                    {"signature", signature_for(key ? *key : s.key, signed_bytes ? *signed_bytes : pkg)}}}}}};
   }
 };
+
+// An installation in the background whose package download waits at `gate`;
+// answered once the package has been asked for.
+std::future<corvane::Result<void>> install_behind(App& app, Server& srv, Gate& gate, const std::string& name) {
+  auto requests = [&] {
+    std::lock_guard lock(srv.m);
+    return srv.package_requests[name];
+  };
+  const int before = requests();
+  srv.hold = &gate;
+  auto install = std::async(std::launch::async, [&app] { return app.install(); });
+  EXPECT_TRUE(poll_until([&] { return requests() == before + 1; }));
+  return install;
+}
 
 }  // namespace
 
@@ -204,9 +221,7 @@ TEST(CheckForUpdate, FailuresAreCodedAndLoggedOnce) {
     LogCapture logs;
     auto builder = app.builder();
     if (!unreachable.empty()) {
-      builder = [&] {
-        return srv.s.build(srv.s.settings({unreachable}), make_executable_installer(app.exe, 1 << 20));
-      };
+      builder = [&] { return srv.s.build(srv.s.settings({unreachable}), make_executable_installer(app.exe, 1 << 20)); };
     }
     auto r = check_for_update(app.pending, builder);
     auto lines = logs.lines();
@@ -290,6 +305,71 @@ TEST(InstallUpdate, Refusals) {
   }
 }
 
+TEST(InstallUpdate, ARecordingStartedDuringTheDownloadPutsTheInstallationOff) {
+  Server srv;
+  auto pkg = fake_executable("newer");
+  srv.offer(srv.publish("2.2.0", "held", pkg));
+  struct Case {
+    const char* name;
+    std::function<void(App&, bool)> set;
+  };
+  const Case cases[] = {
+      {"the page's flag", [](App& a, bool on) { a.recording = on; }},
+      {"the native recorder", [](App& a, bool on) { a.recorder_active = on; }},
+  };
+  for (const auto& c : cases) {
+    App app(srv.s);
+    ASSERT_TRUE(app.check().ok());
+    int before = 0;
+    {
+      std::lock_guard lock(srv.m);
+      before = srv.package_requests["held"];
+    }
+    Gate gate;
+    auto first = install_behind(app, srv, gate, "held");
+    c.set(app, true);  // the user starts recording while the package downloads
+    gate.open();
+    auto r = first.get();
+    srv.hold = nullptr;
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error(), "A recording is in progress. Finish it before updating.") << c.name;
+    EXPECT_EQ(slurp(app.exe), "old build") << c.name;
+    EXPECT_EQ(app.restarts, 0) << c.name;
+    EXPECT_FALSE(app.pending.installing.load()) << c.name;
+
+    // Once the recording ends, the kept package is installed without a
+    // second download.
+    c.set(app, false);
+    auto again = app.install();
+    ASSERT_TRUE(again.ok()) << c.name << ": " << again.error();
+    EXPECT_EQ(slurp(app.exe), std::string(pkg.begin(), pkg.end())) << c.name;
+    EXPECT_EQ(app.restarts, 1) << c.name;
+    std::lock_guard lock(srv.m);
+    EXPECT_EQ(srv.package_requests["held"], before + 1) << c.name;
+  }
+}
+
+TEST(InstallUpdate, AKeptPackageOfAnotherUpdateIsNotInstalled) {
+  Server srv;
+  App app(srv.s);
+  auto old_pkg = fake_executable("2.2.0");
+  auto new_pkg = fake_executable("2.3.0");
+  srv.offer(srv.publish("2.2.0", "a", old_pkg));
+  ASSERT_TRUE(app.check().ok());
+  Gate gate;
+  auto first = install_behind(app, srv, gate, "a");
+  app.recording = true;
+  gate.open();
+  ASSERT_FALSE(first.get().ok());
+  srv.hold = nullptr;
+  app.recording = false;
+  // A newer check replaces the offer: its own package is downloaded.
+  srv.offer(srv.publish("2.3.0", "b", new_pkg));
+  ASSERT_TRUE(app.check().ok());
+  ASSERT_TRUE(app.install().ok());
+  EXPECT_EQ(slurp(app.exe), std::string(new_pkg.begin(), new_pkg.end()));
+}
+
 TEST(InstallUpdate, ASecondInstallationAtOnceIsRefused) {
   Server srv;
   App app(srv.s);
@@ -297,12 +377,7 @@ TEST(InstallUpdate, ASecondInstallationAtOnceIsRefused) {
   srv.offer(srv.publish("2.2.0", "slow", pkg));
   ASSERT_TRUE(app.check().ok());
   Gate gate;
-  srv.hold = &gate;
-  auto first = std::async(std::launch::async, [&] { return app.install(); });
-  ASSERT_TRUE(poll_until([&] {
-    std::lock_guard lock(srv.m);
-    return srv.package_requests["slow"] == 1;
-  }));
+  auto first = install_behind(app, srv, gate, "slow");
   auto second = app.install();
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error(), "An update is already installing.");
@@ -339,9 +414,12 @@ TEST(InstallUpdate, FailedInstallationsKeepTheSlotAndWriteNothing) {
     const char* code;
   };
   const Case cases[] = {
-      {"package 404", missing, "network"},     {"another key", wrong_key, "signature"},
-      {"signature not base64", not_base64, "unsupported"}, {"tampered package", tampered, "signature"},
-      {"neither executable nor zip", neither, "unsupported"}, {"zip slip", slip, "unsupported"},
+      {"package 404", missing, "network"},
+      {"another key", wrong_key, "signature"},
+      {"signature not base64", not_base64, "unsupported"},
+      {"tampered package", tampered, "signature"},
+      {"neither executable nor zip", neither, "unsupported"},
+      {"zip slip", slip, "unsupported"},
   };
   for (const auto& c : cases) {
     App app(srv.s);

@@ -49,7 +49,8 @@ X509* make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_ke
     add_ext(cert, issuer_cert, NID_subject_alt_name, "IP:127.0.0.1");
     add_ext(cert, issuer_cert, NID_authority_key_identifier, "keyid");
   }
-  if (!X509_sign(cert, issuer_key ? issuer_key : key, EVP_sha256())) throw std::runtime_error("cannot sign a test certificate");
+  if (!X509_sign(cert, issuer_key ? issuer_key : key, EVP_sha256()))
+    throw std::runtime_error("cannot sign a test certificate");
   return cert;
 }
 

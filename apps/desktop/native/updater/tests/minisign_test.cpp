@@ -128,8 +128,9 @@ TEST(Minisign, Utf8Validation) {
     bool ok;
   };
   const Case cases[] = {
-      {"plain", true}, {"caf\xc3\xa9", true}, {"\xe2\x82\xac", true}, {"\xf0\x9f\x98\x80", true},
-      {"\xc3", false}, {"\xc0\xaf", false}, {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\x80", false},
+      {"plain", true}, {"caf\xc3\xa9", true}, {"\xe2\x82\xac", true},  {"\xf0\x9f\x98\x80", true},
+      {"\xc3", false}, {"\xc0\xaf", false},   {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false},
+      {"\x80", false},
   };
   for (const auto& c : cases) EXPECT_EQ(mm::is_utf8(bytes(c.text)), c.ok) << c.text;
 }

@@ -40,7 +40,9 @@ TEST(Package, KindFromFirstBytes) {
       {bytes("PK00PK\x03\x04"), PackageKind::Zip},
       {bytes("MZ\x90"), PackageKind::WindowsExe},
       {bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), PackageKind::Msi},
-      {bytes("\x7F" "ELF"), PackageKind::Elf},
+      {bytes("\x7F"
+             "ELF"),
+       PackageKind::Elf},
       {bytes("PK\x01\x02"), std::nullopt},
       {bytes("#!/bin/sh\n"), std::nullopt},
       {bytes("P"), std::nullopt},
@@ -51,10 +53,9 @@ TEST(Package, KindFromFirstBytes) {
 
 TEST(Package, EntryNamesThatLeaveTheFolderAreUnsafe) {
   const std::pair<const char*, bool> cases[] = {
-      {"Corvane", true},         {"bin/Corvane", true},      {"a/b/", true},        {"..foo", true},
-      {"foo..", true},           {"", false},                {"/etc/passwd", false}, {"../x", false},
-      {"a/../../x", false},      {"a/..", false},            {"..", false},         {"a\\..\\x", false},
-      {"\\abs", false},          {"C:evil.exe", false},      {"C:\\evil.exe", false},
+      {"Corvane", true}, {"bin/Corvane", true},  {"a/b/", true},   {"..foo", true},       {"foo..", true},
+      {"", false},       {"/etc/passwd", false}, {"../x", false},  {"a/../../x", false},  {"a/..", false},
+      {"..", false},     {"a\\..\\x", false},    {"\\abs", false}, {"C:evil.exe", false}, {"C:\\evil.exe", false},
   };
   for (const auto& [name, safe] : cases) EXPECT_EQ(is_safe_entry_name(name), safe) << name;
 }
@@ -84,12 +85,13 @@ TEST(Package, ArchiveLargerThanTheLimitIsRefused) {
 
 TEST(Package, ExtractsInsideTheFolder) {
   TempDir dir;
-  auto zip = ZipPackage::open(make_zip({{"docs/", {}, true}, {"docs/a.txt", bytes("A")}, {"Setup.exe", bytes("MZ")}}), kMax);
+  auto zip =
+      ZipPackage::open(make_zip({{"docs/", {}, true}, {"docs/a.txt", bytes("A")}, {"Setup.exe", bytes("MZ")}}), kMax);
   ASSERT_TRUE(zip.ok()) << zip.error().text;
-  ASSERT_TRUE(zip->extract_all(dir.path).ok());
-  EXPECT_EQ(slurp(dir.path / "docs/a.txt"), "A");
-  EXPECT_EQ(slurp(dir.path / "Setup.exe"), "MZ");
-  EXPECT_EQ(count_files(dir.path), 2u);
+  ASSERT_TRUE(zip->extract_all(dir.path()).ok());
+  EXPECT_EQ(slurp(dir.path() / "docs/a.txt"), "A");
+  EXPECT_EQ(slurp(dir.path() / "Setup.exe"), "MZ");
+  EXPECT_EQ(count_files(dir.path()), 2u);
 }
 
 TEST(Package, ExecutableFromPackage) {
@@ -97,6 +99,7 @@ TEST(Package, ExecutableFromPackage) {
   auto wrong_cpu = exe;
   wrong_cpu[18] = 0x28;  // e_machine: ARM
   wrong_cpu[19] = 0;
+  auto library = fake_executable("a shared library");
   struct Case {
     const char* name;
     Bytes package;
@@ -104,17 +107,28 @@ TEST(Package, ExecutableFromPackage) {
   };
   const Case cases[] = {
       {"the executable itself", exe, std::nullopt},
-      {"zip holding it", make_zip({{"README", bytes("read me")}, {"bin/", {}, true}, {"bin/corvane", exe}}), std::nullopt},
+      {"zip holding it", make_zip({{"README", bytes("read me")}, {"bin/", {}, true}, {"bin/corvane", exe}}),
+       std::nullopt},
       {"zip without an executable", make_zip({{"README", bytes("read me")}}), ErrorKind::BinaryNotFoundInArchive},
       {"windows installer", bytes("MZ\x90\x00"), ErrorKind::InvalidPackageFormat},
       {"msi", bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), ErrorKind::InvalidPackageFormat},
       {"shell script", bytes("#!/bin/sh\nrm -rf ~\n"), ErrorKind::InvalidPackageFormat},
       {"executable for another processor", wrong_cpu, ErrorKind::InvalidPackageFormat},
-      {"truncated ELF", bytes("\x7F" "ELF\x02\x01"), ErrorKind::InvalidPackageFormat},
+      {"truncated ELF",
+       bytes("\x7F"
+             "ELF\x02\x01"),
+       ErrorKind::InvalidPackageFormat},
       {"zip slip", make_zip({{"../corvane", exe}}), ErrorKind::Archive},
+      // A library or helper listed first is not the program.
+      {"zip with a library before it", make_zip({{"lib/libcorvane.so", library}, {"corvane", exe}}), std::nullopt},
+      {"zip with only a library", make_zip({{"lib/libcorvane.so", library}}), ErrorKind::BinaryNotFoundInArchive},
+      {"zip with another program only", make_zip({{"bin/corvane-helper", exe}}), ErrorKind::BinaryNotFoundInArchive},
+      {"zip with the name in another case", make_zip({{"Corvane", exe}}), ErrorKind::BinaryNotFoundInArchive},
+      {"zip whose named file is no program", make_zip({{"corvane", bytes("#!/bin/sh\n")}}),
+       ErrorKind::InvalidPackageFormat},
   };
   for (const auto& c : cases) {
-    auto r = executable_from_package(c.package, kMax);
+    auto r = executable_from_package(c.package, "corvane", kMax);
     if (!c.error) {
       ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().text;
       EXPECT_EQ(*r, exe) << c.name;
@@ -128,7 +142,7 @@ TEST(Package, ExecutableFromPackage) {
 
 TEST(Package, ReplacesAtomicallyKeepingThePermissionBits) {
   TempDir dir;
-  auto target = dir.path / "Corvane";
+  auto target = dir.path() / "Corvane";
   { std::ofstream(target) << "old"; }
   ::chmod(target.c_str(), 04755);
   ASSERT_TRUE(replace_file_atomically(target, bytes("new contents")).ok());
@@ -138,20 +152,20 @@ TEST(Package, ReplacesAtomicallyKeepingThePermissionBits) {
   EXPECT_EQ(st.st_mode & 07777, 0755u);  // no set-id bit from an update
   // Nothing is left beside it.
   std::size_t entries = 0;
-  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path)) ++entries;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1u);
 
-  auto missing = replace_file_atomically(dir.path / "absent", bytes("x"));
+  auto missing = replace_file_atomically(dir.path() / "absent", bytes("x"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
-  auto folder = replace_file_atomically(dir.path, bytes("x"));
+  auto folder = replace_file_atomically(dir.path(), bytes("x"));
   EXPECT_FALSE(folder.ok());
 }
 
 TEST(Package, ARunningExecutableCanBeReplaced) {
   // A copy of a real program, started, replaced while it runs.
   TempDir dir;
-  auto target = dir.path / "sleeper";
+  auto target = dir.path() / "sleeper";
   fs::copy_file("/bin/sleep", target);
   pid_t pid = ::fork();
   if (pid == 0) {

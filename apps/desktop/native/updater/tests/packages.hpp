@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/testing/temp_dir.hpp"
 #include "updater/signing.hpp"
 
 namespace corvane::updater::testing {
@@ -25,14 +26,7 @@ Bytes fake_executable(const std::string& tail = "");
 
 Bytes bytes(const std::string& s);
 
-// A fresh folder below the temporary folder, removed with its contents.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
+using corvane::testing::TempDir;
 
 // A whole file; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& path);

@@ -22,8 +22,9 @@ std::vector<Expect> run(std::optional<std::uint64_t> total, const std::vector<st
     EXPECT_EQ(e.event, "cv:update-progress");
     EXPECT_EQ(e.payload.size(), 2u);
     out.push_back({e.payload.at("downloaded").get<std::uint64_t>(),
-                   e.payload.at("total").is_null() ? std::nullopt
-                                                   : std::optional<std::uint64_t>(e.payload.at("total").get<std::uint64_t>())});
+                   e.payload.at("total").is_null()
+                       ? std::nullopt
+                       : std::optional<std::uint64_t>(e.payload.at("total").get<std::uint64_t>())});
   }
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include "common/events.hpp"
 #include "common/log.hpp"
+#include "framework/testing/log_capture.hpp"
 
 namespace corvane::updater::testing {
 
@@ -38,34 +39,9 @@ class RecordingEvents : public EventSink {
   std::vector<SentEvent> events_;
 };
 
-// Installs itself as the log sink at level Warn for its lifetime.
-class LogCapture {
- public:
-  struct Line {
-    log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogCapture() : previous_(log::max_level()) {
-    log::set_max_level(log::Level::Warn);
-    log::set_sink([this](const log::Record& r) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back({r.level, std::string(r.target), std::string(r.message)});
-    });
-  }
-  ~LogCapture() {
-    log::set_sink(nullptr);
-    log::set_max_level(previous_);
-  }
-  std::vector<Line> lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  log::Level previous_;
-  std::mutex mutex_;
-  std::vector<Line> lines_;
+// The updater logs its failures at Warn; its trace lines stay out.
+struct LogCapture : corvane::testing::LogCapture {
+  LogCapture() : corvane::testing::LogCapture(log::Level::Warn) {}
 };
 
 }  // namespace corvane::updater::testing

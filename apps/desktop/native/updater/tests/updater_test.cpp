@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "update_fixture.hpp"
 
@@ -83,7 +86,9 @@ TEST(UpdaterCheck, AnswersOfOneEndpoint) {
       // Several endpoints: the first manifest wins, errors are remembered,
       // unsuccessful statuses leave the remembered error alone, 204 ends at once.
       {"unreachable, then manifest", {unreachable, u("/newer")}, {true, "2.2.0", std::nullopt}},
-      {"bad manifest, then 404", {u("/no-signature"), u("/missing")}, {false, std::nullopt, ErrorKind::InvalidManifest}},
+      {"bad manifest, then 404",
+       {u("/no-signature"), u("/missing")},
+       {false, std::nullopt, ErrorKind::InvalidManifest}},
       {"unreachable, then 500", {unreachable, u("/error")}, {false, std::nullopt, ErrorKind::Request}},
       {"404, then 204", {u("/missing"), u("/nothing")}, {true, std::nullopt, std::nullopt}},
       {"204, then manifest", {u("/nothing"), u("/newer")}, {true, std::nullopt, std::nullopt}},
@@ -177,8 +182,8 @@ TEST(UpdaterCheck, HungServersFailWithinTheBoundedWaits) {
     });
   });
   s.https.start();
-  for (const auto& url : {"https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/latest.json",
-                          s.https.url("/stall")}) {
+  for (const auto& url :
+       {"https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/latest.json", s.https.url("/stall")}) {
     auto settings = s.settings({url});
     settings.http.connect_timeout = std::chrono::seconds(1);
     settings.http.stall_timeout = std::chrono::seconds(1);
@@ -208,9 +213,8 @@ TEST(UpdaterCheck, EndpointsMustBeHttps) {
 }
 
 TEST(UpdaterCheck, SettingsFromTheConfigurationBlock) {
-  auto s = settings_from_json({{"endpoints", {"https://u.example/latest.json"}},
-                               {"pubkey", "cHVi"},
-                               {"windows", {{"installMode", "quiet"}}}});
+  auto s = settings_from_json(
+      {{"endpoints", {"https://u.example/latest.json"}}, {"pubkey", "cHVi"}, {"windows", {{"installMode", "quiet"}}}});
   ASSERT_TRUE(s.ok()) << s.error();
   EXPECT_EQ(s->endpoints.size(), 1u);
   EXPECT_EQ(s->install_mode, windows::InstallMode::Quiet);
@@ -218,7 +222,8 @@ TEST(UpdaterCheck, SettingsFromTheConfigurationBlock) {
   EXPECT_FALSE(settings_from_json({{"endpoints", "x"}, {"pubkey", "k"}}).ok());
   EXPECT_FALSE(settings_from_json({{"endpoints", {1}}, {"pubkey", "k"}}).ok());
   EXPECT_FALSE(settings_from_json({{"endpoints", json::array()}}).ok());
-  EXPECT_FALSE(settings_from_json({{"endpoints", json::array()}, {"pubkey", "k"}, {"windows", {{"installMode", "loud"}}}}).ok());
+  EXPECT_FALSE(
+      settings_from_json({{"endpoints", json::array()}, {"pubkey", "k"}, {"windows", {{"installMode", "loud"}}}}).ok());
 }
 
 namespace {
@@ -363,10 +368,83 @@ TEST(UpdaterDownload, PackagesOverTheCapAreRefusedAsNetwork) {
 
 TEST(UpdaterDownload, ContentLengthRule) {
   const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-      {"1000", 1000},  {"+1000", 1000},  {"0", 0},   {"", std::nullopt},
-      {"-1", std::nullopt}, {"10 00", std::nullopt}, {"1e3", std::nullopt},
-      {"18446744073709551615", 18446744073709551615ull}, {"18446744073709551616", std::nullopt},
-      {"12\x80", std::nullopt}, {"++1", std::nullopt},
+      {"1000", 1000},
+      {"+1000", 1000},
+      {"0", 0},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"10 00", std::nullopt},
+      {"1e3", std::nullopt},
+      {"18446744073709551615", 18446744073709551615ull},
+      {"18446744073709551616", std::nullopt},
+      {"12\x80", std::nullopt},
+      {"++1", std::nullopt},
   };
   for (const auto& [raw, value] : cases) EXPECT_EQ(parse_content_length(raw), value) << raw;
+}
+
+namespace {
+
+// A server that serves the manifest, then a package whose Content-Length
+// announces `announced` bytes but sends only a few.
+class AnnouncingClient : public HttpClient {
+ public:
+  AnnouncingClient(json manifest, std::string announced)
+      : manifest_(std::move(manifest)), announced_(std::move(announced)) {}
+  Result<ResponseHead, UpdaterError> get(const HttpRequest& request, const HeadHandler& on_head,
+                                         const BodyHandler& on_body) override {
+    const bool is_manifest = request.url.ends_with("/latest.json");
+    const std::string body = is_manifest ? manifest_.dump() : std::string(64, 'p');
+    ResponseHead head{200, "OK", is_manifest ? std::to_string(body.size()) : announced_};
+    if (auto h = on_head(head); !h) return Err{h.error()};
+    const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
+    if (auto b = on_body({data, body.size()}); !b) return Err{b.error()};
+    return head;
+  }
+
+ private:
+  json manifest_;
+  std::string announced_;
+};
+
+// This process's address space now, in bytes.
+std::uint64_t address_space() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+TEST(UpdaterDownloadDeathTest, TheAnnouncedLengthReservesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child whose address space cannot grow by the announced length: a
+  // buffer sized on the server's word fails there; one that grows with the
+  // bytes received gets through to the signature check.
+  auto child = [] {
+    auto key = minisign::generate_keypair();
+    UpdaterSettings settings;
+    settings.endpoints = {"https://updates.corvane.test/latest.json"};
+    settings.pubkey = pubkey_for(key);
+    const json manifest = {{"version", "2.2.0"},
+                           {"url", "https://updates.corvane.test/Corvane"},
+                           {"signature", signature_for(key, bytes("another package"))}};
+    auto http = std::make_shared<AnnouncingClient>(manifest, std::to_string(settings.max_package_bytes));
+    auto updater = Updater::build(settings, UpdateServer::identity(), UpdateServer::linux_platform(), http,
+                                  std::make_shared<RecordingInstaller>());
+    if (!updater) _exit(10);
+    auto found = updater->check();
+    if (!found || !*found) _exit(11);
+    const rlim_t limit = address_space() + (256u << 20);
+    const rlimit rl{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &rl) != 0) _exit(12);
+    try {
+      auto r = download_verified(**found, {}, {});
+      _exit(!r && r.error().kind == ErrorKind::Signature ? 0 : 13);
+    } catch (const std::bad_alloc&) {
+      _exit(14);
+    }
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

@@ -44,7 +44,8 @@ TEST(WindowsInstall, MsiCommandLine) {
             "LAUNCHAPPARGS=\"--open \"\"say \\\"\"hi\\\"\"\"\"\"");
   auto plain = msi_command(std::nullopt, "C:\\Users\\Jo Doe\\x.msi", InstallMode::Quiet, {}, {});
   EXPECT_EQ(plain.program, "msiexec.exe");
-  EXPECT_EQ(plain.joined(), "/i \"C:\\Users\\Jo Doe\\x.msi\" /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"");
+  EXPECT_EQ(plain.joined(),
+            "/i \"C:\\Users\\Jo Doe\\x.msi\" /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"");
   EXPECT_EQ(msi_command(std::nullopt, "x.msi", InstallMode::BasicUi, {}, {}).args[2], "/qb+");
 }
 
@@ -70,7 +71,7 @@ TEST(WindowsInstall, ModesFromSettings) {
 
 TEST(WindowsInstall, PreparesTheInstallerFiles) {
   TempDir tmp;
-  auto nsis = prepare_installer(bytes("MZ installer"), tmp.path, "Corvane", "2.2.0", 1 << 20);
+  auto nsis = prepare_installer(bytes("MZ installer"), tmp.path(), "Corvane", "2.2.0", 1 << 20);
   ASSERT_TRUE(nsis.ok()) << nsis.error().text;
   EXPECT_EQ(nsis->kind, InstallerKind::Nsis);
   auto dir = nsis->dir.filename().string();
@@ -79,13 +80,14 @@ TEST(WindowsInstall, PreparesTheInstallerFiles) {
   EXPECT_EQ(nsis->installer.filename(), "Corvane-2.2.0-installer.exe");
   EXPECT_TRUE(fs::exists(nsis->installer));
 
-  auto msi = prepare_installer(bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 db"), tmp.path, "Corvane", "2.2.0", 1 << 20);
+  auto msi = prepare_installer(bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 db"), tmp.path(), "Corvane", "2.2.0", 1 << 20);
   ASSERT_TRUE(msi.ok());
   EXPECT_EQ(msi->installer.filename(), "Corvane-2.2.0-installer.msi");
   EXPECT_NE(msi->dir, nsis->dir);
 
-  auto zipped = prepare_installer(make_zip({{"notes.txt", bytes("n")}, {"Setup.msi", bytes("m")}, {"b.exe", bytes("e")}}),
-                                  tmp.path, "Corvane", "2.2.0", 1 << 20);
+  auto zipped =
+      prepare_installer(make_zip({{"notes.txt", bytes("n")}, {"Setup.msi", bytes("m")}, {"b.exe", bytes("e")}}),
+                        tmp.path(), "Corvane", "2.2.0", 1 << 20);
   ASSERT_TRUE(zipped.ok()) << zipped.error().text;
   EXPECT_EQ(zipped->kind, InstallerKind::Msi);
   EXPECT_EQ(zipped->installer.filename(), "Setup.msi");
@@ -97,11 +99,11 @@ TEST(WindowsInstall, PreparesTheInstallerFiles) {
       {bytes("neither"), ErrorKind::InvalidPackageFormat},
   };
   for (const auto& [pkg, kind] : bad) {
-    auto r = prepare_installer(pkg, tmp.path, "Corvane", "2.2.0", 1 << 20);
+    auto r = prepare_installer(pkg, tmp.path(), "Corvane", "2.2.0", 1 << 20);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, kind) << r.error().text;
   }
   // The zip-slip archive wrote nothing outside the temporary folder.
-  EXPECT_FALSE(fs::exists(tmp.path.parent_path() / "Setup.exe"));
-  EXPECT_FALSE(prepare_installer(bytes("MZ"), tmp.path / "absent", "Corvane", "2.2.0", 1 << 20).ok());
+  EXPECT_FALSE(fs::exists(tmp.path().parent_path() / "Setup.exe"));
+  EXPECT_FALSE(prepare_installer(bytes("MZ"), tmp.path() / "absent", "Corvane", "2.2.0", 1 << 20).ok());
 }

@@ -90,9 +90,12 @@ int main(int argc, char** argv) {
     bool legacy = false;
     std::optional<std::string> comment;
     for (std::size_t i = 3; i < args.size(); ++i) {
-      if (args[i] == "--legacy") legacy = true;
-      else if (args[i] == "--comment" && i + 1 < args.size()) comment = args[++i];
-      else return usage();
+      if (args[i] == "--legacy")
+        legacy = true;
+      else if (args[i] == "--comment" && i + 1 < args.size())
+        comment = args[++i];
+      else
+        return usage();
     }
     auto pair = load_secret(args[1]);
     if (!pair) return 1;

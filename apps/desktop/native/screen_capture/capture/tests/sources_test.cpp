@@ -132,8 +132,8 @@ TEST(CaptureSources, DisplaysFirstNumberedFromOneThenWindowsInServiceOrder) {
   // Wire order of the keys.
   std::vector<std::string> keys;
   for (auto it = list[0].begin(); it != list[0].end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "sourceType", "thumbnail", "width", "height",
-                                            "screenNumber", "isPrimary"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "sourceType", "thumbnail", "width", "height", "screenNumber",
+                                            "isPrimary"}));
   keys.clear();
   for (auto it = list[2].begin(); it != list[2].end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "sourceType", "thumbnail", "width", "height"}));
@@ -147,8 +147,8 @@ TEST(CaptureSources, WindowsThatCannotBeShownOrReadAreLeftOutBeforeAnyCapture) {
     return fw;
   };
   FakeService s;
-  s.window_specs = {w(1, "minimised"), w(2, ""),      w(3, "zero width"), w(4, "zero height"),
-                    w(5, "gone"),      w(6, "no size"), w(7, "no title"), w(8, "kept")};
+  s.window_specs = {w(1, "minimised"), w(2, ""),        w(3, "zero width"), w(4, "zero height"),
+                    w(5, "gone"),      w(6, "no size"), w(7, "no title"),   w(8, "kept")};
   s.window_specs[0].minimized = true;
   s.window_specs[2].w = 0;
   s.window_specs[3].h = 0;
@@ -204,16 +204,6 @@ TEST(CaptureSources, TitlesAreMadeValidUtf8) {
   EXPECT_EQ((*r)[0]["name"], "caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD ok \xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ((*r)[1]["name"], "\xF0\x9F\x8E\xA5 rec");
   EXPECT_NO_THROW((void)r->dump());
-}
-
-TEST(CaptureSources, TheCommandFromAPopoutEnumeratesNothing) {
-  FakeService s;
-  s.display_specs = {display(1, 800, 600, true)};
-  auto r = list_capture_sources(s, "panel-a-b");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "This command may only be invoked from the 'main' window, not 'panel-a-b'.");
-  EXPECT_EQ(s.enumerations, 0);
-  EXPECT_TRUE(list_capture_sources(s, "main").ok());
 }
 
 }  // namespace

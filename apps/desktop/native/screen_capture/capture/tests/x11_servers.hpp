@@ -3,8 +3,8 @@
 // window manager, and a client program that makes windows on it. Shared by
 // the capture tests and the listing benchmark.
 #include <fcntl.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,8 @@ class Client {
     std::uint32_t colour = 0x00ff0000;  // 0xRRGGBB
     std::uint32_t pid = 4242;           // _NET_WM_PID; 0: none
     bool desktop = false;
+    std::vector<const char*> types;   // _NET_WM_WINDOW_TYPE, in order
+    std::vector<const char*> states;  // _NET_WM_STATE before the window is mapped
   };
 
   xcb_window_t window(const Spec& s, bool map = true) {
@@ -142,17 +145,51 @@ class Client {
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root(), s.x, s.y, s.w, s.h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (!s.title.empty()) {
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
-                          s.title.size(), s.title.data());
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, s.title.size(),
+                          s.title.data());
     }
     if (s.pid) xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &s.pid);
     if (s.desktop) {
       xcb_atom_t t = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &t);
     }
+    if (!s.types.empty()) {
+      std::vector<xcb_atom_t> types;
+      for (const char* t : s.types) types.push_back(atom(t));
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, types.size(),
+                          types.data());
+    }
+    if (!s.states.empty()) {
+      std::vector<xcb_atom_t> states;
+      for (const char* t : s.states) states.push_back(atom(t));
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, states.size(),
+                          states.data());
+    }
     if (map) xcb_map_window(c_, w);
     xcb_flush(c_);
     return w;
+  }
+
+  std::optional<std::uint32_t> cardinal(xcb_window_t w, const char* name) {
+    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom(name), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<std::uint32_t> v;
+    if (r && xcb_get_property_value_length(r) == 4) v = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
+    std::free(r);
+    return v;
+  }
+
+  // Asks the window manager to move `w` to workspace `desktop`.
+  void to_desktop(xcb_window_t w, std::uint32_t desktop) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = atom("_NET_WM_DESKTOP");
+    ev.data.data32[0] = desktop;
+    ev.data.data32[1] = 2;  // from a pager
+    xcb_send_event(c_, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c_);
   }
 
   void iconify(xcb_window_t w) {
@@ -168,8 +205,8 @@ class Client {
   }
 
   bool has_state(xcb_window_t w, const char* state) {
-    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
-                                     nullptr);
+    auto* r =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
     if (!r) return false;
     auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
     const int n = xcb_get_property_value_length(r) / 4;
@@ -236,9 +273,8 @@ struct Server {
       wm = spawn({"openbox", "--sm-disable"}, display);
       const xcb_atom_t check = client->atom("_NET_SUPPORTING_WM_CHECK");
       if (!wait_until([&] {
-            auto* r = xcb_get_property_reply(client->c(), xcb_get_property(client->c(), 0, client->root(), check,
-                                                                           XCB_ATOM_WINDOW, 0, 1),
-                                             nullptr);
+            auto* r = xcb_get_property_reply(
+                client->c(), xcb_get_property(client->c(), 0, client->root(), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
             const bool set = r && xcb_get_property_value_length(r) == 4;
             std::free(r);
             return set;

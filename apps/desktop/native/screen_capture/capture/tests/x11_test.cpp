@@ -38,9 +38,9 @@ Server* shared_server(bool with_wm) {
   return s->client ? s.get() : nullptr;
 }
 
-#define NEED_SERVER(var, with_wm)                                              \
+#define NEED_SERVER(var, with_wm)                                             \
   if (!have_programs()) GTEST_SKIP() << "Xvfb, openbox or xrandr is missing"; \
-  Server* var = shared_server(with_wm);                                               \
+  Server* var = shared_server(with_wm);                                       \
   ASSERT_NE(var, nullptr) << "the test X server did not start"
 
 Json listing(const Server& server) {
@@ -131,6 +131,52 @@ TEST(X11Capture, TwoMonitorsTheSecondPrimaryThenTheWindowsTopmostFirst) {
   for (auto w : {bottom, top, untitled, own, desktop, minimised}) x.destroy(w);
 }
 
+TEST(X11Capture, PanelsToolWindowsOffTaskbarAndOtherWorkspacesAreNotListed) {
+  NEED_SERVER(g_wm, true);
+  Client& x = *g_wm->client;
+  struct Case {
+    const char* title;
+    Client::Spec spec;
+    bool listed;
+  };
+  std::vector<Case> cases = {
+      {"Plain", {}, true},
+      {"Normal", {.types = {"_NET_WM_WINDOW_TYPE_NORMAL"}}, true},
+      {"Dialog", {.types = {"_NET_WM_WINDOW_TYPE_DIALOG"}}, true},
+      // The first type the window names that is known decides.
+      {"Normal before utility", {.types = {"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY"}}, true},
+      {"Dock", {.types = {"_NET_WM_WINDOW_TYPE_DOCK"}}, false},
+      {"Toolbar", {.types = {"_NET_WM_WINDOW_TYPE_TOOLBAR"}}, false},
+      {"Utility", {.types = {"_NET_WM_WINDOW_TYPE_UTILITY"}}, false},
+      {"Splash", {.types = {"_NET_WM_WINDOW_TYPE_SPLASH"}}, false},
+      {"Notification", {.types = {"_NET_WM_WINDOW_TYPE_NOTIFICATION"}}, false},
+      {"Menu", {.types = {"_NET_WM_WINDOW_TYPE_MENU"}}, false},
+      {"Unknown then dock", {.types = {"_CORVANE_UNKNOWN_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"}}, false},
+      {"Off the taskbar", {.states = {"_NET_WM_STATE_SKIP_TASKBAR"}}, false},
+  };
+  std::vector<xcb_window_t> made;
+  for (auto& c : cases) {
+    c.spec.title = c.title;
+    made.push_back(x.window(c.spec));
+  }
+  auto elsewhere = x.window({.title = "On another workspace"});
+  ASSERT_TRUE(wait_until([&] { return x.managed(made.front()) && x.managed(elsewhere); }));
+  const auto desktops = x.cardinal(x.root(), "_NET_NUMBER_OF_DESKTOPS");
+  const bool can_move = desktops && *desktops >= 2;
+  if (can_move) {
+    const std::uint32_t other = x.cardinal(x.root(), "_NET_CURRENT_DESKTOP").value_or(0) == 0 ? 1 : 0;
+    x.to_desktop(elsewhere, other);
+    ASSERT_TRUE(wait_until([&] { return x.cardinal(elsewhere, "_NET_WM_DESKTOP") == other; }));
+  }
+  ASSERT_TRUE(wait_until([&] { return find_named(listing(*g_wm), "Plain") != nullptr; }));
+
+  const Json list = listing(*g_wm);
+  for (const auto& c : cases) EXPECT_EQ(find_named(list, c.title) != nullptr, c.listed) << c.title;
+  if (can_move) EXPECT_EQ(find_named(list, "On another workspace"), nullptr);
+  for (auto w : made) x.destroy(w);
+  x.destroy(elsewhere);
+}
+
 TEST(X11Capture, WithoutAWindowManagerTheRootsMappedChildrenAreListed) {
   NEED_SERVER(g_bare, false);
   Client& x = *g_bare->client;
@@ -166,8 +212,11 @@ TEST(X11Capture, WindowsVanishingDuringTheListingCostOnlyTheirEntries) {
       while (!done.load()) {
         std::vector<xcb_window_t> ws;
         for (int k = 0; k < 5; ++k) {
-          ws.push_back(x.window({.title = "Churn " + std::to_string(i++), .w = 200, .h = 150,
-                                 .x = static_cast<std::int16_t>(k * 30), .y = 60}));
+          ws.push_back(x.window({.title = "Churn " + std::to_string(i++),
+                                 .w = 200,
+                                 .h = 150,
+                                 .x = static_cast<std::int16_t>(k * 30),
+                                 .y = 60}));
         }
         std::this_thread::sleep_for(2ms);
         for (auto w : ws) x.destroy(w);

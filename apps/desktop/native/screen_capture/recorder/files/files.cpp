@@ -47,7 +47,7 @@ std::optional<fs::path> active_recording_path(ScreenRecorderState& state) {
 }
 
 Result<void> ensure_recording_not_busy_locked(ScreenRecorderState& state, const std::optional<ActiveRecording>& active,
-                                             std::string_view id) {
+                                              std::string_view id) {
   if (active && active->id == id) return fail("Recording is still being written or finalized");
   if (is_recording_finalizing(state, id)) return fail("The recording is still finalizing");
   return {};
@@ -71,7 +71,8 @@ std::optional<std::string_view> recording_file_stem(std::string_view name) {
 
 std::uint64_t modified_millis(const FileTime& t) {
   if (t.sec < 0) return 0;
-  const unsigned __int128 ms = static_cast<unsigned __int128>(t.sec) * 1000 + static_cast<std::uint64_t>(t.nsec) / 1'000'000;
+  const unsigned __int128 ms =
+      static_cast<unsigned __int128>(t.sec) * 1000 + static_cast<std::uint64_t>(t.nsec) / 1'000'000;
   return ms > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(ms);
 }
 

@@ -45,7 +45,7 @@ std::optional<std::filesystem::path> active_recording_path(ScreenRecorderState& 
 Result<void> ensure_recording_not_busy(ScreenRecorderState& state, std::string_view id);
 // For a caller that already holds the active_recording lock.
 Result<void> ensure_recording_not_busy_locked(ScreenRecorderState& state, const std::optional<ActiveRecording>& active,
-                                             std::string_view id);
+                                              std::string_view id);
 
 struct FileRecord {
   std::string id;

@@ -13,15 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FaultyFs;
 using testing::LogCapture;
-using testing::TempAppData;
 using testing::pattern_byte;
 using testing::set_mtime;
+using testing::TempAppData;
 using testing::write_file;
-
-const char* kPopout = "panel-s1-transcript";
-std::string guard_text(const std::string& label) {
-  return "This command may only be invoked from the 'main' window, not '" + label + "'.";
-}
 
 class FileCommands : public ::testing::Test {
  protected:
@@ -38,52 +33,21 @@ class FileCommands : public ::testing::Test {
   Env env{state, app.resolver(), fsys};
 };
 
-TEST_F(FileCommands, EveryCommandFromAnotherWindowAnswersTheGuardAndTouchesNothing) {
-  file("a.mov");
-  set_mtime(dir() / "a.mov", 1);
-  const std::string labels[] = {kPopout, "Main", "main ", "main-2", ""};
-  for (const auto& label : labels) {
-    SCOPED_TRACE(label);
-    std::vector<std::pair<const char*, std::string>> answers;
-    auto take = [&](const char* name, const auto& r) { answers.emplace_back(name, r.ok() ? "<ok>" : r.error()); };
-    take("list_recording_files", list_recording_files(env, label));
-    take("read_recording_chunk", read_recording_chunk(env, label, "a", 0, 4));
-    take("probe_recording", probe_recording(env, label, "a", true));
-    take("delete_recording_file", delete_recording_file(env, label, "a"));
-    take("delete_all_recording_files", delete_all_recording_files(env, label));
-    take("sweep_stale_recordings", sweep_stale_recordings(env, label, {}));
-    take("list_audio_input_devices", list_audio_input_devices(label));
-    take("cancel_screen_recording", cancel_screen_recording(env, label));
-    take("pause_screen_recording", pause_screen_recording(state, label));
-    take("resume_screen_recording", resume_screen_recording(state, label));
-    take("finish_screen_recording", finish_screen_recording(state, label));
-    take("screen_recording_active", screen_recording_active(state, label));
-    take("screen_recording_elapsed_ms", screen_recording_elapsed_ms(state, label));
-    take("acknowledge_preview_frame", acknowledge_preview_frame(state, label));
-    state.preview_in_flight->store(3);
-    take("set_screen_recording_preview_enabled", set_screen_recording_preview_enabled(state, label, true));
-    EXPECT_EQ(state.preview_in_flight->load(), 3u);
-    for (const auto& [name, answer] : answers) EXPECT_EQ(answer, guard_text(label)) << name;
-    EXPECT_EQ(fsys.calls(), 0);
-    EXPECT_TRUE(fs::exists(dir() / "a.mov"));
-  }
-}
-
 TEST_F(FileCommands, ListAnswersRecordsInWireOrderAndSkipsTheActiveFile) {
   set_mtime(file("rec-1.mov", 12), 1'700'000'000, 5'000'000);
   file("rec-2.mov");
   set_active_recording(state, "rec-2", dir() / "rec-2.mov");
-  auto r = list_recording_files(env, "main");
+  auto r = list_recording_files(env);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->dump(), R"([{"recordingId":"rec-1","fileSizeBytes":12,"modifiedMs":1700000000005}])");
 }
 
 TEST_F(FileCommands, ListWithoutFolderIsEmptyAndWithoutAppDataFails) {
-  auto empty = list_recording_files(env, "main");
+  auto empty = list_recording_files(env);
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->dump(), "[]");
   Env lost{state, []() -> Result<fs::path> { return fail("no home"); }, fsys};
-  auto r = list_recording_files(lost, "main");
+  auto r = list_recording_files(lost);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Cannot resolve app data dir: no home");
 }
@@ -105,7 +69,7 @@ TEST_F(FileCommands, ReadAnswersAtMost16MiBAndStopsAtTheEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
-    auto r = read_recording_chunk(env, "main", "big", c.offset, c.length);
+    auto r = read_recording_chunk(env, "big", c.offset, c.length);
     ASSERT_TRUE(r.ok()) << r.error();
     ASSERT_EQ(r->size(), c.expected);
     if (c.expected && c.offset < 65536) {
@@ -132,13 +96,13 @@ TEST_F(FileCommands, ReadFailures) {
   };
   fs::create_symlink(app.root() / "secret", dir() / "linked.mov");
   for (const auto& c : cases) {
-    auto r = read_recording_chunk(env, "main", c.id, c.offset, 4);
+    auto r = read_recording_chunk(env, c.id, c.offset, 4);
     ASSERT_FALSE(r.ok()) << c.id;
     EXPECT_EQ(r.error(), c.error);
   }
   // 2^63 does not fit a file offset; refused by the seek, not wrapped.
   file("small.mov", 8);
-  auto huge = read_recording_chunk(env, "main", "small", 1ull << 63, 4);
+  auto huge = read_recording_chunk(env, "small", 1ull << 63, 4);
   ASSERT_FALSE(huge.ok());
   EXPECT_EQ(huge.error(), "Cannot seek recording file: Invalid argument");
 }
@@ -153,10 +117,10 @@ TEST_F(FileCommands, ReadAndProbeRefuseABusyRecordingBeforeCheckingItsId) {
   } cases[] = {{"not valid", "Recording is still being written or finalized"},
                {"fin_1", "The recording is still finalizing"}};
   for (const auto& c : cases) {
-    auto read = read_recording_chunk(env, "main", c.id, 0, 1);
+    auto read = read_recording_chunk(env, c.id, 0, 1);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error(), c.error);
-    auto probe = probe_recording(env, "main", c.id, false);
+    auto probe = probe_recording(env, c.id, false);
     ASSERT_FALSE(probe.ok());
     EXPECT_EQ(probe.error(), c.error);
   }
@@ -164,13 +128,13 @@ TEST_F(FileCommands, ReadAndProbeRefuseABusyRecordingBeforeCheckingItsId) {
 
 TEST_F(FileCommands, ProbeAnswersSizeAndBothDurationForms) {
   file("p.mov", 1234);
-  auto skipped = probe_recording(env, "main", "p", true);
+  auto skipped = probe_recording(env, "p", true);
   ASSERT_TRUE(skipped.ok());
   EXPECT_EQ(skipped->dump(), R"({"durationMs":0,"fileSizeBytes":1234})");
-  auto full = probe_recording(env, "main", "p", false);
+  auto full = probe_recording(env, "p", false);
   ASSERT_TRUE(full.ok());
   EXPECT_EQ(full->dump(), R"({"durationMs":null,"fileSizeBytes":1234})");
-  auto missing = probe_recording(env, "main", "q", true);
+  auto missing = probe_recording(env, "q", true);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "RECORDING_NOT_FOUND");
 }
@@ -194,7 +158,7 @@ TEST_F(FileCommands, DeleteOne) {
       {"a.b", "Invalid recording id: a.b"},
   };
   for (const auto& c : cases) {
-    auto r = delete_recording_file(env, "main", c.id);
+    auto r = delete_recording_file(env, c.id);
     if (c.error) {
       ASSERT_FALSE(r.ok()) << c.id;
       EXPECT_EQ(r.error(), c.error);
@@ -206,13 +170,13 @@ TEST_F(FileCommands, DeleteOne) {
   EXPECT_TRUE(fs::exists(dir() / "a.mov"));
   EXPECT_TRUE(fs::exists(dir() / "act.mov"));
   state.finalizing->entries.lock()->clear();
-  ASSERT_TRUE(delete_recording_file(env, "main", "a").ok());
+  ASSERT_TRUE(delete_recording_file(env, "a").ok());
   EXPECT_FALSE(fs::exists(dir() / "a.mov"));
 }
 
 TEST_F(FileCommands, DeleteOneChecksTheIdBeforeTakingAnyLock) {
   std::optional<decltype(state.active_recording)::Guard> held(state.active_recording.lock());
-  auto answer = std::async(std::launch::async, [&] { return delete_recording_file(env, "main", "bad_id"); });
+  auto answer = std::async(std::launch::async, [&] { return delete_recording_file(env, "bad_id"); });
   // Would wait on the held lock if it were taken before the id check.
   const bool answered_while_held = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   held.reset();
@@ -228,7 +192,7 @@ TEST_F(FileCommands, DeleteAllReportsTheActiveRecordingOnce) {
   file("stuck.mov");
   fsys.fail_remove(dir() / "stuck.mov");
   set_active_recording(state, "act", dir() / "act.mov");
-  auto r = delete_all_recording_files(env, "main");
+  auto r = delete_all_recording_files(env);
   ASSERT_TRUE(r.ok()) << r.error();
   auto ids = (*r)["deferredRecordingIds"].get<std::vector<std::string>>();
   std::sort(ids.begin(), ids.end());
@@ -237,13 +201,13 @@ TEST_F(FileCommands, DeleteAllReportsTheActiveRecordingOnce) {
 
   fs::remove_all(dir());
   state.active_recording.lock()->reset();
-  auto none = delete_all_recording_files(env, "main");
+  auto none = delete_all_recording_files(env);
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(none->dump(), R"({"deferredRecordingIds":[]})");
 
   fs::create_directories(dir());
   fsys.fail_list(dir(), EIO);
-  auto unreadable = delete_all_recording_files(env, "main");
+  auto unreadable = delete_all_recording_files(env);
   ASSERT_FALSE(unreadable.ok());
   EXPECT_EQ(unreadable.error(), "Could not read the recordings directory: Input/output error");
 }
@@ -255,7 +219,7 @@ TEST_F(FileCommands, SweepAllowsAThousandKeptIdsAndRefusesMore) {
   for (int i = 0; i < 1001; ++i) keep.push_back("kept-" + std::to_string(i));
 
   LogCapture logs;
-  auto refused = sweep_stale_recordings(env, "main", keep);
+  auto refused = sweep_stale_recordings(env, keep);
   ASSERT_FALSE(refused.ok());
   const std::string message = "Too many recording ids to keep: 1001 (the limit is 1000)";
   EXPECT_EQ(refused.error(), message);
@@ -264,7 +228,7 @@ TEST_F(FileCommands, SweepAllowsAThousandKeptIdsAndRefusesMore) {
   EXPECT_TRUE(fs::exists(dir() / "old.mov"));
 
   keep.pop_back();
-  auto swept = sweep_stale_recordings(env, "main", keep);
+  auto swept = sweep_stale_recordings(env, keep);
   ASSERT_TRUE(swept.ok()) << swept.error();
   EXPECT_EQ(swept->dump(), "1");
   EXPECT_FALSE(fs::exists(dir() / "old.mov"));
@@ -272,7 +236,7 @@ TEST_F(FileCommands, SweepAllowsAThousandKeptIdsAndRefusesMore) {
 }
 
 TEST_F(FileCommands, AudioInputDevicesAreAnEmptyList) {
-  auto r = list_audio_input_devices("main");
+  auto r = list_audio_input_devices();
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->dump(), "[]");
 }

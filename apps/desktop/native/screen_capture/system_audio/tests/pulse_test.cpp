@@ -2,7 +2,12 @@
 // null sink as default output), with a 440 Hz tone played into it.
 #include <pulse/simple.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <atomic>
 #include <cmath>
@@ -32,8 +37,8 @@ class Tone {
   Tone(double hz, unsigned rate) {
     pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, 1};
     int err = 0;
-    out_ = pa_simple_new(nullptr, "corvane-test-tone", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr,
-                         &err);
+    out_ =
+        pa_simple_new(nullptr, "corvane-test-tone", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, nullptr, &err);
     if (!out_) return;
     thread_ = std::thread([this, hz, rate] {
       std::vector<float> block(960);
@@ -91,8 +96,8 @@ bool default_sink_format(unsigned& rate, unsigned& channels) {
 
 // Record streams of this process (other tests may run at the same time).
 int source_outputs() {
-  const std::string cmd = "pactl list source-outputs 2>/dev/null | grep -c 'application.process.id = \"" +
-                          std::to_string(getpid()) + "\"'";
+  const std::string cmd =
+      "pactl list source-outputs 2>/dev/null | grep -c 'application.process.id = \"" + std::to_string(getpid()) + "\"'";
   FILE* p = popen(cmd.c_str(), "r");
   int n = -1;
   if (p) {
@@ -175,6 +180,101 @@ TEST(PulseLoopbackNoServer, ADeadServerMeansNoOutputDevice) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No output device available for loopback");
   EXPECT_TRUE(sink.events().empty());
+}
+
+// A PulseAudio server of this test alone (its own runtime folder and socket),
+// so it can be stopped without touching the one other tests use.
+class PrivatePulse {
+ public:
+  PrivatePulse() {
+    char tmpl[] = "/tmp/corvane-pulse-XXXXXX";
+    if (!::mkdtemp(tmpl)) return;
+    dir_ = tmpl;
+    socket_ = dir_ + "/native";
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) _exit(127);
+      // Apart from the test run's own server, its session bus included.
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      ::unsetenv("PULSE_SERVER");
+      ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+      ::setenv("HOME", dir_.c_str(), 1);
+      const std::string native = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen((dir_ + "/log").c_str(), "w", stderr);
+      ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+               "--use-pid-file=no", "--disable-shm=yes", ("--load=" + native).c_str(),
+               "--load=module-null-sink sink_name=private_null", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // A loaded machine may take a while to bring it up.
+    for (int i = 0; i < 400 && pid_ > 0; ++i) {
+      if (std::filesystem::exists(socket_)) {
+        ready_ = true;
+        break;
+      }
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ~PrivatePulse() {
+    if (resume_.joinable()) resume_.join();
+    if (pid_ > 0) {
+      ::kill(pid_, SIGCONT);
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  bool ok() const { return ready_; }
+  std::string server() const { return "unix:" + socket_; }
+  // Stops the server now and lets it go on after `pause`.
+  void stall_for(std::chrono::milliseconds pause) {
+    ::kill(pid_, SIGSTOP);
+    resume_ = std::thread([this, pause] {
+      std::this_thread::sleep_for(pause);
+      ::kill(pid_, SIGCONT);
+    });
+  }
+
+ private:
+  std::string dir_, socket_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+  std::thread resume_;
+};
+
+TEST(PulseLoopbackStalledServer, AServerThatStallsPastTheStartBudgetFailsTheStart) {
+  PrivatePulse pulse;
+  if (!pulse.ok()) GTEST_SKIP() << "cannot start a PulseAudio server of this test";
+  auto host = make_pulse_audio_host(PulseOptions{pulse.server()});
+  RecordingSink sink;
+  SystemAudioState state;
+  // Answering, it serves a capture.
+  bool started = false;
+  for (int i = 0; i < 50 && !started; ++i) {
+    started = start_system_audio(state, *host, sink).ok();
+    if (!started) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(stop_system_audio(state).ok());
+
+  // Stalled for longer than a start may take (but shorter than any one of
+  // the old per-step waits): the start gives up instead of holding on.
+  RecordingSink stalled_sink;
+  pulse.stall_for(3500ms);
+  auto r = start_system_audio(state, *host, stalled_sink);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "No output device available for loopback");
+  EXPECT_TRUE(stalled_sink.events().empty());
+  EXPECT_FALSE(state.capturing());
 }
 
 }  // namespace

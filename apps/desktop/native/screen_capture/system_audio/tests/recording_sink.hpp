@@ -15,8 +15,8 @@ class RecordingSink final : public EventSink {
  public:
   struct Event {
     std::string name;
-    nlohmann::json payload;            // JSON events
-    std::vector<std::uint8_t> bytes;   // byte events
+    nlohmann::json payload;           // JSON events
+    std::vector<std::uint8_t> bytes;  // byte events
     bool binary = false;
   };
 

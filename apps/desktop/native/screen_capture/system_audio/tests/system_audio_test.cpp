@@ -144,8 +144,14 @@ TEST_F(SystemAudio, ASecondStartReplacesTheFirstOnlyOnceItPlays) {
 TEST_F(SystemAudio, AFailingSecondStartLeavesTheFirstRunning) {
   ASSERT_TRUE(start_system_audio(state, host, sink).ok());
   for (auto breaker : std::vector<std::function<void()>>{[&] { script.build_error = "x"; },
-                                                          [&] { script.build_error.clear(); script.play_error = "y"; },
-                                                          [&] { script.play_error.clear(); script.has_device = false; }}) {
+                                                         [&] {
+                                                           script.build_error.clear();
+                                                           script.play_error = "y";
+                                                         },
+                                                         [&] {
+                                                           script.play_error.clear();
+                                                           script.has_device = false;
+                                                         }}) {
     breaker();
     EXPECT_FALSE(start_system_audio(state, host, sink).ok());
     EXPECT_TRUE(state.capturing());

@@ -28,7 +28,13 @@ async function main() {
     results.progress += 1;
   });
   const found = await call('check', 'check_for_update');
-  if (found.ok && found.value) await call('install', 'install_update');
+  if (found.ok && found.value) {
+    const installed = await call('install', 'install_update');
+    // Kept across the restart, so the test sees that the answer arrived.
+    const rid = await bridge.invoke('plugin:store|load', { path: 'update-answer.json' });
+    await bridge.invoke('plugin:store|set', { rid, key: 'install', value: installed });
+    await bridge.invoke('plugin:store|save', { rid });
+  }
   document.body.dataset.done = 'yes';
 }
 

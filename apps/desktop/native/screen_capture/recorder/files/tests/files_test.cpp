@@ -11,8 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FaultyFs;
-using testing::TempAppData;
 using testing::set_mtime;
+using testing::TempAppData;
 using testing::write_file;
 
 struct IdCase {
@@ -57,7 +57,12 @@ TEST(RecordingPath, InvalidIdNeverReachesTheFileSystem) {
   FaultyFs fsys;
   ScreenRecorderState state;
   bool resolved = false;
-  Env env{state, [&]() -> Result<fs::path> { resolved = true; return fs::path("/nonexistent"); }, fsys};
+  Env env{state,
+          [&]() -> Result<fs::path> {
+            resolved = true;
+            return fs::path("/nonexistent");
+          },
+          fsys};
   EXPECT_FALSE(recording_path(env, "../../etc/passwd").ok());
   EXPECT_FALSE(resolved);
   EXPECT_EQ(fsys.calls(), 0);
@@ -115,9 +120,9 @@ TEST(RecordingFileStem, ExtensionIsMovInAnyCase) {
     const char* name;
     const char* stem;  // nullptr: not a recording file
   } cases[] = {
-      {"a.mov", "a"},       {"ABC.MOV", "ABC"},  {"x.Mov", "x"},   {"x.y.mov", "x.y"},  {"..mov", "."},
-      {".mov", nullptr},    {"mov", nullptr},    {"a.mov.bak", nullptr}, {"a.mp4", nullptr}, {"a.", nullptr},
-      {"a.movv", nullptr},  {"notes.txt", nullptr},
+      {"a.mov", "a"},     {"ABC.MOV", "ABC"}, {"x.Mov", "x"},      {"x.y.mov", "x.y"},
+      {"..mov", "."},     {".mov", nullptr},  {"mov", nullptr},    {"a.mov.bak", nullptr},
+      {"a.mp4", nullptr}, {"a.", nullptr},    {"a.movv", nullptr}, {"notes.txt", nullptr},
   };
   for (const auto& c : cases) {
     auto stem = recording_file_stem(c.name);
@@ -191,16 +196,13 @@ TEST_F(FolderScan, SweepRemovesFilesOfSevenDaysAndMore) {
   };
   const std::int64_t stale = now_s - kStaleAfterSeconds;
   const Case cases[] = {
-      {"almost.mov", stale, 1, false},             // 604,799.999999999 s
-      {"exact.mov", stale, 0, true},               // 604,800 s
-      {"older.mov", stale - 1000, 0, true},
-      {"future.mov", now_s + 10, 0, false},
-      {"fresh.mov", now_s - 60, 0, false},
-      {"kept-1.mov", stale - 1, 0, false},         // in the keep list
-      {"x.y.mov", stale - 1, 0, true},             // stem need not be a valid id
-      {"active.mov", stale - 1, 0, false},
-      {"notes.txt", stale - 1, 0, false},
-      {"locked.mov", stale - 1, 0, false},         // removal fails
+      {"almost.mov", stale, 1, false},  // 604,799.999999999 s
+      {"exact.mov", stale, 0, true},    // 604,800 s
+      {"older.mov", stale - 1000, 0, true}, {"future.mov", now_s + 10, 0, false},
+      {"fresh.mov", now_s - 60, 0, false},  {"kept-1.mov", stale - 1, 0, false},  // in the keep list
+      {"x.y.mov", stale - 1, 0, true},                                            // stem need not be a valid id
+      {"active.mov", stale - 1, 0, false},  {"notes.txt", stale - 1, 0, false},
+      {"locked.mov", stale - 1, 0, false},  // removal fails
       {"ancient.mov", -86'400, 0, true},
   };
   for (const auto& c : cases) set_mtime(file(c.name), c.sec, c.nsec);

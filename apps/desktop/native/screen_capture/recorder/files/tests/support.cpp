@@ -53,32 +53,6 @@ void set_mtime(const fs::path& path, std::int64_t sec, std::int64_t nsec) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-LogCapture::LogCapture() : previous_(log::max_level()) {
-  log::set_max_level(log::Level::Debug);
-  log::set_sink([this](const log::Record& r) {
-    std::lock_guard l(m_);
-    lines_.push_back(Line{r.level, std::string(r.target), std::string(r.message)});
-  });
-}
-
-LogCapture::~LogCapture() {
-  log::set_sink(nullptr);
-  log::set_max_level(previous_);
-}
-
-std::vector<LogCapture::Line> LogCapture::lines() const {
-  std::lock_guard l(m_);
-  return lines_;
-}
-
-bool LogCapture::has(log::Level level, const std::string& message) const {
-  std::lock_guard l(m_);
-  for (const auto& line : lines_) {
-    if (line.level == level && line.message == message) return true;
-  }
-  return false;
-}
-
 Result<std::vector<files::DirEntry>, files::FsError> FaultyFs::list(const fs::path& dir) {
   {
     std::lock_guard l(m_);
@@ -89,12 +63,18 @@ Result<std::vector<files::DirEntry>, files::FsError> FaultyFs::list(const fs::pa
 }
 
 Result<files::Metadata, files::FsError> FaultyFs::symlink_metadata(const fs::path& path) {
-  { std::lock_guard l(m_); ++calls_; }
+  {
+    std::lock_guard l(m_);
+    ++calls_;
+  }
   return files::real_file_system().symlink_metadata(path);
 }
 
 Result<files::Metadata, files::FsError> FaultyFs::metadata(const fs::path& path) {
-  { std::lock_guard l(m_); ++calls_; }
+  {
+    std::lock_guard l(m_);
+    ++calls_;
+  }
   return files::real_file_system().metadata(path);
 }
 
@@ -113,7 +93,10 @@ Result<void, files::FsError> FaultyFs::remove_file(const fs::path& path) {
 }
 
 Result<void, files::FsError> FaultyFs::create_dir_all(const fs::path& path) {
-  { std::lock_guard l(m_); ++calls_; }
+  {
+    std::lock_guard l(m_);
+    ++calls_;
+  }
   return files::real_file_system().create_dir_all(path);
 }
 

@@ -14,6 +14,8 @@
 #include "common/log.hpp"
 #include "screen_capture/recorder/files/files.hpp"
 
+#include "framework/testing/log_capture.hpp"
+
 namespace corvane::recorder::testing {
 
 class TempAppData {
@@ -39,31 +41,26 @@ void set_mtime(const std::filesystem::path& path, std::int64_t sec, std::int64_t
 // The byte write_file puts at `offset`.
 std::uint8_t pattern_byte(std::uint64_t offset);
 
-// Collects log records while it lives; restores the fallback sink after.
-class LogCapture {
- public:
-  struct Line {
-    log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogCapture();
-  ~LogCapture();
-  std::vector<Line> lines() const;
-  bool has(log::Level level, const std::string& message) const;
-
- private:
-  mutable std::mutex m_;
-  std::vector<Line> lines_;
-  log::Level previous_;
-};
+using corvane::testing::LogCapture;
 
 class FaultyFs final : public files::FileSystem {
  public:
-  void fail_list(const std::filesystem::path& dir, int code) { std::lock_guard l(m_); list_faults_[dir] = code; }
-  void fail_remove(const std::filesystem::path& path, int code = EBUSY) { std::lock_guard l(m_); remove_faults_[path] = code; }
-  int removals() const { std::lock_guard l(m_); return removals_; }
-  int calls() const { std::lock_guard l(m_); return calls_; }
+  void fail_list(const std::filesystem::path& dir, int code) {
+    std::lock_guard l(m_);
+    list_faults_[dir] = code;
+  }
+  void fail_remove(const std::filesystem::path& path, int code = EBUSY) {
+    std::lock_guard l(m_);
+    remove_faults_[path] = code;
+  }
+  int removals() const {
+    std::lock_guard l(m_);
+    return removals_;
+  }
+  int calls() const {
+    std::lock_guard l(m_);
+    return calls_;
+  }
 
   Result<std::vector<files::DirEntry>, files::FsError> list(const std::filesystem::path& dir) override;
   Result<files::Metadata, files::FsError> symlink_metadata(const std::filesystem::path& path) override;

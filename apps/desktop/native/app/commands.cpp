@@ -1,0 +1,233 @@
+#include "app/commands.hpp"
+
+#include <memory>
+
+#include "app/state.hpp"
+#include "app/updater_facility.hpp"
+#include "framework/args.hpp"
+#include "framework/channel.hpp"
+#include "logs/log_file.hpp"
+#include "popout/popout.hpp"
+#include "screen_capture/capture/sources.hpp"
+#include "screen_capture/capture/x11_service.hpp"
+#include "screen_capture/recorder/commands.hpp"
+#include "screen_capture/system_audio/pulse.hpp"
+
+namespace corvane {
+namespace {
+using fw::Answer;
+using fw::AppHandle;
+using fw::Invoke;
+namespace args = fw::args;
+using Json = nlohmann::ordered_json;
+
+Answer answer(const Result<void>& r) { return r ? Answer::null() : Answer::failure(r.error()); }
+Answer answer(Result<Json> r) { return Answer::from(std::move(r)); }
+
+recorder::Env recorder_env(AppHandle& app) {
+  return recorder::Env{app.state<ScreenRecorderState>(), recorder::files::default_app_data(),
+                       recorder::files::real_file_system()};
+}
+
+system_audio::AudioHost& audio_host() {
+  static const std::unique_ptr<system_audio::AudioHost> host = system_audio::make_pulse_audio_host();
+  return *host;
+}
+
+// The pop-out bridge delivers only when `main` is there to take the event;
+// otherwise the pop-out is told, instead of a success that reached nobody.
+Result<void> forward_to_window(AppHandle& app, std::string_view label, std::string_view event,
+                               const nlohmann::json& payload) {
+  if (!app.window(label)) return fail("no window labelled " + std::string(label) + " is open");
+  if (!app.listens(label, event))
+    return fail("the " + std::string(label) + " window does not listen for '" + std::string(event) + "'");
+  app.events().emit_to(label, event, payload);
+  return {};
+}
+
+Answer update_info(const Result<std::optional<updater::UpdateInfo>>& found) {
+  if (!found) return Answer::failure(found.error());
+  if (!*found) return Answer::null();
+  Json info;
+  info["version"] = (*found)->version;
+  info["notes"] = (*found)->notes ? Json(*(*found)->notes) : Json();
+  return Answer::json(std::move(info));
+}
+
+#define CORVANE_ARG(var, expr) \
+  auto var = (expr);           \
+  if (!var) return fail(var.error())
+
+using M = CommandMode;
+using Decoded = Result<BoundCall>;
+
+// Rows without arguments.
+template <Answer (*Run)(AppHandle&)>
+Decoded plain(AppHandle& app, const Invoke&) {
+  return BoundCall([&app] { return Run(app); });
+}
+
+const std::array<CommandSpec, kCommandCount> kTable = {{
+    {"check_for_update", M::Long, true, false, &plain<[](AppHandle& app) {
+       return update_info(updater::check_for_update(app.state<PendingUpdate>(), update_builder(app)));
+     }>},
+    {"install_update", M::Long, true, false, &plain<&install_update_answer>},
+    {"clear_log_files", M::Async, true, false, &plain<[](AppHandle&) { return answer(logs::clear_log_files()); }>},
+    {"set_recording_active", M::Sync, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(active, args::boolean(c.command, c.args, "active"));
+       return BoundCall([&app, on = *active] {
+         app.state<RecordingActivity>().active.store(on, std::memory_order_seq_cst);
+         return Answer::null();
+       });
+     }},
+    {"popout_emit", M::Sync, false, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(event, args::string(c.command, c.args, "event"));
+       CORVANE_ARG(payload, args::any(c.command, c.args, "payload"));
+       return BoundCall([&app, caller = c.window_label, event = *event, payload = *payload] {
+         // Events travel as plain JSON values; key order carries no meaning there.
+         const nlohmann::json value = nlohmann::json::parse(payload.dump());
+         auto forward = [&app](std::string_view label, std::string_view name, const nlohmann::json& body) {
+           return forward_to_window(app, label, name, body);
+         };
+         return answer(popout::popout_emit(forward, caller, event, value));
+       });
+     }},
+    {"start_system_audio", M::Sync, false, false, &plain<[](AppHandle& app) {
+       return answer(system_audio::start_system_audio(app.state<SystemAudioState>(), audio_host(), app.events()));
+     }>},
+    {"stop_system_audio", M::Sync, false, false,
+     &plain<[](AppHandle& app) { return answer(system_audio::stop_system_audio(app.state<SystemAudioState>())); }>},
+    {"system_audio_permission_granted", M::Sync, false, false,
+     &plain<[](AppHandle&) { return Answer::json(recorder::system_audio_permission_granted()); }>},
+    {"open_screen_recording_settings", M::Sync, false, false, &plain<[](AppHandle&) {
+       recorder::open_screen_recording_settings();
+       return Answer::null();
+     }>},
+    {"list_capture_sources", M::Long, true, false, &plain<[](AppHandle&) {
+       // Each call enumerates afresh on a connection of its own.
+       auto service = capture::make_x11_capture_service();
+       return answer(capture::list_capture_sources_impl(*service));
+     }>},
+    {"list_audio_input_devices", M::Async, true, false,
+     &plain<[](AppHandle&) { return answer(recorder::list_audio_input_devices()); }>},
+    {"start_screen_recording", M::Async, true, true,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(raw, args::any(c.command, c.args, "options"));
+       auto options = recorder::decode_start_options(*raw);
+       if (!options) return fail(fw::invalid_argument(c.command, "options", options.error()));
+       CORVANE_ARG(preview, fw::channel_arg(c.command, c.args, "preview", c.window_label));
+       // No capture engine here: the preview channel is released unused.
+       return BoundCall([&app, opts = *options] {
+         auto r = recorder::start_screen_recording(recorder_env(app), opts);
+         return r ? Answer::null() : Answer::failure(r.error().to_json());
+       });
+     }},
+    {"pause_screen_recording", M::Async, true, false,
+     &plain<[](AppHandle& app) { return answer(recorder::pause_screen_recording(app.state<ScreenRecorderState>())); }>},
+    {"resume_screen_recording", M::Async, true, false, &plain<[](AppHandle& app) {
+       return answer(recorder::resume_screen_recording(app.state<ScreenRecorderState>()));
+     }>},
+    {"finish_screen_recording", M::Async, true, false, &plain<[](AppHandle& app) {
+       return answer(recorder::finish_screen_recording(app.state<ScreenRecorderState>()));
+     }>},
+    {"cancel_screen_recording", M::Async, true, false,
+     &plain<[](AppHandle& app) { return answer(recorder::cancel_screen_recording(recorder_env(app))); }>},
+    {"screen_recording_active", M::Async, true, false, &plain<[](AppHandle& app) {
+       return answer(recorder::screen_recording_active(app.state<ScreenRecorderState>()));
+     }>},
+    {"screen_recording_elapsed_ms", M::Async, true, false, &plain<[](AppHandle& app) {
+       return answer(recorder::screen_recording_elapsed_ms(app.state<ScreenRecorderState>()));
+     }>},
+    {"acknowledge_preview_frame", M::Async, true, false, &plain<[](AppHandle& app) {
+       return answer(recorder::acknowledge_preview_frame(app.state<ScreenRecorderState>()));
+     }>},
+    {"set_screen_recording_preview_enabled", M::Async, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(enabled, args::boolean(c.command, c.args, "enabled"));
+       return BoundCall([&app, on = *enabled] {
+         return answer(recorder::set_screen_recording_preview_enabled(app.state<ScreenRecorderState>(), on));
+       });
+     }},
+    {"list_recording_files", M::Async, true, false,
+     &plain<[](AppHandle& app) { return answer(recorder::list_recording_files(recorder_env(app))); }>},
+    {"read_recording_chunk", M::Async, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(id, args::string(c.command, c.args, "recordingId"));
+       CORVANE_ARG(offset, args::unsigned64(c.command, c.args, "offset"));
+       CORVANE_ARG(length, args::unsigned64(c.command, c.args, "length"));
+       return BoundCall([&app, id = *id, offset = *offset, length = *length] {
+         auto r = recorder::read_recording_chunk(recorder_env(app), id, offset, length);
+         return r ? Answer::bytes(std::move(r).value()) : Answer::failure(r.error());
+       });
+     }},
+    {"probe_recording", M::Async, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(id, args::string(c.command, c.args, "recordingId"));
+       CORVANE_ARG(skip, args::boolean(c.command, c.args, "skipDuration"));
+       return BoundCall(
+           [&app, id = *id, skip = *skip] { return answer(recorder::probe_recording(recorder_env(app), id, skip)); });
+     }},
+    {"delete_recording_file", M::Async, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(id, args::string(c.command, c.args, "recordingId"));
+       return BoundCall([&app, id = *id] { return answer(recorder::delete_recording_file(recorder_env(app), id)); });
+     }},
+    {"delete_all_recording_files", M::Async, true, false,
+     &plain<[](AppHandle& app) { return answer(recorder::delete_all_recording_files(recorder_env(app))); }>},
+    {"sweep_stale_recordings", M::Async, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(keep, args::string_list(c.command, c.args, "keepRecordingIds"));
+       return BoundCall(
+           [&app, keep = *keep] { return answer(recorder::sweep_stale_recordings(recorder_env(app), keep)); });
+     }},
+}};
+
+#undef CORVANE_ARG
+
+// Decode, then the guard for guarded rows, then the module call.
+Answer run(const CommandSpec& spec, AppHandle& app, const Invoke& call) {
+  auto bound = spec.decode(app, call);
+  if (!bound) return Answer::failure(bound.error());
+  if (spec.guarded) {
+    if (auto ok = ensure_main_window(call.window_label); !ok) {
+      if (spec.failure_records) return Answer::failure(Json{{"kind", "failed"}, {"message", ok.error()}});
+      return Answer::failure(ok.error());
+    }
+  }
+  return (*bound)();
+}
+
+}  // namespace
+
+const std::array<CommandSpec, kCommandCount>& command_table() { return kTable; }
+
+bool dispatch_command(AppHandle& app, Invoke& call) {
+  const CommandSpec* spec = nullptr;
+  for (const auto& s : kTable) {
+    if (s.name == call.command) {
+      spec = &s;
+      break;
+    }
+  }
+  if (!spec) return false;
+  if (spec->mode == CommandMode::Sync) {
+    call.responder.respond(run(*spec, app, call));
+    return true;
+  }
+  // The whole call moves into one task; nobody waits for it.
+  auto& pool = spec->mode == CommandMode::Long ? app.long_workers() : app.workers();
+  pool.spawn([&app, spec, task = std::make_shared<Invoke>(std::move(call))] {
+    task->responder.respond(run(*spec, app, *task));
+  });
+  return true;
+}
+
+Result<void> ensure_main_window(std::string_view caller) {
+  if (caller == kMainLabel) return {};
+  return fail("This command may only be invoked from the '" + std::string(kMainLabel) + "' window, not '" +
+              std::string(caller) + "'.");
+}
+
+}  // namespace corvane

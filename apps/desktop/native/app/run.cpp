@@ -1,0 +1,124 @@
+#include "app/run.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+
+#include "app/commands.hpp"
+#include "app/state.hpp"
+#include "common/log.hpp"
+#include "common/paths.hpp"
+#include "framework/deep_link.hpp"
+#include "framework/single_instance.hpp"
+#include "logs/log_file.hpp"
+#include "platform/facilities.hpp"
+#include "screen_capture/recorder/exit.hpp"
+
+namespace corvane {
+namespace {
+constexpr std::size_t kConfigStack = 8u * 1024 * 1024;
+
+struct ConfigJob {
+  assets::AssetTable assets;
+  std::optional<config::AppContext> context;
+  bool panicked = false;
+};
+
+void* build_config(void* data) {
+  auto* job = static_cast<ConfigJob*>(data);
+  try {
+    job->context = config::build_app_context(std::move(job->assets));
+  } catch (...) {
+    job->panicked = true;
+  }
+  return nullptr;
+}
+}  // namespace
+
+Result<config::AppContext> build_context_on_thread(assets::AssetTable assets) {
+  ConfigJob job{std::move(assets), std::nullopt, false};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kConfigStack);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, &build_config, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0)
+    return fail(std::string("cannot create the configuration thread with an 8 MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (job.panicked || !job.context) return fail("creating the application context panicked");
+  return std::move(*job.context);
+}
+
+fw::Builder make_builder(std::filesystem::path instance_dir) {
+  fw::Builder builder;
+  builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&on_second_instance, std::move(instance_dir)));
+  builder.plugin(std::make_unique<fw::DeepLinkPlugin>());
+  for (auto& p : platform_plugins()) builder.plugin(std::move(p));
+  add_platform_commands(builder);
+  builder.manage<SystemAudioState>();
+  builder.manage<ScreenRecorderState>();
+  builder.manage<PendingUpdate>();
+  builder.manage<RecordingActivity>();
+  builder.invoke_handler(&dispatch_command);
+  builder.setup(&setup_app);
+  return builder;
+}
+
+fw::Context make_context(const config::AppContext& ctx, std::vector<std::string> args, std::string cwd) {
+  fw::Context c;
+  const auto& cfg = ctx.config;
+  c.info = {cfg.identity.product_name, cfg.identity.version, cfg.identity.identifier};
+  c.windows = cfg.windows;
+  for (const auto& [name, block] : cfg.plugins) c.plugin_config[name] = nlohmann::json(block);
+  c.app_protocol = make_app_protocol(ctx);
+  c.access_check = platform::access_check(ctx.command_authority);
+  // `run` refuses to start without it; never a shared folder instead.
+  const auto data = paths::app_data_dir().value_or(std::filesystem::path());
+  c.host.app_name = cfg.identity.product_name;
+  c.host.version = cfg.identity.version;
+  if (!data.empty()) {
+    c.host.data_dir = data / "webview" / "data";
+    c.host.cache_dir = data / "webview" / "cache";
+  }
+#ifndef NDEBUG
+  c.host.devtools = true;
+#endif
+  for (const auto& a : args)
+    if (a == "--automation") c.host.automation = true;
+  c.host.icon_rgba = ctx.default_window_icon.rgba;
+  c.host.icon_width = ctx.default_window_icon.width;
+  c.host.icon_height = ctx.default_window_icon.height;
+  c.args = std::move(args);
+  c.cwd = std::move(cwd);
+  return c;
+}
+
+Result<void> setup_app(fw::AppHandle& app) {
+  if (fw::Window* main = app.window("main")) (void)main->set_decorations(false);
+  return setup_log_facility(app);
+}
+
+Result<void> setup_log_facility(fw::AppHandle&) {
+  const auto dir = paths::log_dir();
+  if (!dir) return fail("Cannot resolve the log directory: neither XDG_DATA_HOME nor HOME is an absolute path");
+  return logs::install_log_file(*dir);
+}
+
+void on_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
+  // The recorder's finaliser does its work on the first of the two events.
+  if (event.kind == fw::RunEvent::Kind::ExitRequested || event.kind == fw::RunEvent::Kind::Exit)
+    recorder::on_run_event_exit(app.state<ScreenRecorderState>());
+}
+
+void on_second_instance(fw::AppHandle& app, std::vector<std::string> args, std::string) {
+  if (auto* deep_link = static_cast<fw::DeepLinkPlugin*>(app.plugin("deep-link"))) deep_link->handle_args(app, args);
+  if (fw::Window* main = app.window("main")) (void)main->set_focus();
+}
+
+}  // namespace corvane

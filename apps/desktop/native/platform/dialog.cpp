@@ -1,0 +1,136 @@
+// The dialog facility: message and file dialogs of the window system.
+#include "common/log.hpp"
+#include "framework/url.hpp"
+#include "platform/args.hpp"
+#include "platform/facilities.hpp"
+#include "platform/plugin_support.hpp"
+#include "platform/resources.hpp"
+
+namespace corvane::platform {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+using J = nlohmann::ordered_json;
+
+Result<FileDialog> file_dialog(const fw::Invoke& call) {
+  const J& o = cmdargs::options(call);
+  FileDialog d;
+  auto text = [&](const char* key, std::string& into) -> Result<void> {
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null()) return {};
+    if (!it->is_string()) return fail(fw::invalid_argument(call.command, key, "expected a string"));
+    into = it->get<std::string>();
+    return {};
+  };
+  auto flag = [&](const char* key, bool& into) -> Result<void> {
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null()) return {};
+    if (!it->is_boolean()) return fail(fw::invalid_argument(call.command, key, "expected a boolean"));
+    into = it->get<bool>();
+    return {};
+  };
+  for (auto r : {text("title", d.title), text("defaultPath", d.default_path), flag("multiple", d.multiple),
+                 flag("directory", d.directory)})
+    if (!r) return fail(r.error());
+  if (auto f = o.find("filters"); f != o.end() && !f->is_null()) {
+    if (!f->is_array()) return fail(fw::invalid_argument(call.command, "filters", "expected an array"));
+    for (const auto& item : *f) {
+      if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("extensions") ||
+          !item["extensions"].is_array())
+        return fail(fw::invalid_argument(call.command, "filters", "expected {name, extensions}"));
+      FileFilter filter{item["name"].get<std::string>(), {}};
+      for (const auto& e : item["extensions"]) {
+        if (!e.is_string()) return fail(fw::invalid_argument(call.command, "filters", "extensions are strings"));
+        filter.extensions.push_back(e.get<std::string>());
+      }
+      d.filters.push_back(std::move(filter));
+    }
+  }
+  return d;
+}
+
+class DialogPlugin : public fw::Plugin {
+ public:
+  explicit DialogPlugin(std::shared_ptr<Dialogs> dialogs) : dialogs_(std::move(dialogs)) {}
+  std::string name() const override { return "dialog"; }
+
+  Result<fw::PluginInit> initialize(fw::AppHandle& app, const nlohmann::json&) override {
+    if (!dialogs_) dialogs_ = app.host().dialogs();
+    app.add_command("plugin:dialog|message", [this](fw::AppHandle& app, fw::Invoke call) {
+      if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
+      const J& o = cmdargs::options(call);
+      MessageDialog m;
+      auto msg = o.find("message");
+      if (msg == o.end() || !msg->is_string())
+        return call.responder.fail(fw::invalid_argument(call.command, "message", "expected a string"));
+      m.message = msg->get<std::string>();
+      if (auto t = o.find("title"); t != o.end() && t->is_string()) m.title = t->get<std::string>();
+      if (auto k = o.find("kind"); k != o.end() && k->is_string()) {
+        m.kind = k->get<std::string>();
+        if (m.kind != "info" && m.kind != "warning" && m.kind != "error")
+          return call.responder.fail(fw::invalid_argument(call.command, "kind", "expected info, warning or error"));
+      }
+      if (auto b = o.find("buttons"); b != o.end() && !b->is_null()) {
+        if (b->is_string() && *b == "OkCancel") {
+          m.buttons = {"Ok", "Cancel"};
+        } else if (b->is_string() && *b == "YesNo") {
+          m.buttons = {"Yes", "No"};
+        } else if (b->is_string() && *b == "Ok") {
+          m.buttons = {"Ok"};
+        } else if (b->is_array() && !b->empty() && b->size() <= 3) {
+          m.buttons.clear();
+          for (const auto& label : *b) {
+            if (!label.is_string())
+              return call.responder.fail(fw::invalid_argument(call.command, "buttons", "labels are strings"));
+            m.buttons.push_back(label.get<std::string>());
+          }
+        } else {
+          return call.responder.fail(
+              fw::invalid_argument(call.command, "buttons", "expected Ok, OkCancel, YesNo or labels"));
+        }
+      }
+      auto buttons = m.buttons;
+      auto shared = std::make_shared<fw::Invoke>(std::move(call));
+      dialogs_->message(app.window(shared->window_label), m, [shared, buttons](std::optional<std::size_t> chosen) {
+        // The affirmative button's label, another's, or null when dismissed.
+        if (chosen && *chosen < buttons.size()) {
+          shared->responder.ok(buttons[*chosen]);
+        } else {
+          shared->responder.ok(nullptr);
+        }
+      });
+    });
+    app.add_command("plugin:dialog|open", [this](fw::AppHandle& app, fw::Invoke call) {
+      if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
+      auto d = file_dialog(call);
+      if (!d) return call.responder.fail(d.error());
+      bool multiple = d->multiple;
+      auto shared = std::make_shared<fw::Invoke>(std::move(call));
+      dialogs_->open(app.window(shared->window_label), *d, [shared, multiple](std::vector<std::string> picked) {
+        if (picked.empty()) return shared->responder.ok(nullptr);
+        shared->responder.ok(multiple ? json(picked) : json(picked.front()));
+      });
+    });
+    app.add_command("plugin:dialog|save", [this](fw::AppHandle& app, fw::Invoke call) {
+      if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
+      auto d = file_dialog(call);
+      if (!d) return call.responder.fail(d.error());
+      auto shared = std::make_shared<fw::Invoke>(std::move(call));
+      dialogs_->save(app.window(shared->window_label), *d, [shared](std::optional<std::string> picked) {
+        shared->responder.ok(picked ? json(*picked) : json(nullptr));
+      });
+    });
+    return fw::PluginInit::Continue;
+  }
+
+ private:
+  std::shared_ptr<Dialogs> dialogs_;
+};
+
+// ---- file system ----
+
+}  // namespace
+
+std::unique_ptr<fw::Plugin> Facilities::dialog() { return std::make_unique<DialogPlugin>(options_.dialogs); }
+
+}  // namespace corvane::platform
