@@ -34,7 +34,17 @@ async function main() {
   const tourActive = (page) => page.evaluate(() => document.body.dataset.tourActive === "true");
   const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
   /** Stops the page's clock where it stands; only runFor moves it on. */
-  const pauseClock = async (page) => page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+  // The page's time is read in one call and the pause set in another; on a loaded machine the page
+  // may pass that moment in between, so read it again rather than fail.
+  const pauseClock = async (page) => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+      } catch (error) {
+        if (attempt >= 5 || !String(error).includes("fast-forward to the past")) throw error;
+      }
+    }
+  };
 
   try {
     await test("the first dashboard visit offers the tour after 800 ms, once", async () => {
