@@ -1,31 +1,10 @@
-// The library's entry: its declaration for the shell, and what other areas may use.
-import { FRAME_DIALOG, type AreaDeclaration, type TourConditionValues } from "@shell/areas/contract";
-import { libraryRoutes } from "./routes";
-import { useSessionStore } from "./sessions/sessionStore";
-import { useActiveFolders, useFolderStore, useSharedFolders } from "./sessions/folderStore";
-import { clearSessionPrefetch } from "./sessions/prefetch";
-import { CreateFolderDialog } from "./folders/CreateFolderDialog";
-
-function useFolderTourConditions(): TourConditionValues {
-  return { hasFolders: useActiveFolders().folders.length > 0, hasSharedFolders: useSharedFolders().folders.length > 0 };
-}
-
-export const libraryArea = {
-  name: "library",
-  routes: libraryRoutes,
-  wipeSteps: [
-    { name: "sessions", run: () => useSessionStore.getState().reset() },
-    { name: "folders", run: () => useFolderStore.getState().reset() },
-    { name: "session prefetch cache", run: () => clearSessionPrefetch() },
-  ],
-  tourTargets: ["sessions-table", "record-button", "upload-button", "folders-section", "shared-folders-section", "folder-dialog", "archive-list", "archive-view-toggle", "archive-search"],
-  frame: {
-    dialogs: [{ id: FRAME_DIALOG.createFolder, component: CreateFolderDialog }],
-    useTourConditions: useFolderTourConditions,
-  },
-} satisfies AreaDeclaration;
-
+// The library's entry: what other areas may use (the declaration for the shell is in area.ts).
+export { libraryArea } from "./area";
 
 // The reading voice dialog, also used by the study assistant.
-export { ReadingVoiceDialog, type ReadingVoiceDialogProps, type ReadingVoiceOption } from "./settings/ReadingVoiceDialog";
+export {
+  ReadingVoiceDialog,
+  type ReadingVoiceDialogProps,
+  type ReadingVoiceOption,
+} from "./settings/ReadingVoiceDialog";
 export { getSession, listNoteTakerSessions } from "./sessions/sessionsApi";

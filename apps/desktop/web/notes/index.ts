@@ -1,9 +1,5 @@
-// The notes area's entry: its declaration for the shell, and what other areas may use.
-import type { AreaDeclaration } from "@shell/areas/contract";
-
-export const notesArea = {
-  name: "notes",
-} satisfies AreaDeclaration;
+// The notes area's entry: what other areas may use (the declaration for the shell is in area.ts).
+export { notesArea } from "./area";
 export { OrderStatusSets } from "./proNotes/orderStatus";
 
 // What other areas may use: the study assistant.

@@ -4,7 +4,10 @@ import { useReadingVoiceStore } from "@shell/stores/readingVoiceStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 
 const apiRequest = vi.hoisted(() => vi.fn());
-vi.mock("@shell/api/client", () => ({ apiRequest }));
+vi.mock("@shell/api/client", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@shell/api/client")>()),
+  apiRequest,
+}));
 
 import { displayLanguageLabel, useStudyAssistantBindings } from "./StudyAssistantHost";
 

@@ -1,14 +1,7 @@
-// The session viewer's entry: its declaration for the shell, and what other areas may use.
-import type { AreaDeclaration } from "@shell/areas/contract";
-import { sessionRoutes } from "./routes";
-import { SESSION_WIPE_STEPS } from "./wipe";
+// The session viewer's entry: what other areas may use (the declaration for the shell is in area.ts).
+import { lazy } from "react";
 
-export const sessionArea = {
-  name: "session",
-  routes: sessionRoutes,
-  wipeSteps: SESSION_WIPE_STEPS,
-  tourTargets: ["session-header", "session-panels"],
-} satisfies AreaDeclaration;
+export { sessionArea } from "./area";
 
 export {
   getSessionDetail,
@@ -22,3 +15,6 @@ export {
   type TranscriptWord,
 } from "./api/sessionMedia";
 export { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from "./supplementary/heic";
+// The viewer brings the PDF renderer, so it loads when first drawn, not with this entry.
+export const PdfViewer = lazy(() => import("./document/PdfViewer").then((m) => ({ default: m.PdfViewer })));
+export { createLocalPdfUrl, revokeLocalPdfUrl } from "./document/localPdf";

@@ -85,7 +85,8 @@ TEST(AppContext, ALocalServiceOriginIsAddedWhereThePagesReachTheService) {
     for (std::size_t i = 0; i < release.size(); ++i) {
       bool widened = release[i].starts_with("connect-src ") || release[i].starts_with("img-src ") ||
                      release[i].starts_with("media-src ");
-      std::string ws = release[i].starts_with("connect-src ") ? std::string(" ws://") + (std::strchr(origin, '/') + 2) : "";
+      std::string ws =
+          release[i].starts_with("connect-src ") ? std::string(" ws://") + (std::strchr(origin, '/') + 2) : "";
       EXPECT_EQ(local[i], widened ? release[i] + " " + origin + ws : release[i]);
     }
   }

@@ -127,7 +127,9 @@ test('fresh start: one undecorated 1280x800 window labelled main, the release po
     assert.equal(blocked, 'https://example.com/injected.js');
     const d = directives(policy);
     assert.deepEqual(d.get('default-src'), ["'self'"]);
-    assert.deepEqual(d.get('connect-src'), ["'self'", 'ipc:', 'http://ipc.localhost', 'https:', 'wss:', origin]);
+    // The collaboration and speech sockets of the local service share its port.
+    const socketOrigin = origin.replace(/^http:/, 'ws:');
+    assert.deepEqual(d.get('connect-src'), ["'self'", 'ipc:', 'http://ipc.localhost', 'https:', 'wss:', origin, socketOrigin]);
     assert.deepEqual(d.get('img-src'), ["'self'", 'data:', 'blob:', 'https:', origin]);
     assert.deepEqual(d.get('media-src'), ["'self'", 'blob:', 'data:', 'https:', origin]);
     assert.deepEqual(d.get('object-src'), ["'none'"]);

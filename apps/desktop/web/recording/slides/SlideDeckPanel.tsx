@@ -1,6 +1,6 @@
 // The slides pane of the recording view: pick a deck, name it, watch it
 // convert, and follow it in the PDF viewer.
-import { useId, useImperativeHandle, useRef, useState, type Ref } from "react";
+import { Suspense, useId, useImperativeHandle, useRef, useState, type Ref } from "react";
 import { FileWarningIcon, PresentationIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { FormDialog } from "@shell/feedback/FormDialog";
@@ -8,7 +8,7 @@ import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
 import { Label } from "@shell/ui/label";
 import { Spinner } from "@shell/ui/spinner";
-import { PdfViewer } from "../../session/document";
+import { PdfViewer } from "../../session";
 import { formatMegabytes, SLIDE_FILE_ACCEPT, SLIDES_MAX_BYTES, splitFileName, type SlideDeckStatus } from "./slides";
 
 export interface SlideDeckPanelHandle {
@@ -47,10 +47,19 @@ export function SlideDeckPanel({ status, pdfUrl, fileName, onPickFile, ref }: Sl
   );
 
   let body;
-  if (status === "ready" && pdfUrl) body = <PdfViewer key={pdfUrl} pdfUrl={pdfUrl} />;
+  if (status === "ready" && pdfUrl)
+    body = (
+      <Suspense fallback={null}>
+        <PdfViewer key={pdfUrl} pdfUrl={pdfUrl} />
+      </Suspense>
+    );
   else if (status === "converting") {
     body = (
-      <div role="status" aria-live="polite" className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center">
+      <div
+        role="status"
+        aria-live="polite"
+        className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center"
+      >
         <Spinner className="size-10" />
         <p className="font-medium">{t("recording.convertingSlides")}</p>
         <p className="max-w-full truncate text-sm text-muted-foreground">{fileName}</p>
@@ -124,7 +133,11 @@ export function SlideDeckPanel({ status, pdfUrl, fileName, onPickFile, ref }: Sl
           <Label htmlFor={fieldId}>{t("recording.slidesNameLabel")}</Label>
           <div className="flex items-center gap-2">
             <Input id={fieldId} value={name} onChange={(e) => setName(e.target.value)} autoFocus />
-            {extension && <span className="text-sm text-muted-foreground" data-testid="slide-extension">{extension}</span>}
+            {extension && (
+              <span className="text-sm text-muted-foreground" data-testid="slide-extension">
+                {extension}
+              </span>
+            )}
           </div>
         </div>
       </FormDialog>

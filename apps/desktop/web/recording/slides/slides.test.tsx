@@ -14,7 +14,9 @@ import {
   useSlideDeck,
 } from ".";
 
-vi.mock("../../session/document", () => ({ PdfViewer: ({ pdfUrl }: { pdfUrl: string }) => <div data-testid="viewer">{pdfUrl}</div> }));
+vi.mock("../../session/document/PdfViewer", () => ({
+  PdfViewer: ({ pdfUrl }: { pdfUrl: string }) => <div data-testid="viewer">{pdfUrl}</div>,
+}));
 
 let standin: Standin;
 beforeAll(async () => {
@@ -40,10 +42,13 @@ beforeEach(async () => {
   vi.stubGlobal("fetch", async (input: RequestInfo | URL, init?: RequestInit) =>
     realFetch(input, init?.body instanceof Blob ? { ...init, body: await bytesOf(init.body) } : init),
   );
-  vi.stubGlobal("URL", Object.assign(URL, {
-    createObjectURL: (b: Blob) => `blob:test/${urls.made.push(b)}`,
-    revokeObjectURL: (u: string) => void urls.revoked.push(u),
-  }));
+  vi.stubGlobal(
+    "URL",
+    Object.assign(URL, {
+      createObjectURL: (b: Blob) => `blob:test/${urls.made.push(b)}`,
+      revokeObjectURL: (u: string) => void urls.revoked.push(u),
+    }),
+  );
 });
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -75,7 +80,12 @@ describe("slide files", () => {
   });
 
   it("formats sizes in megabytes with one decimal", () => {
-    expect([0, 13_107_200, 47_185_920, 47_185_921].map(formatMegabytes)).toEqual(["0.0 MB", "12.5 MB", "45.0 MB", "45.0 MB"]);
+    expect([0, 13_107_200, 47_185_920, 47_185_921].map(formatMegabytes)).toEqual([
+      "0.0 MB",
+      "12.5 MB",
+      "45.0 MB",
+      "45.0 MB",
+    ]);
   });
 
   it("names a picked file from the field, keeping the picked File when nothing changed", () => {
@@ -108,11 +118,14 @@ describe("converting", () => {
     expect(new TextDecoder().decode((await pdf.arrayBuffer()).slice(0, 5))).toBe("%PDF-");
   });
 
-  it.each(["../../etc/passwd.pptx", "a\u0001b\nc.docx", `${"x".repeat(300)}.odp`, "50%?&#.ppt"])("encodes the hostile name %j", async (name) => {
-    await convertSlidesToPdf(file(name));
-    expect(converts().at(-1)!.search).toBe(`?fileName=${encodeURIComponent(name)}`);
-    expect(converts().at(-1)!.status).toBe(200);
-  });
+  it.each(["../../etc/passwd.pptx", "a\u0001b\nc.docx", `${"x".repeat(300)}.odp`, "50%?&#.ppt"])(
+    "encodes the hostile name %j",
+    async (name) => {
+      await convertSlidesToPdf(file(name));
+      expect(converts().at(-1)!.search).toBe(`?fileName=${encodeURIComponent(name)}`);
+      expect(converts().at(-1)!.status).toBe(200);
+    },
+  );
 
   it("opens a PDF locally and refuses an unsupported file, both without a request", async () => {
     const pdf = file("scan.pdf");
@@ -247,11 +260,14 @@ describe("SlideDeckPanel", () => {
     ["converting", null, "Converting slides..."],
     ["error", null, "The slides could not be converted. Try another file."],
     ["ready", "blob:deck", "blob:deck"],
-  ] as const)("shows the %s state", (status, pdfUrl, text) => {
+  ] as const)("shows the %s state", async (status, pdfUrl, text) => {
     render(<SlideDeckPanel status={status} pdfUrl={pdfUrl} fileName="Lecture 1.pptx" onPickFile={() => {}} />);
+    // The viewer itself loads on first use.
+    if (status === "ready") await screen.findByTestId("viewer");
     expect(document.body).toHaveTextContent(text);
     if (status === "converting") expect(screen.getByRole("status")).toHaveTextContent("Lecture 1.pptx");
-    if (status === "error") expect(screen.getByRole("alert")).toContainElement(screen.getByRole("button", { name: "Choose slides" }));
+    if (status === "error")
+      expect(screen.getByRole("alert")).toContainElement(screen.getByRole("button", { name: "Choose slides" }));
   });
 
   it("converts end to end: notes.txt arriving anyway ends in the error state without a request", async () => {

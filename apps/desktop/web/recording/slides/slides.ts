@@ -2,7 +2,7 @@
 // by the service, PDF files are shown as they are.
 import { apiPostBlob } from "@shell/api/client";
 import { createLogger } from "@shell/lib/logger";
-import { createLocalPdfUrl } from "../../session/document/localPdf";
+import { createLocalPdfUrl } from "../../session";
 
 const log = createLogger("Slides");
 
@@ -33,7 +33,8 @@ const endsWithAny = (name: string, endings: readonly string[]) => {
 };
 
 export const isPdfFileName = (name: string): boolean => endsWithAny(name, [PDF_ENDING]);
-export const isSupportedSlideFile = (name: string): boolean => endsWithAny(name, [...CONVERTED_SLIDE_ENDINGS, PDF_ENDING]);
+export const isSupportedSlideFile = (name: string): boolean =>
+  endsWithAny(name, [...CONVERTED_SLIDE_ENDINGS, PDF_ENDING]);
 
 /** The extension is the text from the last "." on; a leading dot alone is not one. */
 export function splitFileName(name: string): { stem: string; extension: string } {
@@ -51,7 +52,11 @@ export async function convertSlidesToPdf(file: File): Promise<string> {
   if (!isSupportedSlideFile(file.name)) throw new Error(`Unsupported slide file type: ${file.name}`);
   if (isPdfFileName(file.name)) return createLocalPdfUrl(file);
   log.info(`Converting "${file.name}" (${file.size} bytes) to PDF on the server`);
-  const pdf = await apiPostBlob(`/self/slides/convert?fileName=${encodeURIComponent(file.name)}`, file, "application/octet-stream");
+  const pdf = await apiPostBlob(
+    `/self/slides/convert?fileName=${encodeURIComponent(file.name)}`,
+    file,
+    "application/octet-stream",
+  );
   return createLocalPdfUrl(pdf.type === "application/pdf" ? pdf : new Blob([pdf], { type: "application/pdf" }));
 }
 

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { createLogger } from "@shell/lib/logger";
-import { revokeLocalPdfUrl } from "../../session/document/localPdf";
+import { revokeLocalPdfUrl } from "../../session";
 import { isSupportedSlideFile, type SlideDeckStatus } from "./slides";
 
 const log = createLogger("Slides");
@@ -17,7 +17,12 @@ export interface SlideDeck {
 
 /** The deck state of a recording; `convert` turns a picked file into a PDF object URL. */
 export function useSlideDeck(convert?: (file: File) => Promise<string>): SlideDeck {
-  const [state, setState] = useState<Omit<SlideDeck, "convertFile">>({ status: "idle", pdfUrl: null, fileName: "", file: null });
+  const [state, setState] = useState<Omit<SlideDeck, "convertFile">>({
+    status: "idle",
+    pdfUrl: null,
+    fileName: "",
+    file: null,
+  });
   const url = useRef<string | null>(null);
   // The latest pick wins: an earlier conversion that finishes later is dropped.
   const pick = useRef(0);

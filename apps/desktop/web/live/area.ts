@@ -1,0 +1,32 @@
+// What this area declares to the shell. The app root imports only this file, so
+// the page's first script does not carry what the area offers other areas.
+import { useEffect } from "react";
+import type { AreaDeclaration } from "@shell/areas/contract";
+import { useAuthStore } from "@shell/auth/authStore";
+import { isNoteTaker } from "@shell/preferences/roles";
+import { liveRoutes } from "./routes";
+import { LIVE_WIPE_STEPS } from "./wipe";
+import { useNoteTakerStore } from "./notetaker/noteTakerStore";
+
+/** Assigned note-taking work puts the frame in note-taker mode. */
+const useAssignedNoteTakerWork = () => useNoteTakerStore((s) => s.hasAssignedSessions === true);
+
+/** Asks once per sign-in whether a user who is not a note-taker by role has assigned work. */
+function useNoteTakerRefresh(): void {
+  const user = useAuthStore((s) => s.user);
+  const byRole = isNoteTaker(user);
+  const userId = user?.id;
+  useEffect(() => {
+    if (!byRole && userId) void useNoteTakerStore.getState().refresh();
+  }, [byRole, userId]);
+}
+
+export const liveArea = {
+  name: "live",
+  routes: liveRoutes,
+  wipeSteps: LIVE_WIPE_STEPS,
+  frame: {
+    effects: [useNoteTakerRefresh],
+    flags: { useNoteTakerMode: useAssignedNoteTakerWork },
+  },
+} satisfies AreaDeclaration;

@@ -1,0 +1,7 @@
+// What this area declares to the shell. The app root imports only this file, so
+// the page's first script does not carry what the area offers other areas.
+import type { AreaDeclaration } from "@shell/areas/contract";
+
+export const notesArea = {
+  name: "notes",
+} satisfies AreaDeclaration;

@@ -1,0 +1,34 @@
+// What this area declares to the shell. The app root imports only this file, so
+// the page's first script does not carry what the area offers other areas.
+import type { AreaDeclaration } from "@shell/areas/contract";
+import { recordingRoutes } from "./routes";
+import { RECORDING_WIPE_STEPS } from "./wipe";
+import { useRecordingActivityStore } from "./stores/recordingActivityStore";
+import { resetBackgroundRecording } from "./background/backgroundRecording";
+import {
+  uploadsHoldSignOut,
+  useBackgroundRecording,
+  usePendingRecoveryCount,
+  useRecordingActivityMirror,
+} from "./signals";
+
+export const recordingArea = {
+  name: "recording",
+  routes: recordingRoutes,
+  wipeSteps: RECORDING_WIPE_STEPS,
+  resetHooks: [resetBackgroundRecording],
+  tourTargets: [
+    "recording-controls",
+    "recording-toggle",
+    "recording-discard",
+    "discard-confirm-button",
+    "upload-drop-zone",
+  ],
+  frame: {
+    flags: { useBackgroundRecording },
+    usePendingRecoveryCount,
+  },
+  appEffects: [useRecordingActivityMirror],
+  recordingActivity: useRecordingActivityStore,
+  signOutHolds: [uploadsHoldSignOut],
+} satisfies AreaDeclaration;
