@@ -12,6 +12,8 @@ run() {
 run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$(nproc)" --timeout 300
 run "stand-in service (node test)" bash -c "cd '$here/standin' && node --test test/*.test.js"
 run "web (lint: import boundaries, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
+run "stand-in (lint)" bash -c "cd '$here/standin' && npx eslint ."
+run "web and stand-in (format: prettier --check)" bash -c "cd '$here' && apps/desktop/web/node_modules/.bin/prettier --check apps/desktop/web standin"
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run"
 run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
 run "web (shell pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:shell"

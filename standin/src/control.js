@@ -88,7 +88,9 @@ export function createControl() {
     },
     requests(filter = {}) {
       return log.filter(
-        (e) => (!filter.method || e.method === filter.method.toUpperCase()) && (!filter.path || matcher(filter.path)(e.path)),
+        (e) =>
+          (!filter.method || e.method === filter.method.toUpperCase()) &&
+          (!filter.path || matcher(filter.path)(e.path)),
       );
     },
     clearRequests() {

@@ -10,15 +10,26 @@ export class HttpError extends Error {
   }
 }
 
-export const ok = (data, meta) => ({ status: 200, body: meta === undefined ? { status: "success", data } : { status: "success", data, meta } });
+export const ok = (data, meta) => ({
+  status: 200,
+  body: meta === undefined ? { status: "success", data } : { status: "success", data, meta },
+});
 export const created = (data) => ({ status: 201, body: { status: "success", data } });
 export const noContent = () => ({ status: 204 });
 
-export const errorBody = (status, message, code, extra = {}) => ({ status: "error", statusCode: status, message, error: message, code, ...extra });
+export const errorBody = (status, message, code, extra = {}) => ({
+  status: "error",
+  statusCode: status,
+  message,
+  error: message,
+  code,
+  ...extra,
+});
 
 export const badRequest = (message, code = "BAD_REQUEST") => new HttpError(400, message, code);
 export const notFound = (what = "Resource") => new HttpError(404, `${what} not found`, "NOT_FOUND");
-export const forbidden = (message = "You do not have access to this resource") => new HttpError(403, message, "FORBIDDEN");
+export const forbidden = (message = "You do not have access to this resource") =>
+  new HttpError(403, message, "FORBIDDEN");
 export const unauthorized = (message = "Unauthorized", code = "UNAUTHORIZED") => new HttpError(401, message, code);
 export const conflict = (message, code = "CONFLICT") => new HttpError(409, message, code);
 

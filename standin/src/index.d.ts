@@ -114,6 +114,9 @@ export function createStandin(options?: StandinOptions): Standin;
 export function startStandin(options?: StandinOptions): Promise<Standin>;
 export const DEFAULT_TTLS: { accessTtlMs: number; refreshTtlMs: number };
 export const DEFAULT_BASE_PATH: string;
-export const DEMO_USERS: Record<"student" | "instructor" | "notetaker", { email: string; firstName: string; lastName: string; role: string }>;
+export const DEMO_USERS: Record<
+  "student" | "instructor" | "notetaker",
+  { email: string; firstName: string; lastName: string; role: string }
+>;
 export const DEMO_PASSWORD_DEFAULT: string;
 export function seedId(kind: "user" | "session" | "folder" | "upload" | "bookmark" | "task", n: number): string;

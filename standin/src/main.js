@@ -14,12 +14,14 @@ function parseArgs(argv) {
     };
     if (flag === "--port") {
       const v = take();
-      if (!/^\d{1,5}$/.test(v) || Number(v) > 65535) throw new Error(`--port must be a number from 0 to 65535, not "${v}"`);
+      if (!/^\d{1,5}$/.test(v) || Number(v) > 65535)
+        throw new Error(`--port must be a number from 0 to 65535, not "${v}"`);
       out.port = Number(v);
     } else if (flag === "--host") {
       const v = take();
       // Only the loopback: the control routes must never be reachable from elsewhere.
-      if (!["127.0.0.1", "localhost", "::1"].includes(v)) throw new Error(`--host must be a loopback address, not "${v}"`);
+      if (!["127.0.0.1", "localhost", "::1"].includes(v))
+        throw new Error(`--host must be a loopback address, not "${v}"`);
       out.host = v;
     } else if (flag === "--base-path") {
       out.basePath = normaliseBasePath(take());
@@ -45,7 +47,13 @@ if (args.help) {
 }
 
 const demoPassword = process.env.CORVANE_STANDIN_PASSWORD || DEMO_PASSWORD_DEFAULT;
-const standin = await startStandin({ port: args.port, host: args.host, basePath: args.basePath, demoPassword, onError: (e) => console.error("standin:", e) });
+const standin = await startStandin({
+  port: args.port,
+  host: args.host,
+  basePath: args.basePath,
+  demoPassword,
+  onError: (e) => console.error("standin:", e),
+});
 // One write, so a reader never sees the address without the sign-in.
 const banner = [
   `Corvane stand-in service listening on ${standin.url}${standin.basePath}`,

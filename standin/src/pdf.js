@@ -18,7 +18,9 @@ export function makePdf(title, pages = 3) {
     const text = `BT /F1 28 Tf 72 700 Td (${escapeText(title)}) Tj 0 -48 Td /F1 20 Tf (Slide ${n} of ${pages}) Tj ET`;
     const content = add(`<< /Length ${Buffer.byteLength(text, "latin1")} >>\nstream\n${text}\nendstream`);
     kids.push(
-      add(`<< /Type /Page /Parent ${pagesId} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R >>`),
+      add(
+        `<< /Type /Page /Parent ${pagesId} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R >>`,
+      ),
     );
   }
   objects[catalog - 1] = `<< /Type /Catalog /Pages ${pagesId} 0 R >>`;

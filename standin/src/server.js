@@ -40,9 +40,12 @@ function decodeSegments(raw) {
 
 /** "/api", "api/", "/" or "" to the form "/api" (or "" for the root). */
 export function normaliseBasePath(base) {
-  const text = String(base ?? DEFAULT_BASE_PATH).trim().replace(/\/+$/, "");
+  const text = String(base ?? DEFAULT_BASE_PATH)
+    .trim()
+    .replace(/\/+$/, "");
   if (text === "") return "";
-  const plain = /^\/?[A-Za-z0-9._~-]+(\/[A-Za-z0-9._~-]+)*$/.test(text) && !text.split("/").some((p) => p === "." || p === "..");
+  const plain =
+    /^\/?[A-Za-z0-9._~-]+(\/[A-Za-z0-9._~-]+)*$/.test(text) && !text.split("/").some((p) => p === "." || p === "..");
   if (!plain) throw new Error(`base path must be a plain path such as /api, not "${base}"`);
   return text.startsWith("/") ? text : `/${text}`;
 }
@@ -103,10 +106,12 @@ export function createStandin(options = {}) {
     /** The payload of a refresh token that may be used now, or an error. */
     checkRefresh(token) {
       const v = tokens.verify(token);
-      if (!v.ok || v.payload.typ !== "refresh") throw unauthorized("Invalid or expired refresh token", "INVALID_REFRESH_TOKEN");
+      if (!v.ok || v.payload.typ !== "refresh")
+        throw unauthorized("Invalid or expired refresh token", "INVALID_REFRESH_TOKEN");
       const s = authSessions.get(v.payload.sid);
       if (s?.expired) throw unauthorized("Invalid or expired refresh token", "INVALID_REFRESH_TOKEN");
-      if (!s || s.revoked || s.refreshJti !== v.payload.jti) throw unauthorized("Refresh token was revoked or already used", "INVALID_REFRESH_TOKEN");
+      if (!s || s.revoked || s.refreshJti !== v.payload.jti)
+        throw unauthorized("Refresh token was revoked or already used", "INVALID_REFRESH_TOKEN");
       return v.payload;
     },
     revoke(sid) {
@@ -129,7 +134,16 @@ export function createStandin(options = {}) {
   };
 
   const router = createRouter();
-  const ctxBase = { get state() { return state; }, auth, config, control, tokens, userRecord };
+  const ctxBase = {
+    get state() {
+      return state;
+    },
+    auth,
+    config,
+    control,
+    tokens,
+    userRecord,
+  };
   for (const register of routeModules) register(router, ctxBase);
   const speech = createSpeech({ now, onError: options.onError });
   speech.registerRoutes(router);
@@ -150,7 +164,11 @@ export function createStandin(options = {}) {
     const m = /^Bearer (.+)$/.exec(header);
     if (!m) throw unauthorized("Malformed Authorization header", "MALFORMED_TOKEN");
     const v = tokens.verify(m[1]);
-    if (!v.ok) throw unauthorized(v.reason === "expired" ? "Access token expired" : "Invalid access token", v.reason === "expired" ? "TOKEN_EXPIRED" : "INVALID_TOKEN");
+    if (!v.ok)
+      throw unauthorized(
+        v.reason === "expired" ? "Access token expired" : "Invalid access token",
+        v.reason === "expired" ? "TOKEN_EXPIRED" : "INVALID_TOKEN",
+      );
     if (v.payload.typ !== "access") throw unauthorized("Invalid access token", "INVALID_TOKEN");
     const s = authSessions.get(v.payload.sid);
     if (s?.expired) throw unauthorized("Access token expired", "TOKEN_EXPIRED");
@@ -169,7 +187,12 @@ export function createStandin(options = {}) {
       const refusal = method === "OPTIONS" ? "Control routes do not answer browser pages" : controlRefusal(req);
       if (refusal) {
         const text = JSON.stringify(errorBody(403, refusal, "CONTROL_REFUSED"));
-        res.writeHead(403, { "Content-Type": "application/json; charset=utf-8", "Content-Length": Buffer.byteLength(text) }).end(text);
+        res
+          .writeHead(403, {
+            "Content-Type": "application/json; charset=utf-8",
+            "Content-Length": Buffer.byteLength(text),
+          })
+          .end(text);
         return;
       }
     }
@@ -219,12 +242,20 @@ export function createStandin(options = {}) {
       // A request outside the base path meets no rule: it must fail as it would against the service.
       rule = entry && split.routable ? control.take(method, entry.path, url.searchParams) : null;
       if (rule?.status) {
-        answer = rule.rawBody !== undefined
-          ? { status: rule.status, raw: String(rule.rawBody) }
-          : { status: rule.status, body: rule.body === undefined ? errorBody(rule.status, "Injected failure", "INJECTED") : rule.body };
+        answer =
+          rule.rawBody !== undefined
+            ? { status: rule.status, raw: String(rule.rawBody) }
+            : {
+                status: rule.status,
+                body: rule.body === undefined ? errorBody(rule.status, "Injected failure", "INJECTED") : rule.body,
+              };
       } else {
         if (!found.handler) {
-          throw new HttpError(found.pathMatched ? 405 : 404, found.pathMatched ? "Method not allowed" : "No such endpoint", "NO_ROUTE");
+          throw new HttpError(
+            found.pathMatched ? 405 : 404,
+            found.pathMatched ? "Method not allowed" : "No such endpoint",
+            "NO_ROUTE",
+          );
         }
         const ctx = {
           ...ctxBase,
@@ -246,7 +277,8 @@ export function createStandin(options = {}) {
         answer = await found.handler(ctx);
       }
     } catch (err) {
-      if (err instanceof HttpError) answer = { status: err.status, body: errorBody(err.status, err.message, err.code, err.extra) };
+      if (err instanceof HttpError)
+        answer = { status: err.status, body: errorBody(err.status, err.message, err.code, err.extra) };
       else {
         answer = { status: 500, body: errorBody(500, "Internal error of the stand-in", "INTERNAL") };
         options.onError?.(err);

@@ -32,7 +32,11 @@ export function userRecord(u) {
   return {
     id: u.id,
     email: u.email,
-    name: { firstName: u.firstName, lastName: u.lastName, fullName: [u.firstName, u.lastName].filter(Boolean).join(" ") },
+    name: {
+      firstName: u.firstName,
+      lastName: u.lastName,
+      fullName: [u.firstName, u.lastName].filter(Boolean).join(" "),
+    },
     role: u.role,
     meta: {
       tesmora: { createdAt: u.createdAt, updatedAt: u.updatedAt, isDeleted: false },
@@ -127,14 +131,25 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
   };
   student.orgId = ORG_ID;
   instructor.orgId = ORG_ID;
-  for (const [first, last] of SEEDED_STUDENTS) addPerson(first, last, `${first}.${last}@demo.corvane.test`.toLowerCase(), "student");
+  for (const [first, last] of SEEDED_STUDENTS)
+    addPerson(first, last, `${first}.${last}@demo.corvane.test`.toLowerCase(), "student");
   const coInstructor = addPerson("Jordan", "Mentor", "mentor@demo.corvane.test", "instructor", "instructor");
 
   let folderN = 0;
   const addFolder = (owner, title, { isShared = false, archivedAt = null, members = [] } = {}) => {
     const id = seedId("folder", ++folderN);
     const t = iso(base - 86400000 * (30 - folderN));
-    const folder = { id, title, createdAt: t, updatedAt: t, archivedAt, deletedAt: null, isShared, ownerId: owner.id, members };
+    const folder = {
+      id,
+      title,
+      createdAt: t,
+      updatedAt: t,
+      archivedAt,
+      deletedAt: null,
+      isShared,
+      ownerId: owner.id,
+      members,
+    };
     state.folders.set(id, folder);
     return folder;
   };
@@ -153,7 +168,11 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
   let sessionN = 0;
   let uploadN = 0;
   let bookmarkN = 0;
-  const addSession = (owner, title, { folder = null, archivedAt = null, deletedAt = null, ageDays = 0, isShared = false, media = true } = {}) => {
+  const addSession = (
+    owner,
+    title,
+    { folder = null, archivedAt = null, deletedAt = null, ageDays = 0, isShared = false, media = true } = {},
+  ) => {
     const id = seedId("session", ++sessionN);
     const t = iso(base - 86400000 * ageDays + sessionN * 60000);
     const uploads = [];
@@ -180,10 +199,25 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
       }));
       state.voices.set(uploadId, [
         {
-          voice: { voiceId: "default", name: "Original audio", description: "The recording's own voice", accents: [], status: "ready" },
+          voice: {
+            voiceId: "default",
+            name: "Original audio",
+            description: "The recording's own voice",
+            accents: [],
+            status: "ready",
+          },
           track: { id: `voice-${uploadId}`, alignmentJson: words },
         },
-        { voice: { voiceId: "aria", name: "Aria", description: "Calm and clear", accents: ["en-US"], status: "not-generated" }, track: null },
+        {
+          voice: {
+            voiceId: "aria",
+            name: "Aria",
+            description: "Calm and clear",
+            accents: ["en-US"],
+            status: "not-generated",
+          },
+          track: null,
+        },
       ]);
       state.bookmarks.set(uploadId, [
         { id: seedId("bookmark", ++bookmarkN), uploadId, timestamp: 1500, wordIndex: 3, color: "blue", updatedAt: t },
@@ -225,9 +259,20 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
   addSession(student, "Deleted draft", { deletedAt: iso(base - 86400000 * 2), ageDays: 3 });
   const shared1 = addSession(instructor, "Lecture 1: Motion", { folder: lectures, ageDays: 9, isShared: true });
   addSession(instructor, "Lecture 2: Forces", { folder: lectures, ageDays: 8, isShared: true });
-  addSession(instructor, "Lecture 0 (withdrawn)", { folder: lectures, ageDays: 10, isShared: true, archivedAt: iso(base - 86400000 * 5) });
+  addSession(instructor, "Lecture 0 (withdrawn)", {
+    folder: lectures,
+    ageDays: 10,
+    isShared: true,
+    archivedAt: iso(base - 86400000 * 5),
+  });
   shared1.noteTakerId = notetaker.id;
-  shared1.orders.push({ id: "order-1", orderType: "pro-notes", orderStatus: "in-progress", createdAt: shared1.createdAt, noteTakerId: notetaker.id });
+  shared1.orders.push({
+    id: "order-1",
+    orderType: "pro-notes",
+    orderStatus: "in-progress",
+    createdAt: shared1.createdAt,
+    noteTakerId: notetaker.id,
+  });
 
   let taskN = 0;
   const addTask = (name, { captioner = null, notetakerUser = null, startInHours = 1, status = "scheduled" } = {}) => {

@@ -13,7 +13,11 @@ export function createTokenIssuer({ now = () => Date.now(), secret = randomBytes
     const payload = { ...claims, iat, exp: iat + ttlMs, jti: randomBytes(9).toString("base64url") };
     const head = b64url(JSON.stringify({ alg: "HS256", typ: "JWT" }));
     const body = b64url(JSON.stringify(payload));
-    return { token: `${head}.${body}.${sign(`${head}.${body}`)}`, expiresAt: new Date(payload.exp).toISOString(), payload };
+    return {
+      token: `${head}.${body}.${sign(`${head}.${body}`)}`,
+      expiresAt: new Date(payload.exp).toISOString(),
+      payload,
+    };
   }
 
   /** Answers the claims of a valid, unexpired token, or a reason it is refused. */

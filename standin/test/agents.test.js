@@ -24,7 +24,13 @@ test("the agent token needs read access to the session; voices and samples answe
   assert.ok(voices.body.data.voices.some((v) => v.voiceId === voices.body.data.defaultVoiceId));
 
   const voiceId = voices.body.data.voices[0].voiceId;
-  for (const [n, status] of [["0", 200], ["17", 200], ["18", 404], ["-1", 404], ["x", 404]]) {
+  for (const [n, status] of [
+    ["0", 200],
+    ["17", 200],
+    ["18", 404],
+    ["-1", 404],
+    ["x", 404],
+  ]) {
     const r = await call("GET", `/self/voices/${voiceId}/sample/${n}`, { token: student.accessToken });
     assert.equal(r.status, status, `sample ${n}`);
     if (status === 200) {

@@ -37,7 +37,10 @@ test("bearer tokens are enforced: missing, malformed, forged, expired and revoke
   }
   assert.equal((await call("GET", "/self/sessions", { token: good.accessToken })).status, 200);
 
-  const revoke = await call("PUT", `/users/${encodeURIComponent(good.self.id)}/revoke-auth-tokens`, { token: good.accessToken, body: { refreshToken: good.refreshToken } });
+  const revoke = await call("PUT", `/users/${encodeURIComponent(good.self.id)}/revoke-auth-tokens`, {
+    token: good.accessToken,
+    body: { refreshToken: good.refreshToken },
+  });
   assert.equal(revoke.status, 200);
   assert.equal((await call("GET", "/self/sessions", { token: good.accessToken })).body.code, "TOKEN_REVOKED");
   assert.equal((await call("POST", "/auth/refresh", { body: { refreshToken: good.refreshToken } })).status, 401);
@@ -49,7 +52,12 @@ test("refresh rotates: the new pair works, the used refresh token does not", asy
   const first = await login();
   const r = await call("POST", "/auth/refresh", { body: { refreshToken: first.refreshToken } });
   assert.equal(r.status, 200);
-  assert.deepEqual(Object.keys(r.body.data).sort(), ["accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt"]);
+  assert.deepEqual(Object.keys(r.body.data).sort(), [
+    "accessToken",
+    "accessTokenExpiresAt",
+    "refreshToken",
+    "refreshTokenExpiresAt",
+  ]);
   assert.equal((await call("GET", "/self", { token: r.body.data.accessToken })).status, 200);
   const again = await call("POST", "/auth/refresh", { body: { refreshToken: first.refreshToken } });
   assert.equal(again.status, 401);
@@ -76,16 +84,32 @@ test("wrong password, unknown user and malformed bodies are refused with clear e
 test("magic links sign in once; sign-up stores a new account", async (t) => {
   const { s, call } = await withStandin();
   t.after(() => s.close());
-  assert.equal((await call("POST", "/auth/generate-magic-link", { body: { email: DEMO_USERS.notetaker.email } })).status, 200);
-  assert.equal((await call("POST", "/auth/generate-magic-link", { body: { email: "ghost@example.test" } })).status, 200);
+  assert.equal(
+    (await call("POST", "/auth/generate-magic-link", { body: { email: DEMO_USERS.notetaker.email } })).status,
+    200,
+  );
+  assert.equal(
+    (await call("POST", "/auth/generate-magic-link", { body: { email: "ghost@example.test" } })).status,
+    200,
+  );
   const sent = s.state.sentEmails.filter((e) => e.kind === "magic-link");
   assert.equal(sent.length, 1);
   const first = await call("POST", "/auth/login-with-magic-link", { body: { magic_link_key: sent[0].key } });
   assert.equal(first.status, 200);
   assert.equal(first.body.data.self.role, "Note Taker");
-  assert.equal((await call("POST", "/auth/login-with-magic-link", { body: { magic_link_key: sent[0].key } })).status, 401);
+  assert.equal(
+    (await call("POST", "/auth/login-with-magic-link", { body: { magic_link_key: sent[0].key } })).status,
+    401,
+  );
 
-  const form = { firstName: "Kim", lastName: "New", name: "Kim New", email: "kim@example.test", password: "Str0ng!pass", location: "GB" };
+  const form = {
+    firstName: "Kim",
+    lastName: "New",
+    name: "Kim New",
+    email: "kim@example.test",
+    password: "Str0ng!pass",
+    location: "GB",
+  };
   const up = await call("POST", "/users", { body: form });
   assert.equal(up.status, 201);
   assert.equal(up.body.data.email, "kim@example.test");

@@ -38,7 +38,9 @@ test("two clients' concurrent typing merges, and the dump shows both", async () 
     b.appendParagraph("from b");
     await waitFor(() => a.text().includes("from b") && b.text().includes("from a"), { what: "merge" });
     assert.equal(a.text(), b.text());
-    await waitFor(async () => (await t.control("GET", "/documents/sess-1")).body.data.default === a.text(), { what: "stored" });
+    await waitFor(async () => (await t.control("GET", "/documents/sess-1")).body.data.default === a.text(), {
+      what: "stored",
+    });
   } finally {
     await t.done();
   }
@@ -57,7 +59,10 @@ test("edits made while sockets are dropped and refused arrive after reconnecting
     await new Promise((r) => setTimeout(r, 300));
     assert.ok(!b.text().includes("typed offline"));
     await t.control("PUT", "/refuse", { refuse: false });
-    await waitFor(() => b.text().includes("typed offline"), { timeoutMs: 20_000, what: "offline edit after reconnect" });
+    await waitFor(() => b.text().includes("typed offline"), {
+      timeoutMs: 20_000,
+      what: "offline edit after reconnect",
+    });
   } finally {
     await t.done();
   }
@@ -103,7 +108,10 @@ test("a write to AI notes reaches nobody; professional notes are writable", asyn
     const p = t.open("sess-4-ProNotes");
     await p.synced;
     p.document.transact(() => p.document.getMap("cv-seed").set("seeded", true));
-    await waitFor(async () => (await t.control("GET", "/documents/sess-4-ProNotes")).body.data["cv-seed"].seeded === true, { what: "seed flag" });
+    await waitFor(
+      async () => (await t.control("GET", "/documents/sess-4-ProNotes")).body.data["cv-seed"].seeded === true,
+      { what: "seed flag" },
+    );
   } finally {
     await t.done();
   }
@@ -118,19 +126,36 @@ test("a document written as JSON reaches connected clients in the editor's XML m
       type: "doc",
       content: [
         { type: "heading", attrs: { level: 2, textAlign: null }, content: [{ type: "text", text: "Title" }] },
-        { type: "paragraph", content: [{ type: "text", text: "bold", marks: [{ type: "bold" }] }, { type: "text", text: " x" }] },
+        {
+          type: "paragraph",
+          content: [
+            { type: "text", text: "bold", marks: [{ type: "bold" }] },
+            { type: "text", text: " x" },
+          ],
+        },
         { type: "blockMath", attrs: { latex: "x^2" } },
       ],
     };
     const put = await t.control("PUT", "/documents/sess-5", { document: doc, seeded: true });
     assert.equal(put.status, 200);
     await waitFor(() => a.text().includes("Title"), { what: "written document" });
-    assert.equal(a.text(), '<heading level="2">Title</heading><paragraph><bold>bold</bold> x</paragraph><blockmath latex="x^2"></blockmath>');
+    assert.equal(
+      a.text(),
+      '<heading level="2">Title</heading><paragraph><bold>bold</bold> x</paragraph><blockmath latex="x^2"></blockmath>',
+    );
     const fragment = a.document.getXmlFragment("default");
-    assert.deepEqual(fragment.toArray().map((n) => n.nodeName), ["heading", "paragraph", "blockMath"]);
-    assert.deepEqual(fragment.get(1).get(0).toDelta(), [{ insert: "bold", attributes: { bold: {} } }, { insert: " x" }]);
+    assert.deepEqual(
+      fragment.toArray().map((n) => n.nodeName),
+      ["heading", "paragraph", "blockMath"],
+    );
+    assert.deepEqual(fragment.get(1).get(0).toDelta(), [
+      { insert: "bold", attributes: { bold: {} } },
+      { insert: " x" },
+    ]);
     assert.deepEqual(put.body.data["cv-seed"], { seeded: true });
-    const bad = await t.control("PUT", "/documents/sess-5", { document: { type: "doc", content: [{ text: "no type" }] } });
+    const bad = await t.control("PUT", "/documents/sess-5", {
+      document: { type: "doc", content: [{ text: "no type" }] },
+    });
     assert.equal(bad.status, 400);
     assert.ok(a.text().includes("Title"), "a refused write keeps the document");
   } finally {

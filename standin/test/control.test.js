@@ -8,10 +8,13 @@ test("the request log records method, path, query, body and the bearer", async (
   const { accessToken } = await login();
   await call("GET", "/self/sessions/list?perPage=5&currentPage=1&search=a+b", { token: accessToken });
   const log = s.control.requests();
-  assert.deepEqual(log.map((e) => [e.method, e.path, e.status]), [
-    ["POST", "/auth/login", 200],
-    ["GET", "/self/sessions/list", 200],
-  ]);
+  assert.deepEqual(
+    log.map((e) => [e.method, e.path, e.status]),
+    [
+      ["POST", "/auth/login", 200],
+      ["GET", "/self/sessions/list", 200],
+    ],
+  );
   assert.equal(log[1].search, "?perPage=5&currentPage=1&search=a+b");
   assert.deepEqual(log[1].query, { perPage: "5", currentPage: "1", search: "a b" });
   assert.equal(log[1].auth, "bearer");
@@ -57,7 +60,12 @@ test("rules fail, delay, drop and hold answers; gates release them in the test's
 test("rules can be set over HTTP and reset clears state", async (t) => {
   const { s, call, login } = await withStandin();
   t.after(() => s.close());
-  const post = (path, body) => fetch(`${s.url}${path}`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
+  const post = (path, body) =>
+    fetch(`${s.url}${path}`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
   await post("/__standin/rules", { path: "/auth/login", status: 429, times: "always" });
   assert.equal((await call("POST", "/auth/login", { body: { email: "x@y.z", password: "p" } })).status, 429);
   await post("/__standin/reset", {});
@@ -71,7 +79,12 @@ test("expire ends a user's sign-in sessions: access and refresh refused, other u
   t.after(() => s.close());
   const student = await login("student");
   const teacher = await login("instructor");
-  const expire = (email) => fetch(`${s.url}/__standin/expire`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ email }) });
+  const expire = (email) =>
+    fetch(`${s.url}/__standin/expire`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ email }),
+    });
   const r = await expire("STUDENT@demo.corvane.test");
   assert.equal(r.status, 200);
   assert.deepEqual((await r.json()).data, { expired: 1 });

@@ -7,14 +7,27 @@ import { normaliseBasePath } from "../src/server.js";
 /** A raw request, so a test can send the headers a browser would (Origin, Host, Sec-Fetch-Site). */
 function raw(s, method, path, headers = {}, body = undefined) {
   return new Promise((resolve, reject) => {
-    const req = request({ host: "127.0.0.1", port: s.port, method, path, headers: { ...(body ? { "Content-Type": "application/json" } : {}), ...headers } }, (res) => {
-      const chunks = [];
-      res.on("data", (c) => chunks.push(c));
-      res.on("end", () => {
-        const text = Buffer.concat(chunks).toString("utf8");
-        resolve({ status: res.statusCode, headers: res.headers, body: text && res.headers["content-type"]?.includes("json") ? JSON.parse(text) : text });
-      });
-    });
+    const req = request(
+      {
+        host: "127.0.0.1",
+        port: s.port,
+        method,
+        path,
+        headers: { ...(body ? { "Content-Type": "application/json" } : {}), ...headers },
+      },
+      (res) => {
+        const chunks = [];
+        res.on("data", (c) => chunks.push(c));
+        res.on("end", () => {
+          const text = Buffer.concat(chunks).toString("utf8");
+          resolve({
+            status: res.statusCode,
+            headers: res.headers,
+            body: text && res.headers["content-type"]?.includes("json") ? JSON.parse(text) : text,
+          });
+        });
+      },
+    );
     req.on("error", reject);
     req.end(body === undefined ? undefined : JSON.stringify(body));
   });
@@ -49,7 +62,13 @@ test("a rule for a path meets only requests under the base path", async (t) => {
   s.control.addRule({ path: "/self", status: 200, body: { status: "success", data: {} }, times: null });
   assert.equal((await raw(s, "GET", "/self")).status, 404);
   assert.equal((await raw(s, "GET", "/api/self")).status, 200);
-  assert.deepEqual(s.control.requests().map((e) => [e.path, e.status]), [["/self", 404], ["/self", 200]]);
+  assert.deepEqual(
+    s.control.requests().map((e) => [e.path, e.status]),
+    [
+      ["/self", 404],
+      ["/self", 200],
+    ],
+  );
 });
 
 test("another base path moves the API and leaves nothing at /api", async (t) => {
@@ -60,7 +79,8 @@ test("another base path moves the API and leaves nothing at /api", async (t) => 
   assert.equal((await raw(s, "GET", "/api/self")).status, 404);
   assert.equal((await raw(s, "GET", "/__standin/requests")).status, 200);
   assert.equal(normaliseBasePath("/"), "");
-  for (const bad of ["/a b", "/../x", "http://x/api", "/a?b"]) assert.throws(() => normaliseBasePath(bad), /base path/, bad);
+  for (const bad of ["/a b", "/../x", "http://x/api", "/a?b"])
+    assert.throws(() => normaliseBasePath(bad), /base path/, bad);
 });
 
 test("the controls refuse browser pages and other hosts, without CORS; the test runner and the API are unchanged", async (t) => {
@@ -79,15 +99,30 @@ test("the controls refuse browser pages and other hosts, without CORS; the test 
     assert.equal(r.status, 403, what);
     assert.equal(r.headers["access-control-allow-origin"], undefined, what);
   }
-  assert.equal((await raw(s, "POST", "/api/auth/login", {}, { email: "x@y.z", password: "p" })).status, 401, "no rule was added");
+  assert.equal(
+    (await raw(s, "POST", "/api/auth/login", {}, { email: "x@y.z", password: "p" })).status,
+    401,
+    "no rule was added",
+  );
 
   // The loopback runner: node's fetch sends no Origin and no Sec-Fetch-Site.
-  const ok = await fetch(`${s.url}/__standin/rules`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(reset) });
+  const ok = await fetch(`${s.url}/__standin/rules`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(reset),
+  });
   assert.equal(ok.status, 200);
   assert.equal(ok.headers.get("access-control-allow-origin"), null);
-  assert.equal((await raw(s, "GET", "/__standin/requests", { "Sec-Fetch-Site": "none" })).status, 200, "typed into the address bar");
+  assert.equal(
+    (await raw(s, "GET", "/__standin/requests", { "Sec-Fetch-Site": "none" })).status,
+    200,
+    "typed into the address bar",
+  );
 
-  const api = await raw(s, "OPTIONS", "/api/self", { Origin: "http://localhost:5173", "Access-Control-Request-Method": "GET" });
+  const api = await raw(s, "OPTIONS", "/api/self", {
+    Origin: "http://localhost:5173",
+    "Access-Control-Request-Method": "GET",
+  });
   assert.equal(api.status, 204);
   assert.equal(api.headers["access-control-allow-origin"], "*");
 });

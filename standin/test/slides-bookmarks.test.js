@@ -15,13 +15,19 @@ test("the bookmark batch makes blue bookmarks without words and refuses anything
   const { s, call, login } = await withStandin();
   t.after(() => s.close());
   const { token, uploadId } = await studentUpload(s, call, login);
-  const made = await call("POST", `/self/uploads/${uploadId}/bookmarks/batch`, { token, body: { timestamps: [0, 1200, 1200] } });
+  const made = await call("POST", `/self/uploads/${uploadId}/bookmarks/batch`, {
+    token,
+    body: { timestamps: [0, 1200, 1200] },
+  });
   assert.equal(made.status, 200);
-  assert.deepEqual(made.body.data.map((b) => [b.timestamp, b.color, b.wordIndex, b.uploadId]), [
-    [0, "blue", null, uploadId],
-    [1200, "blue", null, uploadId],
-    [1200, "blue", null, uploadId],
-  ]);
+  assert.deepEqual(
+    made.body.data.map((b) => [b.timestamp, b.color, b.wordIndex, b.uploadId]),
+    [
+      [0, "blue", null, uploadId],
+      [1200, "blue", null, uploadId],
+      [1200, "blue", null, uploadId],
+    ],
+  );
   const listed = await call("GET", `/self/uploads/${uploadId}/bookmarks`, { token });
   assert.equal(listed.body.data.length, 4);
 
@@ -38,9 +44,23 @@ test("the bookmark batch makes blue bookmarks without words and refuses anything
     const r = await call("POST", `/self/uploads/${uploadId}/bookmarks/batch`, { token, body });
     assert.equal(r.status, 400, JSON.stringify(body).slice(0, 40));
   }
-  assert.equal((await call("POST", `/self/uploads/${uploadId}/bookmarks/batch`, { token, body: { timestamps: new Array(1000).fill(7) } })).status, 200);
-  assert.equal((await call("POST", "/self/uploads/nope/bookmarks/batch", { token, body: { timestamps: [] } })).status, 404);
-  assert.equal((await call("POST", `/self/uploads/${uploadId}/bookmarks/batch`, { body: { timestamps: [] } })).status, 401);
+  assert.equal(
+    (
+      await call("POST", `/self/uploads/${uploadId}/bookmarks/batch`, {
+        token,
+        body: { timestamps: new Array(1000).fill(7) },
+      })
+    ).status,
+    200,
+  );
+  assert.equal(
+    (await call("POST", "/self/uploads/nope/bookmarks/batch", { token, body: { timestamps: [] } })).status,
+    404,
+  );
+  assert.equal(
+    (await call("POST", `/self/uploads/${uploadId}/bookmarks/batch`, { body: { timestamps: [] } })).status,
+    401,
+  );
 });
 
 async function convert(s, name, body, token, headers = {}) {
@@ -91,7 +111,11 @@ test("slide conversion refuses a body over 100 MiB and honours the test rules", 
   const status = await new Promise((resolve, reject) => {
     const req = request(`${s.url}/api/self/slides/convert?fileName=big.pptx`, {
       method: "POST",
-      headers: { "Content-Type": "application/octet-stream", "Content-Length": SLIDES_MAX_UPLOAD_BYTES + 1, Authorization: `Bearer ${token}` },
+      headers: {
+        "Content-Type": "application/octet-stream",
+        "Content-Length": SLIDES_MAX_UPLOAD_BYTES + 1,
+        Authorization: `Bearer ${token}`,
+      },
     });
     req.on("response", (res) => {
       resolve(res.statusCode);

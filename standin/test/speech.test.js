@@ -13,7 +13,11 @@ const QUERY = "include_timestamps=true&audio_format=pcm_16000&commit_strategy=va
 const FRAME = 8192;
 
 function frameOf(pcm, sampleRate = 16000) {
-  return JSON.stringify({ message_type: "input_audio_chunk", audio_base_64: pcm.toString("base64"), sample_rate: sampleRate });
+  return JSON.stringify({
+    message_type: "input_audio_chunk",
+    audio_base_64: pcm.toString("base64"),
+    sample_rate: sampleRate,
+  });
 }
 
 /** A connection that collects every message and its close. */
@@ -21,7 +25,9 @@ function connect(url) {
   const ws = new WebSocket(url);
   const messages = [];
   const waiters = [];
-  const closed = new Promise((resolve) => ws.on("close", (code, reason) => resolve({ code, reason: reason.toString() })));
+  const closed = new Promise((resolve) =>
+    ws.on("close", (code, reason) => resolve({ code, reason: reason.toString() })),
+  );
   ws.on("message", (data) => {
     const text = data.toString();
     let m;
@@ -37,7 +43,11 @@ function connect(url) {
     new Promise((resolve, reject) => {
       const found = messages.find(pred);
       if (found) return resolve(found);
-      const t = setTimeout(() => reject(new Error(`no matching message; got ${JSON.stringify(messages.map((x) => x.message_type ?? x.raw))}`)), ms);
+      const t = setTimeout(
+        () =>
+          reject(new Error(`no matching message; got ${JSON.stringify(messages.map((x) => x.message_type ?? x.raw))}`)),
+        ms,
+      );
       waiters.push({ pred, resolve: (m) => (clearTimeout(t), resolve(m)) });
     });
   const opened = new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)));
@@ -58,7 +68,9 @@ describe("speech stand-in", () => {
     dir = mkdtempSync(join(tmpdir(), "speech-fixture-"));
     const wav = join(dir, "speech.wav");
     execFileSync(FIXTURE_SCRIPT, [wav]);
-    pcm = execFileSync("sox", [wav, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed", "-t", "raw", "-"], { maxBuffer: 1 << 26 });
+    pcm = execFileSync("sox", [wav, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed", "-t", "raw", "-"], {
+      maxBuffer: 1 << 26,
+    });
   });
   after(async () => {
     await ctx.s.close();
@@ -71,7 +83,8 @@ describe("speech stand-in", () => {
     assert.equal(typeof r.body.data.token, "string");
     return r.body.data.token;
   };
-  const wsUrl = (t, query = QUERY) => `${ctx.s.url.replace("http", "ws")}/v1/speech-to-text/realtime?token=${encodeURIComponent(t)}&${query}`;
+  const wsUrl = (t, query = QUERY) =>
+    `${ctx.s.url.replace("http", "ws")}/v1/speech-to-text/realtime?token=${encodeURIComponent(t)}&${query}`;
   // Test controls live at the server's root, outside the API's base path.
   const control = async (method, path, body) => {
     const res = await fetch(`${ctx.s.url}/__standin/speech${path}`, {
@@ -100,13 +113,17 @@ describe("speech stand-in", () => {
       c.ws.send(frameOf(chunk));
       await sleep(128);
     }
-    const thirdWithTimes = () => c.messages.filter((m) => m.message_type === "committed_transcript_with_timestamps").length >= 3;
+    const thirdWithTimes = () =>
+      c.messages.filter((m) => m.message_type === "committed_transcript_with_timestamps").length >= 3;
     for (let waited = 0; !thirdWithTimes() && waited < 30_000; waited += 100) await sleep(100);
     const types = c.messages.map((m) => m.message_type);
     const commits = c.messages.filter((m) => m.message_type === "committed_transcript_with_timestamps");
     assert.equal(commits.length, 3, types.join(","));
     const firstPartial = c.messages.findIndex((m) => m.message_type === "partial_transcript" && m.text.trim());
-    assert.ok(firstPartial >= 0 && firstPartial < types.lastIndexOf("committed_transcript"), "partials with words come during speech, before its commit");
+    assert.ok(
+      firstPartial >= 0 && firstPartial < types.lastIndexOf("committed_transcript"),
+      "partials with words come during speech, before its commit",
+    );
     let lastStart = -1;
     for (const commit of commits) {
       assert.match(commit.text, /[a-z]/);
@@ -118,17 +135,24 @@ describe("speech stand-in", () => {
       }
     }
     // Each timestamped commit comes right after its plain one.
-    for (const [i, t] of types.entries()) if (t === "committed_transcript_with_timestamps") assert.equal(types[i - 1], "committed_transcript");
+    for (const [i, t] of types.entries())
+      if (t === "committed_transcript_with_timestamps") assert.equal(types[i - 1], "committed_transcript");
     c.ws.close(1000, "Session ended");
     await c.closed;
     const rec = await sessionRecord(started.session_id);
-    assert.deepEqual(rec.query.map(([k]) => k), ["token", "include_timestamps", "audio_format", "commit_strategy", "vad_silence_threshold_secs"]);
+    assert.deepEqual(
+      rec.query.map(([k]) => k),
+      ["token", "include_timestamps", "audio_format", "commit_strategy", "vad_silence_threshold_secs"],
+    );
     assert.equal(rec.frames, Math.ceil(pcm.length / FRAME));
     assert.deepEqual(Object.keys(rec.frameSizes), ["8192"]);
     assert.ok(rec.rms > 100);
     assert.ok(Math.abs(rec.seconds - pcm.length / 32000) < 0.3);
     assert.deepEqual(rec.violations, []);
-    assert.deepEqual(await waitFor(async () => (await sessionRecord(started.session_id)).clientClose), { code: 1000, reason: "Session ended" });
+    assert.deepEqual(await waitFor(async () => (await sessionRecord(started.session_id)).clientClose), {
+      code: 1000,
+      reason: "Session ended",
+    });
   });
 
   test("silence gives no partial and no commit; queued texts replace the words of the next commits", async () => {
@@ -136,7 +160,10 @@ describe("speech stand-in", () => {
     await c.next((m) => m.message_type === "session_started");
     for (let i = 0; i < 16; i++) c.ws.send(frameOf(Buffer.alloc(FRAME)));
     await sleep(800);
-    assert.deepEqual(c.messages.map((m) => m.message_type), ["session_started"]);
+    assert.deepEqual(
+      c.messages.map((m) => m.message_type),
+      ["session_started"],
+    );
 
     assert.equal((await control("POST", "/commits", { texts: ["first queued line", "second"] })).status, 200);
     const tone = Buffer.alloc(FRAME);
@@ -145,7 +172,10 @@ describe("speech stand-in", () => {
     for (let i = 0; i < 7; i++) c.ws.send(frameOf(Buffer.alloc(FRAME)));
     const commit = await c.next((m) => m.message_type === "committed_transcript_with_timestamps");
     assert.equal(commit.text, "first queued line");
-    assert.deepEqual(commit.words.map((w) => w.text), ["first", "queued", "line"]);
+    assert.deepEqual(
+      commit.words.map((w) => w.text),
+      ["first", "queued", "line"],
+    );
     c.ws.close();
   });
 
@@ -173,8 +203,14 @@ describe("speech stand-in", () => {
     const queries = [
       ["keys out of order", "audio_format=pcm_16000&include_timestamps=true&commit_strategy=vad"],
       ["wrong audio_format", "include_timestamps=true&audio_format=pcm_44100&commit_strategy=vad"],
-      ["language after the threshold", "include_timestamps=true&audio_format=pcm_16000&commit_strategy=vad&vad_silence_threshold_secs=1.5&language_code=de"],
-      ["a threshold that is not a number", "include_timestamps=true&audio_format=pcm_16000&commit_strategy=vad&vad_silence_threshold_secs=soon"],
+      [
+        "language after the threshold",
+        "include_timestamps=true&audio_format=pcm_16000&commit_strategy=vad&vad_silence_threshold_secs=1.5&language_code=de",
+      ],
+      [
+        "a threshold that is not a number",
+        "include_timestamps=true&audio_format=pcm_16000&commit_strategy=vad&vad_silence_threshold_secs=soon",
+      ],
     ];
     for (const [name, query] of queries) {
       test(`query: ${name}`, async () => {
@@ -188,8 +224,24 @@ describe("speech stand-in", () => {
     const frames = [
       ["sample_rate 44100", frameOf(Buffer.alloc(FRAME), 44100), /sample_rate/],
       ["4096 decoded bytes", frameOf(Buffer.alloc(4096)), /8192 bytes/],
-      ["keys out of order", JSON.stringify({ audio_base_64: Buffer.alloc(FRAME).toString("base64"), message_type: "input_audio_chunk", sample_rate: 16000 }), /order/],
-      ["sample_rate as text", JSON.stringify({ message_type: "input_audio_chunk", audio_base_64: Buffer.alloc(FRAME).toString("base64"), sample_rate: "16000" }), /sample_rate/],
+      [
+        "keys out of order",
+        JSON.stringify({
+          audio_base_64: Buffer.alloc(FRAME).toString("base64"),
+          message_type: "input_audio_chunk",
+          sample_rate: 16000,
+        }),
+        /order/,
+      ],
+      [
+        "sample_rate as text",
+        JSON.stringify({
+          message_type: "input_audio_chunk",
+          audio_base_64: Buffer.alloc(FRAME).toString("base64"),
+          sample_rate: "16000",
+        }),
+        /sample_rate/,
+      ],
       ["unpadded base64", frameOf(Buffer.alloc(FRAME)).replace("=", ""), /base64|8192/],
       ["not JSON", "hello", /not JSON/],
     ];
@@ -214,13 +266,21 @@ describe("speech stand-in", () => {
     const started = await c.next((m) => m.message_type === "session_started");
     await control("PUT", "/config", { sessionStartedDelayMs: 0 });
     for (const kind of ["error", "auth_error", "quota_exceeded", "rate_limited", "session_time_limit_exceeded"]) {
-      assert.equal((await control("POST", "/inject", { session: started.session_id, kind, error: `${kind} text` })).status, 200);
+      assert.equal(
+        (await control("POST", "/inject", { session: started.session_id, kind, error: `${kind} text` })).status,
+        200,
+      );
       assert.equal((await c.next((m) => m.message_type === kind)).error, `${kind} text`);
     }
     await control("POST", "/inject", { session: started.session_id, kind: "invalid_json" });
     await c.next((m) => m.raw !== undefined);
     assert.equal((await control("POST", "/inject", { kind: "close", code: 1005 })).status, 400);
-    await control("POST", "/inject", { session: started.session_id, kind: "close", code: 4003, reason: "Going away for tests" });
+    await control("POST", "/inject", {
+      session: started.session_id,
+      kind: "close",
+      code: 4003,
+      reason: "Going away for tests",
+    });
     assert.deepEqual(await c.closed, { code: 4003, reason: "Going away for tests" });
 
     const d = connect(wsUrl(await token()));

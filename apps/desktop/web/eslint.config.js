@@ -27,7 +27,17 @@ const boundaryZones = [
 ];
 
 export default tseslint.config(
-  { ignores: ["dist/**", "dist-e2e/**", "dist-gallery/**", "dist-assistant/**", "node_modules/**", "e2e/**", "bench/**"] },
+  {
+    ignores: [
+      "dist/**",
+      "dist-e2e/**",
+      "dist-gallery/**",
+      "dist-assistant/**",
+      "node_modules/**",
+      "e2e/**",
+      "bench/**",
+    ],
+  },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {
@@ -38,7 +48,10 @@ export default tseslint.config(
     },
     rules: {
       "import-x/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones: boundaryZones }],
-      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" }],
+      "@typescript-eslint/no-unused-vars": [
+        "error",
+        { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" },
+      ],
     },
   },
   // Node scripts beside the code (asset generators) run outside the web view.

@@ -29,7 +29,12 @@ export default defineConfig(({ mode }) => ({
     alias: [
       { find: "@shell", replacement: fileURLToPath(new URL("./shell", import.meta.url)) },
       ...(mode === "fake-agent"
-        ? [{ find: /^\.\/elevenLabsVoiceAgent$/, replacement: fileURLToPath(new URL("./notes/assistant/fakeVoiceAgent.ts", import.meta.url)) }]
+        ? [
+            {
+              find: /^\.\/elevenLabsVoiceAgent$/,
+              replacement: fileURLToPath(new URL("./notes/assistant/fakeVoiceAgent.ts", import.meta.url)),
+            },
+          ]
         : []),
     ],
   },

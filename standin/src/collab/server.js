@@ -31,7 +31,8 @@ export function createCollab({ tokens, getState, now = () => Date.now(), onError
       authLog.push(entry);
       const v = tokens.verify(token);
       let reason = null;
-      if (typeof documentName !== "string" || documentName === "" || documentName.length > MAX_DOCUMENT_NAME) reason = "invalid-document-name";
+      if (typeof documentName !== "string" || documentName === "" || documentName.length > MAX_DOCUMENT_NAME)
+        reason = "invalid-document-name";
       else if (!v.ok) reason = v.reason === "expired" ? "token-expired" : "invalid-token";
       else if (v.payload.typ !== "access" || !getState().users.get(v.payload.sub)) reason = "invalid-token";
       if (reason) {
@@ -102,7 +103,9 @@ export function createCollab({ tokens, getState, now = () => Date.now(), onError
   }
 
   function registerRoutes(router) {
-    router.get("/__standin/collab/documents/:name", (ctx) => ok({ name: ctx.params.name, ...dumpDocument(documentFor(ctx.params.name)) }));
+    router.get("/__standin/collab/documents/:name", (ctx) =>
+      ok({ name: ctx.params.name, ...dumpDocument(documentFor(ctx.params.name)) }),
+    );
     router.put("/__standin/collab/documents/:name", async (ctx) => {
       const body = ctx.body ?? {};
       const name = ctx.params.name;
@@ -124,7 +127,8 @@ export function createCollab({ tokens, getState, now = () => Date.now(), onError
     });
     router.put("/__standin/collab/delay", (ctx) => {
       const ms = ctx.body?.ms;
-      if (!Number.isInteger(ms) || ms < 0 || ms > 600_000) throw badRequest("ms must be a whole number from 0 to 600000");
+      if (!Number.isInteger(ms) || ms < 0 || ms > 600_000)
+        throw badRequest("ms must be a whole number from 0 to 600000");
       delayMs = ms;
       return ok({ ms });
     });

@@ -24,7 +24,8 @@ export function toXmlNodes(nodes) {
     run = null;
   };
   for (const node of nodes) {
-    if (!node || typeof node !== "object" || typeof node.type !== "string") throw new TypeError("every node needs a type");
+    if (!node || typeof node !== "object" || typeof node.type !== "string")
+      throw new TypeError("every node needs a type");
     if (node.type === "text") {
       if (typeof node.text !== "string" || node.text === "") throw new TypeError("a text node needs non-empty text");
       (run ??= []).push({ insert: node.text, attributes: marksToAttributes(node.marks) });

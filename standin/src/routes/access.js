@@ -12,5 +12,13 @@ export function canReadSession(state, session, userId) {
   return folder ? folderRole(state, folder, userId) !== null : false;
 }
 
-export const isNoteTakerUser = (user) => ["notetaker", "serviceprovider", "worker"].includes(String(user.role ?? "").toLowerCase().replace(/[^a-z0-9]/g, ""));
-export const isInstructorUser = (user) => String(user.org?.user_type ?? "").trim().toLowerCase() === "instructor";
+export const isNoteTakerUser = (user) =>
+  ["notetaker", "serviceprovider", "worker"].includes(
+    String(user.role ?? "")
+      .toLowerCase()
+      .replace(/[^a-z0-9]/g, ""),
+  );
+export const isInstructorUser = (user) =>
+  String(user.org?.user_type ?? "")
+    .trim()
+    .toLowerCase() === "instructor";

@@ -15,7 +15,11 @@ const SAMPLE_COUNT = 18;
 export function registerAgentRoutes(router) {
   router.get("/self/agents/voices/:lang", (ctx) => {
     ctx.user();
-    return ok({ voices: structuredClone(AGENT_VOICES), defaultVoiceId: DEFAULT_AGENT_VOICE_ID, language: ctx.params.lang });
+    return ok({
+      voices: structuredClone(AGENT_VOICES),
+      defaultVoiceId: DEFAULT_AGENT_VOICE_ID,
+      language: ctx.params.lang,
+    });
   });
 
   router.get("/self/agents/:sessionId", (ctx) => {

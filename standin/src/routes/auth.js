@@ -20,7 +20,8 @@ export function registerAuthRoutes(router) {
     const email = f.string("email", { max: 320 });
     const password = f.string("password", { max: 1000 });
     const user = findByEmail(ctx.state, email);
-    if (!user || !checkPassword(user.password, password)) throw unauthorized("Invalid email or password", "INVALID_CREDENTIALS");
+    if (!user || !checkPassword(user.password, password))
+      throw unauthorized("Invalid email or password", "INVALID_CREDENTIALS");
     return ok(signIn(ctx, user));
   });
 
@@ -88,7 +89,8 @@ export function registerAuthRoutes(router) {
   router.post("/auth/login-with-magic-link", (ctx) => {
     const key = fields(ctx.body).string("magic_link_key", { max: 500 });
     const link = ctx.state.magicLinks.get(key);
-    if (!link || link.used || link.expiresAt <= ctx.now()) throw unauthorized("This link is invalid or has expired", "INVALID_MAGIC_LINK");
+    if (!link || link.used || link.expiresAt <= ctx.now())
+      throw unauthorized("This link is invalid or has expired", "INVALID_MAGIC_LINK");
     const user = ctx.state.users.get(link.userId);
     if (!user) throw unauthorized("This link is invalid or has expired", "INVALID_MAGIC_LINK");
     link.used = true;

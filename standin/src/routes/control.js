@@ -6,7 +6,9 @@ import { seedWorld } from "../seed.js";
 export function registerControlRoutes(router, base) {
   const { control, config } = base;
 
-  router.get("/__standin/requests", (ctx) => ok(control.requests({ method: ctx.query.get("method") ?? undefined, path: ctx.query.get("path") ?? undefined })));
+  router.get("/__standin/requests", (ctx) =>
+    ok(control.requests({ method: ctx.query.get("method") ?? undefined, path: ctx.query.get("path") ?? undefined })),
+  );
   router.delete("/__standin/requests", () => {
     control.clearRequests();
     return ok({ cleared: true });
@@ -26,15 +28,22 @@ export function registerControlRoutes(router, base) {
   router.post("/__standin/seed", (ctx) => {
     const f = fields(ctx.body ?? {});
     const count = (name) => f.number(name, { optional: true, integer: true, minValue: 0 }) ?? 0;
-    const plan = { folders: count("folders"), sessions: count("sessions"), students: count("students"), grants: count("grants") };
-    if (plan.folders > 5000 || plan.sessions > 50_000 || plan.students > 50_000) throw badRequest("seed sizes are too large");
+    const plan = {
+      folders: count("folders"),
+      sessions: count("sessions"),
+      students: count("students"),
+      grants: count("grants"),
+    };
+    if (plan.folders > 5000 || plan.sessions > 50_000 || plan.students > 50_000)
+      throw badRequest("seed sizes are too large");
     return ok(seedWorld(ctx.state, plan));
   });
 
   router.post("/__standin/reset", () => {
     control.reset();
     base.resetState();
-    for (const name of ["peoplePageSize", "accessPageSize", "welcomeEmails", "welcomeEmailsSkipped"]) delete config[name];
+    for (const name of ["peoplePageSize", "accessPageSize", "welcomeEmails", "welcomeEmailsSkipped"])
+      delete config[name];
     return ok({ reset: true });
   });
 
@@ -50,7 +59,8 @@ export function registerControlRoutes(router, base) {
     }
     if (f.has("welcomeEmails")) {
       const mode = f.string("welcomeEmails");
-      if (!["sent", "failed", "partial", "absent"].includes(mode)) throw badRequest("welcomeEmails must be sent, failed, partial or absent");
+      if (!["sent", "failed", "partial", "absent"].includes(mode))
+        throw badRequest("welcomeEmails must be sent, failed, partial or absent");
       config.welcomeEmails = mode;
     }
     const skipped = f.number("welcomeEmailsSkipped", { optional: true, integer: true });
@@ -71,7 +81,10 @@ export function registerControlRoutes(router, base) {
 
   router.get("/__standin/demo", (ctx) => {
     const d = ctx.state.demo;
-    return ok({ password: d.password, users: { student: d.student.email, instructor: d.instructor.email, notetaker: d.notetaker.email } });
+    return ok({
+      password: d.password,
+      users: { student: d.student.email, instructor: d.instructor.email, notetaker: d.notetaker.email },
+    });
   });
 
   // Ends every sign-in session of a user as if its refresh token had run out:

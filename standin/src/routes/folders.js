@@ -15,7 +15,9 @@ export function wireFolder(state, folder, userId) {
   return {
     ...structuredClone(rest),
     sharedBy: received ? { fullName: fullName(state, ownerId) } : null,
-    authors: [ownerId, ...members.filter((m) => m.role === "author").map((m) => m.userId)].map((id) => ({ fullName: fullName(state, id) })),
+    authors: [ownerId, ...members.filter((m) => m.role === "author").map((m) => m.userId)].map((id) => ({
+      fullName: fullName(state, id),
+    })),
     sharedWithCount: members.length,
     myAccessRole: role,
   };
@@ -66,14 +68,26 @@ export function registerFolderRoutes(router) {
     const f = fields(ctx.body);
     const title = f.string("title", { min: 1, max: 200 });
     const localFolderId = f.string("localFolderId", { max: 80 });
-    if (!/^[A-Za-z0-9-]{1,80}$/.test(localFolderId)) throw badRequest("localFolderId must be 1 to 80 letters, digits or hyphens", "VALIDATION");
+    if (!/^[A-Za-z0-9-]{1,80}$/.test(localFolderId))
+      throw badRequest("localFolderId must be 1 to 80 letters, digits or hyphens", "VALIDATION");
     const isShared = f.boolean("isShared", { optional: true }) ?? false;
     if (isShared && !isInstructorUser(user)) throw forbidden("Only instructors may create shared folders");
     if ([...ctx.state.folders.values()].some((x) => x.localFolderId === localFolderId && x.ownerId === user.id)) {
       throw conflict("A folder with this local id already exists", "FOLDER_EXISTS");
     }
     const t = new Date(ctx.now()).toISOString();
-    const folder = { id: ctx.state.newId(), localFolderId, title: title.trim(), createdAt: t, updatedAt: t, archivedAt: null, deletedAt: null, isShared, ownerId: user.id, members: [] };
+    const folder = {
+      id: ctx.state.newId(),
+      localFolderId,
+      title: title.trim(),
+      createdAt: t,
+      updatedAt: t,
+      archivedAt: null,
+      deletedAt: null,
+      isShared,
+      ownerId: user.id,
+      members: [],
+    };
     ctx.state.folders.set(folder.id, folder);
     const { localFolderId: _drop, ...wire } = wireFolder(ctx.state, folder, user.id);
     return created(wire);
@@ -94,7 +108,10 @@ export function registerFolderRoutes(router) {
     return ok(wireFolder(ctx.state, folder, user.id));
   });
 
-  for (const [action, value] of [["archive", true], ["unarchive", false]]) {
+  for (const [action, value] of [
+    ["archive", true],
+    ["unarchive", false],
+  ]) {
     router.put(`/self/folders/:id/${action}`, (ctx) => {
       const { user, folder } = owned(ctx);
       folder.archivedAt = value ? new Date(ctx.now()).toISOString() : null;

@@ -44,13 +44,22 @@ function searchRoute(kind, base) {
     const userIds = (ctx.query.get("userIds") ?? "").split(",").filter(Boolean);
     const pageSize = base.config.peoplePageSize ?? 20;
     const members = [...ctx.state.users.values()].filter(
-      (u) => u.id !== user.id && u.orgId && u.orgId === user.orgId && (kind === "collaborators" ? isInstructorRecord(u) : !isInstructorRecord(u)),
+      (u) =>
+        u.id !== user.id &&
+        u.orgId &&
+        u.orgId === user.orgId &&
+        (kind === "collaborators" ? isInstructorRecord(u) : !isInstructorRecord(u)),
     );
     const named = userIds.map((id) => members.find((m) => m.id === id)).filter(Boolean);
     const namedIds = new Set(named.map((m) => m.id));
     const matches = members
       .filter((m) => !namedIds.has(m.id))
-      .filter((m) => !needle || `${m.firstName} ${m.lastName}`.toLowerCase().includes(needle) || m.email.toLowerCase().includes(needle))
+      .filter(
+        (m) =>
+          !needle ||
+          `${m.firstName} ${m.lastName}`.toLowerCase().includes(needle) ||
+          m.email.toLowerCase().includes(needle),
+      )
       .sort((a, b) => `${a.lastName} ${a.firstName} ${a.id}`.localeCompare(`${b.lastName} ${b.firstName} ${b.id}`));
     const all = [...named, ...matches];
     const binding = { kind, user: user.id, q, userIds };
@@ -98,19 +107,32 @@ export function registerPeopleRoutes(router, base) {
   router.post("/self/students/invite", (ctx) => {
     const user = instructorOnly(ctx);
     const list = fields(ctx.body).raw.students;
-    if (!Array.isArray(list) || list.length < 1 || list.length > 15) throw badRequest("students must hold 1 to 15 entries", "VALIDATION");
+    if (!Array.isArray(list) || list.length < 1 || list.length > 15)
+      throw badRequest("students must hold 1 to 15 entries", "VALIDATION");
     const results = list.map((entry) => {
       const email = typeof entry?.email === "string" ? entry.email.trim() : "";
       const firstName = typeof entry?.firstName === "string" ? entry.firstName.trim() : "";
       const lastName = typeof entry?.lastName === "string" ? entry.lastName.trim() : "";
-      if (!EMAIL.test(email)) return { email: String(entry?.email ?? ""), status: "error", message: "A valid e-mail address is required" };
+      if (!EMAIL.test(email))
+        return { email: String(entry?.email ?? ""), status: "error", message: "A valid e-mail address is required" };
       if (!firstName || !lastName) return { email, status: "error", message: "First and last name are required" };
       const existing = [...ctx.state.users.values()].find((u) => u.email.toLowerCase() === email.toLowerCase());
       if (existing && existing.orgId === user.orgId) return { email, status: "already_in_org" };
       if (existing) return { email, status: "error", message: "This user belongs to another organisation" };
       const t = new Date(ctx.now()).toISOString();
       const id = ctx.state.newId();
-      const created = { id, email, firstName, lastName, role: "student", orgId: user.orgId, location: "CA", createdAt: t, updatedAt: t, password: null };
+      const created = {
+        id,
+        email,
+        firstName,
+        lastName,
+        role: "student",
+        orgId: user.orgId,
+        location: "CA",
+        createdAt: t,
+        updatedAt: t,
+        password: null,
+      };
       ctx.state.users.set(id, created);
       ctx.state.sentEmails.push({ kind: "welcome", email });
       return { email, status: "invited", student: person(created) };
@@ -126,7 +148,8 @@ export function registerPeopleRoutes(router, base) {
     if (role !== "viewer" && role !== "author") throw badRequest("role must be viewer or author", "VALIDATION");
     if (myRole !== "owner" && role === "author") throw forbidden("Only the owner may add authors");
     const grants = f.raw.grants;
-    if (!Array.isArray(grants) || grants.some((g) => typeof g?.userId !== "string")) throw badRequest("grants must be a list of {userId}", "VALIDATION");
+    if (!Array.isArray(grants) || grants.some((g) => typeof g?.userId !== "string"))
+      throw badRequest("grants must be a list of {userId}", "VALIDATION");
     if (folder.archivedAt) throw unprocessable("The folder is archived", "FOLDER_ARCHIVED");
     const seen = new Set();
     const results = grants.map(({ userId }) => {
@@ -166,7 +189,14 @@ export function registerPeopleRoutes(router, base) {
     const pageSize = base.config.accessPageSize ?? 50;
     const page = list.slice(offset, offset + pageSize).map((m) => {
       const u = ctx.state.users.get(m.userId);
-      return { userId: m.userId, firstName: u?.firstName ?? "", lastName: u?.lastName ?? "", email: u?.email ?? "", createdAt: m.createdAt, role: m.role };
+      return {
+        userId: m.userId,
+        firstName: u?.firstName ?? "",
+        lastName: u?.lastName ?? "",
+        email: u?.email ?? "",
+        createdAt: m.createdAt,
+        role: m.role,
+      };
     });
     const next = offset + pageSize < list.length ? makeCursor(binding, offset + pageSize) : null;
     return ok({ grants: page, nextCursor: next, totalCount: list.length });

@@ -69,7 +69,11 @@ export function registerSessionRoutes(router) {
     if (order !== "asc" && order !== "desc") throw badRequest("order must be asc or desc", "VALIDATION");
     const archived = filterBy(q.get("includeArchived") ?? "exclude", (s) => Boolean(s.archivedAt), "includeArchived");
     const deleted = filterBy(q.get("includeDeleted") ?? "exclude", (s) => Boolean(s.deletedAt), "includeDeleted");
-    const inFolders = filterBy(q.get("includeSessionsInFolders") ?? "include", (s) => s.folderId !== null, "includeSessionsInFolders");
+    const inFolders = filterBy(
+      q.get("includeSessionsInFolders") ?? "include",
+      (s) => s.folderId !== null,
+      "includeSessionsInFolders",
+    );
     const search = (q.get("search") ?? "").trim().toLowerCase();
     if (search.length > 200) throw badRequest("search must be at most 200 characters", "VALIDATION");
 
@@ -77,7 +81,10 @@ export function registerSessionRoutes(router) {
     const folderSetting = q.get("includeSessionsInFolders") ?? "include";
     const others = folderSetting !== "exclude";
     const nowMs = ctx.now();
-    const visibleInFolder = (s) => s.folderId !== null && isVisible(s, nowMs) && folderRole(ctx.state, ctx.state.folders.get(s.folderId), user.id) !== null;
+    const visibleInFolder = (s) =>
+      s.folderId !== null &&
+      isVisible(s, nowMs) &&
+      folderRole(ctx.state, ctx.state.folders.get(s.folderId), user.id) !== null;
     const mine = (s) => s.userId === user.id || (others && visibleInFolder(s));
     let list = [...ctx.state.sessions.values()].filter((s) => mine(s) && archived(s) && deleted(s) && inFolders(s));
     if (search) list = list.filter((s) => s.title.toLowerCase().includes(search));
@@ -94,7 +101,11 @@ export function registerSessionRoutes(router) {
           .filter((f) => !f.deletedAt && folderRole(ctx.state, f, user.id))
           .filter((f) =>
             [...ctx.state.sessions.values()].some(
-              (s) => s.folderId === f.id && isVisible(s, nowMs) && canReadSession(ctx.state, s, user.id) && s.title.toLowerCase().includes(search),
+              (s) =>
+                s.folderId === f.id &&
+                isVisible(s, nowMs) &&
+                canReadSession(ctx.state, s, user.id) &&
+                s.title.toLowerCase().includes(search),
             ),
           )
           .map((f) => f.id)
@@ -119,13 +130,15 @@ export function registerSessionRoutes(router) {
     const f = fields(ctx.body);
     const title = f.string("title", { max: 500 });
     const localSessionId = f.string("localSessionId", { max: 80 });
-    if (!ID.test(localSessionId)) throw badRequest("localSessionId must be 1 to 80 letters, digits or hyphens", "VALIDATION");
+    if (!ID.test(localSessionId))
+      throw badRequest("localSessionId must be 1 to 80 letters, digits or hyphens", "VALIDATION");
     const folderId = f.string("folderId", { optional: true, nullable: true, max: 80 }) ?? null;
     if (folderId !== null) {
       const role = folderRole(ctx.state, ctx.state.folders.get(folderId), user.id);
       if (role !== "owner" && role !== "author") throw forbidden("You may not add sessions to this folder");
     }
-    if (ctx.state.sessions.has(localSessionId)) throw conflict("A session with this id already exists", "SESSION_EXISTS");
+    if (ctx.state.sessions.has(localSessionId))
+      throw conflict("A session with this id already exists", "SESSION_EXISTS");
     const t = new Date(ctx.now()).toISOString();
     const session = {
       id: localSessionId,
@@ -223,7 +236,12 @@ export function registerSessionRoutes(router) {
   };
   router.get("/self/sessions/:id/notetaker-info", (ctx) => {
     const user = ctx.user();
-    if (!isNoteTakerUser(user) && !ctx.state.tasks.some((t) => t.task.id === ctx.params.id && (t.captionerId === user.id || t.notetakerId === user.id))) {
+    if (
+      !isNoteTakerUser(user) &&
+      !ctx.state.tasks.some(
+        (t) => t.task.id === ctx.params.id && (t.captionerId === user.id || t.notetakerId === user.id),
+      )
+    ) {
       throw forbidden("Only the assigned captioner or note-taker may read this");
     }
     return noteTakerInfo(ctx);

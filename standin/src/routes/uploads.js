@@ -46,7 +46,14 @@ export function registerUploadRoutes(router) {
     const timestamp = f.number("timestamp", { integer: true, minValue: 0 });
     const wordIndex = f.number("wordIndex", { optional: true, nullable: true, integer: true, minValue: 0 }) ?? null;
     const list = ctx.state.bookmarks.get(upload.id) ?? [];
-    const b = { id: ctx.state.newId(), uploadId: upload.id, timestamp, wordIndex, color: "blue", updatedAt: new Date(ctx.now()).toISOString() };
+    const b = {
+      id: ctx.state.newId(),
+      uploadId: upload.id,
+      timestamp,
+      wordIndex,
+      color: "blue",
+      updatedAt: new Date(ctx.now()).toISOString(),
+    };
     list.push(b);
     ctx.state.bookmarks.set(upload.id, list);
     return ok(structuredClone(b));
@@ -55,7 +62,8 @@ export function registerUploadRoutes(router) {
   router.put("/self/uploads/:uploadId/bookmarks/:bookmarkId", (ctx) => {
     const { upload } = findUpload(ctx);
     const color = fields(ctx.body).string("color", { max: 20 });
-    if (!COLOURS.has(color)) throw badRequest("color must be one of red, orange, yellow, green, blue, purple", "VALIDATION");
+    if (!COLOURS.has(color))
+      throw badRequest("color must be one of red, orange, yellow, green, blue, purple", "VALIDATION");
     const b = (ctx.state.bookmarks.get(upload.id) ?? []).find((x) => x.id === ctx.params.bookmarkId);
     if (!b) throw notFound("Bookmark");
     b.color = color;

@@ -112,7 +112,7 @@ export function createSpeech({ now = () => Date.now(), onError } = {}) {
         const error = typeof body.error === "string" ? body.error : `Injected ${kind}`;
         apply = (s) => s.send({ message_type: kind, error });
       } else if (kind === "invalid_json") {
-        apply = (s) => s.send({ raw: "{\"message_type\": \"partial_transcript\", " });
+        apply = (s) => s.send({ raw: '{"message_type": "partial_transcript", ' });
       } else if (kind === "close") {
         const code = Number(body.code ?? 1000);
         const reason = typeof body.reason === "string" ? body.reason : "";

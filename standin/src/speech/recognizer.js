@@ -50,7 +50,8 @@ export function createRecognizer({ onPartial, onReady, onError } = {}) {
         }
         if (msg.type === "ready") onReady?.();
         else if (msg.type === "partial") onPartial?.(String(msg.text ?? ""));
-        else if (msg.type === "final") finals.shift()?.resolve({ text: String(msg.text ?? ""), words: Array.isArray(msg.words) ? msg.words : [] });
+        else if (msg.type === "final")
+          finals.shift()?.resolve({ text: String(msg.text ?? ""), words: Array.isArray(msg.words) ? msg.words : [] });
       }
     });
     const fail = (err) => {

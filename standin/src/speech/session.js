@@ -74,12 +74,20 @@ export function createSession({ ws, id, check, settings, takeQueuedText, now, on
       const queued = takeQueuedText();
       const text = queued ?? result.text;
       if (!text) return;
-      const words = queued !== undefined ? spreadWords(queued, seg) : result.words.map((w) => ({
-        text: w.text,
-        start: round(seg.startSeconds + w.start),
-        end: round(seg.startSeconds + w.end),
-      }));
-      record.commits.push({ text, startSeconds: round(seg.startSeconds), seconds: round(seg.seconds), recognised: result.text });
+      const words =
+        queued !== undefined
+          ? spreadWords(queued, seg)
+          : result.words.map((w) => ({
+              text: w.text,
+              start: round(seg.startSeconds + w.start),
+              end: round(seg.startSeconds + w.end),
+            }));
+      record.commits.push({
+        text,
+        startSeconds: round(seg.startSeconds),
+        seconds: round(seg.seconds),
+        recognised: result.text,
+      });
       send({ message_type: "committed_transcript", text });
       send({
         message_type: "committed_transcript_with_timestamps",
@@ -114,7 +122,8 @@ export function createSession({ ws, id, check, settings, takeQueuedText, now, on
       recognizer.feed(frame.pcm);
       segment.seconds += FRAME_SECONDS;
       segment.silentSeconds = speech ? 0 : segment.silentSeconds + FRAME_SECONDS;
-      if (segment.silentSeconds >= check.silenceSeconds - 1e-9 || segment.seconds >= MAX_SEGMENT_SECONDS) commitSegment();
+      if (segment.silentSeconds >= check.silenceSeconds - 1e-9 || segment.seconds >= MAX_SEGMENT_SECONDS)
+        commitSegment();
     }
     audioSeconds += FRAME_SECONDS;
     record.seconds = round(audioSeconds);

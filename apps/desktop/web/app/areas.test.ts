@@ -8,8 +8,14 @@ import "./router";
 describe("the registered areas", () => {
   it("are each area once, and every route of theirs has its own path", () => {
     registerAreas(AREAS);
-    expect(registeredAreas().map((a) => a.name).sort()).toEqual(["library", "live", "notes", "recording", "session"]);
-    const paths = AREAS.flatMap((a) => [...(a.routes?.signedIn ?? []), ...(a.routes?.root ?? [])]).map((r) => r.fullPath as string);
+    expect(
+      registeredAreas()
+        .map((a) => a.name)
+        .sort(),
+    ).toEqual(["library", "live", "notes", "recording", "session"]);
+    const paths = AREAS.flatMap((a) => [...(a.routes?.signedIn ?? []), ...(a.routes?.root ?? [])]).map(
+      (r) => r.fullPath as string,
+    );
     expect(new Set(paths).size).toBe(paths.length);
   });
 

@@ -29,7 +29,8 @@ function mountGuard() {
   const cache = { clear: vi.fn() };
   const wipeSpy = vi.spyOn(wipe, "clearUserData");
   renderHook(() => useAccountSwitchGuard(cache));
-  const signIn = (user: User | null) => act(() => useAuthStore.setState({ user, isAuthenticated: !!user, isInitialising: false }));
+  const signIn = (user: User | null) =>
+    act(() => useAuthStore.setState({ user, isAuthenticated: !!user, isInitialising: false }));
   return { cache, wipeSpy, signIn };
 }
 
@@ -100,7 +101,9 @@ describe("sign-out guard", () => {
 
   it("another user's pending uploads open no dialog", async () => {
     act(() => useAuthStore.setState({ user: userA }));
-    useUploadRecoveryStore.setState({ pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "someone-else" } }] });
+    useUploadRecoveryStore.setState({
+      pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "someone-else" } }],
+    });
     const signOut = vi.fn(async () => undefined);
     render(<GuardHarness signOut={signOut} />);
     await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
@@ -109,7 +112,9 @@ describe("sign-out guard", () => {
 
   it("with this user's upload pending asks first; confirming pauses the queue and preserves recordings", async () => {
     act(() => useAuthStore.setState({ user: userA }));
-    useUploadRecoveryStore.setState({ pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "user-a" } }] });
+    useUploadRecoveryStore.setState({
+      pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "user-a" } }],
+    });
     const signOut = vi.fn(async () => undefined);
     render(<GuardHarness signOut={signOut} />);
     await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
@@ -123,7 +128,9 @@ describe("sign-out guard", () => {
 
   it("a failed sign-out from the dialog resumes the queue and shows the failure line", async () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
-    useUploadRecoveryStore.setState({ pendingSessions: [{ recoveryId: "r", createdAt: 1, nativeRecordingId: "rec-1" }] });
+    useUploadRecoveryStore.setState({
+      pendingSessions: [{ recoveryId: "r", createdAt: 1, nativeRecordingId: "rec-1" }],
+    });
     const signOut = vi.fn(async () => {
       throw new Error("offline");
     });
@@ -131,7 +138,11 @@ describe("sign-out guard", () => {
     await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
     expect(screen.getByRole("alert", { hidden: true })).not.toBeVisible();
     await userEvent.click(screen.getByRole("button", { name: "Sign out anyway" }));
-    await waitFor(() => expect(screen.getByRole("alert")).toHaveTextContent("Signing out did not complete. Your uploads will keep going."));
+    await waitFor(() =>
+      expect(screen.getByRole("alert")).toHaveTextContent(
+        "Signing out did not complete. Your uploads will keep going.",
+      ),
+    );
     expect(isUploadQueuePaused()).toBe(false);
     expect(screen.getByRole("dialog")).toBeInTheDocument();
   });

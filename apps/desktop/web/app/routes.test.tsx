@@ -12,7 +12,12 @@ import { TooltipProvider } from "@shell/ui/tooltip";
 import { AREAS } from "./areas";
 import { routeTreeOf } from "./router";
 
-const student = { id: "u1", email: "s@example.edu", role: "student", name: { fullName: "Sam Student" } } as unknown as User;
+const student = {
+  id: "u1",
+  email: "s@example.edu",
+  role: "student",
+  name: { fullName: "Sam Student" },
+} as unknown as User;
 
 // The first import of a page module is transformed on demand here; allow for a loaded machine.
 const slow = { timeout: 10_000 };
@@ -30,7 +35,9 @@ function mount(areas: readonly AreaDeclaration[], path: string) {
   return router;
 }
 
-beforeEach(() => useAuthStore.setState({ user: student, accessToken: "a", isAuthenticated: true, isInitialising: false }));
+beforeEach(() =>
+  useAuthStore.setState({ user: student, accessToken: "a", isAuthenticated: true, isInitialising: false }),
+);
 afterEach(() => {
   useAuthStore.setState({ user: null, accessToken: null, isAuthenticated: false, isInitialising: true });
   registerAreas(AREAS);
@@ -40,8 +47,16 @@ describe("an area's routes", () => {
   it("show the loading view inside the frame while the page's module loads, then the page", async () => {
     let deliver!: (module: { LatePage: () => React.ReactNode }) => void;
     const pages = new Promise<{ LatePage: () => React.ReactNode }>((resolve) => (deliver = resolve));
-    const lateRoute = createRoute({ getParentRoute: () => signedInRoute, path: "/late", component: lazyRouteComponent(() => pages, "LatePage") });
-    const startRoute = createRoute({ getParentRoute: () => signedInRoute, path: "/start", component: () => <h1>Start</h1> });
+    const lateRoute = createRoute({
+      getParentRoute: () => signedInRoute,
+      path: "/late",
+      component: lazyRouteComponent(() => pages, "LatePage"),
+    });
+    const startRoute = createRoute({
+      getParentRoute: () => signedInRoute,
+      path: "/start",
+      component: () => <h1>Start</h1>,
+    });
     const router = mount([{ name: "notes", routes: { signedIn: [startRoute, lateRoute] } }], "/start");
     await screen.findByRole("heading", { name: "Start" }, slow);
 

@@ -83,7 +83,9 @@ describe("the expiry warning", () => {
     const warning = vi.spyOn(toast, "warning");
     await openSignedIn(inMinutes(4));
     await waitFor(() => expect(warning).toHaveBeenCalledTimes(1));
-    expect(warning.mock.calls[0]![0]).toBe("Your session expires in 4 minutes. Save your work to avoid losing progress.");
+    expect(warning.mock.calls[0]![0]).toBe(
+      "Your session expires in 4 minutes. Save your work to avoid losing progress.",
+    );
 
     await act(() => i18n.changeLanguage("fr-FR"));
     await act(() => vi.advanceTimersByTimeAsync(EXPIRY_CHECK_INTERVAL_MS));

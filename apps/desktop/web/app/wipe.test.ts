@@ -49,7 +49,9 @@ const PRESERVING_SKIPS = ["upload recovery", "native recording files", "desktop 
 /** Every order of the areas: registration order must not change the wipe. */
 function permutations<T>(items: readonly T[]): T[][] {
   if (items.length <= 1) return [[...items]];
-  return items.flatMap((item, i) => permutations([...items.slice(0, i), ...items.slice(i + 1)]).map((rest) => [item, ...rest]));
+  return items.flatMap((item, i) =>
+    permutations([...items.slice(0, i), ...items.slice(i + 1)]).map((rest) => [item, ...rest]),
+  );
 }
 
 let standin: Standin;
@@ -65,17 +67,41 @@ beforeEach(() => {
   useFolderStore.getState().reset();
 });
 
-const OLD_USER_KEYS = ["cv-ui", "cv-onboarding", "cv-onboarding-offered", "cv-search-history", "cv-reading-voice", "cv-transcript-cache", "cv-waveform-cache", "cv-speakers", "cv-something-new"];
-const ALWAYS_KEPT = ["cv-theme", "cv-zoom", "cv-data-owner", "cv-data-owner-salt", "cv-screen-recording-preferences", "cv-wipe-recordings-pending"];
+const OLD_USER_KEYS = [
+  "cv-ui",
+  "cv-onboarding",
+  "cv-onboarding-offered",
+  "cv-search-history",
+  "cv-reading-voice",
+  "cv-transcript-cache",
+  "cv-waveform-cache",
+  "cv-speakers",
+  "cv-something-new",
+];
+const ALWAYS_KEPT = [
+  "cv-theme",
+  "cv-zoom",
+  "cv-data-owner",
+  "cv-data-owner-salt",
+  "cv-screen-recording-preferences",
+  "cv-wipe-recordings-pending",
+];
 const RECORDING_KEYS = ["cv-upload-recovery", "cv-bookmarks-rec-1", "cv-bookmarks-rec-2"];
 
 function fillStorage() {
-  for (const k of [...OLD_USER_KEYS, ...ALWAYS_KEPT, ...RECORDING_KEYS]) localStorage.setItem(k, k === "cv-wipe-recordings-pending" ? JSON.stringify({ requestedAt: 1, attempts: 0, recordingIds: [] }) : "{}");
+  for (const k of [...OLD_USER_KEYS, ...ALWAYS_KEPT, ...RECORDING_KEYS])
+    localStorage.setItem(
+      k,
+      k === "cv-wipe-recordings-pending" ? JSON.stringify({ requestedAt: 1, attempts: 0, recordingIds: [] }) : "{}",
+    );
   localStorage.setItem("accessToken", "kept-by-the-sweep");
   localStorage.setItem("other-app", "x");
 }
 
-const cvKeys = () => Object.keys(localStorage).filter((k) => k.startsWith("cv-")).sort();
+const cvKeys = () =>
+  Object.keys(localStorage)
+    .filter((k) => k.startsWith("cv-"))
+    .sort();
 
 describe("the wipe's order", () => {
   it("is the fixed list, whatever order the areas register in", () => {
@@ -85,7 +111,9 @@ describe("the wipe's order", () => {
     for (const order of orders) {
       registerAreas(order);
       expect(clearUserData()).toEqual(EXPECTED_ORDER);
-      expect(clearUserData({ preserveRecordings: true })).toEqual(EXPECTED_ORDER.filter((n) => !PRESERVING_SKIPS.includes(n)));
+      expect(clearUserData({ preserveRecordings: true })).toEqual(
+        EXPECTED_ORDER.filter((n) => !PRESERVING_SKIPS.includes(n)),
+      );
     }
   });
 
@@ -93,16 +121,47 @@ describe("the wipe's order", () => {
     const ran: string[] = [];
     const spy = (name: (typeof WIPE_ORDER)[number]) => ({ name, run: () => void ran.push(name) });
     const late: AreaDeclaration = { name: "notes", wipeSteps: [spy("pop-out windows"), spy("sessions")] };
-    const early: AreaDeclaration = { name: "live", wipeSteps: [spy("recording in progress"), spy("speaker customisations")] };
+    const early: AreaDeclaration = {
+      name: "live",
+      wipeSteps: [spy("recording in progress"), spy("speaker customisations")],
+    };
     registerAreas([late, early]);
-    expect(clearUserData()).toEqual(["localStorage (initial sweep)", "recording in progress", "sessions", "navigation history", "dashboard search", "speaker customisations", "search history", "onboarding", "UI preferences", "reading voice", "pop-out windows", "localStorage (final sweep)"]);
+    expect(clearUserData()).toEqual([
+      "localStorage (initial sweep)",
+      "recording in progress",
+      "sessions",
+      "navigation history",
+      "dashboard search",
+      "speaker customisations",
+      "search history",
+      "onboarding",
+      "UI preferences",
+      "reading voice",
+      "pop-out windows",
+      "localStorage (final sweep)",
+    ]);
     expect(ran).toEqual(["recording in progress", "sessions", "speaker customisations", "pop-out windows"]);
   });
 
   it.each([
-    ["a step two areas both claim", [{ name: "live", wipeSteps: [{ name: "sessions", run() {} }] }, { name: "library", wipeSteps: [{ name: "sessions", run() {} }] }], /declared by both/],
-    ["a step the shell runs itself", [{ name: "live", wipeSteps: [{ name: "onboarding", run() {} }] }], /the shell's own wipe step "onboarding"/],
-    ["a step with no place in the order", [{ name: "live", wipeSteps: [{ name: "cookies", run() {} }] }], /unknown wipe step "cookies"/],
+    [
+      "a step two areas both claim",
+      [
+        { name: "live", wipeSteps: [{ name: "sessions", run() {} }] },
+        { name: "library", wipeSteps: [{ name: "sessions", run() {} }] },
+      ],
+      /declared by both/,
+    ],
+    [
+      "a step the shell runs itself",
+      [{ name: "live", wipeSteps: [{ name: "onboarding", run() {} }] }],
+      /the shell's own wipe step "onboarding"/,
+    ],
+    [
+      "a step with no place in the order",
+      [{ name: "live", wipeSteps: [{ name: "cookies", run() {} }] }],
+      /unknown wipe step "cookies"/,
+    ],
     ["an area registered twice", [{ name: "live" }, { name: "live" }], /registered twice/],
   ])("refuses %s", (_name, areas, message) => {
     expect(() => {
@@ -116,14 +175,17 @@ describe("clearUserData", () => {
   it.each([
     ["without preserving", false, ALWAYS_KEPT],
     ["preserving recordings", true, [...ALWAYS_KEPT, ...RECORDING_KEYS]],
-  ])("%s leaves only the kept cv- keys, even for stores that rewrite theirs on reset", (_name, preserveRecordings, kept) => {
-    fillStorage();
-    useUiPreferencesStore.setState({ settingsOpen: true });
-    clearUserData({ preserveRecordings });
-    expect(cvKeys()).toEqual([...kept].sort());
-    expect(localStorage.getItem("other-app")).toBe("x");
-    expect(localStorage.getItem("accessToken")).toBe("kept-by-the-sweep");
-  });
+  ])(
+    "%s leaves only the kept cv- keys, even for stores that rewrite theirs on reset",
+    (_name, preserveRecordings, kept) => {
+      fillStorage();
+      useUiPreferencesStore.setState({ settingsOpen: true });
+      clearUserData({ preserveRecordings });
+      expect(cvKeys()).toEqual([...kept].sort());
+      expect(localStorage.getItem("other-app")).toBe("x");
+      expect(localStorage.getItem("accessToken")).toBe("kept-by-the-sweep");
+    },
+  );
 
   it("resets the stores, advances the data epoch and empties the recovery store unless preserving", () => {
     const entry = { recoveryId: "r1", createdAt: Date.now(), upload: { ownerUserId: "u1" } };
@@ -153,7 +215,11 @@ describe("clearUserData", () => {
   it("a store reset that throws is logged and skipped; the rest of the wipe still runs", () => {
     const warn = vi.spyOn(console, "warn");
     const reset = useFolderStore.getState().reset;
-    useFolderStore.setState({ reset: () => { throw new Error("boom"); } });
+    useFolderStore.setState({
+      reset: () => {
+        throw new Error("boom");
+      },
+    });
     useDashboardSearchStore.getState().setQuery("kept?");
     localStorage.setItem("cv-ui", "{}");
     try {
@@ -175,7 +241,13 @@ describe("clearUserData", () => {
     clearUserData({ preserveRecordings: true });
     standin.control.release("list");
     await Promise.all([sync, search]);
-    expect(useSessionStore.getState()).toMatchObject({ pages: {}, pagination: null, syncState: "idle", searchResults: null, searchState: "idle" });
+    expect(useSessionStore.getState()).toMatchObject({
+      pages: {},
+      pagination: null,
+      syncState: "idle",
+      searchResults: null,
+      searchState: "idle",
+    });
     expect(standin.control.requests({ path: "/self/sessions/list" }).every((e) => e.status === 200)).toBe(true);
   });
 

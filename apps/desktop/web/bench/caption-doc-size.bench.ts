@@ -9,7 +9,9 @@ const SECONDS = 3 * 3600;
 const PARTIALS = 50_000;
 const HEARTBEATS = 2_160;
 const PARAGRAPHS = 3_000;
-const WORDS = "the lecture continues with a look at how energy moves through the grid and why storage matters".split(" ");
+const WORDS = "the lecture continues with a look at how energy moves through the grid and why storage matters".split(
+  " ",
+);
 
 function sentence(n: number): string {
   const words: string[] = [];
@@ -25,12 +27,15 @@ function session(withMeta: boolean): Y.Doc {
   const events: [number, () => void][] = [];
   for (let p = 0; p < PARAGRAPHS; p++) {
     const text = sentence(p);
-    events.push([((p + 1) * SECONDS) / PARAGRAPHS, () => {
-      const el = new Y.XmlElement("paragraph");
-      el.insert(0, [new Y.XmlText(text)]);
-      fragment.insert(fragment.length, [el]);
-      if (withMeta) meta.set("partial", "");
-    }]);
+    events.push([
+      ((p + 1) * SECONDS) / PARAGRAPHS,
+      () => {
+        const el = new Y.XmlElement("paragraph");
+        el.insert(0, [new Y.XmlText(text)]);
+        fragment.insert(fragment.length, [el]);
+        if (withMeta) meta.set("partial", "");
+      },
+    ]);
   }
   if (withMeta) {
     for (let i = 0; i < PARTIALS; i++) {
@@ -39,7 +44,8 @@ function session(withMeta: boolean): Y.Doc {
       const shown = words.slice(0, 1 + (i % words.length)).join(" ");
       events.push([(i * SECONDS) / PARTIALS, () => meta.set("partial", shown)]);
     }
-    for (let i = 0; i < HEARTBEATS; i++) events.push([i * 5, () => meta.set("captionerLastSeen", String(1_760_000_000_000 + i * 5000))]);
+    for (let i = 0; i < HEARTBEATS; i++)
+      events.push([i * 5, () => meta.set("captionerLastSeen", String(1_760_000_000_000 + i * 5000))]);
   }
   events.sort((a, b) => a[0] - b[0]);
   for (const [, run] of events) run();

@@ -11,11 +11,19 @@ import { noteSchemaExtensions } from "../notes/editor/schema";
 import { NoteEditor } from "../notes/editor/NoteEditor";
 
 const PARAGRAPHS = 2000;
-const html = Array.from({ length: PARAGRAPHS }, (_, i) => `<p>Paragraph ${i} of the lecture notes, with a few words.</p>`).join("");
+const html = Array.from(
+  { length: PARAGRAPHS },
+  (_, i) => `<p>Paragraph ${i} of the lecture notes, with a few words.</p>`,
+).join("");
 
 const plain = new Editor({ extensions: noteSchemaExtensions(), content: html });
 const ydoc = new Y.Doc();
-const shared = new Editor({ extensions: [...noteSchemaExtensions({ ownHistory: false }), Collaboration.configure({ document: ydoc, field: "default" })] });
+const shared = new Editor({
+  extensions: [
+    ...noteSchemaExtensions({ ownHistory: false }),
+    Collaboration.configure({ document: ydoc, field: "default" }),
+  ],
+});
 shared.commands.setContent(html);
 const remote = new Y.Doc();
 Y.applyUpdate(remote, Y.encodeStateAsUpdate(ydoc));
@@ -26,7 +34,11 @@ function panelRendersPer100Transactions(): number {
   let renders = 0;
   let editor: Editor | null = null;
   render(
-    createElement(Profiler, { id: "panel", onRender: () => void renders++ }, createElement(NoteEditor, { content: "<p>x</p>", onEditorReady: (e) => (editor = e) })),
+    createElement(
+      Profiler,
+      { id: "panel", onRender: () => void renders++ },
+      createElement(NoteEditor, { content: "<p>x</p>", onEditorReady: (e) => (editor = e) }),
+    ),
   );
   const before = renders;
   act(() => {
@@ -55,7 +67,10 @@ describe(`one remote update in ${PARAGRAPHS} paragraphs`, () => {
 });
 
 // Very long notes stay editable: the cost of a keystroke grows with the document, not beyond.
-const huge = new Editor({ extensions: noteSchemaExtensions(), content: Array.from({ length: 10_000 }, (_, i) => `<p>line ${i}</p>`).join("") });
+const huge = new Editor({
+  extensions: noteSchemaExtensions(),
+  content: Array.from({ length: 10_000 }, (_, i) => `<p>line ${i}</p>`).join(""),
+});
 describe("one keystroke at the end of 10,000 paragraphs", () => {
   bench("without collaboration", () => {
     huge.commands.insertContentAt(huge.state.doc.content.size - 1, "a");

@@ -16,16 +16,27 @@ export async function areaGalleryTests({ browser, galleryUrl, openPage, shots })
       await viewer.locator(".react-pdf__Page .textLayer").filter({ hasText: "Newton and motion" }).waitFor();
 
       await page.locator("[data-gallery=slides-ready] [data-page-indicator]").filter({ hasText: "1 / 6" }).waitFor();
-      await page.locator("[data-gallery=slides-not-pdf] [role=alert]").filter({ hasText: "The document could not be loaded." }).waitFor();
+      await page
+        .locator("[data-gallery=slides-not-pdf] [role=alert]")
+        .filter({ hasText: "The document could not be loaded." })
+        .waitFor();
       assert.equal(await page.locator("[data-gallery=slides-not-pdf] [data-page-indicator]").textContent(), "...");
 
       const toolbar = page.locator("[data-gallery=toolbar] [data-floating-toolbar]");
       await toolbar.getByRole("button", { name: "Move toolbar up" }).waitFor();
       const before = await toolbar.boundingBox();
       await page.keyboard.press("ArrowRight");
-      await until(page, (x) => document.querySelector("[data-gallery=toolbar] [data-floating-toolbar]").getBoundingClientRect().x > x + 7, before.x, "the bar moved");
+      await until(
+        page,
+        (x) =>
+          document.querySelector("[data-gallery=toolbar] [data-floating-toolbar]").getBoundingClientRect().x > x + 7,
+        before.x,
+        "the bar moved",
+      );
 
-      await page.locator("[data-gallery-section='Floating toolbar']").screenshot({ path: join(shots, `areas-toolbar-${theme}.png`) });
+      await page
+        .locator("[data-gallery-section='Floating toolbar']")
+        .screenshot({ path: join(shots, `areas-toolbar-${theme}.png`) });
       await viewer.getByRole("button", { name: "Next page" }).click();
       await viewer.getByRole("button", { name: "Page overview" }).click();
       const overview = page.locator("[data-page-overview]");
@@ -35,8 +46,12 @@ export async function areaGalleryTests({ browser, galleryUrl, openPage, shots })
       await page.locator("[data-gallery-section='PDF viewer']").scrollIntoViewIfNeeded();
       await page.screenshot({ path: join(shots, `areas-viewer-${theme}.png`) });
       await page.keyboard.press("Escape");
-      await page.locator("[data-gallery-section='Slide deck']").screenshot({ path: join(shots, `areas-slides-${theme}.png`) });
-      await page.locator("[data-gallery-section='Pane layout']").screenshot({ path: join(shots, `areas-panes-${theme}.png`) });
+      await page
+        .locator("[data-gallery-section='Slide deck']")
+        .screenshot({ path: join(shots, `areas-slides-${theme}.png`) });
+      await page
+        .locator("[data-gallery-section='Pane layout']")
+        .screenshot({ path: join(shots, `areas-panes-${theme}.png`) });
       assert.deepEqual(problems, []);
       await context.close();
     });
@@ -66,8 +81,14 @@ export async function areaGalleryTests({ browser, galleryUrl, openPage, shots })
     const last = reported.at(-1);
     assert.equal(last.type, "split");
     assert.equal(last.direction, "row");
-    assert.ok(last.splitPercentages[0] >= 15 - 0.01 && last.splitPercentages[0] < 50, `share ${last.splitPercentages[0]}`);
-    assert.equal(await layout.locator("[data-gallery=pane-ids]").textContent(), "transcript,bookmarks,files,notes,slides");
+    assert.ok(
+      last.splitPercentages[0] >= 15 - 0.01 && last.splitPercentages[0] < 50,
+      `share ${last.splitPercentages[0]}`,
+    );
+    assert.equal(
+      await layout.locator("[data-gallery=pane-ids]").textContent(),
+      "transcript,bookmarks,files,notes,slides",
+    );
     assert.deepEqual(problems, []);
     await context.close();
   });

@@ -23,7 +23,6 @@ const CHROMIUM_ARGS = [
   "--use-fake-ui-for-media-stream",
 ];
 
-
 async function main() {
   const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
   const apiOrigin = new URL(standin.url);
@@ -89,16 +88,30 @@ async function main() {
     await test("start → connecting → conversation, talk bar, typed question, end and restart", async () => {
       const { page, context, panel, problems } = await openSession({ behaviour: "defer" });
       await panel.getByRole("button", { name: /^Assistant voice: / }).waitFor();
-      await until(page, () => !document.querySelector("[data-panel=assistant]")?.textContent.includes("Loading voices"), null, "the voices");
+      await until(
+        page,
+        () => !document.querySelector("[data-panel=assistant]")?.textContent.includes("Loading voices"),
+        null,
+        "the voices",
+      );
       await page.waitForTimeout(300);
       assert.equal(await panel.getByRole("button", { name: "Start conversation" }).isEnabled(), true);
       await panel.getByRole("combobox", { name: "Microphone" }).waitFor({ timeout: 10_000 }); // the fake microphones
-      await until(page, () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb !== "loading", null, "the orb");
+      await until(
+        page,
+        () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb !== "loading",
+        null,
+        "the orb",
+      );
       const orb = await orbState(panel);
       console.log(`       WebGL 2 ${orb === "webgl2" ? "ran" : "did not run"} (orb box: ${orb})`);
       if (orb !== "webgl2") {
         const box = panel.locator("[data-orb]").first();
-        assert.equal(await box.evaluate((el) => getComputedStyle(el).backgroundColor), "rgba(0, 0, 0, 0)", "an empty, transparent box");
+        assert.equal(
+          await box.evaluate((el) => getComputedStyle(el).backgroundColor),
+          "rgba(0, 0, 0, 0)",
+          "an empty, transparent box",
+        );
       }
       await shootBothThemes(page, panel, "start");
 
@@ -116,10 +129,16 @@ async function main() {
       // The talk bar after the 500 ms step.
       await panel.getByRole("button", { name: "Switch to text" }).waitFor();
       const options = await agent(page, () => {
-        const { onConnect, onMessage, onDisconnect, onError, onModeChange, onVadScore, ...rest } = window.__voiceAgent.last().options;
+        const { onConnect, onMessage, onDisconnect, onError, onModeChange, onVadScore, ...rest } =
+          window.__voiceAgent.last().options;
         return rest;
       });
-      assert.deepEqual(Object.keys(options).sort(), ["connectionType", "conversationToken", "inputDeviceId", "overrides"]);
+      assert.deepEqual(Object.keys(options).sort(), [
+        "connectionType",
+        "conversationToken",
+        "inputDeviceId",
+        "overrides",
+      ]);
       assert.equal(options.connectionType, "webrtc");
       assert.match(options.conversationToken, /^conv-/);
       assert.equal(typeof options.overrides.tts.voiceId, "string");
@@ -151,14 +170,22 @@ async function main() {
       const { context, panel } = await openSession({ behaviour: "fail" });
       await panel.getByRole("button", { name: "Start text-only conversation" }).waitFor();
       await panel.getByRole("button", { name: "Start text-only conversation" }).click();
-      await panel.getByRole("alert").filter({ hasText: "Failed to connect to the study assistant. Please try again." }).waitFor();
+      await panel
+        .getByRole("alert")
+        .filter({ hasText: "Failed to connect to the study assistant. Please try again." })
+        .waitFor();
       await panel.getByRole("button", { name: "Restart" }).waitFor();
       await context.close();
     });
 
     await test("without WebGL 2 the orb is an empty, transparent box and the panel works", async () => {
       const { page, context, panel, problems } = await openSession({}, { noWebGl2: true });
-      await until(page, () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb === "no-webgl2", null, "the empty orb box");
+      await until(
+        page,
+        () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb === "no-webgl2",
+        null,
+        "the empty orb box",
+      );
       const box = panel.locator("[data-orb]").first();
       assert.equal(await box.evaluate((el) => getComputedStyle(el).backgroundColor), "rgba(0, 0, 0, 0)");
       assert.deepEqual(await box.boundingBox().then((b) => [Math.round(b.width), Math.round(b.height)]), [96, 96]);
@@ -171,7 +198,12 @@ async function main() {
 
     await test("the orb keeps drawing after its context is lost and restored", async () => {
       const { page, context, panel } = await openSession();
-      await until(page, () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb !== "loading", null, "the orb");
+      await until(
+        page,
+        () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb !== "loading",
+        null,
+        "the orb",
+      );
       if ((await orbState(panel)) !== "webgl2") {
         console.log("       (no WebGL 2 here: context loss not exercised)");
         await context.close();
@@ -185,7 +217,9 @@ async function main() {
             const ext = gl.getExtension("WEBGL_lose_context");
             let prevented = null;
             canvas.addEventListener("webglcontextlost", (e) => queueMicrotask(() => (prevented = e.defaultPrevented)));
-            canvas.addEventListener("webglcontextrestored", () => setTimeout(() => done({ prevented, lost: gl.isContextLost() }), 100));
+            canvas.addEventListener("webglcontextrestored", () =>
+              setTimeout(() => done({ prevented, lost: gl.isContextLost() }), 100),
+            );
             ext.loseContext();
             setTimeout(() => done({ prevented, timedOut: true }), 3000);
           }),

@@ -3,7 +3,15 @@
 import { chromium } from "playwright-core";
 
 export const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
-export const ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
+export const ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
 
 export const launchChromium = () => chromium.launch({ executablePath: CHROMIUM, args: ARGS });
 
@@ -59,7 +67,8 @@ export function fakeDesktop() {
           return false;
         case "plugin:store|load": {
           const id = ++rid;
-          if (!files.has(args.path)) files.set(args.path, JSON.parse(localStorage.getItem(`fake-store:${args.path}`) || "{}"));
+          if (!files.has(args.path))
+            files.set(args.path, JSON.parse(localStorage.getItem(`fake-store:${args.path}`) || "{}"));
           stores.set(id, args.path);
           return id;
         }
@@ -92,7 +101,6 @@ export function fakeDesktop() {
     unlisten() {},
   };
 }
-
 
 /** Prints the tally and ends the process with the suite's outcome. */
 export function finish() {

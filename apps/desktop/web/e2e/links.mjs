@@ -59,7 +59,12 @@ async function main() {
           await page.clock.runFor(1);
         }
       }
-      await until(page, () => document.querySelector("[role=dialog]")?.textContent?.includes("Step 1 of 28"), null, "the first step");
+      await until(
+        page,
+        () => document.querySelector("[role=dialog]")?.textContent?.includes("Step 1 of 28"),
+        null,
+        "the first step",
+      );
       assert.equal(await stored(page, "cv-onboarding-offered"), "1");
       const dialog = page.getByRole("dialog", { name: "Welcome to Corvane" });
       assert.equal(await dialog.count(), 1);
@@ -99,15 +104,34 @@ async function main() {
         titles.push(await page.locator("#onboarding-tour-title").textContent());
         await page.getByRole("button", { name: "Next", exact: true }).click();
       }
-      assert.deepEqual(titles, ["Welcome to Corvane", "Your sidebar", "Home", "Archive", "Settings", "Sign out", "Your sessions", "Search"]);
+      assert.deepEqual(titles, [
+        "Welcome to Corvane",
+        "Your sidebar",
+        "Home",
+        "Archive",
+        "Settings",
+        "Sign out",
+        "Your sessions",
+        "Search",
+      ]);
       const step = page.getByRole("dialog", { name: "Start a recording" });
-      await until(page, () => !!document.querySelector("#onboarding-tour-title")?.textContent?.includes("Start a recording"), null, "the record step");
+      await until(
+        page,
+        () => !!document.querySelector("#onboarding-tour-title")?.textContent?.includes("Start a recording"),
+        null,
+        "the record step",
+      );
       assert.match(await step.textContent(), /Step 9 of 28.*Try it to continue/);
       await page.screenshot({ path: join(shots, "tour-record-button.png") });
       // The page cannot be clicked through; the keyboard reaches the button.
       await page.locator("[data-tour=record-button]").click({ force: true });
       assert.equal(await page.evaluate(() => location.pathname), "/dashboard");
-      await until(page, () => document.activeElement?.dataset.tour === "record-button", null, "the record button's focus");
+      await until(
+        page,
+        () => document.activeElement?.dataset.tour === "record-button",
+        null,
+        "the record button's focus",
+      );
 
       await pauseClock(page);
       await page.keyboard.press("Enter");
@@ -135,7 +159,12 @@ async function main() {
       await until(page, () => location.pathname === "/archive", null, "the archive");
       await page.getByRole("button", { name: "Show me around this page" }).click();
       const intro = page.getByRole("dialog", { name: "Quick tour" });
-      await until(page, () => document.querySelector("[role=dialog]")?.textContent?.includes("Step 1 of 4"), null, "the page tour");
+      await until(
+        page,
+        () => document.querySelector("[role=dialog]")?.textContent?.includes("Step 1 of 4"),
+        null,
+        "the page tour",
+      );
       assert.equal(await intro.count(), 1);
       await pauseClock(page);
       await page.getByRole("button", { name: "Next", exact: true }).click();
@@ -148,7 +177,12 @@ async function main() {
       await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Settings" }).click();
       await page.getByRole("button", { name: "Replay the tour" }).click();
       await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
-      await until(page, () => document.querySelector("#onboarding-tour-title")?.textContent === "Welcome to Corvane", null, "the first step again");
+      await until(
+        page,
+        () => document.querySelector("#onboarding-tour-title")?.textContent === "Welcome to Corvane",
+        null,
+        "the first step again",
+      );
       await until(page, () => !document.querySelector("[data-testid=settings-dialog]"), null, "the settings to close");
       assert.equal(await completed(), false);
       assert.deepEqual(problems, []);

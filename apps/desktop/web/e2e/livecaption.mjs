@@ -30,7 +30,13 @@ async function main() {
   });
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
-    args: [...ARGS, "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream", `--use-file-for-fake-audio-capture=${wav}`, "--autoplay-policy=no-user-gesture-required"],
+    args: [
+      ...ARGS,
+      "--use-fake-ui-for-media-stream",
+      "--use-fake-device-for-media-stream",
+      `--use-file-for-fake-audio-capture=${wav}`,
+      "--autoplay-policy=no-user-gesture-required",
+    ],
   });
   await mkdir(shots, { recursive: true });
 
@@ -77,9 +83,16 @@ async function main() {
       const { page, context, problems, waitState, toggle } = await openPage();
       await toggle();
       await waitState("active");
-      await eventually(() => page.evaluate(() => document.querySelectorAll("[data-testid=blocks] li").length >= 2), "two committed blocks", 45_000);
+      await eventually(
+        () => page.evaluate(() => document.querySelectorAll("[data-testid=blocks] li").length >= 2),
+        "two committed blocks",
+        45_000,
+      );
       const partials = await page.evaluate(() => window.__partials ?? []);
-      assert.ok(partials.some((p) => /[a-z]/.test(p)), `partials: ${JSON.stringify(partials)}`);
+      assert.ok(
+        partials.some((p) => /[a-z]/.test(p)),
+        `partials: ${JSON.stringify(partials)}`,
+      );
       const blocks = await page.locator("[data-testid=blocks] li").allTextContents();
       for (const b of blocks) assert.match(b, /[a-z]/);
       await page.screenshot({ path: join(shots, "live-caption-streaming.png") });
@@ -90,25 +103,13 @@ async function main() {
       assert.deepEqual(Object.keys(rec.frameSizes), ["8192"]);
       assert.ok(rec.rms > 0, "the frames carry sound");
       assert.deepEqual(rec.violations, []);
-      assert.deepEqual(rec.query.map(([k]) => k), ["token", "include_timestamps", "audio_format", "commit_strategy", "vad_silence_threshold_secs"]);
+      assert.deepEqual(
+        rec.query.map(([k]) => k),
+        ["token", "include_timestamps", "audio_format", "commit_strategy", "vad_silence_threshold_secs"],
+      );
       await toggle();
       await waitState("off");
-      assert.deepEqual(await eventually(async () => (await lastSession()).clientClose, "the client's close"), { code: 1000, reason: "Session ended" });
-      assert.deepEqual(problems, []);
-      await context.close();
-    });
-
-    await test("an injected quota_exceeded shows \"Live captioning: <text>\" and turns captioning off", async () => {
-      const { page, context, problems, waitState, toggle } = await openPage();
-      await toggle();
-      await waitState("active");
-      const rec = await lastSession();
-      await control("POST", "/speech/inject", { session: rec.id, kind: "quota_exceeded", error: "Your quota is used up" });
-      await page.getByText("Live captioning: Your quota is used up").waitFor();
-      await waitState("off");
-      await page.waitForTimeout(500); // the toast's entrance
-      await page.screenshot({ path: join(shots, "live-caption-quota.png") });
-      assert.deepEqual(await eventually(async () => (await speechSessions()).find((s) => s.id === rec.id).clientClose, "the client's close"), {
+      assert.deepEqual(await eventually(async () => (await lastSession()).clientClose, "the client's close"), {
         code: 1000,
         reason: "Session ended",
       });
@@ -116,7 +117,35 @@ async function main() {
       await context.close();
     });
 
-    await test("a toggle while connecting ends the session being opened with 1000 \"Session ended\"", async () => {
+    await test('an injected quota_exceeded shows "Live captioning: <text>" and turns captioning off', async () => {
+      const { page, context, problems, waitState, toggle } = await openPage();
+      await toggle();
+      await waitState("active");
+      const rec = await lastSession();
+      await control("POST", "/speech/inject", {
+        session: rec.id,
+        kind: "quota_exceeded",
+        error: "Your quota is used up",
+      });
+      await page.getByText("Live captioning: Your quota is used up").waitFor();
+      await waitState("off");
+      await page.waitForTimeout(500); // the toast's entrance
+      await page.screenshot({ path: join(shots, "live-caption-quota.png") });
+      assert.deepEqual(
+        await eventually(
+          async () => (await speechSessions()).find((s) => s.id === rec.id).clientClose,
+          "the client's close",
+        ),
+        {
+          code: 1000,
+          reason: "Session ended",
+        },
+      );
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test('a toggle while connecting ends the session being opened with 1000 "Session ended"', async () => {
       await control("PUT", "/speech/config", { sessionStartedDelayMs: 5000 });
       const { page, context, problems, state, waitState, toggle } = await openPage();
       const before = (await speechSessions()).length;
@@ -125,10 +154,16 @@ async function main() {
       assert.equal(await state(), "connecting");
       await toggle();
       await waitState("off");
-      assert.deepEqual(await eventually(async () => (await speechSessions()).find((s) => s.id === rec.id).clientClose, "the client's close"), {
-        code: 1000,
-        reason: "Session ended",
-      });
+      assert.deepEqual(
+        await eventually(
+          async () => (await speechSessions()).find((s) => s.id === rec.id).clientClose,
+          "the client's close",
+        ),
+        {
+          code: 1000,
+          reason: "Session ended",
+        },
+      );
       await control("PUT", "/speech/config", { sessionStartedDelayMs: 0 });
       // The delayed session start reaches no one and changes nothing.
       await new Promise((r) => setTimeout(r, 300));

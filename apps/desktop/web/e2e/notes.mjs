@@ -12,7 +12,8 @@ import { connectCollab, waitFor } from "../../../../standin/src/collab/client.js
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
-const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAGAAAAAwCAIAAABhdOiYAAAAf0lEQVR4nO3QMQqAMBREwZzLs3llIY29N4hICNmPA1u+YpnW+22Dte0PwgcIECBAgIIHqBrQeVyvAwQIECBAgAABAgQI0CzQalBAgAABKgW0+hAgQIAAAfox0Nce0G6g6j0gQIAAAQruAQGaBEo7lNYDAgQIEKDgHhAgQIB29g9xyPlPRNsQaQAAAABJRU5ErkJggg==";
+const PNG =
+  "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAGAAAAAwCAIAAABhdOiYAAAAf0lEQVR4nO3QMQqAMBREwZzLs3llIY29N4hICNmPA1u+YpnW+22Dte0PwgcIECBAgIIHqBrQeVyvAwQIECBAgAABAgQI0CzQalBAgAABKgW0+hAgQIAAAfox0Nce0G6g6j0gQIAAAQruAQGaBEo7lNYDAgQIEKDgHhAgQIB29g9xyPlPRNsQaQAAAABJRU5ErkJggg==";
 
 async function main() {
   const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
@@ -31,10 +32,16 @@ async function main() {
   const browser = await launchChromium();
   await mkdir(shots, { recursive: true });
   const student = standin.state.demo.student;
-  const session = [...standin.state.sessions.values()].find((s) => s.userId === student.id && !s.deletedAt && !s.isShared);
+  const session = [...standin.state.sessions.values()].find(
+    (s) => s.userId === student.id && !s.deletedAt && !s.isShared,
+  );
   const room = session.id;
   const control = (method, path, body) =>
-    fetch(`${standin.url}/__standin/collab${path}`, { method, headers: body ? { "Content-Type": "application/json" } : {}, body: body ? JSON.stringify(body) : undefined }).then((r) => r.json());
+    fetch(`${standin.url}/__standin/collab${path}`, {
+      method,
+      headers: body ? { "Content-Type": "application/json" } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    }).then((r) => r.json());
   const clients = [];
   const nodeClient = (name = room) => {
     const c = connectCollab({ url: collabUrl, name, token: standin.tokensFor(student.id).accessToken });
@@ -69,8 +76,18 @@ async function main() {
       const context = await newContext();
       const { page, problems } = await signedIn(context);
       await openNotes(page);
-      await until(page, () => document.querySelector(".note-editor-content")?.textContent?.includes("From the Node client"), null, "remote text");
-      await until(page, () => document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status") === "connected", null, "Synced");
+      await until(
+        page,
+        () => document.querySelector(".note-editor-content")?.textContent?.includes("From the Node client"),
+        null,
+        "remote text",
+      );
+      await until(
+        page,
+        () => document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status") === "connected",
+        null,
+        "Synced",
+      );
       await page.locator(".note-editor-content p").last().click();
       await page.keyboard.press("End");
       await page.keyboard.type(" and back");
@@ -85,16 +102,32 @@ async function main() {
       const context = await newContext();
       const { page } = await signedIn(context);
       await openNotes(page);
-      await until(page, () => document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status") === "connected", null, "Synced");
+      await until(
+        page,
+        () => document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status") === "connected",
+        null,
+        "Synced",
+      );
       await control("PUT", "/refuse", { refuse: true });
       await control("POST", "/drop", { document: room });
-      await until(page, () => ["connecting", "disconnected"].includes(document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status")), null, "Connecting or Offline");
+      await until(
+        page,
+        () =>
+          ["connecting", "disconnected"].includes(
+            document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status"),
+          ),
+        null,
+        "Connecting or Offline",
+      );
       assert.match(await page.getByTestId("collab-status").innerText(), /Connecting\.\.\.|Offline/);
       await page.locator(".note-editor-content p").last().click();
       await page.keyboard.press("End");
       await page.keyboard.type(" typed offline");
       await control("PUT", "/refuse", { refuse: false });
-      await waitFor(() => other.text().includes("typed offline"), { timeoutMs: 40_000, what: "offline text after reconnecting" });
+      await waitFor(() => other.text().includes("typed offline"), {
+        timeoutMs: 40_000,
+        what: "offline text after reconnecting",
+      });
       await context.close();
     });
 
@@ -109,7 +142,12 @@ async function main() {
       await a.locator(".note-editor-content p").last().click();
       await a.keyboard.press("End");
       await a.keyboard.type(" bridged");
-      await until(b, () => document.querySelector(".note-editor-content")?.textContent?.includes("bridged"), null, "the bridged edit");
+      await until(
+        b,
+        () => document.querySelector(".note-editor-content")?.textContent?.includes("bridged"),
+        null,
+        "the bridged edit",
+      );
       assert.notEqual(await status(b), "connected");
       await control("PUT", "/refuse", { refuse: false });
       await context.close();
@@ -119,12 +157,21 @@ async function main() {
       const context = await newContext();
       const { page } = await signedIn(context);
       const home = () => page.getByRole("button", { name: "Home", exact: true }).first().click();
-      const synced = () => until(page, () => document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status") === "connected", null, "Synced");
+      const synced = () =>
+        until(
+          page,
+          () => document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status") === "connected",
+          null,
+          "Synced",
+        );
       await openNotes(page);
       await synced();
       await page.locator(".note-editor-content p").last().click();
       await page.keyboard.type(" synced");
-      await waitFor(async () => (await control("GET", `/documents/${encodeURIComponent(room)}`)).data.default.includes("synced"), { what: "the edit on the server" });
+      await waitFor(
+        async () => (await control("GET", `/documents/${encodeURIComponent(room)}`)).data.default.includes("synced"),
+        { what: "the edit on the server" },
+      );
       await home();
       await until(page, () => location.pathname === "/dashboard", null, "left without asking");
       await openNotes(page);
@@ -134,7 +181,15 @@ async function main() {
       await page.locator(".note-editor-content p").last().click();
       await page.keyboard.type(" unsynced");
       await home();
-      await until(page, () => [...document.querySelectorAll("[role=alertdialog],[role=dialog]")].some((d) => d.textContent.includes("Leave with unsynced notes?")), null, "the guard");
+      await until(
+        page,
+        () =>
+          [...document.querySelectorAll("[role=alertdialog],[role=dialog]")].some((d) =>
+            d.textContent.includes("Leave with unsynced notes?"),
+          ),
+        null,
+        "the guard",
+      );
       assert.notEqual(await page.evaluate(() => location.pathname), "/dashboard");
       await page.getByRole("button", { name: "Stay", exact: true }).click();
       assert.ok((await editorText(page)).includes("unsynced"), "staying keeps the edit");
@@ -149,7 +204,19 @@ async function main() {
             type: "doc",
             content: [
               { type: "heading", attrs: { level: 2 }, content: [{ type: "text", text: "Lecture 3: kinematics" }] },
-              { type: "paragraph", content: [{ type: "text", text: "Velocity is " }, { type: "inlineMath", attrs: { latex: "v = \\frac{dx}{dt}" } }, { type: "text", text: ", and ", marks: [] }, { type: "text", text: "highlighted", marks: [{ type: "highlight", attrs: { color: "var(--color-highlight-yellow)" } }] }] },
+              {
+                type: "paragraph",
+                content: [
+                  { type: "text", text: "Velocity is " },
+                  { type: "inlineMath", attrs: { latex: "v = \\frac{dx}{dt}" } },
+                  { type: "text", text: ", and ", marks: [] },
+                  {
+                    type: "text",
+                    text: "highlighted",
+                    marks: [{ type: "highlight", attrs: { color: "var(--color-highlight-yellow)" } }],
+                  },
+                ],
+              },
               { type: "blockMath", attrs: { latex: "x(t) = x_0 + v_0 t + \\tfrac12 a t^2" } },
               { type: "image", attrs: { src: PNG, alt: "A bar chart of speeds" } },
               { type: "paragraph", content: [{ type: "text", text: "Remote writer here" }] },

@@ -20,7 +20,8 @@ async function openPage(browser, url, { theme, colorScheme = "light" } = {}) {
   const problems = [];
   page.on("console", (msg) => {
     // The gallery's error panel fails on purpose.
-    if (msg.type() === "error" && !msg.text().includes("Gallery sample failure")) problems.push(`console: ${msg.text()}`);
+    if (msg.type() === "error" && !msg.text().includes("Gallery sample failure"))
+      problems.push(`console: ${msg.text()}`);
   });
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   await page.addInitScript(() => {
@@ -143,7 +144,10 @@ try {
       return window.__injected === true;
     });
     assert.equal(ran, false);
-    assert.ok(problems.some((p) => p.includes("policy violation")), "the refusal is reported");
+    assert.ok(
+      problems.some((p) => p.includes("policy violation")),
+      "the refusal is reported",
+    );
     await context.close();
   });
   await areaGalleryTests({ browser, galleryUrl: gallery.url, openPage, shots });

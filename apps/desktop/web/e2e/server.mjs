@@ -46,7 +46,13 @@ export function inlineScriptHashes(html) {
 /** `connect` adds origins to connect-src, as a build for a local service does. */
 export function pagePolicy(html, connect = []) {
   const hashes = inlineScriptHashes(html);
-  return RELEASE_POLICY.map((d) => (d.startsWith("script-src ") ? [d, ...hashes].join(" ") : d.startsWith("connect-src ") ? [d, ...connect].join(" ") : d)).join("; ");
+  return RELEASE_POLICY.map((d) =>
+    d.startsWith("script-src ")
+      ? [d, ...hashes].join(" ")
+      : d.startsWith("connect-src ")
+        ? [d, ...connect].join(" ")
+        : d,
+  ).join("; ");
 }
 
 function forward(req, res, { host, port }) {

@@ -12,7 +12,6 @@ import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../sta
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
 
-
 async function main() {
   const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
   const apiOrigin = new URL(standin.url);
@@ -58,7 +57,11 @@ async function main() {
       const { page, context, problems } = await open("/dashboard");
       await until(page, () => location.pathname === "/" && !!document.querySelector("h1"), null, "the welcome page");
       assert.equal(await page.title(), "Corvane");
-      assert.equal(await page.getByRole("banner", { name: "Application title bar" }).count(), 0, "no title bar in a browser");
+      assert.equal(
+        await page.getByRole("banner", { name: "Application title bar" }).count(),
+        0,
+        "no title bar in a browser",
+      );
       await page.evaluate(() => document.fonts.ready);
       await page.screenshot({ path: join(shots, "shell-welcome.png") });
       assert.deepEqual(problems, []);
@@ -70,7 +73,12 @@ async function main() {
       await until(page, () => !!document.querySelector("#email"), null, "the login form");
       assert.equal(await page.title(), "Log In - Corvane");
       await page.getByRole("button", { name: "Log in", exact: true }).click();
-      await until(page, () => document.querySelector("#email-error")?.textContent === "Email is required", null, "the e-mail message");
+      await until(
+        page,
+        () => document.querySelector("#email-error")?.textContent === "Email is required",
+        null,
+        "the e-mail message",
+      );
       assert.equal(await page.textContent("#password-error"), "Password is required");
       await page.evaluate(() => document.fonts.ready);
       await page.screenshot({ path: join(shots, "shell-login.png") });
@@ -122,14 +130,24 @@ async function main() {
         await page.keyboard.press("g");
         await page.keyboard.press(key);
       }
-      await until(page, () => location.pathname === "/dashboard" && history.state.__TSR_index === 4, null, "the last entry");
+      await until(
+        page,
+        () => location.pathname === "/dashboard" && history.state.__TSR_index === 4,
+        null,
+        "the last entry",
+      );
       await page.getByRole("button", { name: "Navigation history" }).click();
       const items = page.getByRole("menuitem");
       await until(page, () => document.querySelectorAll("[role=menuitem]").length === 4, null, "four entries");
       const labels = await items.allTextContents();
       assert.deepEqual(labels, ["Dashboard", "Record", "Archive", "Dashboard"]);
       await items.nth(2).click();
-      await until(page, () => location.pathname === "/archive" && history.state.__TSR_index === 2, null, "the jump back two entries");
+      await until(
+        page,
+        () => location.pathname === "/archive" && history.state.__TSR_index === 2,
+        null,
+        "the jump back two entries",
+      );
       await page.getByRole("button", { name: "Navigation history" }).click();
       await until(page, () => document.querySelectorAll("[role=menuitem]").length === 4, null, "the menu again");
       assert.equal(await page.locator("[role=menuitem][aria-current=page]").textContent(), "Archive");
@@ -148,7 +166,12 @@ async function main() {
       await page.mouse.down();
       await page.mouse.move(aside.x + 700, box.y + 200, { steps: 5 });
       await page.mouse.up();
-      await until(page, () => JSON.parse(localStorage.getItem("cv-ui") || "{}").state?.sidebarWidth === 560, null, "the stored width");
+      await until(
+        page,
+        () => JSON.parse(localStorage.getItem("cv-ui") || "{}").state?.sidebarWidth === 560,
+        null,
+        "the stored width",
+      );
       const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("cv-ui")));
       assert.equal(stored.version, 1);
       assert.equal(stored.state.sidebarWidth, 560);
@@ -172,20 +195,39 @@ async function main() {
       await page.keyboard.press("ArrowDown");
       assert.equal(await focusedText(), "beta");
       await page.keyboard.press("ArrowRight");
-      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), 'Remove "beta" from history');
+      assert.equal(
+        await page.evaluate(() => document.activeElement?.getAttribute("aria-label")),
+        'Remove "beta" from history',
+      );
       await page.keyboard.press("Enter");
       await until(page, () => document.activeElement?.textContent === "gamma", null, "focus on the next entry");
-      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("cv-search-history")).state.history["dashboard-sessions"]);
+      const stored = await page.evaluate(
+        () => JSON.parse(localStorage.getItem("cv-search-history")).state.history["dashboard-sessions"],
+      );
       assert.deepEqual(stored, ["alpha", "gamma"]);
       await page.keyboard.press("Escape");
-      await until(page, () => document.activeElement?.getAttribute("type") === "search", null, "focus back in the input");
-      assert.equal(await page.locator("#title-bar-search-history").count(), 0, "returning focus does not reopen the list");
+      await until(
+        page,
+        () => document.activeElement?.getAttribute("type") === "search",
+        null,
+        "focus back in the input",
+      );
+      assert.equal(
+        await page.locator("#title-bar-search-history").count(),
+        0,
+        "returning focus does not reopen the list",
+      );
       await page.keyboard.press("a");
       assert.equal(await input.inputValue(), "a");
       await page.keyboard.press("Backspace");
       await page.locator("main").focus();
       await page.keyboard.press("Control+k");
-      await until(page, () => document.activeElement?.getAttribute("type") === "search", null, "Mod+K focusing the input");
+      await until(
+        page,
+        () => document.activeElement?.getAttribute("type") === "search",
+        null,
+        "Mod+K focusing the input",
+      );
       await until(page, () => !!document.querySelector("#title-bar-search-history"), null, "the list reopened");
       await page.getByRole("option", { name: "gamma" }).click();
       assert.equal(await input.inputValue(), "gamma");
@@ -201,7 +243,8 @@ async function main() {
       await bar.getByRole("button", { name: "Close", exact: true }).click();
       await until(
         page,
-        () => ["minimize", "toggle_maximize", "close"].every((c) => window.__fakeShellCalls.includes(`plugin:window|${c}`)),
+        () =>
+          ["minimize", "toggle_maximize", "close"].every((c) => window.__fakeShellCalls.includes(`plugin:window|${c}`)),
         null,
         "the three window commands",
       );

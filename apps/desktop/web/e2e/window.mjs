@@ -68,7 +68,6 @@ async function wd(method, path, body) {
   return json.value;
 }
 
-
 let session = null;
 let lightBackground = null;
 try {
@@ -118,7 +117,9 @@ try {
     // Only the inline script sets the class at load, so it ran by its hash.
     assert.equal(state.dark, true);
     assert.notEqual(state.background, lightBackground, "the dark tokens apply");
-    const fontsOk = await run(`return document.fonts.ready.then(() => [...document.fonts].every((f) => f.status !== "error"))`);
+    const fontsOk = await run(
+      `return document.fonts.ready.then(() => [...document.fonts].every((f) => f.status !== "error"))`,
+    );
     assert.ok(fontsOk !== false, "no font failed to load");
     const png = await wd("GET", `/session/${session}/screenshot`);
     await writeFile(join(shots, "window-welcome-dark.png"), Buffer.from(png, "base64"));

@@ -49,12 +49,23 @@ function ToolbarSample() {
 // A stored tree as a saved layout may hold it: all four kinds at once.
 const STORED_LAYOUT: LayoutTree = {
   direction: "row",
-  first: { type: "split", direction: "column", children: ["transcript", { type: "tabs", tabs: ["bookmarks", "files"], activeTabIndex: 1 }], splitPercentages: [60, 40] },
+  first: {
+    type: "split",
+    direction: "column",
+    children: ["transcript", { type: "tabs", tabs: ["bookmarks", "files"], activeTabIndex: 1 }],
+    splitPercentages: [60, 40],
+  },
   second: { direction: "column", first: "notes", second: "slides", splitPercentage: 55 },
   splitPercentage: 50,
 };
 
-const PANE_TITLES: Record<string, string> = { transcript: "Transcript", bookmarks: "Bookmarks", files: "Files", notes: "Notes", slides: "Slides" };
+const PANE_TITLES: Record<string, string> = {
+  transcript: "Transcript",
+  bookmarks: "Bookmarks",
+  files: "Files",
+  notes: "Notes",
+  slides: "Slides",
+};
 
 declare global {
   interface Window {
@@ -122,7 +133,12 @@ export function AreaGallery() {
             </div>
           ))}
           <div className="h-72 overflow-hidden rounded-xl border bg-card" data-gallery="slides-ready">
-            <SlideDeckPanel status={localSample ? "ready" : "converting"} pdfUrl={localSample} fileName="Lecture 4 - Forces.pptx" onPickFile={() => {}} />
+            <SlideDeckPanel
+              status={localSample ? "ready" : "converting"}
+              pdfUrl={localSample}
+              fileName="Lecture 4 - Forces.pptx"
+              onPickFile={() => {}}
+            />
           </div>
           <div className="col-span-2 h-40 overflow-hidden rounded-xl border bg-card" data-gallery="slides-not-pdf">
             <SlideDeckPanel status="ready" pdfUrl={NOT_A_PDF} fileName="Lecture 5.pptx" onPickFile={() => {}} />

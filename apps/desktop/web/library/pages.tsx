@@ -22,15 +22,23 @@ export function DashboardPage() {
             {t("dashboard.upload")}
           </Button>
         </div>
-        <section data-tour="sessions-table" aria-label={t("dashboard.mySessions")} className="rounded-xl border border-border p-6 text-sm text-muted-foreground">
+        <section
+          data-tour="sessions-table"
+          aria-label={t("dashboard.mySessions")}
+          className="rounded-xl border border-border p-6 text-sm text-muted-foreground"
+        >
           {t("dashboard.noSessions")}
         </section>
       </div>
     </>
   );
 }
-export const FolderDetailPage = ({ folderId }: { folderId: string }) => <PlaceholderPage name="Folder" detail={folderId} />;
+export const FolderDetailPage = ({ folderId }: { folderId: string }) => (
+  <PlaceholderPage name="Folder" detail={folderId} />
+);
 export const ArchivePage = () => <PlaceholderPage name="Archive" />;
-export const FoldersPage = ({ shared }: { shared: boolean }) => <PlaceholderPage name={shared ? "Shared folders" : "Folders"} />;
+export const FoldersPage = ({ shared }: { shared: boolean }) => (
+  <PlaceholderPage name={shared ? "Shared folders" : "Folders"} />
+);
 export const SessionsAllPage = () => <PlaceholderPage name="All sessions" />;
 export { ProfilePage } from "./profile/ProfilePage";

@@ -8,7 +8,8 @@ const FolderDetailPage = lazyPage(pages, "FolderDetailPage");
 const FoldersPage = lazyPage(pages, "FoldersPage");
 
 type PageName = "DashboardPage" | "ProfilePage" | "ArchivePage" | "SessionsAllPage";
-const page = (path: string, name: PageName) => createRoute({ getParentRoute: () => signedInRoute, path, component: lazyPage(pages, name) });
+const page = (path: string, name: PageName) =>
+  createRoute({ getParentRoute: () => signedInRoute, path, component: lazyPage(pages, name) });
 
 const folderRoute = createRoute({
   getParentRoute: () => signedInRoute,
@@ -25,7 +26,15 @@ export const libraryRoutes = {
     page("/profile", "ProfilePage"),
     page("/archive", "ArchivePage"),
     page("/sessions", "SessionsAllPage"),
-    createRoute({ getParentRoute: () => signedInRoute, path: "/folders", component: withPreload(() => <FoldersPage shared={false} />, FoldersPage) }),
-    createRoute({ getParentRoute: () => signedInRoute, path: "/shared-folders", component: withPreload(() => <FoldersPage shared />, FoldersPage) }),
+    createRoute({
+      getParentRoute: () => signedInRoute,
+      path: "/folders",
+      component: withPreload(() => <FoldersPage shared={false} />, FoldersPage),
+    }),
+    createRoute({
+      getParentRoute: () => signedInRoute,
+      path: "/shared-folders",
+      component: withPreload(() => <FoldersPage shared />, FoldersPage),
+    }),
   ],
 };

@@ -4,6 +4,12 @@ export const NoteTakerDashboardPage = () => <PlaceholderPage name="Assigned Sess
 export const InstructorKestrumPage = ({ sharedfolder, resume }: { sharedfolder?: string; resume?: string }) => (
   <PlaceholderPage name="Instructor recording" detail={[sharedfolder, resume].filter(Boolean).join(", ")} />
 );
-export const CaptionerPage = ({ sessionId }: { sessionId: string }) => <PlaceholderPage name="Captioner" detail={sessionId} />;
-export const CaptionerReviewPage = ({ sessionId }: { sessionId: string }) => <PlaceholderPage name="Caption review" detail={sessionId} />;
-export const GuestJoinPage = ({ sessionId }: { sessionId: string }) => <PlaceholderPage name="Join session" detail={sessionId} />;
+export const CaptionerPage = ({ sessionId }: { sessionId: string }) => (
+  <PlaceholderPage name="Captioner" detail={sessionId} />
+);
+export const CaptionerReviewPage = ({ sessionId }: { sessionId: string }) => (
+  <PlaceholderPage name="Caption review" detail={sessionId} />
+);
+export const GuestJoinPage = ({ sessionId }: { sessionId: string }) => (
+  <PlaceholderPage name="Join session" detail={sessionId} />
+);

@@ -48,4 +48,7 @@ const joinRoute = createRoute({
   }, GuestJoinPage),
 });
 
-export const liveRoutes = { signedIn: [noteTakerRoute, kestrumRoute, captionerRoute, captionerReviewRoute], root: [joinRoute] };
+export const liveRoutes = {
+  signedIn: [noteTakerRoute, kestrumRoute, captionerRoute, captionerReviewRoute],
+  root: [joinRoute],
+};

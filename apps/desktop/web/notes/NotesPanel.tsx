@@ -35,7 +35,12 @@ export function NotesPanel({ sessionId, collaboration, onHtmlChange, editable = 
   const config = useMemo<CollabConfig | undefined>(
     () =>
       serverUrl
-        ? { serverUrl, roomName: sessionId, user: { name: userName || ANONYMOUS, color: COLLAB_CURSOR_COLOR }, token: currentAccessToken }
+        ? {
+            serverUrl,
+            roomName: sessionId,
+            user: { name: userName || ANONYMOUS, color: COLLAB_CURSOR_COLOR },
+            token: currentAccessToken,
+          }
         : undefined,
     [serverUrl, sessionId, userName],
   );

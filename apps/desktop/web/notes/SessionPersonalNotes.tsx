@@ -11,7 +11,13 @@ import { UnsyncedNotesGuard } from "./collab/UnsyncedNotesGuard";
 
 const log = createLogger("NoteEditor");
 
-export function SessionPersonalNotes({ sessionId, collabServerUrl = appConfig.collabServerUrl }: { sessionId: string; collabServerUrl?: string | null }) {
+export function SessionPersonalNotes({
+  sessionId,
+  collabServerUrl = appConfig.collabServerUrl,
+}: {
+  sessionId: string;
+  collabServerUrl?: string | null;
+}) {
   const user = useAuthStore((s) => s.user);
   const [isShared, setIsShared] = useState<boolean | null>(null);
   useEffect(() => {
@@ -34,7 +40,9 @@ export function SessionPersonalNotes({ sessionId, collabServerUrl = appConfig.co
       <UnsyncedNotesGuard />
       <NotesPanel
         sessionId={personalNotesName(sessionId, isShared, user?.id)}
-        collaboration={collabServerUrl ? { serverUrl: collabServerUrl, userName: user?.name?.fullName || ANONYMOUS } : undefined}
+        collaboration={
+          collabServerUrl ? { serverUrl: collabServerUrl, userName: user?.name?.fullName || ANONYMOUS } : undefined
+        }
       />
     </div>
   );

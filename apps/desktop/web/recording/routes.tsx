@@ -16,8 +16,20 @@ const recordRoute = createRoute({
     return <RecordPage recover={search.recover} folderId={search.folderId} />;
   }, RecordPage),
 });
-const uploadRoute = createRoute({ getParentRoute: () => signedInRoute, path: "/upload", component: lazyPage(pages, "UploadPage") });
-const screenRecordRoute = createRoute({ getParentRoute: () => signedInRoute, path: "/screen-record", component: lazyPage(pages, "ScreenRecordPage") });
-const recoveryRoute = createRoute({ getParentRoute: () => signedInRoute, path: "/recovery", component: lazyPage(pages, "RecoveryPage") });
+const uploadRoute = createRoute({
+  getParentRoute: () => signedInRoute,
+  path: "/upload",
+  component: lazyPage(pages, "UploadPage"),
+});
+const screenRecordRoute = createRoute({
+  getParentRoute: () => signedInRoute,
+  path: "/screen-record",
+  component: lazyPage(pages, "ScreenRecordPage"),
+});
+const recoveryRoute = createRoute({
+  getParentRoute: () => signedInRoute,
+  path: "/recovery",
+  component: lazyPage(pages, "RecoveryPage"),
+});
 
 export const recordingRoutes = { signedIn: [recordRoute, uploadRoute, screenRecordRoute, recoveryRoute] };

@@ -60,7 +60,9 @@ export const RECORDING_WIPE_STEPS: readonly WipeStep[] = [
       if (!isDesktop) return;
       try {
         const marker = writeWipeMarker({ requestedAt: Date.now(), attempts: 0, recordingIds: inProgress });
-        wipeNativeRecordings(marker.requestedAt).catch((err: unknown) => log.error("Failed to clear native recording files; deferring to next launch", err));
+        wipeNativeRecordings(marker.requestedAt).catch((err: unknown) =>
+          log.error("Failed to clear native recording files; deferring to next launch", err),
+        );
       } catch (err) {
         log.error("Failed to clear native recording files; deferring to next launch", err);
       }

@@ -14,7 +14,9 @@ export function displayLanguageLabel(code: string): string {
 
 export function useStudyAssistantBindings(sessionId: string) {
   const displayLanguage = useUiPreferencesStore((s) => s.displayLanguage);
-  const preferredVoiceId = useReadingVoiceStore((s) => (Object.hasOwn(s.voiceByLanguage, displayLanguage) ? s.voiceByLanguage[displayLanguage] : undefined));
+  const preferredVoiceId = useReadingVoiceStore((s) =>
+    Object.hasOwn(s.voiceByLanguage, displayLanguage) ? s.voiceByLanguage[displayLanguage] : undefined,
+  );
   const onGetToken = useCallback(async () => {
     const session = await getAgentToken(sessionId);
     return { token: session.token, agentId: session.agent.elevenLabsAgentId };

@@ -9,7 +9,10 @@ export const SessionPage = ({ sessionId }: { sessionId: string }) => (
       <PlaceholderPage name="Session" detail={sessionId} />
       <SessionPersonalNotes sessionId={sessionId} />
     </div>
-    <aside className="flex h-[36rem] w-full max-w-md flex-col rounded-xl border border-border bg-card" data-panel="assistant">
+    <aside
+      className="flex h-[36rem] w-full max-w-md flex-col rounded-xl border border-border bg-card"
+      data-panel="assistant"
+    >
       <SessionStudyAssistant key={sessionId} sessionId={sessionId} />
     </aside>
   </div>

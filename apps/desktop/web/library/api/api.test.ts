@@ -115,9 +115,18 @@ describe("folder answers", () => {
   it("reads absent members as their defaults, and any meta, null included, is ignored", async () => {
     answer("/self/folders/list", [folder({ sharedBy: null })], { meta: null });
     const [f] = await listFolders();
-    expect(f).toMatchObject({ localId: "f-1", remoteId: "f-1", sharedBy: null, authors: [], myAccessRole: null, remoteIsShared: false });
+    expect(f).toMatchObject({
+      localId: "f-1",
+      remoteId: "f-1",
+      sharedBy: null,
+      authors: [],
+      myAccessRole: null,
+      remoteIsShared: false,
+    });
     expect(f).not.toHaveProperty("sharedWithCount");
-    answer("/self/folders/list", [folder({ sharedWithCount: 3, authors: [{ fullName: "A" }, { fullName: "B" }] })], { meta: "x" });
+    answer("/self/folders/list", [folder({ sharedWithCount: 3, authors: [{ fullName: "A" }, { fullName: "B" }] })], {
+      meta: "x",
+    });
     expect((await listFolders())[0]).toMatchObject({ sharedWithCount: 3, authors: ["A", "B"] });
   });
 
@@ -130,7 +139,11 @@ describe("folder answers", () => {
 
   it("counts a shared folder's visible sessions only, an unshared one all", async () => {
     const now = Date.now();
-    const sessions = [folderSession("past", iso(now - day)), folderSession("future", iso(now + 7 * day)), folderSession("empty", "")];
+    const sessions = [
+      folderSession("past", iso(now - day)),
+      folderSession("future", iso(now + 7 * day)),
+      folderSession("empty", ""),
+    ];
     for (const [isShared, count] of [
       [true, 2],
       [false, 3],
@@ -151,7 +164,9 @@ describe("folder answers", () => {
     expect(b!.myAccessRole).toBeNull();
     answer("/self/folders/f-2", folder({ id: "f-2" }), {}, "PUT");
     expect((await updateFolder({ remoteFolderId: "f-2", title: "New" })).myAccessRole).toBe("owner");
-    expect(standin.control.requests({ method: "PUT", path: "/self/folders/f-2" }).at(-1)!.body).toEqual({ title: "New" });
+    expect(standin.control.requests({ method: "PUT", path: "/self/folders/f-2" }).at(-1)!.body).toEqual({
+      title: "New",
+    });
   });
 
   it("a failed detail counts 0 with one warning; the rest still count", async () => {
@@ -160,7 +175,10 @@ describe("folder answers", () => {
     standin.control.addRule({ path: `/self/folders/${mechanics.localId}`, status: 500 });
     const counted = await listFoldersWithCounts();
     expect(counted.map((f) => f.title)).toEqual(list.map((f) => f.title));
-    expect(counted.find((f) => f.localId === mechanics.localId)).toMatchObject({ sessionCount: 0, myAccessRole: "owner" });
+    expect(counted.find((f) => f.localId === mechanics.localId)).toMatchObject({
+      sessionCount: 0,
+      myAccessRole: "owner",
+    });
     expect(logged("warn", "Folders").map((l) => l.message)).toEqual(["Failed to fetch session count for folder"]);
   });
 
@@ -179,7 +197,9 @@ describe("folder answers", () => {
   it("an empty list asks for no detail", async () => {
     answer("/self/folders/list", []);
     expect(await listFoldersWithCounts()).toEqual([]);
-    expect(standin.control.requests({ path: "/self/folders/*" }).filter((r) => r.path !== "/self/folders/list")).toEqual([]);
+    expect(
+      standin.control.requests({ path: "/self/folders/*" }).filter((r) => r.path !== "/self/folders/list"),
+    ).toEqual([]);
   });
 
   it("creates with the service's id, sends isShared only when given, and shares, unshares, archives and restores", async () => {
@@ -232,13 +252,21 @@ describe("people and access", () => {
     ["malformed and empty ids dropped", { userIds: ["x", "", ids.B, `${ids.a}x`] }, `/self/students?userIds=${ids.B}`],
     ["no UUID left, no parameter", { userIds: ["nope"] }, "/self/students"],
   ])("student search: %s", async (_name, options, expected) => {
-    standin.control.addRule({ path: "/self/students", status: 200, body: { status: "success", data: { students: [], nextCursor: null } } });
+    standin.control.addRule({
+      path: "/self/students",
+      status: 200,
+      body: { status: "success", data: { students: [], nextCursor: null } },
+    });
     await searchStudents(options);
     expect(lastPath("/self/students")).toBe(expected);
   });
 
   it("searches the stand-in's organisation page by page", async () => {
-    await fetch(`${standin.url}/__standin/config`, { method: "PUT", headers: { "Content-Type": "application/json" }, body: '{"peoplePageSize":2}' });
+    await fetch(`${standin.url}/__standin/config`, {
+      method: "PUT",
+      headers: { "Content-Type": "application/json" },
+      body: '{"peoplePageSize":2}',
+    });
     const first = await searchStudents({ query: "" });
     expect(first.students).toHaveLength(2);
     const second = await searchStudents({ cursor: first.nextCursor! });
@@ -264,7 +292,9 @@ describe("people and access", () => {
     answer("/self/folders/a%2Fb/access", page);
     await listFolderAuthors("a/b", "c 1");
     expect(lastPath("/self/folders/")).toBe("/self/folders/a%2Fb/access?role=author&cursor=c+1");
-    answer("/self/folders/f/access", { grants: [{ userId: "u", firstName: "a", lastName: "b", email: "e", createdAt: "t", role: "owner" }] });
+    answer("/self/folders/f/access", {
+      grants: [{ userId: "u", firstName: "a", lastName: "b", email: "e", createdAt: "t", role: "owner" }],
+    });
     await expect(listFolderViewers("f")).rejects.toThrow(/schema/);
   });
 
@@ -273,14 +303,24 @@ describe("people and access", () => {
     const bea = [...standin.state.users.values()].find((u) => u.lastName === "Archer")!.id;
     const { results } = await grantFolderAccess(mechanics.localId, [{ userId: bea }]);
     expect(results).toEqual([{ userId: bea, result: "granted" }]);
-    expect(standin.control.requests({ method: "POST" }).at(-1)!.body).toEqual({ grants: [{ userId: bea }], role: "viewer" });
+    expect(standin.control.requests({ method: "POST" }).at(-1)!.body).toEqual({
+      grants: [{ userId: bea }],
+      role: "viewer",
+    });
     expect((await listFolderViewers(mechanics.localId)).grants.map((g) => g.userId)).toContain(bea);
     await revokeFolderAccess(mechanics.localId, bea);
     await expect(revokeFolderAccess(mechanics.localId, bea)).rejects.toMatchObject({ status: 404 });
     await revokeFolderAccess(mechanics.localId, demoUserId(standin, "student")).catch(() => undefined);
-    expect(lastPath("/self/folders/")).toBe(`/self/folders/${mechanics.localId}/access/${demoUserId(standin, "student")}`);
+    expect(lastPath("/self/folders/")).toBe(
+      `/self/folders/${mechanics.localId}/access/${demoUserId(standin, "student")}`,
+    );
 
-    answer(`/self/folders/${mechanics.localId}/access`, { results: [{ userId: "u1", result: "denied" }, { userId: "u2" }] }, {}, "POST");
+    answer(
+      `/self/folders/${mechanics.localId}/access`,
+      { results: [{ userId: "u1", result: "denied" }, { userId: "u2" }] },
+      {},
+      "POST",
+    );
     const odd = await grantFolderAccess(mechanics.localId, [{ userId: "u1" }, { userId: "u2" }], "author");
     expect(odd.results.map((r) => r.result)).toEqual(["unknown", "unknown"]);
     expect(odd.results.some((r) => isGrantSuccess(r.result))).toBe(false);
@@ -296,7 +336,10 @@ describe("people and access", () => {
     const cases: [unknown, unknown][] = [
       [undefined, { status: "sent" }],
       [{ status: "bounced" }, { status: "unknown" }],
-      [{ status: "partial", skipped: 2 }, { status: "partial", skipped: 2 }],
+      [
+        { status: "partial", skipped: 2 },
+        { status: "partial", skipped: 2 },
+      ],
     ];
     for (const [welcomeEmails, expected] of cases) {
       answer("/self/students/invite", { results: [], welcomeEmails }, {}, "POST");

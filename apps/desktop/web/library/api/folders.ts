@@ -136,7 +136,12 @@ export function isVisibleSession(s: { remoteArchivedAt: string | null; remoteDel
 export const isArchivedFolder = (f: Pick<LocalFolder, "remoteArchivedAt">): boolean => !!f.remoteArchivedAt;
 
 export async function listFolders(): Promise<LocalFolder[]> {
-  const answer = checked(log, "folder list", folderEnvelope(z.array(folderSchema)), await apiRequest("/self/folders/list"));
+  const answer = checked(
+    log,
+    "folder list",
+    folderEnvelope(z.array(folderSchema)),
+    await apiRequest("/self/folders/list"),
+  );
   return answer.data.map(toLocalFolder);
 }
 
@@ -184,18 +189,31 @@ async function sendFolder(path: string, method: "POST" | "PUT", body: Record<str
   return withDefaultOwnerRole(toLocalFolder(answer.data));
 }
 
-export function createRemoteFolder(input: { title: string; localFolderId: string; isShared?: boolean }): Promise<LocalFolder> {
+export function createRemoteFolder(input: {
+  title: string;
+  localFolderId: string;
+  isShared?: boolean;
+}): Promise<LocalFolder> {
   const body: Record<string, unknown> = { title: input.title, localFolderId: input.localFolderId };
   if (input.isShared !== undefined) body.isShared = input.isShared;
   return sendFolder("/self/folders", "POST", body);
 }
 
-export function updateFolder({ remoteFolderId, ...fields }: { remoteFolderId: string; title?: string; isShared?: boolean }): Promise<LocalFolder> {
+export function updateFolder({
+  remoteFolderId,
+  ...fields
+}: {
+  remoteFolderId: string;
+  title?: string;
+  isShared?: boolean;
+}): Promise<LocalFolder> {
   return sendFolder(`/self/folders/${seg(remoteFolderId)}`, "PUT", fields);
 }
 
-export const shareFolder = (folderId: string) => sendFolder(`/self/folders/${seg(folderId)}`, "PUT", { isShared: true });
-export const unshareFolder = (folderId: string) => sendFolder(`/self/folders/${seg(folderId)}`, "PUT", { isShared: false });
+export const shareFolder = (folderId: string) =>
+  sendFolder(`/self/folders/${seg(folderId)}`, "PUT", { isShared: true });
+export const unshareFolder = (folderId: string) =>
+  sendFolder(`/self/folders/${seg(folderId)}`, "PUT", { isShared: false });
 
 // Any 2xx ends these; the answer, with or without a body, is not read.
 export async function archiveFolder(folderId: string): Promise<void> {

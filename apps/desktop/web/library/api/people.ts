@@ -24,13 +24,24 @@ export const studentPageSchema = z.object({
 });
 export type StudentPage = z.infer<typeof studentPageSchema>;
 
-export const GRANT_RESULTS = ["granted", "regranted", "already_shared", "not_found", "org_mismatch", "not_eligible", "error"] as const;
+export const GRANT_RESULTS = [
+  "granted",
+  "regranted",
+  "already_shared",
+  "not_found",
+  "org_mismatch",
+  "not_eligible",
+  "error",
+] as const;
 export type GrantResult = (typeof GRANT_RESULTS)[number] | "unknown";
 
 // Results the service may add later read as "unknown" instead of failing.
-const grantResultSchema = z.unknown().optional().transform((v): GrantResult =>
-  typeof v === "string" && (GRANT_RESULTS as readonly string[]).includes(v) ? (v as GrantResult) : "unknown",
-);
+const grantResultSchema = z
+  .unknown()
+  .optional()
+  .transform((v): GrantResult =>
+    typeof v === "string" && (GRANT_RESULTS as readonly string[]).includes(v) ? (v as GrantResult) : "unknown",
+  );
 
 export const grantResultsSchema = z.object({
   results: z.array(z.object({ userId: z.string(), result: grantResultSchema })),
@@ -131,7 +142,8 @@ async function searchPeople(path: string, what: string, options: PeopleSearchOpt
   return checked(log, what, envelope(studentPageSchema), answer).data;
 }
 
-export const searchStudents = (options?: PeopleSearchOptions) => searchPeople("/self/students", "student search", options);
+export const searchStudents = (options?: PeopleSearchOptions) =>
+  searchPeople("/self/students", "student search", options);
 export const searchCollaborators = (options?: PeopleSearchOptions) =>
   searchPeople("/self/collaborators", "collaborator search", options);
 
@@ -164,7 +176,11 @@ export function folderAccessPath(folderId: string, role: AccessRole = "viewer", 
   return query ? `${path}?${query}` : path;
 }
 
-export async function listFolderAccess(folderId: string, role: AccessRole = "viewer", cursor?: string): Promise<FolderAccessPage> {
+export async function listFolderAccess(
+  folderId: string,
+  role: AccessRole = "viewer",
+  cursor?: string,
+): Promise<FolderAccessPage> {
   const answer = await apiRequest(folderAccessPath(folderId, role, cursor));
   return checked(log, "access list", envelope(folderAccessPageSchema), answer).data;
 }

@@ -13,7 +13,15 @@ const log = createLogger("CreateFolderDialog");
 /** Its id among the frame's dialogs. */
 export const CREATE_FOLDER_DIALOG = "create-folder";
 
-export function CreateFolderDialog({ open, onOpenChange, locked }: { open: boolean; onOpenChange(open: boolean): void; locked: boolean }) {
+export function CreateFolderDialog({
+  open,
+  onOpenChange,
+  locked,
+}: {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+  locked: boolean;
+}) {
   const { t } = useTranslation();
   const [name, setName] = useState("");
   const [busy, setBusy] = useState(false);
@@ -52,7 +60,12 @@ export function CreateFolderDialog({ open, onOpenChange, locked }: { open: boole
       }}
     >
       <Label htmlFor="new-folder-name">{t("folder.folderName")}</Label>
-      <Input id="new-folder-name" value={name} placeholder={t("folder.folderPlaceholder")} onChange={(e) => setName(e.target.value)} />
+      <Input
+        id="new-folder-name"
+        value={name}
+        placeholder={t("folder.folderPlaceholder")}
+        onChange={(e) => setName(e.target.value)}
+      />
     </FormDialog>
   );
 }

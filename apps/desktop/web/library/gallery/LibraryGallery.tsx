@@ -7,7 +7,13 @@ import { PaginationBar, SelectionActionsBar, SelectionBar } from "../lists/bars"
 import { SESSION_COLUMNS, type LibraryColumn } from "../lists/columns";
 import { FIXTURE_FOLDERS, FIXTURE_SESSIONS, fixtureFolder } from "../lists/fixtures/items";
 import { FolderCard, FolderRow } from "../lists/folderItems";
-import { DashboardActionTile, LibrarySection, LibrarySkeleton, ViewAllButton, type LibraryView } from "../lists/sections";
+import {
+  DashboardActionTile,
+  LibrarySection,
+  LibrarySkeleton,
+  ViewAllButton,
+  type LibraryView,
+} from "../lists/sections";
 import { EmptyState, SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
 import type { NoteStatus } from "../lists/sessionMedia";
 import { SharedFoldersSection } from "../lists/SharedFoldersSection";
@@ -34,7 +40,14 @@ const FOLDER_COLUMNS: LibraryColumn[] = [
 const OWN = [fixtureFolder("own-1", { title: "Biology 101" }), fixtureFolder("own-2", { title: "History notes" })];
 const SHARED = [
   ...FIXTURE_FOLDERS.filter((f) => f.remoteIsShared),
-  ...Array.from({ length: 3 }, (_, i) => fixtureFolder(`extra-${i}`, { title: `Seminar ${i + 1}`, remoteIsShared: true, myAccessRole: "viewer", sharedBy: "Robin Teacher" })),
+  ...Array.from({ length: 3 }, (_, i) =>
+    fixtureFolder(`extra-${i}`, {
+      title: `Seminar ${i + 1}`,
+      remoteIsShared: true,
+      myAccessRole: "viewer",
+      sharedBy: "Robin Teacher",
+    }),
+  ),
 ];
 const COUNTS = Object.fromEntries(SHARED.map((f, i) => [f.localId, i * 3]));
 
@@ -63,7 +76,13 @@ export function LibraryGallery() {
     const selection = { selected: selected.has(session.localId), onSelectChange: toggle(session.localId) };
     const status = STATUSES[(i + 1) % STATUSES.length]!;
     return view === "grid" ? (
-      <SessionCard key={session.localId} session={session} actions={actions} selection={selection} noteStatus={status} />
+      <SessionCard
+        key={session.localId}
+        session={session}
+        actions={actions}
+        selection={selection}
+        noteStatus={status}
+      />
     ) : (
       <SessionRow key={session.localId} session={session} actions={actions} selection={selection} noteStatus={status} />
     );
@@ -75,9 +94,30 @@ export function LibraryGallery() {
 
         <Part title="Action tiles">
           <div className="flex flex-col gap-3 sm:flex-row">
-            <DashboardActionTile label="Record" subtitle="Start a live session" tooltip="Start a new audio recording" icon={<MicIcon />} onClick={nothing} className="bg-action-record-bg text-action-record-fg" />
-            <DashboardActionTile label="Upload" subtitle="Audio, video, or PDF" tooltip="Upload an audio file" icon={<UploadIcon />} onClick={nothing} className="bg-action-upload-bg text-action-upload-fg" />
-            <DashboardActionTile label="New folder" subtitle="Organize by module" tooltip="Create a new folder" icon={<FolderPlusIcon />} onClick={nothing} className="bg-action-folder-bg text-action-folder-fg" />
+            <DashboardActionTile
+              label="Record"
+              subtitle="Start a live session"
+              tooltip="Start a new audio recording"
+              icon={<MicIcon />}
+              onClick={nothing}
+              className="bg-action-record-bg text-action-record-fg"
+            />
+            <DashboardActionTile
+              label="Upload"
+              subtitle="Audio, video, or PDF"
+              tooltip="Upload an audio file"
+              icon={<UploadIcon />}
+              onClick={nothing}
+              className="bg-action-upload-bg text-action-upload-fg"
+            />
+            <DashboardActionTile
+              label="New folder"
+              subtitle="Organize by module"
+              tooltip="Create a new folder"
+              icon={<FolderPlusIcon />}
+              onClick={nothing}
+              className="bg-action-folder-bg text-action-folder-fg"
+            />
           </div>
         </Part>
 
@@ -92,7 +132,9 @@ export function LibraryGallery() {
           searchMatchingFolderIds={[]}
           selectedSharedFolderIds={sharedSelected}
           selectAllDisabled={false}
-          onSelectChange={(id, checked) => setSharedSelected((s) => (checked ? new Set([...s, id]) : new Set([...s].filter((x) => x !== id))))}
+          onSelectChange={(id, checked) =>
+            setSharedSelected((s) => (checked ? new Set([...s, id]) : new Set([...s].filter((x) => x !== id))))
+          }
           onSelectAllChange={setSharedSelected}
           onViewAll={nothing}
           onNavigateToFolder={nothing}
@@ -105,10 +147,33 @@ export function LibraryGallery() {
           onManageSharing={nothing}
         />
 
-        <LibrarySection title="My folders" count={OWN.length} columns={FOLDER_COLUMNS} currentView={view} onViewChange={setView} onViewAll={nothing} onSelectAll={nothing}>
+        <LibrarySection
+          title="My folders"
+          count={OWN.length}
+          columns={FOLDER_COLUMNS}
+          currentView={view}
+          onViewChange={setView}
+          onViewAll={nothing}
+          onSelectAll={nothing}
+        >
           {OWN.map((folder, i) => {
-            const props = { folder, sessionCount: i + 1, selected: false, onSelectChange: nothing, onDrop: nothing, onClick: nothing, onOpen: nothing, onArchive: nothing, onRename: nothing, onRecordLocally: nothing };
-            return view === "grid" ? <FolderCard key={folder.localId} {...props} /> : <FolderRow key={folder.localId} {...props} />;
+            const props = {
+              folder,
+              sessionCount: i + 1,
+              selected: false,
+              onSelectChange: nothing,
+              onDrop: nothing,
+              onClick: nothing,
+              onOpen: nothing,
+              onArchive: nothing,
+              onRename: nothing,
+              onRecordLocally: nothing,
+            };
+            return view === "grid" ? (
+              <FolderCard key={folder.localId} {...props} />
+            ) : (
+              <FolderRow key={folder.localId} {...props} />
+            );
           })}
         </LibrarySection>
 
@@ -124,12 +189,28 @@ export function LibraryGallery() {
           onSelectAll={(checked) => setSelected(checked ? new Set(FIXTURE_SESSIONS.map((s) => s.localId)) : new Set())}
           allSelected={selected.size === FIXTURE_SESSIONS.length}
           someSelected={selected.size > 0}
-          footer={<PaginationBar page={2} totalPages={3} totalCount={12} perPage={5} onPageChange={nothing} onPerPageChange={nothing} />}
+          footer={
+            <PaginationBar
+              page={2}
+              totalPages={3}
+              totalCount={12}
+              perPage={5}
+              onPageChange={nothing}
+              onPerPageChange={nothing}
+            />
+          }
         >
           {sessionItems}
         </LibrarySection>
 
-        <LibrarySection title="Empty sessions" count={0} columns={SESSION_COLUMNS} currentView={view} onViewChange={setView} onViewAll={nothing}>
+        <LibrarySection
+          title="Empty sessions"
+          count={0}
+          columns={SESSION_COLUMNS}
+          currentView={view}
+          onViewChange={setView}
+          onViewAll={nothing}
+        >
           <EmptyState
             variant={view === "grid" ? "grid" : "table"}
             colSpan={SESSION_COLUMNS.length + 2}
@@ -153,7 +234,15 @@ export function LibraryGallery() {
         </Part>
 
         <div className="h-24" />
-        <SelectionBar selectedCount={selected.size} isLoading={false} loadingLabel="" onClearSelection={() => setSelected(new Set())} onRename={nothing} onMove={nothing} onArchive={nothing} />
+        <SelectionBar
+          selectedCount={selected.size}
+          isLoading={false}
+          loadingLabel=""
+          onClearSelection={() => setSelected(new Set())}
+          onRename={nothing}
+          onMove={nothing}
+          onArchive={nothing}
+        />
         <div className="hidden">
           <SelectionActionsBar selectedCount={0} onClearSelection={nothing}>
             {null}

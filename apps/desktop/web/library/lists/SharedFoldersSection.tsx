@@ -15,14 +15,36 @@ import { filterFoldersForSearch, noSort, sortItems, timeValue, type SortState, t
 const log = createLogger("SharedFoldersSection");
 
 const NAME: LibraryColumn = { key: "name", labelKey: "dashboard.name", className: "w-full", sortable: true };
-const OWNER: LibraryColumn = { key: "sharedBy", labelKey: "dashboard.folderOwner", className: "hidden w-44 lg:table-cell", sortable: true };
-const SHARED_WITH: LibraryColumn = { key: "sharedWith", labelKey: "dashboard.sharedWith", className: "hidden w-36 md:table-cell", sortable: true };
+const OWNER: LibraryColumn = {
+  key: "sharedBy",
+  labelKey: "dashboard.folderOwner",
+  className: "hidden w-44 lg:table-cell",
+  sortable: true,
+};
+const SHARED_WITH: LibraryColumn = {
+  key: "sharedWith",
+  labelKey: "dashboard.sharedWith",
+  className: "hidden w-36 md:table-cell",
+  sortable: true,
+};
 const RECORD: LibraryColumn = { key: "actions", labelKey: "dashboard.record", className: "hidden w-44 md:table-cell" };
-const SESSIONS: LibraryColumn = { key: "sessions", labelKey: "dashboard.sessions", className: "hidden w-36 xs:table-cell", sortable: true };
-const CREATED: LibraryColumn = { key: "created", labelKey: "dashboard.created", className: "hidden w-40 sm:table-cell", sortable: true };
+const SESSIONS: LibraryColumn = {
+  key: "sessions",
+  labelKey: "dashboard.sessions",
+  className: "hidden w-36 xs:table-cell",
+  sortable: true,
+};
+const CREATED: LibraryColumn = {
+  key: "created",
+  labelKey: "dashboard.created",
+  className: "hidden w-40 sm:table-cell",
+  sortable: true,
+};
 
 export function sharedFolderColumns(withRecord: boolean): LibraryColumn[] {
-  return withRecord ? [NAME, OWNER, SHARED_WITH, RECORD, SESSIONS, CREATED] : [NAME, OWNER, SHARED_WITH, SESSIONS, CREATED];
+  return withRecord
+    ? [NAME, OWNER, SHARED_WITH, RECORD, SESSIONS, CREATED]
+    : [NAME, OWNER, SHARED_WITH, SESSIONS, CREATED];
 }
 
 export interface SharedFoldersSectionProps {
@@ -95,7 +117,9 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
           return null;
       }
     };
-    const narrowed = isSearching ? filterFoldersForSearch(sharedFolders, searchQuery, searchMatchingFolderIds) : sharedFolders;
+    const narrowed = isSearching
+      ? filterFoldersForSearch(sharedFolders, searchQuery, searchMatchingFolderIds)
+      : sharedFolders;
     return sortItems(narrowed, sort, valueOf);
   }, [sharedFolders, counts, isSearching, searchQuery, searchMatchingFolderIds, sort]);
 
@@ -150,7 +174,12 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
         onAction={props.onShareDialogOpen}
       />
     ) : (
-      <EmptyState variant={variant} colSpan={colSpan} title={t("dashboard.noSharedFolders")} description={t("dashboard.noSharedFoldersDescription")} />
+      <EmptyState
+        variant={variant}
+        colSpan={colSpan}
+        title={t("dashboard.noSharedFolders")}
+        description={t("dashboard.noSharedFoldersDescription")}
+      />
     );
   } else {
     items = pageItems.map((folder) => {
@@ -186,7 +215,9 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
       onSortChange={setSort}
       isReadOnly={!isInstructor}
       onSelectAll={
-        isInstructor ? (checked) => props.onSelectAllChange(checked ? new Set(list.map((f) => f.localId)) : new Set()) : undefined
+        isInstructor
+          ? (checked) => props.onSelectAllChange(checked ? new Set(list.map((f) => f.localId)) : new Set())
+          : undefined
       }
       allSelected={allSelected}
       someSelected={someSelected}

@@ -19,11 +19,16 @@ function ClearAndCount({ selectedCount, onClearSelection }: { selectedCount: num
         type="button"
         aria-label={t("dashboard.clearSelection")}
         onClick={onClearSelection}
-        className={cn("inline-flex size-6 items-center justify-center rounded-md bg-primary text-primary-foreground", focusRing)}
+        className={cn(
+          "inline-flex size-6 items-center justify-center rounded-md bg-primary text-primary-foreground",
+          focusRing,
+        )}
       >
         <MinusIcon className="size-3.5" aria-hidden="true" />
       </button>
-      <span className="font-medium whitespace-nowrap tabular-nums">{t("common.selected", { count: selectedCount })}</span>
+      <span className="font-medium whitespace-nowrap tabular-nums">
+        {t("common.selected", { count: selectedCount })}
+      </span>
     </div>
   );
 }
@@ -117,7 +122,10 @@ export function PaginationBar({
   const { t } = useTranslation();
   const selectId = React.useId();
   return (
-    <div data-slot="pagination-bar" className="flex flex-wrap items-center justify-between gap-2 pt-2 text-xs text-muted-foreground">
+    <div
+      data-slot="pagination-bar"
+      className="flex flex-wrap items-center justify-between gap-2 pt-2 text-xs text-muted-foreground"
+    >
       {showTotal ? <span className="tabular-nums">{t("dashboard.total", { count: totalCount })}</span> : <span />}
       <div className="flex items-center gap-3">
         <div className="flex items-center gap-1.5">

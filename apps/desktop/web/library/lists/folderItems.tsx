@@ -21,7 +21,16 @@ import { IconTile } from "@shell/ui/icon-tile";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "./itemMenu";
 import type { LocalFolder } from "../api/folders";
-import { CardCheckbox, RowLeadCell, SelectionCell, SelectionCheckbox, rowCellClass, spacerCellClass, trailCellEdgeClass, useRowKeyboard } from "./rowKit";
+import {
+  CardCheckbox,
+  RowLeadCell,
+  SelectionCell,
+  SelectionCheckbox,
+  rowCellClass,
+  spacerCellClass,
+  trailCellEdgeClass,
+  useRowKeyboard,
+} from "./rowKit";
 
 export interface FolderRights {
   canRecord: boolean;
@@ -42,7 +51,8 @@ export function folderRights(folder: Pick<LocalFolder, "myAccessRole"> | null | 
 export const ownerAvatarLimit = 5;
 
 /** The creation date shown: the service's, else the local one. */
-export const folderCreatedAt = (f: Pick<LocalFolder, "remoteCreatedAt" | "localCreatedAt">): string => f.remoteCreatedAt || f.localCreatedAt;
+export const folderCreatedAt = (f: Pick<LocalFolder, "remoteCreatedAt" | "localCreatedAt">): string =>
+  f.remoteCreatedAt || f.localCreatedAt;
 
 export function rowOwners(folder: LocalFolder, currentUserName?: string): string[] {
   if (folder.authors.length > 0) return folder.authors;
@@ -70,7 +80,13 @@ export function OwnerAvatars({ names }: { names: readonly string[] }) {
         {shown.map((name, i) => (
           <Tooltip key={`${i}-${name}`}>
             <TooltipTrigger asChild>
-              <button type="button" tabIndex={-1} aria-label={name} className={cn(chip, "bg-primary text-primary-foreground")} onClick={(e) => e.stopPropagation()}>
+              <button
+                type="button"
+                tabIndex={-1}
+                aria-label={name}
+                className={cn(chip, "bg-primary text-primary-foreground")}
+                onClick={(e) => e.stopPropagation()}
+              >
                 <span aria-hidden="true">{getInitials(name)}</span>
               </button>
             </TooltipTrigger>
@@ -80,7 +96,13 @@ export function OwnerAvatars({ names }: { names: readonly string[] }) {
         {rest.length > 0 ? (
           <Tooltip>
             <TooltipTrigger asChild>
-              <button type="button" tabIndex={-1} aria-label={rest.join(", ")} className={cn(chip, "bg-muted text-muted-foreground")} onClick={(e) => e.stopPropagation()}>
+              <button
+                type="button"
+                tabIndex={-1}
+                aria-label={rest.join(", ")}
+                className={cn(chip, "bg-muted text-muted-foreground")}
+                onClick={(e) => e.stopPropagation()}
+              >
                 <span aria-hidden="true">+</span>
               </button>
             </TooltipTrigger>
@@ -117,7 +139,8 @@ export interface FolderRowProps extends FolderItemProps {
 function FolderGlyph({ shared }: { shared: boolean }) {
   return shared ? <FolderOpenIcon aria-hidden="true" /> : <FolderIcon aria-hidden="true" />;
 }
-const tileTint = (shared: boolean) => (shared ? "bg-status-success-subtle text-status-success-foreground" : "bg-folder-icon-bg text-folder-icon");
+const tileTint = (shared: boolean) =>
+  shared ? "bg-status-success-subtle text-status-success-foreground" : "bg-folder-icon-bg text-folder-icon";
 
 /** Drag-over state and the three drop handlers; a read-only item accepts nothing. */
 function useFolderDrop(folderId: string, isReadOnly: boolean, onDrop: (id: string) => void) {
@@ -202,29 +225,43 @@ function FolderMenu({
       variant={variant}
       open={open}
       onOpenChange={setOpen}
-      contentClassName={cn("min-w-48 max-w-72", variant === "row" && "max-h-(--radix-popover-content-available-height) overflow-y-auto")}
+      contentClassName={cn(
+        "min-w-48 max-w-72",
+        variant === "row" && "max-h-(--radix-popover-content-available-height) overflow-y-auto",
+      )}
     >
-        <MenuTitle>{folder.title}</MenuTitle>
-        <MenuDivider />
-        <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("common.open")} onChoose={choose(onOpen)} />
-        {showRecordEntry ? (
-          <MenuEntry icon={<MicIcon aria-hidden="true" />} label={t("folder.recordInFolder")} onChoose={choose(onRecord)} className="md:hidden" />
-        ) : null}
-        {canManage ? <MenuEntry icon={<PencilIcon aria-hidden="true" />} label={t("common.rename")} onChoose={choose(onRename)} /> : null}
-        {canManage && folder.remoteIsShared && onShare ? (
+      <MenuTitle>{folder.title}</MenuTitle>
+      <MenuDivider />
+      <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("common.open")} onChoose={choose(onOpen)} />
+      {showRecordEntry ? (
+        <MenuEntry
+          icon={<MicIcon aria-hidden="true" />}
+          label={t("folder.recordInFolder")}
+          onChoose={choose(onRecord)}
+          className="md:hidden"
+        />
+      ) : null}
+      {canManage ? (
+        <MenuEntry icon={<PencilIcon aria-hidden="true" />} label={t("common.rename")} onChoose={choose(onRename)} />
+      ) : null}
+      {canManage && folder.remoteIsShared && onShare ? (
+        <MenuEntry
+          icon={<UsersIcon aria-hidden="true" />}
+          label={t("folder.share.manageButton")}
+          ariaLabel={t("folder.share.manageAriaLabel")}
+          onChoose={choose(onShare)}
+        />
+      ) : null}
+      {canManage ? (
+        <>
+          <MenuDivider />
           <MenuEntry
-            icon={<UsersIcon aria-hidden="true" />}
-            label={t("folder.share.manageButton")}
-            ariaLabel={t("folder.share.manageAriaLabel")}
-            onChoose={choose(onShare)}
+            icon={<ArchiveIcon aria-hidden="true" />}
+            label={t("common.archive")}
+            onChoose={choose(onArchive)}
           />
-        ) : null}
-        {canManage ? (
-          <>
-            <MenuDivider />
-            <MenuEntry icon={<ArchiveIcon aria-hidden="true" />} label={t("common.archive")} onChoose={choose(onArchive)} />
-          </>
-        ) : null}
+        </>
+      ) : null}
     </ItemMenu>
   );
 }
@@ -259,7 +296,15 @@ function useActivation(props: FolderItemProps, ref: React.RefObject<HTMLElement 
 }
 
 export function FolderRow(props: FolderRowProps) {
-  const { folder, sessionCount, selected, isReadOnly = false, selectDisabled = false, showRecordAction = false, currentUserName } = props;
+  const {
+    folder,
+    sessionCount,
+    selected,
+    isReadOnly = false,
+    selectDisabled = false,
+    showRecordAction = false,
+    currentUserName,
+  } = props;
   const { t } = useTranslation();
   useDateFormat();
   const ref = React.useRef<HTMLTableRowElement>(null);
@@ -327,7 +372,9 @@ export function FolderRow(props: FolderRowProps) {
       <td className={cn(cell, "hidden w-36 text-muted-foreground tabular-nums xs:table-cell")}>
         {t("common.sessionCount", { count: sessionCount })}
       </td>
-      <td className={cn(cell, "hidden w-40 text-muted-foreground tabular-nums sm:table-cell")}>{formatDateTime(folderCreatedAt(folder))}</td>
+      <td className={cn(cell, "hidden w-40 text-muted-foreground tabular-nums sm:table-cell")}>
+        {formatDateTime(folderCreatedAt(folder))}
+      </td>
       <td className={cn(cell, trailCellEdgeClass, "w-14 text-right")} onClick={stop}>
         <FolderMenu
           folder={folder}
@@ -376,7 +423,12 @@ export function FolderCard(props: FolderItemProps) {
       {...handlers}
     >
       {isReadOnly ? null : (
-        <CardCheckbox checked={selected} disabled={selectDisabled} ariaLabel={t("dashboard.selectFolder", { title: folder.title })} onCheckedChange={props.onSelectChange} />
+        <CardCheckbox
+          checked={selected}
+          disabled={selectDisabled}
+          ariaLabel={t("dashboard.selectFolder", { title: folder.title })}
+          onCheckedChange={props.onSelectChange}
+        />
       )}
       <div className="flex min-w-0 items-start gap-2 pl-3">
         <IconTile className={tileTint(shared)}>

@@ -6,7 +6,8 @@ const isOn = (sort: SortState | undefined, key: string) => !!sort && sort.key ==
 
 export function sortIcon(sort: SortState | undefined, key: string) {
   if (isOn(sort, key) && sort!.direction === "asc") return <ArrowUpIcon size={12} aria-hidden="true" data-sort="asc" />;
-  if (isOn(sort, key) && sort!.direction === "desc") return <ArrowDownIcon size={12} aria-hidden="true" data-sort="desc" />;
+  if (isOn(sort, key) && sort!.direction === "desc")
+    return <ArrowDownIcon size={12} aria-hidden="true" data-sort="desc" />;
   return <ArrowUpDownIcon size={12} aria-hidden="true" className="opacity-40" data-sort="none" />;
 }
 

@@ -27,7 +27,11 @@ export function MenuEntry({
       type="button"
       aria-label={ariaLabel}
       onClick={onChoose}
-      className={cn("flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-muted [&_svg]:size-4", focusRing, className)}
+      className={cn(
+        "flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-muted [&_svg]:size-4",
+        focusRing,
+        className,
+      )}
     >
       {icon}
       {label}
@@ -75,7 +79,8 @@ export function ItemMenu({
         className={cn(
           "inline-flex size-7 items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground",
           focusRing,
-          variant === "card" && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100 aria-expanded:opacity-100",
+          variant === "card" &&
+            "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100 aria-expanded:opacity-100",
         )}
       >
         <Icon className="size-4" aria-hidden="true" />
@@ -94,7 +99,13 @@ export function ItemMenu({
       ) : (
         trigger
       )}
-      <PopoverContent side="left" align="start" sideOffset={8} onClick={stop} className={cn("w-auto p-1", contentClassName)}>
+      <PopoverContent
+        side="left"
+        align="start"
+        sideOffset={8}
+        onClick={stop}
+        className={cn("w-auto p-1", contentClassName)}
+      >
         {children}
       </PopoverContent>
     </Popover>

@@ -35,7 +35,7 @@ async function menuEntries(title: string): Promise<string[]> {
   const dialog = await screen.findByRole("dialog");
   return within(dialog)
     .getAllByRole("button")
-    .map((b) => (b.className.includes("md:hidden") ? `${b.textContent} (narrow)` : b.textContent ?? ""));
+    .map((b) => (b.className.includes("md:hidden") ? `${b.textContent} (narrow)` : (b.textContent ?? "")));
 }
 
 describe("folder rights and owner chips", () => {
@@ -71,11 +71,31 @@ describe("folder rights and owner chips", () => {
 
 describe("folder menus", () => {
   it.each([
-    ["owner of a shared folder", { myAccessRole: "owner", remoteIsShared: true }, { onShare: vi.fn() }, ["Open", "Rename", "Manage sharing", "Archive"]],
-    ["owner without a share handler", { myAccessRole: "owner", remoteIsShared: true }, {}, ["Open", "Rename", "Archive"]],
+    [
+      "owner of a shared folder",
+      { myAccessRole: "owner", remoteIsShared: true },
+      { onShare: vi.fn() },
+      ["Open", "Rename", "Manage sharing", "Archive"],
+    ],
+    [
+      "owner without a share handler",
+      { myAccessRole: "owner", remoteIsShared: true },
+      {},
+      ["Open", "Rename", "Archive"],
+    ],
     ["own unshared folder", { myAccessRole: "owner" }, { onShare: vi.fn() }, ["Open", "Rename", "Archive"]],
-    ["author with the record column", { myAccessRole: "author", remoteIsShared: true }, { showRecordAction: true, onRecord: vi.fn() }, ["Open", "Record here (narrow)"]],
-    ["viewer", { myAccessRole: "viewer", remoteIsShared: true }, { showRecordAction: true, onRecord: vi.fn() }, ["Open"]],
+    [
+      "author with the record column",
+      { myAccessRole: "author", remoteIsShared: true },
+      { showRecordAction: true, onRecord: vi.fn() },
+      ["Open", "Record here (narrow)"],
+    ],
+    [
+      "viewer",
+      { myAccessRole: "viewer", remoteIsShared: true },
+      { showRecordAction: true, onRecord: vi.fn() },
+      ["Open"],
+    ],
     ["no role", { myAccessRole: null, remoteIsShared: true }, {}, ["Open"]],
   ] as const)("%s", async (_n, folderExtra, props, expected) => {
     const folder = fixtureFolder("f", folderExtra as Partial<LocalFolder>);
@@ -198,9 +218,17 @@ describe("session media and notes status", () => {
 });
 
 function sessionActions(extra: Partial<SessionActions> = {}): SessionActions {
-  return { onOpen: vi.fn(), onRename: vi.fn(), onCopyId: vi.fn(), onSupplementary: vi.fn(), onRequestProNotes: vi.fn(), ...extra };
+  return {
+    onOpen: vi.fn(),
+    onRename: vi.fn(),
+    onCopyId: vi.fn(),
+    onSupplementary: vi.fn(),
+    onRequestProNotes: vi.fn(),
+    ...extra,
+  };
 }
-const menuTexts = () => Array.from(document.querySelectorAll("[data-slot=session-actions-menu] button")).map((b) => b.textContent);
+const menuTexts = () =>
+  Array.from(document.querySelectorAll("[data-slot=session-actions-menu] button")).map((b) => b.textContent);
 const dividers = () => document.querySelectorAll("[data-slot=session-actions-menu] hr").length;
 
 describe("session rows, cards and menu", () => {
@@ -209,14 +237,36 @@ describe("session rows, cards and menu", () => {
     ["audio and two PDFs", ["audio/webm", "application/pdf", "application/pdf"], "2/5"],
     ["six documents", Array(6).fill("application/pdf"), "6/5"],
   ])("%s count %s", (_n, types, text) => {
-    const session = fixtureSession("s", types.map((m, i) => fixtureUpload(m, null, String(i))));
-    render(inTable(<SessionRow session={session} actions={sessionActions()} selection={{ selected: false, onSelectChange: vi.fn() }} />));
+    const session = fixtureSession(
+      "s",
+      types.map((m, i) => fixtureUpload(m, null, String(i))),
+    );
+    render(
+      inTable(
+        <SessionRow
+          session={session}
+          actions={sessionActions()}
+          selection={{ selected: false, onSelectChange: vi.fn() }}
+        />,
+      ),
+    );
     expect(screen.getByText(text)).toBeInTheDocument();
   });
 
   it("labels the row with title and duration; the 0:04 case shows 0:04", () => {
-    const session = fixtureSession("s", [fixtureUpload("audio/webm", null, "a"), fixtureUpload("application/pdf", 4000, "p")]);
-    render(inTable(<SessionRow session={session} actions={sessionActions()} selection={{ selected: false, onSelectChange: vi.fn() }} />));
+    const session = fixtureSession("s", [
+      fixtureUpload("audio/webm", null, "a"),
+      fixtureUpload("application/pdf", 4000, "p"),
+    ]);
+    render(
+      inTable(
+        <SessionRow
+          session={session}
+          actions={sessionActions()}
+          selection={{ selected: false, onSelectChange: vi.fn() }}
+        />,
+      ),
+    );
     expect(screen.getByRole("row", { name: "Session s, 0:04" })).toBeInTheDocument();
     expect(screen.getByRole("img", { name: "Audio" })).toBeInTheDocument();
   });
@@ -225,7 +275,16 @@ describe("session rows, cards and menu", () => {
     const session = fixtureSession("abc", [fixtureUpload("audio/webm", 1000)]);
     const full = sessionActions({ onMove: vi.fn(), onArchive: vi.fn() });
     const { rerender } = render(<SessionActionsMenu session={session} actions={full} desktopShell={false} />);
-    expect(menuTexts()).toEqual(["Open", "Rename", "Request Pro Notes", "Add Supplementary Material", "Move", "Archive", "Copy Session ID", "Copy desktop link"]);
+    expect(menuTexts()).toEqual([
+      "Open",
+      "Rename",
+      "Request Pro Notes",
+      "Add Supplementary Material",
+      "Move",
+      "Archive",
+      "Copy Session ID",
+      "Copy desktop link",
+    ]);
     expect(dividers()).toBe(4);
     rerender(<SessionActionsMenu session={session} actions={full} isReadOnly desktopShell={false} />);
     expect(menuTexts()).toEqual(["Open", "Copy Session ID", "Copy desktop link"]);
@@ -245,7 +304,9 @@ describe("session rows, cards and menu", () => {
     const actions = sessionActions({ onDragStart: vi.fn() });
     const onSelectChange = vi.fn();
     const session = fixtureSession("s", [fixtureUpload("audio/webm", 1000)]);
-    const { rerender } = render(inTable(<SessionRow session={session} actions={actions} selection={{ selected: false, onSelectChange }} />));
+    const { rerender } = render(
+      inTable(<SessionRow session={session} actions={actions} selection={{ selected: false, onSelectChange }} />),
+    );
     await userEvent.click(screen.getByRole("checkbox", { name: "Select session 'Session s'" }));
     await userEvent.click(screen.getByRole("button", { name: "Upload files for 'Session s'" }));
     await userEvent.click(screen.getByRole("button", { name: "More options for 'Session s'" }));
@@ -254,7 +315,11 @@ describe("session rows, cards and menu", () => {
     await userEvent.keyboard("{Escape}");
     expect(document.querySelector("[data-slot=drag-handle]")).not.toBeNull();
 
-    rerender(inTable(<SessionRow session={session} actions={actions} isReadOnly selection={{ selected: false, onSelectChange }} />));
+    rerender(
+      inTable(
+        <SessionRow session={session} actions={actions} isReadOnly selection={{ selected: false, onSelectChange }} />,
+      ),
+    );
     expect(screen.queryByRole("checkbox")).toBeNull();
     expect(document.querySelector("[data-slot=drag-handle]")).toBeNull();
     const row = screen.getByRole("row");
@@ -268,7 +333,13 @@ describe("session rows, cards and menu", () => {
   it("Space on a disabled selection does nothing on a card, Enter opens it", async () => {
     const actions = sessionActions();
     const onSelectChange = vi.fn();
-    render(<SessionCard session={fixtureSession("c")} actions={actions} selection={{ selected: false, onSelectChange, disabled: true }} />);
+    render(
+      <SessionCard
+        session={fixtureSession("c")}
+        actions={actions}
+        selection={{ selected: false, onSelectChange, disabled: true }}
+      />,
+    );
     const card = screen.getByRole("gridcell", { name: "Session c" });
     card.focus();
     await userEvent.keyboard(" {Enter}");
@@ -281,7 +352,13 @@ describe("session rows, cards and menu", () => {
     const rowDrag = vi.fn();
     render(
       <div onDragStart={rowDrag}>
-        {inTable(<SessionRow session={fixtureSession("d")} actions={sessionActions({ onDragStart })} selection={{ selected: false, onSelectChange: vi.fn() }} />)}
+        {inTable(
+          <SessionRow
+            session={fixtureSession("d")}
+            actions={sessionActions({ onDragStart })}
+            selection={{ selected: false, onSelectChange: vi.fn() }}
+          />,
+        )}
       </div>,
     );
     const setDragImage = vi.fn();
@@ -293,7 +370,9 @@ describe("session rows, cards and menu", () => {
   });
 
   it("an empty state shows only the buttons that have labels; markup in texts stays text", () => {
-    const { rerender } = render(inTable(<EmptyState title="<b>None</b>" description="Nothing matched '<i>x</i>'." colSpan={6} />));
+    const { rerender } = render(
+      inTable(<EmptyState title="<b>None</b>" description="Nothing matched '<i>x</i>'." colSpan={6} />),
+    );
     expect(screen.queryByRole("button")).toBeNull();
     expect(screen.getByText("<b>None</b>")).toBeInTheDocument();
     expect(screen.getByRole("cell")).toHaveAttribute("colspan", "6");

@@ -44,7 +44,11 @@ describe("the sort cycle", () => {
 describe("sortItems", () => {
   const value = (item: { v: string | number | null }) => item.v;
   const run = (values: (string | number | null)[], sort: SortState) =>
-    sortItems(values.map((v, i) => ({ v, i })), sort, value).map((x) => x.v);
+    sortItems(
+      values.map((v, i) => ({ v, i })),
+      sort,
+      value,
+    ).map((x) => x.v);
 
   it.each([
     ["nulls last descending", [null, 2, 1], desc("k"), [2, 1, null]],
@@ -56,7 +60,12 @@ describe("sortItems", () => {
   });
 
   it("is stable both ways and never reorders its input", () => {
-    const items = [{ v: "x", i: 0 }, { v: "a", i: 1 }, { v: "x", i: 2 }, { v: "x", i: 3 }];
+    const items = [
+      { v: "x", i: 0 },
+      { v: "a", i: 1 },
+      { v: "x", i: 2 },
+      { v: "x", i: 3 },
+    ];
     const copy = [...items];
     expect(sortItems(items, asc("k"), value).map((x) => x.i)).toEqual([1, 0, 2, 3]);
     expect(sortItems(items, desc("k"), value).map((x) => x.i)).toEqual([0, 2, 3, 1]);
@@ -113,26 +122,37 @@ describe("server order and search mode", () => {
       { title: "Maths", remoteId: "m" },
     ];
     expect(filterFoldersForSearch(folders, "  Bio ", []).map((f) => f.title)).toEqual(["Biology 101"]);
-    expect(filterFoldersForSearch(folders, "zzz", ["m", "c", "ghost"]).map((f) => f.title)).toEqual(["Chemistry", "Maths"]);
+    expect(filterFoldersForSearch(folders, "zzz", ["m", "c", "ghost"]).map((f) => f.title)).toEqual([
+      "Chemistry",
+      "Maths",
+    ]);
     expect(filterFoldersForSearch(folders, "phys", []).map((f) => f.title)).toEqual(["Physics"]);
     expect(filterFoldersForSearch(folders, " ", [])).toHaveLength(4);
   });
 
   it("header hints and states name what the next click does", () => {
-    expect([sortHint(asc("name"), "name", "Name"), sortHint(desc("name"), "name", "Name"), sortHint(asc("x"), "name", "Name")]).toEqual([
-      "Sort Name descending",
-      "Clear Name sort",
-      "Sort by Name",
-    ]);
-    expect([ariaSortValue(asc("name"), "name"), ariaSortValue(desc("name"), "name"), ariaSortValue(undefined, "name")]).toEqual([
-      "ascending",
-      "descending",
-      "none",
-    ]);
+    expect([
+      sortHint(asc("name"), "name", "Name"),
+      sortHint(desc("name"), "name", "Name"),
+      sortHint(asc("x"), "name", "Name"),
+    ]).toEqual(["Sort Name descending", "Clear Name sort", "Sort by Name"]);
+    expect([
+      ariaSortValue(asc("name"), "name"),
+      ariaSortValue(desc("name"), "name"),
+      ariaSortValue(undefined, "name"),
+    ]).toEqual(["ascending", "descending", "none"]);
   });
 });
 
-function KeyRow({ onActivate, onToggleSelect, controls = true }: { onActivate: () => void; onToggleSelect?: () => void; controls?: boolean }) {
+function KeyRow({
+  onActivate,
+  onToggleSelect,
+  controls = true,
+}: {
+  onActivate: () => void;
+  onToggleSelect?: () => void;
+  controls?: boolean;
+}) {
   const ref = useRef<HTMLDivElement>(null);
   const keys = useRowKeyboard(ref, { onActivate, onToggleSelect });
   return (
@@ -195,7 +215,15 @@ describe("the row keyboard", () => {
 
 describe("bars", () => {
   const bar = (count: number, isLoading = false) => (
-    <SelectionBar selectedCount={count} isLoading={isLoading} loadingLabel="Moving 2 sessions..." onClearSelection={vi.fn()} onRename={vi.fn()} onMove={vi.fn()} onArchive={vi.fn()} />
+    <SelectionBar
+      selectedCount={count}
+      isLoading={isLoading}
+      loadingLabel="Moving 2 sessions..."
+      onClearSelection={vi.fn()}
+      onRename={vi.fn()}
+      onMove={vi.fn()}
+      onArchive={vi.fn()}
+    />
   );
 
   it("offers Rename for exactly one item, a status while busy, nothing at zero", () => {
@@ -216,7 +244,14 @@ describe("bars", () => {
     const onPageChange = vi.fn();
     const onPerPageChange = vi.fn();
     const pager = (page: number, totalPages: number) => (
-      <PaginationBar page={page} totalPages={totalPages} totalCount={12} perPage={5} onPageChange={onPageChange} onPerPageChange={onPerPageChange} />
+      <PaginationBar
+        page={page}
+        totalPages={totalPages}
+        totalCount={12}
+        perPage={5}
+        onPageChange={onPageChange}
+        onPerPageChange={onPerPageChange}
+      />
     );
     const { rerender } = render(pager(1, 3));
     expect(screen.getByText("12 total")).toBeInTheDocument();

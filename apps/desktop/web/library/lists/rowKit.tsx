@@ -11,7 +11,10 @@ export const leadCellEdgeClass = "rounded-l-lg border-l";
 export const trailCellEdgeClass = "rounded-r-lg border-r";
 
 /** One state background for every cell, so the row reads as one band. */
-export function rowCellClass({ selected = false, dragOver = false }: { selected?: boolean; dragOver?: boolean } = {}): string {
+export function rowCellClass({
+  selected = false,
+  dragOver = false,
+}: { selected?: boolean; dragOver?: boolean } = {}): string {
   return cn(
     "border-y px-1 py-0 whitespace-nowrap transition-colors xs:py-1.5 sm:py-2 md:px-2 md:py-2.5",
     dragOver
@@ -166,7 +169,9 @@ export function RowLeadCell({
   contentClassName?: string;
 }) {
   return (
-    <td className={cn(rowCellClass({ selected, dragOver }), leadCellEdgeClass, "pr-2 pl-0 align-middle", cellClassName)}>
+    <td
+      className={cn(rowCellClass({ selected, dragOver }), leadCellEdgeClass, "pr-2 pl-0 align-middle", cellClassName)}
+    >
       <div className={cn("flex min-w-0 items-center gap-2", contentClassName)}>
         {selection}
         {icon ? (
@@ -222,7 +227,9 @@ export function CardCheckbox({
         tabIndex={-1}
         aria-label={ariaLabel}
         onChange={(e) => onCheckedChange(e.target.checked)}
-        className={cn(!checked && !disabled && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100")}
+        className={cn(
+          !checked && !disabled && "opacity-0 group-hover/card:opacity-100 group-focus-within/card:opacity-100",
+        )}
       />
     </div>
   );

@@ -6,7 +6,13 @@ import { describe, expect, it, vi } from "vitest";
 import type { LocalFolder } from "../api/folders";
 import { SESSION_COLUMNS } from "./columns";
 import { fixtureFolder } from "./fixtures/items";
-import { DashboardActionTile, LibrarySection, sectionHeadingId, ViewToggle, type LibrarySectionProps } from "./sections";
+import {
+  DashboardActionTile,
+  LibrarySection,
+  sectionHeadingId,
+  ViewToggle,
+  type LibrarySectionProps,
+} from "./sections";
 import { SharedFoldersSection, type SharedFoldersSectionProps } from "./SharedFoldersSection";
 import type { SortState } from "./sort";
 import { TooltipProvider } from "@shell/ui/tooltip";
@@ -29,9 +35,18 @@ function section(extra: Partial<LibrarySectionProps> = {}) {
 describe("LibrarySection", () => {
   it.each([
     [undefined, { key: "name", direction: "asc" }],
-    [{ key: "name", direction: "asc" }, { key: "name", direction: "desc" }],
-    [{ key: "name", direction: "desc" }, { key: "", direction: null }],
-    [{ key: "created", direction: "desc" }, { key: "name", direction: "asc" }],
+    [
+      { key: "name", direction: "asc" },
+      { key: "name", direction: "desc" },
+    ],
+    [
+      { key: "name", direction: "desc" },
+      { key: "", direction: null },
+    ],
+    [
+      { key: "created", direction: "desc" },
+      { key: "name", direction: "asc" },
+    ],
   ] as const)("a click on Name with %j reports %j", async (sort, expected) => {
     const onSortChange = vi.fn();
     section({ sort: sort as SortState | undefined, onSortChange });
@@ -41,7 +56,12 @@ describe("LibrarySection", () => {
 
   it("a disabled key reports nothing and takes the given label; the header carries the sort state", async () => {
     const onSortChange = vi.fn();
-    section({ sort: { key: "name", direction: "desc" }, onSortChange, disabledSortKeys: ["files"], disabledSortLabel: "Unavailable" });
+    section({
+      sort: { key: "name", direction: "desc" },
+      onSortChange,
+      disabledSortKeys: ["files"],
+      disabledSortLabel: "Unavailable",
+    });
     const files = screen.getByRole("button", { name: "Unavailable" });
     expect(files).toHaveAttribute("aria-disabled", "true");
     await userEvent.click(files);
@@ -121,7 +141,9 @@ describe("LibrarySection", () => {
   it("no count, no parentheses; loading shows its rows and the footer", () => {
     section({ loading: true, loadingRows: 3, footer: <p>footer</p> });
     expect(screen.getByRole("heading", { level: 2 }).textContent).toBe("My sessions ");
-    expect(screen.getByRole("status", { name: "Loading..." }).querySelectorAll("[data-slot=skeleton-row]")).toHaveLength(3);
+    expect(
+      screen.getByRole("status", { name: "Loading..." }).querySelectorAll("[data-slot=skeleton-row]"),
+    ).toHaveLength(3);
     expect(screen.getByText("footer")).toBeInTheDocument();
   });
 
@@ -132,7 +154,13 @@ describe("LibrarySection", () => {
     expect(onViewChange).toHaveBeenCalledWith("list");
     render(
       <TooltipProvider>
-        <DashboardActionTile label="Record" tooltip="t" icon={null} onClick={vi.fn()} buttonAttributes={{ "aria-label": "Other", "data-tour": "record-button" }} />
+        <DashboardActionTile
+          label="Record"
+          tooltip="t"
+          icon={null}
+          onClick={vi.fn()}
+          buttonAttributes={{ "aria-label": "Other", "data-tour": "record-button" }}
+        />
       </TooltipProvider>,
     );
     expect(screen.getByRole("button", { name: "Record" })).toHaveAttribute("data-tour", "record-button");
@@ -140,7 +168,9 @@ describe("LibrarySection", () => {
 });
 
 const shared = (n: number, extra: (i: number) => Partial<LocalFolder> = () => ({})) =>
-  Array.from({ length: n }, (_, i) => fixtureFolder(`f${i + 1}`, { title: `Shared ${i + 1}`, remoteIsShared: true, myAccessRole: "viewer", ...extra(i) }));
+  Array.from({ length: n }, (_, i) =>
+    fixtureFolder(`f${i + 1}`, { title: `Shared ${i + 1}`, remoteIsShared: true, myAccessRole: "viewer", ...extra(i) }),
+  );
 
 function Host(props: Partial<SharedFoldersSectionProps> & { folders: LocalFolder[] }) {
   const [selected, setSelected] = useState<Set<string>>(new Set());
@@ -263,13 +293,20 @@ describe("SharedFoldersSection", () => {
   it("rename and manage sharing name the folder", async () => {
     const onRenameStart = vi.fn();
     const onManageSharing = vi.fn();
-    render(<Host folders={shared(1, () => ({ myAccessRole: "owner" }))} onRenameStart={onRenameStart} onManageSharing={onManageSharing} />);
+    render(
+      <Host
+        folders={shared(1, () => ({ myAccessRole: "owner" }))}
+        onRenameStart={onRenameStart}
+        onManageSharing={onManageSharing}
+      />,
+    );
     await userEvent.click(screen.getByRole("button", { name: "More options for 'Shared 1'" }));
     await userEvent.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Rename" }));
     await userEvent.click(screen.getByRole("button", { name: "More options for 'Shared 1'" }));
-    await userEvent.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Manage folder sharing" }));
+    await userEvent.click(
+      within(await screen.findByRole("dialog")).getByRole("button", { name: "Manage folder sharing" }),
+    );
     expect(onRenameStart).toHaveBeenCalledWith({ id: "f1", name: "Shared 1" });
     expect(onManageSharing).toHaveBeenCalledWith("f1", "Shared 1");
   });
 });
-

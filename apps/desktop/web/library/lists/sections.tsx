@@ -63,7 +63,10 @@ export function ViewAllButton({ title, count, onViewAll }: { title: string; coun
       type="button"
       aria-label={t("common.viewAllLabel", { title })}
       onClick={onViewAll}
-      className={cn("flex w-full items-center justify-between gap-2 rounded-xl border bg-card px-4 py-3 text-left", focusRing)}
+      className={cn(
+        "flex w-full items-center justify-between gap-2 rounded-xl border bg-card px-4 py-3 text-left",
+        focusRing,
+      )}
     >
       <span className="min-w-0 truncate font-medium">
         {title} <Count count={count} />
@@ -380,7 +383,10 @@ export function LibrarySection({
             type="button"
             aria-label={t("common.viewAllLabel", { title })}
             onClick={onViewAll}
-            className={cn("inline-flex items-center gap-0.5 rounded-md px-2 py-1 text-[13px] font-semibold text-primary hover:bg-primary/10", focusRing)}
+            className={cn(
+              "inline-flex items-center gap-0.5 rounded-md px-2 py-1 text-[13px] font-semibold text-primary hover:bg-primary/10",
+              focusRing,
+            )}
           >
             {t("common.viewAll")}
             <ChevronRightIcon className="size-3.5" aria-hidden="true" />
@@ -391,7 +397,10 @@ export function LibrarySection({
       <div
         id={contentId}
         data-expanded={expanded}
-        className={cn("grid transition-[grid-template-rows] duration-200 ease-out", expanded ? "grid-rows-[1fr]" : "grid-rows-[0fr]")}
+        className={cn(
+          "grid transition-[grid-template-rows] duration-200 ease-out",
+          expanded ? "grid-rows-[1fr]" : "grid-rows-[0fr]",
+        )}
       >
         <div className="min-h-0 overflow-hidden" inert={!expanded}>
           <TooltipProvider>

@@ -27,7 +27,16 @@ import type { LocalSession, SessionUpload } from "../sessions/types";
 import { Button } from "@shell/ui/button";
 import { IconTile } from "@shell/ui/icon-tile";
 import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "./itemMenu";
-import { CardCheckbox, RowLeadCell, SelectionCell, SelectionCheckbox, rowCellClass, spacerCellClass, trailCellEdgeClass, useRowKeyboard } from "./rowKit";
+import {
+  CardCheckbox,
+  RowLeadCell,
+  SelectionCell,
+  SelectionCheckbox,
+  rowCellClass,
+  spacerCellClass,
+  trailCellEdgeClass,
+  useRowKeyboard,
+} from "./rowKit";
 import {
   SUPPLEMENTARY_LIMIT,
   mediaTypeOf,
@@ -70,7 +79,10 @@ export function MediaTypeIcon({ type, ...props }: { type: MediaType } & IconProp
   return <Icon role="img" aria-label={t(labelKey)} data-media={type} {...props} />;
 }
 
-export function SessionMediaIcon({ uploads, ...props }: { uploads: readonly Pick<SessionUpload, "mimeType" | "duration">[] } & IconProps) {
+export function SessionMediaIcon({
+  uploads,
+  ...props
+}: { uploads: readonly Pick<SessionUpload, "mimeType" | "duration">[] } & IconProps) {
   return <MediaTypeIcon type={mediaTypeOf(uploads)} {...props} />;
 }
 
@@ -103,18 +115,38 @@ export function SessionActionsMenu({
     <div className="flex flex-col" data-slot="session-actions-menu">
       <MenuTitle>{session.title}</MenuTitle>
       <MenuDivider />
-      <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("common.open")} onChoose={() => actions.onOpen(id)} />
+      <MenuEntry
+        icon={<ExternalLinkIcon aria-hidden="true" />}
+        label={t("common.open")}
+        onChoose={() => actions.onOpen(id)}
+      />
       {isReadOnly ? null : (
         <>
-          <MenuEntry icon={<PencilIcon aria-hidden="true" />} label={t("common.rename")} onChoose={() => actions.onRename(id)} />
+          <MenuEntry
+            icon={<PencilIcon aria-hidden="true" />}
+            label={t("common.rename")}
+            onChoose={() => actions.onRename(id)}
+          />
           <MenuDivider />
           {hasProNotes ? (
-            <MenuEntry icon={<NotebookPenIcon aria-hidden="true" />} label={t("dashboard.requestProNotes")} onChoose={() => actions.onRequestProNotes(id)} />
+            <MenuEntry
+              icon={<NotebookPenIcon aria-hidden="true" />}
+              label={t("dashboard.requestProNotes")}
+              onChoose={() => actions.onRequestProNotes(id)}
+            />
           ) : null}
-          <MenuEntry icon={<UploadIcon aria-hidden="true" />} label={t("dashboard.addSupplementary")} onChoose={() => actions.onSupplementary(id)} />
+          <MenuEntry
+            icon={<UploadIcon aria-hidden="true" />}
+            label={t("dashboard.addSupplementary")}
+            onChoose={() => actions.onSupplementary(id)}
+          />
           {hasTail ? <MenuDivider /> : null}
           {actions.onMove ? (
-            <MenuEntry icon={<FolderInputIcon aria-hidden="true" />} label={t("common.move")} onChoose={() => actions.onMove!(id)} />
+            <MenuEntry
+              icon={<FolderInputIcon aria-hidden="true" />}
+              label={t("common.move")}
+              onChoose={() => actions.onMove!(id)}
+            />
           ) : null}
           {actions.onRemoveFromFolder ? (
             <MenuEntry
@@ -124,14 +156,26 @@ export function SessionActionsMenu({
             />
           ) : null}
           {actions.onArchive ? (
-            <MenuEntry icon={<ArchiveIcon aria-hidden="true" />} label={t("common.archive")} onChoose={() => actions.onArchive!(id)} />
+            <MenuEntry
+              icon={<ArchiveIcon aria-hidden="true" />}
+              label={t("common.archive")}
+              onChoose={() => actions.onArchive!(id)}
+            />
           ) : null}
         </>
       )}
       <MenuDivider />
-      <MenuEntry icon={<CopyIcon aria-hidden="true" />} label={t("dashboard.copySessionId")} onChoose={() => actions.onCopyId(id)} />
+      <MenuEntry
+        icon={<CopyIcon aria-hidden="true" />}
+        label={t("dashboard.copySessionId")}
+        onChoose={() => actions.onCopyId(id)}
+      />
       {desktopShell ? null : (
-        <MenuEntry icon={<ExternalLinkIcon aria-hidden="true" />} label={t("dashboard.copyDesktopLink")} onChoose={copyDesktopLink} />
+        <MenuEntry
+          icon={<ExternalLinkIcon aria-hidden="true" />}
+          label={t("dashboard.copyDesktopLink")}
+          onChoose={copyDesktopLink}
+        />
       )}
     </div>
   );
@@ -166,7 +210,11 @@ function NoteStatusPill({ status }: { status: NoteStatus }) {
   const { t } = useTranslation();
   const badge = NOTE_STATUS_BADGES[status];
   if (!badge) return null;
-  return <span className={cn("inline-flex rounded-full px-2 py-0.5 text-[0.6875rem] font-medium", badge.className)}>{t(badge.labelKey)}</span>;
+  return (
+    <span className={cn("inline-flex rounded-full px-2 py-0.5 text-[0.6875rem] font-medium", badge.className)}>
+      {t(badge.labelKey)}
+    </span>
+  );
 }
 
 function DurationLine({ ms }: { ms: number | null }) {
@@ -229,7 +277,12 @@ function DragHandle({
   );
 }
 
-function useSessionItem(session: LocalSession, actions: SessionActions, selection: SessionSelection, isReadOnly: boolean) {
+function useSessionItem(
+  session: LocalSession,
+  actions: SessionActions,
+  selection: SessionSelection,
+  isReadOnly: boolean,
+) {
   const duration = sessionDuration(session.uploads);
   const label = duration === null ? session.title : `${session.title}, ${formatDurationMs(duration)}`;
   const canToggle = !isReadOnly && !selection.disabled;
@@ -248,7 +301,15 @@ export interface SessionItemProps {
 }
 
 /** The Upload button and the count against the limit, as in 2/5. */
-function Supplementary({ session, actions, withLabel = false }: { session: LocalSession; actions: SessionActions; withLabel?: boolean }) {
+function Supplementary({
+  session,
+  actions,
+  withLabel = false,
+}: {
+  session: LocalSession;
+  actions: SessionActions;
+  withLabel?: boolean;
+}) {
   const { t } = useTranslation();
   return (
     <>
@@ -317,19 +378,27 @@ export function SessionRow({
                 />
               }
               dragHandle={
-                actions.onDragStart ? <DragHandle session={session} onDragStart={actions.onDragStart} imageRef={imageRef} group="row" /> : undefined
+                actions.onDragStart ? (
+                  <DragHandle session={session} onDragStart={actions.onDragStart} imageRef={imageRef} group="row" />
+                ) : undefined
               }
             />
           )
         }
       >
         <div className="flex min-w-0 flex-col">
-          <span className={cn("truncate font-medium", showSharedByColumn && "max-[545px]:max-w-40")}>{session.title}</span>
+          <span className={cn("truncate font-medium", showSharedByColumn && "max-[545px]:max-w-40")}>
+            {session.title}
+          </span>
           <DurationLine ms={duration} />
         </div>
       </RowLeadCell>
       <td className={cn(cell, "hidden w-36 md:table-cell")}>
-        {noteStatus === "none" ? <span className="text-muted-foreground">-</span> : <NoteStatusPill status={noteStatus} />}
+        {noteStatus === "none" ? (
+          <span className="text-muted-foreground">-</span>
+        ) : (
+          <NoteStatusPill status={noteStatus} />
+        )}
       </td>
       <td className={cn(cell, "hidden w-48 md:table-cell")} onClick={stop}>
         <span className="flex items-center gap-2 text-muted-foreground">
@@ -341,9 +410,17 @@ export function SessionRow({
           <span className="block truncate text-muted-foreground">{sharedBy ?? "-"}</span>
         </td>
       ) : null}
-      <td className={cn(cell, "hidden w-44 text-muted-foreground tabular-nums sm:table-cell")}>{formatDateTime(session.originalCreatedAt)}</td>
+      <td className={cn(cell, "hidden w-44 text-muted-foreground tabular-nums sm:table-cell")}>
+        {formatDateTime(session.originalCreatedAt)}
+      </td>
       <td className={cn(cell, trailCellEdgeClass, "w-14 text-right")} onClick={stop}>
-        <MoreOptions session={session} actions={actions} isReadOnly={isReadOnly} variant="row" desktopShell={desktopShell} />
+        <MoreOptions
+          session={session}
+          actions={actions}
+          isReadOnly={isReadOnly}
+          variant="row"
+          desktopShell={desktopShell}
+        />
       </td>
       <td aria-hidden="true" className="w-0 p-0 sm:p-0 md:p-0">
         <DragImage session={session} imageRef={imageRef} />
@@ -352,7 +429,15 @@ export function SessionRow({
   );
 }
 
-export function SessionCard({ session, actions, selection, noteStatus = "none", isReadOnly = false, sharedBy = null, desktopShell }: SessionItemProps) {
+export function SessionCard({
+  session,
+  actions,
+  selection,
+  noteStatus = "none",
+  isReadOnly = false,
+  sharedBy = null,
+  desktopShell,
+}: SessionItemProps) {
   const { t } = useTranslation();
   useDateFormat();
   const ref = React.useRef<HTMLDivElement>(null);
@@ -378,7 +463,12 @@ export function SessionCard({ session, actions, selection, noteStatus = "none", 
       {...keys}
     >
       {isReadOnly ? null : (
-        <CardCheckbox checked={selection.selected} disabled={selection.disabled} ariaLabel={t("dashboard.selectSession", { title: session.title })} onCheckedChange={selection.onSelectChange} />
+        <CardCheckbox
+          checked={selection.selected}
+          disabled={selection.disabled}
+          ariaLabel={t("dashboard.selectSession", { title: session.title })}
+          onCheckedChange={selection.onSelectChange}
+        />
       )}
       <div className="flex min-w-0 items-start gap-2 pl-3">
         {!isReadOnly && actions.onDragStart ? (
@@ -392,7 +482,13 @@ export function SessionCard({ session, actions, selection, noteStatus = "none", 
           <DurationLine ms={duration} />
         </div>
         <div className="shrink-0" onClick={stop}>
-          <MoreOptions session={session} actions={actions} isReadOnly={isReadOnly} variant="card" desktopShell={desktopShell} />
+          <MoreOptions
+            session={session}
+            actions={actions}
+            isReadOnly={isReadOnly}
+            variant="card"
+            desktopShell={desktopShell}
+          />
         </div>
       </div>
       <div className="flex flex-col gap-1.5 text-xs text-muted-foreground [&_svg]:size-3.5">

@@ -10,7 +10,8 @@ type UploadLike = Pick<SessionUpload, "mimeType" | "duration">;
 /** The number shown after the slash; the supplementary dialog enforces the same limit. */
 export const SUPPLEMENTARY_LIMIT = 5;
 
-export const isMediaUpload = (u: UploadLike): boolean => u.mimeType.startsWith("audio/") || u.mimeType.startsWith("video/");
+export const isMediaUpload = (u: UploadLike): boolean =>
+  u.mimeType.startsWith("audio/") || u.mimeType.startsWith("video/");
 export const hasDuration = (u: UploadLike): boolean => u.duration !== null && u.duration > 0;
 
 export function mediaTypeOf(uploads: readonly UploadLike[]): MediaType {
@@ -32,9 +33,12 @@ export function pickMediaUpload<U extends UploadLike>(uploads: readonly U[]): U 
   return media.find(hasDuration) ?? media[0];
 }
 
-export const uploadDuration = (u: UploadLike | undefined | null): number | null => (u && hasDuration(u) ? u.duration : null);
-export const sessionDuration = (uploads: readonly UploadLike[]): number | null => uploadDuration(pickDurationUpload(uploads));
-export const supplementaryCount = (uploads: readonly UploadLike[]): number => uploads.filter((u) => !isMediaUpload(u)).length;
+export const uploadDuration = (u: UploadLike | undefined | null): number | null =>
+  u && hasDuration(u) ? u.duration : null;
+export const sessionDuration = (uploads: readonly UploadLike[]): number | null =>
+  uploadDuration(pickDurationUpload(uploads));
+export const supplementaryCount = (uploads: readonly UploadLike[]): number =>
+  uploads.filter((u) => !isMediaUpload(u)).length;
 
 const REQUESTED = new Set(["pending-task-creation", "pending-task-completion", "pending-completion"]);
 const IN_PROGRESS = new Set(["assigned", "in-review", "pending", "task-in-progress"]);

@@ -15,7 +15,10 @@ export interface ServerOrder {
 }
 
 /** The only columns the service can order search results by. */
-export const serverSortKeys: Readonly<Record<string, ServerOrder["orderBy"]>> = Object.freeze({ name: "title", created: "createdAt" });
+export const serverSortKeys: Readonly<Record<string, ServerOrder["orderBy"]>> = Object.freeze({
+  name: "title",
+  created: "createdAt",
+});
 
 export const perPageOptions = [5, 10, 20, 50] as const;
 
@@ -33,7 +36,10 @@ export function nextSort(sort: SortState | undefined, key: string): SortState {
   return { key, direction: "asc" };
 }
 
-export function useSortState(initialKey = "", initialDirection: SortDirection | null = null): [SortState, (key: string) => void] {
+export function useSortState(
+  initialKey = "",
+  initialDirection: SortDirection | null = null,
+): [SortState, (key: string) => void] {
   const [sort, setSort] = useState<SortState>(() =>
     initialKey && initialDirection ? { key: initialKey, direction: initialDirection } : noSort,
   );

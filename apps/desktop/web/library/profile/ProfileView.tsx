@@ -2,7 +2,15 @@
 import { useTranslation } from "react-i18next";
 import type { User } from "@shell/auth/types";
 
-export function ProfileView({ user, onLogout, onNavigateHome }: { user: User; onLogout: () => void; onNavigateHome: () => void }) {
+export function ProfileView({
+  user,
+  onLogout,
+  onNavigateHome,
+}: {
+  user: User;
+  onLogout: () => void;
+  onNavigateHome: () => void;
+}) {
   const { t } = useTranslation();
   return (
     <section aria-labelledby="profile-heading" className="mx-auto flex max-w-lg flex-col gap-4 p-6">

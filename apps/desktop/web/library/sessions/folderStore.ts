@@ -27,7 +27,8 @@ export interface FolderStore extends FolderStoreData {
 
 const initial: FolderStoreData = { folders: [], sessionCounts: {}, syncState: "idle", error: null, lastSyncedAt: null };
 
-const countsOf = (folders: (LocalFolder & { sessionCount: number })[]) => Object.fromEntries(folders.map((f) => [f.localId, f.sessionCount]));
+const countsOf = (folders: (LocalFolder & { sessionCount: number })[]) =>
+  Object.fromEntries(folders.map((f) => [f.localId, f.sessionCount]));
 
 export const useFolderStore = create<FolderStore>()((set, get) => ({
   ...initial,
@@ -78,7 +79,11 @@ export const useFolderStore = create<FolderStore>()((set, get) => ({
     if (!folder?.remoteId) return;
     await unarchiveFolder(folder.remoteId);
     if (!isCurrentDataEpoch(epoch)) return;
-    set((s) => ({ folders: s.folders.map((f) => (f.localId === localFolderId ? { ...f, localArchivedAt: null, remoteArchivedAt: null } : f)) }));
+    set((s) => ({
+      folders: s.folders.map((f) =>
+        f.localId === localFolderId ? { ...f, localArchivedAt: null, remoteArchivedAt: null } : f,
+      ),
+    }));
   },
 
   reset() {
@@ -105,7 +110,11 @@ function useStableList(list: LocalFolder[]): LocalFolder[] {
 
 export function useActiveFolders() {
   const folders = useStableList(useFolderStore((s) => s.folders).filter((f) => !isArchived(f) && !f.remoteIsShared));
-  return { folders, sessionCounts: useFolderStore((s) => s.sessionCounts), syncState: useFolderStore((s) => s.syncState) };
+  return {
+    folders,
+    sessionCounts: useFolderStore((s) => s.sessionCounts),
+    syncState: useFolderStore((s) => s.syncState),
+  };
 }
 
 export function useArchivedFolders() {
@@ -115,5 +124,9 @@ export function useArchivedFolders() {
 
 export function useSharedFolders() {
   const folders = useStableList(useFolderStore((s) => s.folders).filter((f) => !isArchived(f) && f.remoteIsShared));
-  return { folders, sessionCounts: useFolderStore((s) => s.sessionCounts), syncState: useFolderStore((s) => s.syncState) };
+  return {
+    folders,
+    sessionCounts: useFolderStore((s) => s.sessionCounts),
+    syncState: useFolderStore((s) => s.syncState),
+  };
 }

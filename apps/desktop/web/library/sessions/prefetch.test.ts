@@ -1,6 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
-
 import { startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import {
   __reloadPrefetchForTests,
@@ -25,7 +24,9 @@ beforeEach(async () => {
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   await storeTokensFor(standin, "student", { accessTtlMs: 3_600_000 });
   const me = standin.state.demo.student.id;
-  studentSessions = [...standin.state.sessions.values()].filter((s) => s.userId === me && !s.deletedAt).map((s) => s.id);
+  studentSessions = [...standin.state.sessions.values()]
+    .filter((s) => s.userId === me && !s.deletedAt)
+    .map((s) => s.id);
 });
 afterEach(() => vi.useRealTimers());
 
@@ -52,7 +53,9 @@ describe("session prefetch", () => {
   it("only the first five ids of a list are prefetched", async () => {
     prefetchSessions(studentSessions.slice(0, 7));
     await waitFor(() => studentSessions.slice(0, 5).every((id) => getPrefetchedSession(id)), "five entries");
-    expect(standin.control.requests({ path: "/self/sessions/*" }).filter((e) => !e.path.includes("/uploads/"))).toHaveLength(5);
+    expect(
+      standin.control.requests({ path: "/self/sessions/*" }).filter((e) => !e.path.includes("/uploads/")),
+    ).toHaveLength(5);
   });
 
   it("keeps the five most recently fetched after six sessions", async () => {
@@ -99,14 +102,19 @@ describe("session prefetch", () => {
     expect(entry.transcript).toEqual([]);
     expect(entry.audioUrl).toBeNull();
     expect(entry.bookmarks).toHaveLength(1);
-    expect(standin.control.requests({ path: `/self/uploads/${uploadId}/voices/*` }).map((e) => e.path)).toEqual([`/self/uploads/${uploadId}/voices/list`]);
+    expect(standin.control.requests({ path: `/self/uploads/${uploadId}/voices/*` }).map((e) => e.path)).toEqual([
+      `/self/uploads/${uploadId}/voices/list`,
+    ]);
   });
 
   it("a failed detail stores nothing; a prefetch finishing after a sign-out stores nothing", async () => {
     const [a, b] = studentSessions;
     standin.control.addRule({ path: `/self/sessions/${a}`, status: 500 });
     prefetchSessions([a!]);
-    await waitFor(() => standin.control.requests({ path: `/self/sessions/${a}` }).some((e) => e.status === 500), "the failure");
+    await waitFor(
+      () => standin.control.requests({ path: `/self/sessions/${a}` }).some((e) => e.status === 500),
+      "the failure",
+    );
     await new Promise((r) => setTimeout(r, 10));
     expect(getPrefetchedSession(a!)).toBeNull();
 
@@ -115,7 +123,10 @@ describe("session prefetch", () => {
     await waitFor(() => standin.control.heldCount("detail") === 1, "the held detail");
     clearSessionPrefetch();
     standin.control.release("detail");
-    await waitFor(() => standin.control.requests({ path: `/self/sessions/${b}` }).some((e) => e.status === 200), "the answer");
+    await waitFor(
+      () => standin.control.requests({ path: `/self/sessions/${b}` }).some((e) => e.status === 200),
+      "the answer",
+    );
     await new Promise((r) => setTimeout(r, 20));
     expect(getPrefetchedSession(b!)).toBeNull();
     expect(sessionStorage.getItem(PREFETCH_STORAGE_KEY)).toBeNull();

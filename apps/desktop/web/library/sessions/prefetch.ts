@@ -47,7 +47,8 @@ function load(): void {
     for (const pair of pairs) {
       if (!Array.isArray(pair) || typeof pair[0] !== "string") continue;
       const entry = pair[1] as SessionPrefetchEntry | undefined;
-      if (entry && typeof entry.fetchedAt === "number" && now - entry.fetchedAt < PREFETCH_MAX_AGE_MS) entries.set(pair[0], entry);
+      if (entry && typeof entry.fetchedAt === "number" && now - entry.fetchedAt < PREFETCH_MAX_AGE_MS)
+        entries.set(pair[0], entry);
     }
   } catch (err) {
     log.warn("Failed to parse prefetch cache from sessionStorage", err);
@@ -115,7 +116,11 @@ async function prefetchOne(sessionId: string): Promise<void> {
       store(sessionId, { sessionDetail: detail, transcript: [], audioUrl: null, bookmarks: [], fetchedAt: Date.now() });
       return;
     }
-    const [bookmarks, audioUrl, transcript] = await Promise.allSettled([listBookmarks(media.id), getUploadPresignedUrl(media.id), loadTranscript(media.id)]);
+    const [bookmarks, audioUrl, transcript] = await Promise.allSettled([
+      listBookmarks(media.id),
+      getUploadPresignedUrl(media.id),
+      loadTranscript(media.id),
+    ]);
     if (generation !== started) return;
     store(sessionId, {
       sessionDetail: detail,

@@ -59,7 +59,11 @@ const initial: SessionStoreData = {
 };
 
 // Own sessions that are neither archived, deleted nor in a folder.
-const OWN_LOOSE = { includeArchived: "exclude", includeDeleted: "exclude", includeSessionsInFolders: "exclude" } as const;
+const OWN_LOOSE = {
+  includeArchived: "exclude",
+  includeDeleted: "exclude",
+  includeSessionsInFolders: "exclude",
+} as const;
 
 let searchCounter = 0;
 
@@ -73,9 +77,20 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
     const epoch = getDataEpoch();
     set({ syncState: "syncing", error: null });
     try {
-      const answer = await listSessionsPage({ perPage: get().perPage, currentPage: 1, orderBy: "createdAt", order: "desc", ...OWN_LOOSE });
+      const answer = await listSessionsPage({
+        perPage: get().perPage,
+        currentPage: 1,
+        orderBy: "createdAt",
+        order: "desc",
+        ...OWN_LOOSE,
+      });
       if (!isCurrentDataEpoch(epoch)) return;
-      set({ pages: { 1: answer.sessions }, pagination: answer.pagination, syncState: "done", lastSyncedAt: Date.now() });
+      set({
+        pages: { 1: answer.sessions },
+        pagination: answer.pagination,
+        syncState: "done",
+        lastSyncedAt: Date.now(),
+      });
     } catch (err) {
       if (!isCurrentDataEpoch(epoch)) return;
       set({ syncState: "error", error: messageOf(err, "Failed to sync sessions") });
@@ -92,9 +107,18 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
     const epoch = getDataEpoch();
     const notedPagination = get().pagination;
     try {
-      const answer = await listSessionsPage({ perPage: get().perPage, currentPage: page, orderBy: "createdAt", order: "desc", ...OWN_LOOSE });
+      const answer = await listSessionsPage({
+        perPage: get().perPage,
+        currentPage: page,
+        orderBy: "createdAt",
+        order: "desc",
+        ...OWN_LOOSE,
+      });
       if (!isCurrentDataEpoch(epoch)) return;
-      set((s) => ({ pages: { ...s.pages, [page]: answer.sessions }, pagination: answer.pagination ?? notedPagination }));
+      set((s) => ({
+        pages: { ...s.pages, [page]: answer.sessions },
+        pagination: answer.pagination ?? notedPagination,
+      }));
     } catch (err) {
       if (!isCurrentDataEpoch(epoch)) return;
       log.warn("Failed to fetch sessions page", err);
@@ -121,7 +145,12 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
         ...OWN_LOOSE,
       });
       if (!current()) return;
-      set({ searchResults: answer.sessions, searchPagination: answer.pagination, searchMatchingFolderIds: answer.matchingFolderIds, searchState: "done" });
+      set({
+        searchResults: answer.sessions,
+        searchPagination: answer.pagination,
+        searchMatchingFolderIds: answer.matchingFolderIds,
+        searchState: "done",
+      });
     } catch (err) {
       if (!current()) return;
       log.warn("Session search failed", err);

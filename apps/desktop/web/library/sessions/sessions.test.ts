@@ -1,6 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
-
 import { demoUserId, startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import {
   buildSessionListQuery,
@@ -37,11 +36,24 @@ describe("the session list query", () => {
     ["an empty query sends page size and number only", {}, "perPage=20&currentPage=1"],
     [
       "keys in their fixed order",
-      { search: "a b", includeSessionsInFolders: "exclude", order: "asc", perPage: 5, orderBy: "title", includeArchived: "only", currentPage: 3, includeDeleted: "include" },
+      {
+        search: "a b",
+        includeSessionsInFolders: "exclude",
+        order: "asc",
+        perPage: 5,
+        orderBy: "title",
+        includeArchived: "only",
+        currentPage: 3,
+        includeDeleted: "include",
+      },
       "perPage=5&currentPage=3&orderBy=title&order=asc&includeArchived=only&includeDeleted=include&includeSessionsInFolders=exclude&search=a+b",
     ],
     ["blanks alone are no search", { search: "   " }, "perPage=20&currentPage=1"],
-    ["the search is trimmed and form-encoded", { search: "  motion & forces " }, "perPage=20&currentPage=1&search=motion+%26+forces"],
+    [
+      "the search is trimmed and form-encoded",
+      { search: "  motion & forces " },
+      "perPage=20&currentPage=1&search=motion+%26+forces",
+    ],
   ] as const)("%s", (_n, query, expected) => {
     expect(buildSessionListQuery(query)).toBe(expected);
   });
@@ -58,10 +70,24 @@ describe("the session list query", () => {
 describe("session calls", () => {
   it("maps the service's sessions, dropping deleted uploads", () => {
     const s = toLocalSession({
-      id: "s1", title: "T", createdAt: "c", updatedAt: "u", originalCreatedAt: "o", folderId: null,
-      uploads: [{ id: "u1", deletedAt: null, duration: 5 }, { id: "u2", deletedAt: "2025-01-01" }],
+      id: "s1",
+      title: "T",
+      createdAt: "c",
+      updatedAt: "u",
+      originalCreatedAt: "o",
+      folderId: null,
+      uploads: [
+        { id: "u1", deletedAt: null, duration: 5 },
+        { id: "u2", deletedAt: "2025-01-01" },
+      ],
     });
-    expect(s).toMatchObject({ localId: "s1", remoteId: "s1", remoteIsShared: false, localDeletedAt: null, localArchivedAt: null });
+    expect(s).toMatchObject({
+      localId: "s1",
+      remoteId: "s1",
+      remoteIsShared: false,
+      localDeletedAt: null,
+      localArchivedAt: null,
+    });
     expect(s.uploads.map((u) => u.id)).toEqual(["u1"]);
     expect(s.uploads[0]!.sizeBytes).toBeNull();
   });
@@ -81,17 +107,27 @@ describe("session calls", () => {
     expect(standin.state.sessions.get(localSessionId)?.title).toBe("Draft");
     const s = await ensureRemoteSession({ title: "Final title", localSessionId, renameOnReuse: true });
     expect(s).toMatchObject({ localId: localSessionId, title: "Final title" });
-    expect(standin.control.requests().map((e) => `${e.method} ${e.status}`).slice(-3)).toEqual(["POST 409", "GET 200", "PUT 200"]);
+    expect(
+      standin.control
+        .requests()
+        .map((e) => `${e.method} ${e.status}`)
+        .slice(-3),
+    ).toEqual(["POST 409", "GET 200", "PUT 200"]);
 
     // Without renaming, a lost answer is simply recovered by the lookup.
     const other = "2d9c2d4e-5f60-4a1b-8c2d-3e4f5a6b7c8d";
     standin.control.addRule({ method: "POST", path: "/self/sessions", drop: true });
-    expect(await ensureRemoteSession({ title: "Kept", localSessionId: other })).toMatchObject({ localId: other, title: "Kept" });
+    expect(await ensureRemoteSession({ title: "Kept", localSessionId: other })).toMatchObject({
+      localId: other,
+      title: "Kept",
+    });
   });
 
   it("a failed creation with nothing to find raises the creation's own error", async () => {
     standin.control.addRule({ method: "POST", path: "/self/sessions", status: 503 });
-    await expect(ensureRemoteSession({ title: "x", localSessionId: "1c9c2d4e-5f60-4a1b-8c2d-3e4f5a6b7c8d" })).rejects.toMatchObject({ status: 503 });
+    await expect(
+      ensureRemoteSession({ title: "x", localSessionId: "1c9c2d4e-5f60-4a1b-8c2d-3e4f5a6b7c8d" }),
+    ).rejects.toMatchObject({ status: 503 });
   });
 
   it("assignments and note-taker information as the service sends them", async () => {
@@ -112,7 +148,11 @@ describe("session calls", () => {
     expect(await getPublicNoteTakerInfo(tasks[0]!.id)).toEqual(info);
     expect(standin.control.requests().at(-1)!.auth).toBe("none");
     expect(await getPublicNoteTakerInfo("unknown")).toBeNull();
-    standin.control.addRule({ path: "/self/sessions/assigned-sessions", status: 200, body: { status: "success", data: { calendar_tasks: [{ id: 1 }] } } });
+    standin.control.addRule({
+      path: "/self/sessions/assigned-sessions",
+      status: 200,
+      body: { status: "success", data: { calendar_tasks: [{ id: 1 }] } },
+    });
     await expect(listCaptionerAssignments()).rejects.toThrow();
   });
 });
@@ -123,7 +163,9 @@ describe("useSessionStore", () => {
     const b = useSessionStore.getState().sync();
     await Promise.all([a, b]);
     expect(standin.control.requests({ path: "/self/sessions/list" })).toHaveLength(1);
-    expect(lastSearch()).toBe("?perPage=5&currentPage=1&orderBy=createdAt&order=desc&includeArchived=exclude&includeDeleted=exclude&includeSessionsInFolders=exclude");
+    expect(lastSearch()).toBe(
+      "?perPage=5&currentPage=1&orderBy=createdAt&order=desc&includeArchived=exclude&includeDeleted=exclude&includeSessionsInFolders=exclude",
+    );
     const s = useSessionStore.getState();
     expect(s.syncState).toBe("done");
     expect(s.pages[1]).toHaveLength(5);
@@ -165,7 +207,10 @@ describe("useSessionStore", () => {
     standin.control.clearRequests();
     useSessionStore.getState().setPerPage(2);
     expect(useSessionStore.getState().pages).toEqual({});
-    await waitFor(() => useSessionStore.getState().syncState === "done" && useSessionStore.getState().searchState === "done", "reloads");
+    await waitFor(
+      () => useSessionStore.getState().syncState === "done" && useSessionStore.getState().searchState === "done",
+      "reloads",
+    );
     const searches = standin.control.requests({ path: "/self/sessions/list" }).map((e) => e.search);
     expect(searches).toEqual([
       "?perPage=2&currentPage=1&orderBy=createdAt&order=desc&includeArchived=exclude&includeDeleted=exclude&includeSessionsInFolders=exclude",
@@ -178,7 +223,9 @@ describe("useSessionStore", () => {
     const [a, b] = useSessionStore.getState().pages[1]!;
     const folder = [...standin.state.folders.values()].find((f) => f.title === "Physics 101")!;
     standin.control.addRule({ method: "PUT", path: `/self/sessions/${b!.remoteId}`, status: 500 });
-    await expect(useSessionStore.getState().moveToFolder([a!.localId, b!.localId], folder.id)).rejects.toMatchObject({ status: 500 });
+    await expect(useSessionStore.getState().moveToFolder([a!.localId, b!.localId], folder.id)).rejects.toMatchObject({
+      status: 500,
+    });
     expect(useSessionStore.getState().pages[1]).toHaveLength(5);
 
     await useSessionStore.getState().moveToFolder([a!.localId], folder.id);
@@ -195,7 +242,11 @@ describe("useFolderStore", () => {
     const byTitle = Object.fromEntries(s.folders.map((f) => [f.title, f]));
     expect(s.sessionCounts[byTitle["Physics 101"]!.localId]).toBe(1);
     expect(s.sessionCounts[byTitle["Mechanics lectures"]!.localId]).toBe(2);
-    expect(byTitle["Mechanics lectures"]).toMatchObject({ remoteIsShared: true, myAccessRole: "viewer", sharedBy: "Robin Teacher" });
+    expect(byTitle["Mechanics lectures"]).toMatchObject({
+      remoteIsShared: true,
+      myAccessRole: "viewer",
+      sharedBy: "Robin Teacher",
+    });
   });
 
   it("a failing folder detail counts 0; a failing list shows the error", async () => {
@@ -211,7 +262,10 @@ describe("useFolderStore", () => {
   it("creates a folder first in the list with count 0, and restores an archived one", async () => {
     await useFolderStore.getState().sync();
     const made = await useFolderStore.getState().createFolder("Chemistry");
-    const body = standin.control.requests({ method: "POST", path: "/self/folders" })[0]!.body as Record<string, unknown>;
+    const body = standin.control.requests({ method: "POST", path: "/self/folders" })[0]!.body as Record<
+      string,
+      unknown
+    >;
     expect(body).toMatchObject({ title: "Chemistry", isShared: false });
     expect(body.localFolderId).toMatch(/^[0-9a-f-]{36}$/);
     expect(made.localId).not.toBe(body.localFolderId);
@@ -221,7 +275,10 @@ describe("useFolderStore", () => {
 
     const archived = useFolderStore.getState().folders.find((f) => f.title === "Last term")!;
     await useFolderStore.getState().restoreFolder(archived.localId);
-    expect(useFolderStore.getState().folders.find((f) => f.localId === archived.localId)).toMatchObject({ localArchivedAt: null, remoteArchivedAt: null });
+    expect(useFolderStore.getState().folders.find((f) => f.localId === archived.localId)).toMatchObject({
+      localArchivedAt: null,
+      remoteArchivedAt: null,
+    });
     expect(standin.state.folders.get(archived.localId)!.archivedAt).toBeNull();
   });
 });

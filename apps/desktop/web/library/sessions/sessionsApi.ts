@@ -3,7 +3,14 @@ import { z } from "zod";
 import { apiRequest, getApiBaseUrl, type ApiEnvelope } from "@shell/api/client";
 import { ApiError } from "@shell/api/ApiError";
 import { seg } from "@shell/api/wire";
-import type { LocalSession, NoteTakerSessionInfo, Pagination, ScheduledSession, SessionListQuery, SessionUpload } from "./types";
+import type {
+  LocalSession,
+  NoteTakerSessionInfo,
+  Pagination,
+  ScheduledSession,
+  SessionListQuery,
+  SessionUpload,
+} from "./types";
 
 export const SEARCH_MAX_LENGTH = 100;
 
@@ -52,7 +59,8 @@ export function toLocalSession(s: Wire): LocalSession {
   };
 }
 
-const asList = (data: unknown): Wire[] => (Array.isArray(data) ? data.filter((x): x is Wire => !!x && typeof x === "object") : []);
+const asList = (data: unknown): Wire[] =>
+  Array.isArray(data) ? data.filter((x): x is Wire => !!x && typeof x === "object") : [];
 
 /** The query text in its fixed order, encoded as a web form. */
 export function buildSessionListQuery(query: SessionListQuery = {}): string {
@@ -85,11 +93,17 @@ export async function listSessionsPage(query: SessionListQuery = {}): Promise<Se
   return {
     sessions: asList(answer?.data).map(toLocalSession),
     pagination: meta.pagination ?? null,
-    matchingFolderIds: Array.isArray(meta.matchingFolderIds) ? meta.matchingFolderIds.filter((x): x is string => typeof x === "string") : [],
+    matchingFolderIds: Array.isArray(meta.matchingFolderIds)
+      ? meta.matchingFolderIds.filter((x): x is string => typeof x === "string")
+      : [],
   };
 }
 
-export async function createSession(fields: { title: string; localSessionId: string; [k: string]: unknown }): Promise<LocalSession> {
+export async function createSession(fields: {
+  title: string;
+  localSessionId: string;
+  [k: string]: unknown;
+}): Promise<LocalSession> {
   const answer = await apiRequest<ApiEnvelope<Wire>>("/self/sessions", { method: "POST", body: fields });
   return toLocalSession(answer.data);
 }
@@ -105,8 +119,17 @@ export async function getSession(sessionId: string): Promise<LocalSession | null
   }
 }
 
-export async function updateSession({ remoteSessionId, ...fields }: { remoteSessionId: string; [k: string]: unknown }): Promise<LocalSession> {
-  const answer = await apiRequest<ApiEnvelope<Wire>>(`/self/sessions/${seg(remoteSessionId)}`, { method: "PUT", body: fields });
+export async function updateSession({
+  remoteSessionId,
+  ...fields
+}: {
+  remoteSessionId: string;
+  [k: string]: unknown;
+}): Promise<LocalSession> {
+  const answer = await apiRequest<ApiEnvelope<Wire>>(`/self/sessions/${seg(remoteSessionId)}`, {
+    method: "PUT",
+    body: fields,
+  });
   return toLocalSession(answer.data);
 }
 
@@ -133,7 +156,9 @@ const scheduledSessionSchema = z.object({
 });
 
 export async function listCaptionerAssignments(): Promise<ScheduledSession[]> {
-  const answer = await apiRequest<ApiEnvelope<{ calendar_tasks?: unknown }>>("/self/sessions/assigned-sessions?isCaptioner=true&isNotetaker=false");
+  const answer = await apiRequest<ApiEnvelope<{ calendar_tasks?: unknown }>>(
+    "/self/sessions/assigned-sessions?isCaptioner=true&isNotetaker=false",
+  );
   return z.array(scheduledSessionSchema).parse(answer?.data?.calendar_tasks ?? []);
 }
 
@@ -193,7 +218,11 @@ export async function getPublicNoteTakerInfo(sessionId: string): Promise<NoteTak
 }
 
 /** Creates under the client's id; a lost answer is recovered by looking the id up. */
-export async function ensureRemoteSession(input: { title: string; localSessionId: string; renameOnReuse?: boolean }): Promise<LocalSession> {
+export async function ensureRemoteSession(input: {
+  title: string;
+  localSessionId: string;
+  renameOnReuse?: boolean;
+}): Promise<LocalSession> {
   let createError: unknown;
   try {
     return await createSession({ title: input.title, localSessionId: input.localSessionId });

@@ -112,19 +112,28 @@ export function ReadingVoiceDialog({
             <XIcon aria-hidden="true" />
           </Button>
         </div>
-        <div role="listbox" aria-label={t("settings.chooseReadingVoice")} className="flex max-h-[360px] flex-col gap-1 overflow-y-auto">
+        <div
+          role="listbox"
+          aria-label={t("settings.chooseReadingVoice")}
+          className="flex max-h-[360px] flex-col gap-1 overflow-y-auto"
+        >
           {voices.map((voice) => {
             const selected = voice.voiceId === pending;
             const isPlaying = playing === voice.voiceId;
             const isLoading = loading === voice.voiceId;
-            const previewLabel = t(isPlaying ? "settings.voicePreviewStop" : "settings.voicePreview", { name: voice.name });
+            const previewLabel = t(isPlaying ? "settings.voicePreviewStop" : "settings.voicePreview", {
+              name: voice.name,
+            });
             const inert = isLoading || !onPreviewVoice;
             return (
               <div
                 key={voice.voiceId}
                 role="option"
                 aria-selected={selected}
-                className={cn("flex items-center gap-3 rounded-lg border border-transparent p-2", selected && "border-primary/40 bg-primary/10")}
+                className={cn(
+                  "flex items-center gap-3 rounded-lg border border-transparent p-2",
+                  selected && "border-primary/40 bg-primary/10",
+                )}
               >
                 <Tooltip>
                   <TooltipTrigger asChild>
@@ -136,7 +145,13 @@ export function ReadingVoiceDialog({
                       aria-disabled={inert || undefined}
                       onClick={() => (inert ? undefined : void preview(voice.voiceId))}
                     >
-                      {isLoading ? <LoaderCircleIcon className="animate-spin" aria-hidden="true" /> : isPlaying ? <SquareIcon aria-hidden="true" /> : <PlayIcon aria-hidden="true" />}
+                      {isLoading ? (
+                        <LoaderCircleIcon className="animate-spin" aria-hidden="true" />
+                      ) : isPlaying ? (
+                        <SquareIcon aria-hidden="true" />
+                      ) : (
+                        <PlayIcon aria-hidden="true" />
+                      )}
                     </Button>
                   </TooltipTrigger>
                   <TooltipContent side="right" sideOffset={6}>
@@ -152,10 +167,14 @@ export function ReadingVoiceDialog({
                   <span className={cn("flex items-center gap-2 font-medium", selected && "text-primary")}>
                     {voice.name}
                     {voice.voiceId === inEffect ? (
-                      <span className="rounded-full bg-muted px-2 py-0.5 text-xs text-muted-foreground">{t("settings.voiceDefault")}</span>
+                      <span className="rounded-full bg-muted px-2 py-0.5 text-xs text-muted-foreground">
+                        {t("settings.voiceDefault")}
+                      </span>
                     ) : null}
                   </span>
-                  {voice.description ? <span className="text-xs text-muted-foreground">{voice.description}</span> : null}
+                  {voice.description ? (
+                    <span className="text-xs text-muted-foreground">{voice.description}</span>
+                  ) : null}
                 </button>
                 {selected ? <CheckIcon className="size-4 text-primary" aria-hidden="true" /> : null}
               </div>

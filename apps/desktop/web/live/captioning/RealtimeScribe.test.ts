@@ -41,7 +41,7 @@ describe("audio conversion", () => {
   });
 
   it("base64 matches Node's encoder for a buffer longer than one text block", () => {
-    const pcm = new Int16Array(9000).map((_, i) => (i * 7919) % 65536 - 32768);
+    const pcm = new Int16Array(9000).map((_, i) => ((i * 7919) % 65536) - 32768);
     expect(pcm16ToBase64(pcm)).toBe(Buffer.from(pcm.buffer).toString("base64"));
   });
 });
@@ -63,12 +63,12 @@ describe("resampler", () => {
     const blocks = run(1000);
     expect(blocks.length).toBe(3);
     for (const b of blocks) expect(b.length).toBe(4096);
-    expect(rms(blocks[1]!)).toBeGreaterThan(0.5 / Math.SQRT2 * 0.9);
+    expect(rms(blocks[1]!)).toBeGreaterThan((0.5 / Math.SQRT2) * 0.9);
   });
 
   it("attenuates a 12 kHz tone instead of folding it into speech", () => {
     const blocks = run(12000);
-    expect(rms(blocks[1]!)).toBeLessThan(0.5 / Math.SQRT2 * 0.05);
+    expect(rms(blocks[1]!)).toBeLessThan((0.5 / Math.SQRT2) * 0.05);
   });
 
   it("also serves a 44.1 kHz engine", () => {
@@ -86,9 +86,14 @@ describe("address", () => {
       { token: "t", languageCode: "de", vadSilenceThresholdSeconds: 1.5 },
       "token=t&include_timestamps=true&audio_format=pcm_16000&commit_strategy=vad&language_code=de&vad_silence_threshold_secs=1.5",
     ],
-    [{ token: "a+b/c=", sampleRate: 8000, commitStrategy: "manual" }, "token=a%2Bb%2Fc%3D&include_timestamps=true&audio_format=pcm_8000&commit_strategy=manual"],
+    [
+      { token: "a+b/c=", sampleRate: 8000, commitStrategy: "manual" },
+      "token=a%2Bb%2Fc%3D&include_timestamps=true&audio_format=pcm_8000&commit_strategy=manual",
+    ],
   ])("%j", (config, query) => {
-    expect(buildScribeUrl("wss://speech.example", config)).toBe(`wss://speech.example/v1/speech-to-text/realtime?${query}`);
+    expect(buildScribeUrl("wss://speech.example", config)).toBe(
+      `wss://speech.example/v1/speech-to-text/realtime?${query}`,
+    );
   });
 
   it.each([
@@ -100,19 +105,31 @@ describe("address", () => {
     expect(speechToTextBaseUrl({ VITE_SPEECH_TO_TEXT_URL: value })).toBe(base);
   });
 
-  it.each(["ws://speech.example", "https://speech.example", "not an address", "wss://u:p@speech.example", "wss://s.example/?x=1"])(
-    "refuses %s: the token would travel in the clear or the address is unusable",
-    (value) => {
-      expect(() => speechToTextBaseUrl({ VITE_SPEECH_TO_TEXT_URL: value })).toThrow(/VITE_SPEECH_TO_TEXT_URL/);
-    },
-  );
+  it.each([
+    "ws://speech.example",
+    "https://speech.example",
+    "not an address",
+    "wss://u:p@speech.example",
+    "wss://s.example/?x=1",
+  ])("refuses %s: the token would travel in the clear or the address is unusable", (value) => {
+    expect(() => speechToTextBaseUrl({ VITE_SPEECH_TO_TEXT_URL: value })).toThrow(/VITE_SPEECH_TO_TEXT_URL/);
+  });
 });
 
 describe("message mapping", () => {
   it.each<[unknown, ScribeEvent | null]>([
-    [{ message_type: "session_started", session_id: "s1" }, { type: "session_started", sessionId: "s1" }],
-    [{ message_type: "session_started", session_id: 5 }, { type: "session_started", sessionId: "" }],
-    [{ message_type: "partial_transcript", text: "hel" }, { type: "partial", text: "hel" }],
+    [
+      { message_type: "session_started", session_id: "s1" },
+      { type: "session_started", sessionId: "s1" },
+    ],
+    [
+      { message_type: "session_started", session_id: 5 },
+      { type: "session_started", sessionId: "" },
+    ],
+    [
+      { message_type: "partial_transcript", text: "hel" },
+      { type: "partial", text: "hel" },
+    ],
     [{ message_type: "partial_transcript" }, { type: "partial", text: "" }],
     [{ message_type: "committed_transcript", text: "hello" }, null],
     [
@@ -137,11 +154,23 @@ describe("message mapping", () => {
         ],
       },
     ],
-    [{ message_type: "quota_exceeded", error: "Quota used up" }, { type: "error", message: "Quota used up" }],
+    [
+      { message_type: "quota_exceeded", error: "Quota used up" },
+      { type: "error", message: "Quota used up" },
+    ],
     [{ message_type: "rate_limited" }, { type: "error", message: "rate_limited" }],
-    [{ message_type: "auth_error", error: 1 }, { type: "error", message: "auth_error" }],
-    [{ message_type: "session_time_limit_exceeded", error: "Too long" }, { type: "error", message: "Too long" }],
-    [{ message_type: "error", error: "boom" }, { type: "error", message: "boom" }],
+    [
+      { message_type: "auth_error", error: 1 },
+      { type: "error", message: "auth_error" },
+    ],
+    [
+      { message_type: "session_time_limit_exceeded", error: "Too long" },
+      { type: "error", message: "Too long" },
+    ],
+    [
+      { message_type: "error", error: "boom" },
+      { type: "error", message: "boom" },
+    ],
     [{ message_type: "something_new" }, null],
     [{ message_type: 7 }, null],
     [[1, 2], null],
@@ -155,7 +184,11 @@ describe("message mapping", () => {
 function started(rules?: Parameters<typeof fakeScribeEnvironment>[0]) {
   const { env, state } = fakeScribeEnvironment(rules);
   const events: ScribeEvent[] = [];
-  const client = new RealtimeScribeClient({ token: "secret", vadSilenceThresholdSeconds: 1.5 }, (e) => events.push(e), env);
+  const client = new RealtimeScribeClient(
+    { token: "secret", vadSilenceThresholdSeconds: 1.5 },
+    (e) => events.push(e),
+    env,
+  );
   return { client, env, state, events };
 }
 
@@ -165,7 +198,13 @@ describe("RealtimeScribeClient", () => {
     await client.start("mic-2");
     await started().client.start();
     expect(state.constraints[0]).toEqual({
-      audio: { deviceId: { exact: "mic-2" }, sampleRate: { ideal: 16000 }, channelCount: 1, echoCancellation: true, noiseSuppression: true },
+      audio: {
+        deviceId: { exact: "mic-2" },
+        sampleRate: { ideal: 16000 },
+        channelCount: 1,
+        echoCancellation: true,
+        noiseSuppression: true,
+      },
     });
     const other = started();
     await other.client.start();
@@ -199,7 +238,7 @@ describe("RealtimeScribeClient", () => {
     expect(socket.sent).toHaveLength(1);
   });
 
-  it("stop before the open closes with 1000 \"Session ended\", builds no graph and raises nothing", async () => {
+  it('stop before the open closes with 1000 "Session ended", builds no graph and raises nothing', async () => {
     const { client, state, events } = started();
     await client.start();
     const socket = state.sockets[0]!;
@@ -293,7 +332,7 @@ describe("RealtimeScribeClient", () => {
     expect(state.contexts.slice(0, -1).every((c) => c.closed)).toBe(true);
   });
 
-  it("an audio graph that cannot be built raises \"Audio capture failed: …\"", async () => {
+  it('an audio graph that cannot be built raises "Audio capture failed: …"', async () => {
     const { client, state, events } = started({ failSource: "always" });
     await client.start();
     state.sockets[0]!.open();

@@ -218,7 +218,10 @@ export class RealtimeScribeClient {
   private buildGraphAt(stream: MediaStream, native: boolean): void {
     const context = this.env.createAudioContext(native ? { sampleRate: this.sampleRate } : undefined);
     this.context = context;
-    const resampler = context.sampleRate === this.sampleRate ? null : new Resampler(context.sampleRate, this.sampleRate, SCRIBE_BUFFER_FRAMES);
+    const resampler =
+      context.sampleRate === this.sampleRate
+        ? null
+        : new Resampler(context.sampleRate, this.sampleRate, SCRIBE_BUFFER_FRAMES);
     if (native && resampler) throw new Error(`Audio context runs at ${context.sampleRate} Hz`);
     const source = context.createMediaStreamSource(stream);
     this.source = source;

@@ -54,7 +54,11 @@ describe("captionDocHasContent", () => {
   it.each<[string, (Node | string)[], boolean]>([
     ["an empty fragment", [], false],
     ["one empty paragraph", [["paragraph"]], false],
-    ["blank and spaces-only paragraphs", [["paragraph"], ["paragraph", {}, "   "], ["paragraph", {}, "\u00a0\t"]], false],
+    [
+      "blank and spaces-only paragraphs",
+      [["paragraph"], ["paragraph", {}, "   "], ["paragraph", {}, "\u00a0\t"]],
+      false,
+    ],
     ["spaces in bold: the mark tags are not text", [["paragraph", {}, ["   ", { bold: true }]]], false],
     ["a word in bold", [["paragraph", {}, ["Hi", { bold: true }]]], true],
     ["a paragraph with text after blank ones", [["paragraph"], ["paragraph", {}, "Welcome"]], true],
@@ -70,13 +74,24 @@ describe("captionDocHasContent", () => {
 
 describe("isCaptionDocEmpty", () => {
   const editor = (children: { name: string; size: number }[]) => ({
-    state: { doc: { childCount: children.length, firstChild: children[0] ? { type: { name: children[0].name }, content: { size: children[0].size } } : null } },
+    state: {
+      doc: {
+        childCount: children.length,
+        firstChild: children[0] ? { type: { name: children[0].name }, content: { size: children[0].size } } : null,
+      },
+    },
   });
   it.each([
     [[{ name: "paragraph", size: 0 }], true],
     [[{ name: "paragraph", size: 3 }], false],
     [[{ name: "heading", size: 0 }], false],
-    [[{ name: "paragraph", size: 0 }, { name: "paragraph", size: 0 }], false],
+    [
+      [
+        { name: "paragraph", size: 0 },
+        { name: "paragraph", size: 0 },
+      ],
+      false,
+    ],
   ])("%j → %s", (children, expected) => {
     expect(isCaptionDocEmpty(editor(children))).toBe(expected);
   });

@@ -82,7 +82,12 @@ export interface RegistryRow<T> {
 }
 
 /** A registry's valid entries, sorted by a time; equal times keep the map's order. */
-export function readRegistry<T>(map: Y.Map<unknown>, schema: z.ZodType<T>, timeOf: (e: T) => number, warn: (key: string, issue: unknown) => void) {
+export function readRegistry<T>(
+  map: Y.Map<unknown>,
+  schema: z.ZodType<T>,
+  timeOf: (e: T) => number,
+  warn: (key: string, issue: unknown) => void,
+) {
   const rows: RegistryRow<T>[] = [];
   map.forEach((value, key) => {
     const parsed = schema.safeParse(value);

@@ -2,7 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import * as Y from "yjs";
 
-vi.mock("@shell/lib/logger", () => ({ createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() }) }));
+vi.mock("@shell/lib/logger", () => ({
+  createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() }),
+}));
 
 import { chatChannelName, chatChannelOf, chatRegistryOf, guestRegistryOf } from "./captionDoc";
 import {
@@ -44,16 +46,24 @@ afterEach(() => vi.restoreAllMocks());
 describe("chat channel", () => {
   it("stores trimmed texts, appends nothing for blanks, and follows a new array name", () => {
     const doc = new Y.Doc();
-    const { result, rerender } = renderHook(({ name }) => useChatChannel(doc, name, "captioner", "Captioner"), { initialProps: { name: "chat:g1" } });
+    const { result, rerender } = renderHook(({ name }) => useChatChannel(doc, name, "captioner", "Captioner"), {
+      initialProps: { name: "chat:g1" },
+    });
     act(() => result.current.sendMessage("   "));
     act(() => result.current.sendMessage("  hello there \n"));
     expect(result.current.messages).toHaveLength(1);
-    expect(result.current.messages[0]).toMatchObject({ senderRole: "captioner", senderName: "Captioner", text: "hello there" });
+    expect(result.current.messages[0]).toMatchObject({
+      senderRole: "captioner",
+      senderName: "Captioner",
+      text: "hello there",
+    });
     expect(result.current.messages[0]!.id).toMatch(/^[0-9a-f-]{36}$/);
     const first = result.current.messages;
     rerender({ name: "chat:g1" });
     expect(result.current.messages).toBe(first);
-    chatChannelOf(doc, "chat:g2").push([{ id: "x", senderRole: "guest", senderName: "G", text: "other", timestamp: 1 }]);
+    chatChannelOf(doc, "chat:g2").push([
+      { id: "x", senderRole: "guest", senderName: "G", text: "other", timestamp: 1 },
+    ]);
     rerender({ name: "chat:g2" });
     expect(result.current.messages.map((m) => m.text)).toEqual(["other"]);
   });
@@ -182,6 +192,10 @@ describe("the guest's send", () => {
     act(() => result.current("two"));
     expect(order).toEqual(["registry", "message", "message"]);
     expect(chatRegistryOf(b).get("g")).toMatchObject({ name: "Gil" });
-    expect(chatChannelOf(b, "chat:g").toArray().map((m) => (m as { text: string }).text)).toEqual(["one", "two"]);
+    expect(
+      chatChannelOf(b, "chat:g")
+        .toArray()
+        .map((m) => (m as { text: string }).text),
+    ).toEqual(["one", "two"]);
   });
 });

@@ -68,7 +68,13 @@ export interface ChatChannel {
 }
 
 /** Appends one message; blank texts append nothing. */
-export function appendChatMessage(doc: Y.Doc, arrayName: string, senderRole: CaptionRole, senderName: string, text: string): ChatMessage | null {
+export function appendChatMessage(
+  doc: Y.Doc,
+  arrayName: string,
+  senderRole: CaptionRole,
+  senderName: string,
+  text: string,
+): ChatMessage | null {
   const trimmed = text.trim();
   if (!trimmed) return null;
   const message: ChatMessage = { id: randomUuid(), senderRole, senderName, text: trimmed, timestamp: Date.now() };
@@ -76,14 +82,20 @@ export function appendChatMessage(doc: Y.Doc, arrayName: string, senderRole: Cap
   return message;
 }
 
-export function useChatChannel(ydoc: Y.Doc, arrayName: string, senderRole: CaptionRole, senderName: string): ChatChannel {
+export function useChatChannel(
+  ydoc: Y.Doc,
+  arrayName: string,
+  senderRole: CaptionRole,
+  senderName: string,
+): ChatChannel {
   const array = useMemo(() => chatChannelOf(ydoc, arrayName), [ydoc, arrayName]);
   const warn = useMemo(() => createSkipWarner(`chat message in ${arrayName.slice(0, 60)}`), [arrayName, array]);
   const messages = useSharedSnapshot(array as Y.AbstractType<unknown>, () => readChannel(array, warn));
   const sender = useRef({ senderRole, senderName });
   sender.current = { senderRole, senderName };
   const sendMessage = useCallback(
-    (text: string) => void appendChatMessage(ydoc, arrayName, sender.current.senderRole, sender.current.senderName, text),
+    (text: string) =>
+      void appendChatMessage(ydoc, arrayName, sender.current.senderRole, sender.current.senderName, text),
     [ydoc, arrayName],
   );
   return { messages, sendMessage };
@@ -100,7 +112,11 @@ export function useGuestRegistry(ydoc: Y.Doc): GuestRow[] {
   const map = useMemo(() => guestRegistryOf(ydoc), [ydoc]);
   const warn = useMemo(() => createSkipWarner("guest registry entry"), [map]);
   return useSharedSnapshot(map as Y.AbstractType<unknown>, () =>
-    readRegistry(map, guestEntrySchema, (e) => e.joinedAt, warn).map(({ uuid, entry }) => ({ uuid, name: entry.name, joinedAt: entry.joinedAt })),
+    readRegistry(map, guestEntrySchema, (e) => e.joinedAt, warn).map(({ uuid, entry }) => ({
+      uuid,
+      name: entry.name,
+      joinedAt: entry.joinedAt,
+    })),
   );
 }
 
@@ -158,7 +174,12 @@ export function loadGuestName(uuid: string): string {
 }
 
 /** Rewrites an existing registry entry with a new name, keeping its other fields. */
-function renameIn(map: Y.Map<unknown>, uuid: string, name: string, schema: typeof guestEntrySchema | typeof chatChannelEntrySchema) {
+function renameIn(
+  map: Y.Map<unknown>,
+  uuid: string,
+  name: string,
+  schema: typeof guestEntrySchema | typeof chatChannelEntrySchema,
+) {
   if (!map.has(uuid)) return;
   const parsed = schema.safeParse(map.get(uuid));
   if (parsed.success) map.set(uuid, { ...parsed.data, name });
@@ -221,7 +242,8 @@ export function useGuestIdentity(ydoc: Y.Doc): GuestIdentity {
 export function sendAsGuest(doc: Y.Doc, guest: { uuid: string; name: string }, text: string): ChatMessage | null {
   if (!text.trim()) return null;
   const registry = chatRegistryOf(doc);
-  if (!registry.has(guest.uuid)) doc.transact(() => registry.set(guest.uuid, { name: guest.name, firstMessageAt: Date.now() }));
+  if (!registry.has(guest.uuid))
+    doc.transact(() => registry.set(guest.uuid, { name: guest.name, firstMessageAt: Date.now() }));
   return appendChatMessage(doc, chatChannelName(guest.uuid), "guest", guest.name, text);
 }
 

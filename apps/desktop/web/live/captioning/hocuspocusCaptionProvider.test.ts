@@ -25,12 +25,20 @@ const { instances, FakeProvider } = vi.hoisted(() => {
 });
 
 vi.mock("@hocuspocus/provider", () => ({ HocuspocusProvider: FakeProvider }));
-vi.mock("@shell/lib/logger", () => ({ createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() }) }));
+vi.mock("@shell/lib/logger", () => ({
+  createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() }),
+}));
 
 import { hocuspocusCaptionProvider } from "./useCaptionDoc";
 
 function make() {
-  const provider = hocuspocusCaptionProvider({ url: "ws://h/c", name: "s", document: new Y.Doc(), token: "t", onStatus: () => undefined });
+  const provider = hocuspocusCaptionProvider({
+    url: "ws://h/c",
+    name: "s",
+    document: new Y.Doc(),
+    token: "t",
+    onStatus: () => undefined,
+  });
   return { provider, fake: instances.at(-1)! };
 }
 

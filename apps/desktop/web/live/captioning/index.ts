@@ -1,5 +1,12 @@
 // What other areas use of live captioning.
-export { RealtimeScribeClient, buildScribeUrl, mapScribeMessage, type ScribeConfig, type ScribeEvent, type ScribeWord } from "./RealtimeScribe";
+export {
+  RealtimeScribeClient,
+  buildScribeUrl,
+  mapScribeMessage,
+  type ScribeConfig,
+  type ScribeEvent,
+  type ScribeWord,
+} from "./RealtimeScribe";
 export { getLiveCaptioningToken } from "./LiveCaptioningTokenApi";
 export { useLiveCaptioning, type LiveCaptioning } from "./useLiveCaptioning";
 export {
@@ -35,4 +42,13 @@ export {
   type ChatMessage,
 } from "./captionDoc";
 export { useCaptionDoc, type CollabToken, type LastWrite } from "./useCaptionDoc";
-export { useChatChannel, useGuestRegistry, useChatRegistry, useGuestIdentity, useGuestSend, sendAsGuest, removeGuestEntry, type GuestIdentity } from "./chat";
+export {
+  useChatChannel,
+  useGuestRegistry,
+  useChatRegistry,
+  useGuestIdentity,
+  useGuestSend,
+  sendAsGuest,
+  removeGuestEntry,
+  type GuestIdentity,
+} from "./chat";

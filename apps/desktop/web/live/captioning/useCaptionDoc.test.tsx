@@ -2,7 +2,9 @@ import { describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import type * as Y from "yjs";
 
-vi.mock("@shell/lib/logger", () => ({ createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() }) }));
+vi.mock("@shell/lib/logger", () => ({
+  createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() }),
+}));
 
 import { readSessionMeta, sessionMetaOf } from "./captionDoc";
 import { useCaptionDoc, type CaptionDocProviderOptions, type LastWrite } from "./useCaptionDoc";
@@ -40,10 +42,19 @@ describe("useCaptionDoc", () => {
       },
       () => void log.push("write second"),
     ];
-    const { result, unmount } = renderHook(() => useCaptionDoc("ws://127.0.0.1:1/collaboration", "s1", "captioner", "tok", { lastWrites, createProvider }));
+    const { result, unmount } = renderHook(() =>
+      useCaptionDoc("ws://127.0.0.1:1/collaboration", "s1", "captioner", "tok", { lastWrites, createProvider }),
+    );
     const doc = result.current.ydoc;
     unmount();
-    expect(log).toEqual(["connect s1", 'awareness {"role":"captioner"}', "write lastSeen", "write second", "awareness null", "destroy"]);
+    expect(log).toEqual([
+      "connect s1",
+      'awareness {"role":"captioner"}',
+      "write lastSeen",
+      "write second",
+      "awareness null",
+      "destroy",
+    ]);
     expect(readSessionMeta(doc).captionerLastSeen).toBe("0");
   });
 
@@ -51,9 +62,12 @@ describe("useCaptionDoc", () => {
     const { made, createProvider, log } = fakeProviders();
     let token = "first";
     const getToken = async () => token;
-    const { result, rerender } = renderHook(({ id }) => useCaptionDoc("ws://h/collaboration", id, undefined, getToken, { createProvider }), {
-      initialProps: { id: "a" },
-    });
+    const { result, rerender } = renderHook(
+      ({ id }) => useCaptionDoc("ws://h/collaboration", id, undefined, getToken, { createProvider }),
+      {
+        initialProps: { id: "a" },
+      },
+    );
     const docA = result.current.ydoc;
     expect(result.current.isConnected).toBe(false);
     expect(made[0]!.awareness).toEqual({ role: "guest" });

@@ -101,10 +101,13 @@ export function useCaptionDoc(
       name: sessionId,
       document: ydoc,
       // Asked at each connection, so a refreshed token is used.
-      token: typeof given === "function" ? async () => {
-        const now = latest.current.token;
-        return typeof now === "function" ? await now() : (now ?? "");
-      } : given,
+      token:
+        typeof given === "function"
+          ? async () => {
+              const now = latest.current.token;
+              return typeof now === "function" ? await now() : (now ?? "");
+            }
+          : given,
       onStatus: (s) => {
         if (live) setStatus({ doc: ydoc, connected: s === "connected" });
       },

@@ -7,7 +7,14 @@ vi.mock("sonner", () => ({ toast: { error: toastError } }));
 import { i18n } from "@shell/i18n";
 import { RealtimeScribeClient } from "./RealtimeScribe";
 import { useLiveCaptioning } from "./useLiveCaptioning";
-import { captionerTags, captionFontSizes, captionLanguages, groupCaptionerTags, readCaptionAutoScroll, readCaptionSizeClass } from "./captionVocabulary";
+import {
+  captionerTags,
+  captionFontSizes,
+  captionLanguages,
+  groupCaptionerTags,
+  readCaptionAutoScroll,
+  readCaptionSizeClass,
+} from "./captionVocabulary";
 import type { CaptionBlock } from "./captionVocabulary";
 import { fakeScribeEnvironment } from "./testing/fakeScribeEnvironment";
 
@@ -29,7 +36,15 @@ function setup(opts: { getToken?: () => Promise<string>; clock?: () => number; r
   const getToken = "getToken" in opts ? opts.getToken : async () => "tok";
   const hook = renderHook(
     ({ recordingState }) =>
-      useLiveCaptioning(recordingState, "", getToken, (b) => blocks.push(b), "", opts.clock, (config, onEvent) => new RealtimeScribeClient(config, onEvent, env)),
+      useLiveCaptioning(
+        recordingState,
+        "",
+        getToken,
+        (b) => blocks.push(b),
+        "",
+        opts.clock,
+        (config, onEvent) => new RealtimeScribeClient(config, onEvent, env),
+      ),
     { initialProps: { recordingState: opts.recordingState ?? "recording" } },
   );
   const socket = (i = -1) => state.sockets.at(i)!;
@@ -114,14 +129,18 @@ describe("useLiveCaptioning", () => {
     expect(s.hook.result.current).toMatchObject({ liveCaptionActive: false, liveCaptionConnecting: false });
   });
 
-  it("an error shows \"Live captioning: <message>\", turns both flags off and keeps the partial", async () => {
+  it('an error shows "Live captioning: <message>", turns both flags off and keeps the partial', async () => {
     const s = setup();
     await startActive(s);
     s.serverSays({ message_type: "partial_transcript", text: "half a sen" });
     const socket = s.socket();
     s.serverSays({ message_type: "quota_exceeded", error: "Quota used up" });
     expect(toastError).toHaveBeenCalledWith("Live captioning: Quota used up");
-    expect(s.hook.result.current).toMatchObject({ liveCaptionActive: false, liveCaptionConnecting: false, captionPartial: "half a sen" });
+    expect(s.hook.result.current).toMatchObject({
+      liveCaptionActive: false,
+      liveCaptionConnecting: false,
+      captionPartial: "half a sen",
+    });
     expect(socket.closedWith).toEqual({ code: 1000, reason: "Session ended" });
   });
 
@@ -164,7 +183,11 @@ describe("useLiveCaptioning", () => {
     act(() => s.socket().open());
     s.serverSays({ message_type: "session_started" });
     s.serverSays({ message_type: "committed_transcript_with_timestamps", text: "two" });
-    expect(s.hook.result.current.captionBlocks).toEqual([{ text: "one" }, { text: "[laughter]", isTag: true }, { text: "two" }]);
+    expect(s.hook.result.current.captionBlocks).toEqual([
+      { text: "one" },
+      { text: "[laughter]", isTag: true },
+      { text: "two" },
+    ]);
     expect(s.blocks.map((b) => b.text)).toEqual(["one", "[laughter]", "two"]);
     expect(s.state.sockets).toHaveLength(2);
   });
@@ -182,7 +205,7 @@ describe("useLiveCaptioning", () => {
     expect(s.state.sockets).toHaveLength(1);
   });
 
-  it("stops when the recording leaves \"recording\" and when the screen closes", async () => {
+  it('stops when the recording leaves "recording" and when the screen closes', async () => {
     const s = setup();
     await startActive(s);
     const first = s.socket();
@@ -216,9 +239,13 @@ describe("caption vocabulary", () => {
     expect(readCaptionSizeClass(stored)).toBe(sizeClass);
   });
 
-  it("auto-scroll is off only for \"false\"; three sizes are offered; Auto-detect leads the languages", () => {
+  it('auto-scroll is off only for "false"; three sizes are offered; Auto-detect leads the languages', () => {
     expect([null, "true", "no", "false"].map(readCaptionAutoScroll)).toEqual([true, true, true, false]);
-    expect(captionFontSizes.filter((s) => s.choice).map((s) => s.sizeClass)).toEqual(["text-xl", "text-2xl", "text-3xl"]);
+    expect(captionFontSizes.filter((s) => s.choice).map((s) => s.sizeClass)).toEqual([
+      "text-xl",
+      "text-2xl",
+      "text-3xl",
+    ]);
     expect(captionLanguages[0]).toEqual({ code: "", label: "Auto-detect" });
     expect(captionLanguages).toHaveLength(17);
   });

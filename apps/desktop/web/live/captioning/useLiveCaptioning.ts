@@ -17,7 +17,10 @@ export interface LiveCaptioningOptions {
   languageCode?: string;
   getElapsedSeconds?: () => number;
   /** Made per start; tests hand in a client over fakes. */
-  createClient?: (config: ConstructorParameters<typeof RealtimeScribeClient>[0], onEvent: (e: ScribeEvent) => void) => RealtimeScribeClient;
+  createClient?: (
+    config: ConstructorParameters<typeof RealtimeScribeClient>[0],
+    onEvent: (e: ScribeEvent) => void,
+  ) => RealtimeScribeClient;
 }
 
 export interface LiveCaptioning {
@@ -88,7 +91,13 @@ export function useLiveCaptioning(
 
   const startLiveCaption = useCallback(async (): Promise<boolean> => {
     if (flags.current.active || flags.current.connecting) return true;
-    const { getToken: fetchToken, deviceId: device, languageCode: language, onBlock: notify, createClient: make } = inputs.current;
+    const {
+      getToken: fetchToken,
+      deviceId: device,
+      languageCode: language,
+      onBlock: notify,
+      createClient: make,
+    } = inputs.current;
     if (!fetchToken) return false;
     const gen = ++generation.current;
     const isCurrent = () => gen === generation.current;

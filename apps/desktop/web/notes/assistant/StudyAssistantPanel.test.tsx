@@ -60,11 +60,19 @@ async function startText(): Promise<FakeAgentSession> {
 }
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+  vi.useFakeTimers({
+    toFake: ["setTimeout", "clearTimeout", "Date", "requestAnimationFrame", "cancelAnimationFrame", "performance"],
+  });
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
   fakeVoiceAgent.reset();
   localStorage.clear();
-  installMics({ devices: [{ deviceId: "mic-a", label: "Desk mic" }, { deviceId: "abcdef123456", label: "" }], reportedDefault: "mic-a" });
+  installMics({
+    devices: [
+      { deviceId: "mic-a", label: "Desk mic" },
+      { deviceId: "abcdef123456", label: "" },
+    ],
+    reportedDefault: "mic-a",
+  });
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -75,7 +83,9 @@ describe("views", () => {
   it("start view: orb, greeting, voice button, microphone select and both start buttons", async () => {
     await setup({ preferredVoiceId: "v-aria" });
     const region = panel();
-    expect(within(region).getByText("Hi! I'm your study assistant. Let me know what you're looking for.")).toBeInTheDocument();
+    expect(
+      within(region).getByText("Hi! I'm your study assistant. Let me know what you're looking for."),
+    ).toBeInTheDocument();
     expect(within(region).getByText("Ask questions about this session using voice or text.")).toBeInTheDocument();
     expect(button("Assistant voice: Aria")).toBeInTheDocument();
     expect(screen.getByRole("combobox", { name: "Microphone" })).toHaveAttribute("id", "mic-select");
@@ -112,8 +122,19 @@ describe("views", () => {
 
   it.each<[string, (s: FakeAgentSession) => void, { ended: boolean; error: string | null }]>([
     ["without messages shows only Restart", () => undefined, { ended: false, error: null }],
-    ["with messages also shows Conversation ended.", (s) => s.message("ai", "Hello there"), { ended: true, error: null }],
-    ["with an error shows the error instead", (s) => { s.message("ai", "Hello"); s.error("gone"); }, { ended: false, error: "Connection lost - try again soon." }],
+    [
+      "with messages also shows Conversation ended.",
+      (s) => s.message("ai", "Hello there"),
+      { ended: true, error: null },
+    ],
+    [
+      "with an error shows the error instead",
+      (s) => {
+        s.message("ai", "Hello");
+        s.error("gone");
+      },
+      { ended: false, error: "Connection lost - try again soon." },
+    ],
   ])("a conversation that ended %s", async (_name, during, expected) => {
     await setup();
     const s = await startText();

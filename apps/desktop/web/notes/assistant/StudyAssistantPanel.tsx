@@ -47,14 +47,13 @@ export function agentActivity(agentMode: string, agentIsThinking: boolean): Acti
   return agentIsThinking ? "thinking" : "listening";
 }
 
-const ORB_STATE: Record<Activity, OrbAgentState> = { speaking: "talking", listening: "listening", thinking: "thinking" };
+const ORB_STATE: Record<Activity, OrbAgentState> = {
+  speaking: "talking",
+  listening: "listening",
+  thinking: "thinking",
+};
 
-function IconButton({
-  label,
-  className,
-  children,
-  ...props
-}: { label: string } & React.ComponentProps<typeof Button>) {
+function IconButton({ label, className, children, ...props }: { label: string } & React.ComponentProps<typeof Button>) {
   return (
     <Tooltip>
       <TooltipTrigger asChild>
@@ -70,7 +69,10 @@ function IconButton({
 function Section({ children, className }: { children: React.ReactNode; className?: string }) {
   const { t } = useTranslation();
   return (
-    <section aria-label={t("session.studyAssistantPanelLabel")} className={cn("flex h-full min-h-0 flex-col", className)}>
+    <section
+      aria-label={t("session.studyAssistantPanelLabel")}
+      className={cn("flex h-full min-h-0 flex-col", className)}
+    >
       {children}
     </section>
   );
@@ -82,7 +84,12 @@ function StartView({ ctx }: { ctx: StudyAssistantContextValue }) {
   return (
     <Section>
       <div className="flex min-h-0 flex-1 flex-col items-center justify-center gap-4 overflow-y-auto p-6 text-center">
-        <AgentOrb className="relative size-24 shrink-0" colors={ASSISTANT_ORB_COLORS} agentState={null} volumeMode="auto" />
+        <AgentOrb
+          className="relative size-24 shrink-0"
+          colors={ASSISTANT_ORB_COLORS}
+          agentState={null}
+          volumeMode="auto"
+        />
         <div className="flex flex-col gap-1">
           <p className="font-medium text-foreground">{t("session.studyAssistantGreeting")}</p>
           <p className="text-sm text-muted-foreground">{t("session.studyAssistantDescription")}</p>
@@ -90,7 +97,9 @@ function StartView({ ctx }: { ctx: StudyAssistantContextValue }) {
         {ctx.error ? <p className="text-sm text-destructive">{ctx.error}</p> : null}
         {ctx.voices.length > 0 ? (
           <div className="flex w-full max-w-80 flex-col gap-1 text-left">
-            <span className="text-xs font-medium tracking-wide text-muted-foreground uppercase">{t("session.assistantVoice")}</span>
+            <span className="text-xs font-medium tracking-wide text-muted-foreground uppercase">
+              {t("session.assistantVoice")}
+            </span>
             <Button
               variant="outline"
               className={cn("w-full justify-between", focusRing)}
@@ -122,7 +131,11 @@ function StartView({ ctx }: { ctx: StudyAssistantContextValue }) {
           </p>
         ) : null}
         <div className="flex w-full max-w-80 flex-col items-stretch gap-2">
-          <Button className="h-auto min-h-10 whitespace-normal" disabled={ctx.voicesLoading} onClick={() => void ctx.startSession(false)}>
+          <Button
+            className="h-auto min-h-10 whitespace-normal"
+            disabled={ctx.voicesLoading}
+            onClick={() => void ctx.startSession(false)}
+          >
             <MicIcon aria-hidden="true" />
             {t("session.startVoiceConversation")}
           </Button>
@@ -191,7 +204,12 @@ function ConversationView({ ctx }: { ctx: StudyAssistantContextValue }) {
   }, [ctx.messages, ctx.agentIsThinking]);
 
   const settingsButton = (
-    <IconButton label={t("session.microphone")} variant="ghost" size="icon-sm" onClick={() => ctx.setMicSettingsOpen(true)}>
+    <IconButton
+      label={t("session.microphone")}
+      variant="ghost"
+      size="icon-sm"
+      onClick={() => ctx.setMicSettingsOpen(true)}
+    >
       <SettingsIcon aria-hidden="true" />
     </IconButton>
   );
@@ -203,26 +221,40 @@ function ConversationView({ ctx }: { ctx: StudyAssistantContextValue }) {
         <div className="m-3 mb-0 flex items-start gap-2 rounded-lg border border-border bg-muted/50 p-3 text-xs text-muted-foreground">
           <InfoIcon className="mt-0.5 size-4 shrink-0" aria-hidden="true" />
           <p className="flex-1">{t("session.aiDisclaimer")}</p>
-          <IconButton label={t("common.close")} variant="ghost" size="icon-xs" className="size-6" onClick={ctx.dismissDisclaimer}>
+          <IconButton
+            label={t("common.close")}
+            variant="ghost"
+            size="icon-xs"
+            className="size-6"
+            onClick={ctx.dismissDisclaimer}
+          >
             <XIcon aria-hidden="true" />
           </IconButton>
         </div>
       ) : null}
-      <div ref={listRef} data-testid="assistant-messages" className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-3">
+      <div
+        ref={listRef}
+        data-testid="assistant-messages"
+        className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-3"
+      >
         {ctx.messages.map((m, i) =>
           m.role === "agent" ? (
             <div key={i} className="flex max-w-[90%] items-start gap-2 self-start" data-role="agent">
               <span className="flex size-7 shrink-0 items-center justify-center rounded-full bg-primary/15 text-primary">
                 <BotIcon className="size-4" aria-hidden="true" />
               </span>
-              <p className="rounded-2xl border border-border bg-card px-3 py-2 text-sm break-words whitespace-pre-wrap text-card-foreground">{m.text}</p>
+              <p className="rounded-2xl border border-border bg-card px-3 py-2 text-sm break-words whitespace-pre-wrap text-card-foreground">
+                {m.text}
+              </p>
             </div>
           ) : (
             <div key={i} className="flex max-w-[90%] flex-row-reverse items-start gap-2 self-end" data-role="user">
               <span className="flex size-7 shrink-0 items-center justify-center rounded-full bg-muted text-muted-foreground">
                 <UserIcon className="size-4" aria-hidden="true" />
               </span>
-              <p className="rounded-2xl bg-primary px-3 py-2 text-sm break-words whitespace-pre-wrap text-primary-foreground">{m.text}</p>
+              <p className="rounded-2xl bg-primary px-3 py-2 text-sm break-words whitespace-pre-wrap text-primary-foreground">
+                {m.text}
+              </p>
             </div>
           ),
         )}
@@ -268,7 +300,10 @@ function ConversationView({ ctx }: { ctx: StudyAssistantContextValue }) {
             {t("session.restart")}
           </Button>
         ) : ctx.userAudioEnabled ? (
-          <div className="mx-auto flex w-fit items-center gap-2 rounded-full border border-border bg-card px-3 py-1" data-testid="assistant-talk-bar">
+          <div
+            className="mx-auto flex w-fit items-center gap-2 rounded-full border border-border bg-card px-3 py-1"
+            data-testid="assistant-talk-bar"
+          >
             {settingsButton}
             <AgentVoiceToggle ctx={ctx} />
             <AgentOrb
@@ -317,7 +352,13 @@ function ConversationView({ ctx }: { ctx: StudyAssistantContextValue }) {
                   <SendIcon aria-hidden="true" />
                 </IconButton>
               ) : (
-                <IconButton label={t("session.startVoice")} variant="secondary" size="icon-sm" className="size-9 bg-primary/15 text-primary" onClick={ctx.toggleUserAudio}>
+                <IconButton
+                  label={t("session.startVoice")}
+                  variant="secondary"
+                  size="icon-sm"
+                  className="size-9 bg-primary/15 text-primary"
+                  onClick={ctx.toggleUserAudio}
+                >
                   <AudioLinesIcon aria-hidden="true" />
                 </IconButton>
               )}

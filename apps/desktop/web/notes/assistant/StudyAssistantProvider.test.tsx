@@ -20,7 +20,8 @@ const TEXT = {
   connectFailed: "Failed to connect to the study assistant. Please try again.",
   connectionLost: "Connection lost - try again soon.",
   noMicInput: "We can't hear anything from your microphone. Check it isn't muted, or pick a different one below.",
-  micUnavailable: "We can't reach your microphone. Check your browser's microphone permission and that a mic is connected.",
+  micUnavailable:
+    "We can't reach your microphone. Check your browser's microphone permission and that a mic is connected.",
 };
 
 const VOICES: AgentVoiceList = {
@@ -37,12 +38,14 @@ function Probe() {
   return null;
 }
 
-const flush = () => act(async () => {
-  await vi.advanceTimersByTimeAsync(0);
-});
-const advance = (ms: number) => act(async () => {
-  await vi.advanceTimersByTimeAsync(ms);
-});
+const flush = () =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
+const advance = (ms: number) =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
 
 async function setup(props: Partial<StudyAssistantProviderProps> = {}) {
   const onGetToken = vi.fn(async () => ({ token: "conv-token", agentId: "agent-1" }));
@@ -87,11 +90,19 @@ async function start(textOnly = false): Promise<FakeAgentSession> {
 const callNames = (s: FakeAgentSession) => s.calls.map(([name]) => name);
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+  vi.useFakeTimers({
+    toFake: ["setTimeout", "clearTimeout", "Date", "requestAnimationFrame", "cancelAnimationFrame", "performance"],
+  });
   fakeVoiceAgent.reset();
   logs.length = 0;
   localStorage.clear();
-  installMics({ devices: [{ deviceId: "mic-a", label: "Desk mic" }, { deviceId: "mic-b", label: "" }], reportedDefault: "mic-a" });
+  installMics({
+    devices: [
+      { deviceId: "mic-a", label: "Desk mic" },
+      { deviceId: "mic-b", label: "" },
+    ],
+    reportedDefault: "mic-a",
+  });
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -104,9 +115,25 @@ describe("start", () => {
     const session = await start();
     const { options } = session;
     expect(Object.keys(options).sort()).toEqual(
-      ["connectionType", "conversationToken", "inputDeviceId", "onConnect", "onDisconnect", "onError", "onMessage", "onModeChange", "onVadScore", "overrides"].sort(),
+      [
+        "connectionType",
+        "conversationToken",
+        "inputDeviceId",
+        "onConnect",
+        "onDisconnect",
+        "onError",
+        "onMessage",
+        "onModeChange",
+        "onVadScore",
+        "overrides",
+      ].sort(),
     );
-    expect(options).toMatchObject({ conversationToken: "conv-token", connectionType: "webrtc", inputDeviceId: "mic-b", overrides: { tts: { voiceId: "v-aria" } } });
+    expect(options).toMatchObject({
+      conversationToken: "conv-token",
+      connectionType: "webrtc",
+      inputDeviceId: "mic-b",
+      overrides: { tts: { voiceId: "v-aria" } },
+    });
     expect(JSON.stringify(options.overrides)).toBe('{"tts":{"voiceId":"v-aria"}}');
   });
 
@@ -126,7 +153,10 @@ describe("start", () => {
     expect(ctx.userAudioEnabled).toBe(false);
     await advance(1);
     expect(ctx.userAudioEnabled).toBe(true);
-    expect(first.calls).toEqual([["setMicMuted", false], ["setVolume", { volume: 0.5 }]]);
+    expect(first.calls).toEqual([
+      ["setMicMuted", false],
+      ["setVolume", { volume: 0.5 }],
+    ]);
 
     act(() => ctx.returnToIdle());
     const second = await start();
@@ -142,7 +172,11 @@ describe("start", () => {
     await setup();
     const s = await start();
     await advance(500);
-    expect(s.calls).toEqual([["setMicMuted", false], ["changeInputDevice", { inputDeviceId: "mic-b" }], ["setVolume", { volume: 0.5 }]]);
+    expect(s.calls).toEqual([
+      ["setMicMuted", false],
+      ["changeInputDevice", { inputDeviceId: "mic-b" }],
+      ["setVolume", { volume: 0.5 }],
+    ]);
     expect(logs).toContainEqual(["StudyAssistant", "info", "Switched to preferred input device"]);
 
     act(() => ctx.returnToIdle());
@@ -158,7 +192,10 @@ describe("start", () => {
     const text = await start(true);
     expect(ctx.agentCanTalk).toBe(false);
     await advance(500);
-    expect(text.calls).toEqual([["setMicMuted", true], ["setVolume", { volume: 0 }]]);
+    expect(text.calls).toEqual([
+      ["setMicMuted", true],
+      ["setVolume", { volume: 0 }],
+    ]);
     expect(ctx.userAudioEnabled).toBe(false);
 
     act(() => ctx.endSession());
@@ -194,7 +231,17 @@ describe("watches", () => {
     ["one score of 0.06", (s) => act(() => s.vad(0.06)), false, false],
     ["a score of 0.05 is not input", (s) => act(() => s.vad(0.05)), false, true],
     ["muted before the 10 s", () => act(() => ctx.toggleUserAudio()), false, false],
-    ["scores that are not finite numbers are ignored", (s) => act(() => { s.vad(Number.NaN); s.vad("0.9"); s.vad(Infinity); }), false, true],
+    [
+      "scores that are not finite numbers are ignored",
+      (s) =>
+        act(() => {
+          s.vad(Number.NaN);
+          s.vad("0.9");
+          s.vad(Infinity);
+        }),
+      false,
+      true,
+    ],
   ])("no-input message: %s", async (_name, during, textOnly, shows) => {
     await setup();
     const s = await start(textOnly);
@@ -283,8 +330,25 @@ describe("watches", () => {
 
 describe("messages", () => {
   it.each<[string, string, unknown, { role: string; text: string }[]]>([
-    ["an agent answer of three lines with a blank one", "ai", "First.\n\nSecond.\nThird.", [{ role: "agent", text: "First." }, { role: "agent", text: "Second." }, { role: "agent", text: "Third." }]],
-    ["a user transcript with line feeds", "user", "one\ntwo", [{ role: "user", text: "one" }, { role: "user", text: "two" }]],
+    [
+      "an agent answer of three lines with a blank one",
+      "ai",
+      "First.\n\nSecond.\nThird.",
+      [
+        { role: "agent", text: "First." },
+        { role: "agent", text: "Second." },
+        { role: "agent", text: "Third." },
+      ],
+    ],
+    [
+      "a user transcript with line feeds",
+      "user",
+      "one\ntwo",
+      [
+        { role: "user", text: "one" },
+        { role: "user", text: "two" },
+      ],
+    ],
     ["spaces are kept", "ai", "  padded  ", [{ role: "agent", text: "  padded  " }]],
     ["no text", "ai", undefined, []],
     ["text that is not a string", "ai", 42, []],
@@ -472,7 +536,9 @@ describe("voices", () => {
     expect(s.ended).toBe(true);
     await rerender({ active: true });
     await rerender({ active: false });
-    await act(async () => release({ voices: [{ voiceId: "late", name: "Late", description: "" }], defaultVoiceId: "late" }));
+    await act(async () =>
+      release({ voices: [{ voiceId: "late", name: "Late", description: "" }], defaultVoiceId: "late" }),
+    );
     expect(ctx.voices.map((v) => v.voiceId)).toEqual(["v-aria", "v-sam"]);
   });
 });
@@ -523,7 +589,11 @@ describe("disclaimer", () => {
     await setup();
     getItem.mockRestore();
     expect(ctx.showDisclaimer).toBe(true);
-    expect(logs).toContainEqual(["StudyAssistant", "warn", "localStorage unavailable reading AI disclaimer preference"]);
+    expect(logs).toContainEqual([
+      "StudyAssistant",
+      "warn",
+      "localStorage unavailable reading AI disclaimer preference",
+    ]);
   });
 
   it("outside a provider the context throws its message", () => {

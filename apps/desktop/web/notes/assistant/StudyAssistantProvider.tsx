@@ -5,7 +5,12 @@ import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { needsInputDeviceSwitch, useAudioInputDevices } from "../../recording";
 import type { AgentVoice, AgentVoiceList } from "./agentsApi";
-import { type AssistantMessage, type ConnectionStatus, StudyAssistantContext, type StudyAssistantContextValue } from "./context";
+import {
+  type AssistantMessage,
+  type ConnectionStatus,
+  StudyAssistantContext,
+  type StudyAssistantContextValue,
+} from "./context";
 import { loadVoiceAgentClient, type VoiceAgentSession, type VoiceAgentStartOptions } from "./voiceAgentClient";
 
 const log = createLogger("StudyAssistant");
@@ -108,7 +113,11 @@ export function StudyAssistantProvider({
   const lastMeterAt = useRef(-Infinity);
   const textInputRef = useRef("");
   const selectionRef = useRef({ voiceId: "", deviceId: "", reportedDefault: "" });
-  selectionRef.current = { voiceId: selectedVoiceId, deviceId: mic.selectedDeviceId, reportedDefault: mic.reportedDefaultDeviceId };
+  selectionRef.current = {
+    voiceId: selectedVoiceId,
+    deviceId: mic.selectedDeviceId,
+    reportedDefault: mic.reportedDefaultDeviceId,
+  };
   const preferredRef = useRef(preferredVoiceId);
   preferredRef.current = preferredVoiceId;
   const getTokenRef = useRef(onGetToken);
@@ -410,7 +419,9 @@ export function StudyAssistantProvider({
     selectDeviceRef.current(deviceId);
     const session = sessionRef.current;
     if (session && typeof session.changeInputDevice === "function") {
-      session.changeInputDevice({ inputDeviceId: deviceId }).catch((e: unknown) => log.warn("Failed to switch input device mid-conversation", e));
+      session
+        .changeInputDevice({ inputDeviceId: deviceId })
+        .catch((e: unknown) => log.warn("Failed to switch input device mid-conversation", e));
     }
   }, []);
 
@@ -435,7 +446,9 @@ export function StudyAssistantProvider({
         if (!list || !Array.isArray(list.voices)) throw new Error("The voice list has no voices array");
         const preferred = preferredRef.current;
         setVoices(list.voices);
-        setSelectedVoiceId(preferred && list.voices.some((v) => v.voiceId === preferred) ? preferred : list.defaultVoiceId);
+        setSelectedVoiceId(
+          preferred && list.voices.some((v) => v.voiceId === preferred) ? preferred : list.defaultVoiceId,
+        );
         setDefaultVoiceId(list.defaultVoiceId);
       })
       .catch((e: unknown) => {
@@ -515,10 +528,37 @@ export function StudyAssistantProvider({
       displayLanguageName,
     }),
     [
-      messages, textInput, updateTextInput, connectionStatus, error, agentIsThinking, agentMode, userAudioEnabled, agentCanTalk,
-      userVolume, voices, selectedVoiceId, defaultVoiceId, voicesLoading, voicePickerOpen, micSettingsOpen, showDisclaimer,
-      mic.devices, mic.selectedDeviceId, startSession, endSession, returnToIdle, toggleAgentVoice, toggleUserAudio, sendMessage,
-      sendUserActivity, dismissDisclaimer, changeInputDevice, getOrbOutputVolume, onPreviewVoice, displayLanguageName,
+      messages,
+      textInput,
+      updateTextInput,
+      connectionStatus,
+      error,
+      agentIsThinking,
+      agentMode,
+      userAudioEnabled,
+      agentCanTalk,
+      userVolume,
+      voices,
+      selectedVoiceId,
+      defaultVoiceId,
+      voicesLoading,
+      voicePickerOpen,
+      micSettingsOpen,
+      showDisclaimer,
+      mic.devices,
+      mic.selectedDeviceId,
+      startSession,
+      endSession,
+      returnToIdle,
+      toggleAgentVoice,
+      toggleUserAudio,
+      sendMessage,
+      sendUserActivity,
+      dismissDisclaimer,
+      changeInputDevice,
+      getOrbOutputVolume,
+      onPreviewVoice,
+      displayLanguageName,
     ],
   );
 

@@ -26,7 +26,7 @@ describe("agent calls", () => {
     await expect(getAgentToken("s1")).rejects.toBeInstanceOf(AgentAnswerError);
   });
 
-  it("asks for the \"eng\" voice list by default and drops entries without a string id and name", async () => {
+  it('asks for the "eng" voice list by default and drops entries without a string id and name', async () => {
     answer({
       voices: [
         { voiceId: "v1", name: "Aria", description: "Warm", extra: true },

@@ -30,7 +30,8 @@ export async function getAgentToken(sessionId: string): Promise<AgentSession> {
   const answer = await apiRequest<ApiEnvelope<unknown>>(`/self/agents/${seg(sessionId)}`);
   const data = answer?.data;
   const token = isRecord(data) ? data.token : undefined;
-  if (typeof token !== "string" || token === "") throw new AgentAnswerError("The agent answer carries no conversation token");
+  if (typeof token !== "string" || token === "")
+    throw new AgentAnswerError("The agent answer carries no conversation token");
   const agent = isRecord(data) && isRecord(data.agent) ? data.agent : {};
   const agentId = typeof agent.elevenLabsAgentId === "string" ? agent.elevenLabsAgentId : "";
   return { token, agent: { elevenLabsAgentId: agentId } };
@@ -39,7 +40,8 @@ export async function getAgentToken(sessionId: string): Promise<AgentSession> {
 export async function getAgentVoices(lang = "eng"): Promise<AgentVoiceList> {
   const answer = await apiRequest<ApiEnvelope<unknown>>(`/self/agents/voices/${seg(lang)}`);
   const data = answer?.data;
-  if (!isRecord(data) || !Array.isArray(data.voices)) throw new AgentAnswerError("The voice list answer has no voices array");
+  if (!isRecord(data) || !Array.isArray(data.voices))
+    throw new AgentAnswerError("The voice list answer has no voices array");
   // A malformed entry is left out rather than breaking the picker.
   const voices = data.voices.flatMap((v): AgentVoice[] =>
     isRecord(v) && typeof v.voiceId === "string" && v.voiceId !== "" && typeof v.name === "string"

@@ -6,8 +6,20 @@ vi.mock("@elevenlabs/client", () => ({ Conversation: { startSession } }));
 import { voiceAgentClient, WebRtcUnavailableError, WORKLET_PATHS } from "./elevenLabsVoiceAgent";
 import type { VoiceAgentStartOptions } from "./voiceAgentClient";
 
-const handlers = { onConnect() {}, onMessage() {}, onDisconnect() {}, onError() {}, onModeChange() {}, onVadScore() {} };
-const options: VoiceAgentStartOptions = { conversationToken: "tok", connectionType: "webrtc", overrides: { tts: {} }, ...handlers };
+const handlers = {
+  onConnect() {},
+  onMessage() {},
+  onDisconnect() {},
+  onError() {},
+  onModeChange() {},
+  onVadScore() {},
+};
+const options: VoiceAgentStartOptions = {
+  conversationToken: "tok",
+  connectionType: "webrtc",
+  overrides: { tts: {} },
+  ...handlers,
+};
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -37,7 +49,11 @@ describe("ElevenLabs adapter", () => {
       getOutputByteFrequencyData: () => new Uint8Array([2]),
     };
     startSession.mockResolvedValue(conversation);
-    const session = await voiceAgentClient.startSession({ ...options, inputDeviceId: "mic-b", overrides: { tts: { voiceId: "v1" } } });
+    const session = await voiceAgentClient.startSession({
+      ...options,
+      inputDeviceId: "mic-b",
+      overrides: { tts: { voiceId: "v1" } },
+    });
     const given = startSession.mock.calls[0]![0];
     expect(Object.keys(given).sort()).toEqual([...Object.keys(options), "inputDeviceId", "workletPaths"].sort());
     expect(given.overrides).toEqual({ tts: { voiceId: "v1" } });

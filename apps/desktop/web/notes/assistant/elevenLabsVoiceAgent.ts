@@ -25,7 +25,9 @@ export const voiceAgentClient: VoiceAgentClient = {
       setVolume: (o) => conversation.setVolume(o),
       setMicMuted: (muted) => conversation.setMicMuted(muted),
       changeInputDevice:
-        typeof voice.changeInputDevice === "function" ? (o) => voice.changeInputDevice!.call(conversation, o) : undefined,
+        typeof voice.changeInputDevice === "function"
+          ? (o) => voice.changeInputDevice!.call(conversation, o)
+          : undefined,
       sendUserMessage: (text) => conversation.sendUserMessage(text),
       sendUserActivity: () => conversation.sendUserActivity(),
       endSession: () => conversation.endSession(),

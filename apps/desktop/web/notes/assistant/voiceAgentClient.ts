@@ -40,9 +40,11 @@ let loading: Promise<VoiceAgentClient> | null = null;
 
 export function loadVoiceAgentClient(): Promise<VoiceAgentClient> {
   // The test build resolves this module to the scripted agent.
-  loading ??= import("./elevenLabsVoiceAgent").then((m) => m.voiceAgentClient).catch((error: unknown) => {
-    loading = null;
-    throw error;
-  });
+  loading ??= import("./elevenLabsVoiceAgent")
+    .then((m) => m.voiceAgentClient)
+    .catch((error: unknown) => {
+      loading = null;
+      throw error;
+    });
   return loading;
 }

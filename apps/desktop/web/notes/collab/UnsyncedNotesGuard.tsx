@@ -7,7 +7,11 @@ import { hasUnsyncedNotes } from "./unsynced";
 
 export function UnsyncedNotesGuard({ hasUnsynced = hasUnsyncedNotes }: { hasUnsynced?: () => boolean }) {
   const { t } = useTranslation();
-  const blocker = useBlocker({ shouldBlockFn: () => hasUnsynced(), enableBeforeUnload: () => hasUnsynced(), withResolver: true });
+  const blocker = useBlocker({
+    shouldBlockFn: () => hasUnsynced(),
+    enableBeforeUnload: () => hasUnsynced(),
+    withResolver: true,
+  });
   return (
     <ConfirmDialog
       open={blocker.status === "blocked"}

@@ -14,7 +14,11 @@ afterAll(async () => {
   await standin.close();
 });
 const control = (method: string, path: string, body?: unknown) =>
-  fetch(`${standin.url}/__standin/collab${path}`, { method, headers: body ? { "Content-Type": "application/json" } : {}, body: body ? JSON.stringify(body) : undefined }).then((r) => r.json());
+  fetch(`${standin.url}/__standin/collab${path}`, {
+    method,
+    headers: body ? { "Content-Type": "application/json" } : {},
+    body: body ? JSON.stringify(body) : undefined,
+  }).then((r) => r.json());
 const until = async (check: () => boolean | Promise<boolean>, what: string) => {
   const end = Date.now() + 10_000;
   while (!(await check())) {
@@ -35,7 +39,10 @@ describe("collaboration connection", () => {
   it('"bad-token": disconnected, one authentication, no retry, and later edits count as unsynced', async () => {
     await control("POST", "/reset");
     const statuses: CollabStatus[] = [];
-    const conn = createCollabConnection({ serverUrl: url(), roomName: "room-bad", token: "bad-token" }, { onStatus: (s) => statuses.push(s), onSynced: () => undefined });
+    const conn = createCollabConnection(
+      { serverUrl: url(), roomName: "room-bad", token: "bad-token" },
+      { onStatus: (s) => statuses.push(s), onSynced: () => undefined },
+    );
     await until(() => statuses.at(-1) === "disconnected" && statuses.includes("connected"), "the refusal");
     await new Promise((r) => setTimeout(r, 1500));
     expect((await control("GET", "/auth-log")).data).toHaveLength(1);
@@ -51,11 +58,17 @@ describe("collaboration connection", () => {
     await control("POST", "/reset");
     const token = vi.fn(async () => standin.tokensFor(demoUserId(standin, "student")).accessToken);
     let synced = 0;
-    const conn = createCollabConnection({ serverUrl: url(), roomName: "room-token", token }, { onStatus: () => undefined, onSynced: () => synced++ });
+    const conn = createCollabConnection(
+      { serverUrl: url(), roomName: "room-token", token },
+      { onStatus: () => undefined, onSynced: () => synced++ },
+    );
     await until(() => synced > 0, "the first sync");
     await control("POST", "/drop", { document: "room-token" });
     await until(() => token.mock.calls.length >= 2, "a second token request");
-    await until(async () => (await control("GET", "/auth-log")).data.filter((e: { ok: boolean }) => e.ok).length >= 2, "a second authentication");
+    await until(
+      async () => (await control("GET", "/auth-log")).data.filter((e: { ok: boolean }) => e.ok).length >= 2,
+      "a second authentication",
+    );
     conn.destroy();
   });
 });
@@ -87,7 +100,12 @@ describe("editor over a refused connection", () => {
     const { NoteEditor } = await import("../editor/NoteEditor");
     await control("POST", "/reset");
     let editor: Editor | null = null;
-    render(createElement(NoteEditor, { collaboration: { serverUrl: url(), roomName: "room-ui", token: "bad-token" }, onEditorReady: (e) => (editor = e) }));
+    render(
+      createElement(NoteEditor, {
+        collaboration: { serverUrl: url(), roomName: "room-ui", token: "bad-token" },
+        onEditorReady: (e) => (editor = e),
+      }),
+    );
     expect(screen.getByTestId("collab-status")).toHaveTextContent("Offline");
     await waitFor(async () => expect((await control("GET", "/auth-log")).data).toHaveLength(1), { timeout: 10_000 });
     await new Promise((r) => setTimeout(r, 500));

@@ -32,7 +32,11 @@ export interface CollabConnection {
   destroy(): void;
 }
 
-export function createCollabConnection(config: CollabConfig, handlers: CollabHandlers, ydoc: Y.Doc = new Y.Doc()): CollabConnection {
+export function createCollabConnection(
+  config: CollabConfig,
+  handlers: CollabHandlers,
+  ydoc: Y.Doc = new Y.Doc(),
+): CollabConnection {
   let stopped = false;
   let editsAfterStop = false;
   let bridge: WindowBridge | null = null;

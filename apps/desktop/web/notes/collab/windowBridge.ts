@@ -25,7 +25,11 @@ export function bridgeChannelName(roomName: string) {
   return roomName;
 }
 
-export function createWindowBridge(ydoc: Y.Doc, roomName: string, Channel: typeof BroadcastChannel | undefined = globalThis.BroadcastChannel): WindowBridge | null {
+export function createWindowBridge(
+  ydoc: Y.Doc,
+  roomName: string,
+  Channel: typeof BroadcastChannel | undefined = globalThis.BroadcastChannel,
+): WindowBridge | null {
   if (!Channel) return null;
   const channel = new Channel(bridgeChannelName(roomName));
   const origin = { bridge: roomName };

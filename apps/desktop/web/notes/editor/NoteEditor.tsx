@@ -11,7 +11,12 @@ import { createLogger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
 import { EXTRA_SMALL_VIEWPORT_QUERY } from "@shell/theme/tokens";
 import { matchesMediaQuery } from "@shell/lib/viewport";
-import { createCollabConnection, type CollabConfig, type CollabConnection, type CollabStatus } from "../collab/connection";
+import {
+  createCollabConnection,
+  type CollabConfig,
+  type CollabConnection,
+  type CollabStatus,
+} from "../collab/connection";
 import { noteSchemaExtensions } from "./schema";
 import { stripPastedColour } from "./pasteFilter";
 import { linkDomHandlers } from "./links";
@@ -125,7 +130,13 @@ export function NoteEditor({
         serverUrl,
         roomName,
         // Asked again at each connection, so an expired token is never reused.
-        token: typeof given === "function" ? async () => { const now = tokenRef.current; return typeof now === "function" ? await now() : (now ?? ""); } : given,
+        token:
+          typeof given === "function"
+            ? async () => {
+                const now = tokenRef.current;
+                return typeof now === "function" ? await now() : (now ?? "");
+              }
+            : given,
       },
       { onStatus: setStatus, onSynced: () => setSynced(true) },
     );
@@ -222,12 +233,23 @@ export function NoteEditor({
     const images = collectImageEntries(ed.state.doc);
     setGallery({ images, start: galleryStart(images, pos) });
   }, []);
-  const altContext = useMemo<AltTextContextValue>(() => ({ openAltTextModal: (_src, pos) => openGalleryAt(pos) }), [openGalleryAt]);
+  const altContext = useMemo<AltTextContextValue>(
+    () => ({ openAltTextModal: (_src, pos) => openGalleryAt(pos) }),
+    [openGalleryAt],
+  );
   useEffect(() => {
     if (editor) callbacks.current.onOpenAltTextModalReady?.(() => openGalleryAt(-1));
   }, [editor, openGalleryAt]);
 
-  const statusText = readOnlyStatusText({ editable, isSeeding, isEmpty, collaborative, synced, seedingMessage, emptyReadOnlyMessage });
+  const statusText = readOnlyStatusText({
+    editable,
+    isSeeding,
+    isEmpty,
+    collaborative,
+    synced,
+    seedingMessage,
+    emptyReadOnlyMessage,
+  });
 
   const focusEnd = () => {
     const ed = editorRef.current;
@@ -235,13 +257,19 @@ export function NoteEditor({
   };
 
   useEffect(() => {
-    if (status === "disconnected" && connection && synced) log.debug(`"${roomName}" is offline; edits wait for the connection`);
+    if (status === "disconnected" && connection && synced)
+      log.debug(`"${roomName}" is offline; edits wait for the connection`);
   }, [status, connection, synced, roomName]);
 
   return (
     <AltTextContext.Provider value={altContext}>
       <div
-        className={cn("note-editor flex min-h-0 flex-col", extraSmall ? "overflow-y-auto" : "h-full", !editable && "note-editor--readonly", className)}
+        className={cn(
+          "note-editor flex min-h-0 flex-col",
+          extraSmall ? "overflow-y-auto" : "h-full",
+          !editable && "note-editor--readonly",
+          className,
+        )}
         data-zoom={zoom}
       >
         {editable && (
@@ -256,7 +284,10 @@ export function NoteEditor({
           />
         )}
         <div
-          className={cn("note-editor-scroll relative", extraSmall ? "min-h-48 overflow-x-hidden" : "min-h-0 flex-1 overflow-y-auto overflow-x-hidden")}
+          className={cn(
+            "note-editor-scroll relative",
+            extraSmall ? "min-h-48 overflow-x-hidden" : "min-h-0 flex-1 overflow-y-auto overflow-x-hidden",
+          )}
           onClick={focusEnd}
           data-testid="note-editor-area"
         >
@@ -267,7 +298,11 @@ export function NoteEditor({
             <EditorContent editor={editor} />
           </div>
           {statusText && (
-            <p role="status" aria-live="polite" className="pointer-events-none absolute inset-0 flex items-center justify-center p-4 text-center text-sm text-muted-foreground">
+            <p
+              role="status"
+              aria-live="polite"
+              className="pointer-events-none absolute inset-0 flex items-center justify-center p-4 text-center text-sm text-muted-foreground"
+            >
               {statusText}
             </p>
           )}

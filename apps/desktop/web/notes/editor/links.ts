@@ -3,7 +3,15 @@
 import { isDesktop, isMac } from "@shell/platform/flags";
 import { openExternalUrl } from "@shell/platform/bridge";
 
-export function linkTargetForClick({ href, editable, modifierClick }: { href: string | null | undefined; editable: boolean; modifierClick: boolean }): string | null {
+export function linkTargetForClick({
+  href,
+  editable,
+  modifierClick,
+}: {
+  href: string | null | undefined;
+  editable: boolean;
+  modifierClick: boolean;
+}): string | null {
   if (!href) return null;
   if (editable && !modifierClick) return null;
   return href;
@@ -22,7 +30,12 @@ export function classifyLinkOpen(href: string, inDesktop: boolean = isDesktop): 
 }
 
 /** Acts on a link address; true when the event was handled (its default prevented). */
-export function actOnLink(href: string, event: Event, opener: (url: string) => unknown = openExternalUrl, inDesktop: boolean = isDesktop): boolean {
+export function actOnLink(
+  href: string,
+  event: Event,
+  opener: (url: string) => unknown = openExternalUrl,
+  inDesktop: boolean = isDesktop,
+): boolean {
   const action = classifyLinkOpen(href, inDesktop);
   if (action === "ignore") return false;
   event.preventDefault();

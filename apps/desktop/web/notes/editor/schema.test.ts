@@ -18,20 +18,66 @@ afterEach(() => {
 describe("stored schema: HTML → JSON → HTML", () => {
   // [input, expected first node JSON (partial), expected HTML]
   const cases: [string, string, Record<string, unknown>, string][] = [
-    ["paragraph with alignment", '<p style="text-align: center">a</p>', { type: "paragraph", attrs: { textAlign: "center" } }, '<p style="text-align: center;">a</p>'],
+    [
+      "paragraph with alignment",
+      '<p style="text-align: center">a</p>',
+      { type: "paragraph", attrs: { textAlign: "center" } },
+      '<p style="text-align: center;">a</p>',
+    ],
     ["heading level 4", "<h4>a</h4>", { type: "heading", attrs: { level: 4, textAlign: null } }, "<h4>a</h4>"],
-    ["ordered list from 1 writes no start", "<ol><li><p>a</p></li></ol>", { type: "orderedList", attrs: { start: 1, type: null } }, "<ol><li><p>a</p></li></ol>"],
-    ["ordered list from 3 keeps start", '<ol start="3"><li><p>a</p></li></ol>', { type: "orderedList", attrs: { start: 3, type: null } }, '<ol start="3"><li><p>a</p></li></ol>'],
-    ["task item", '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>a</p></li></ul>', { type: "taskList" },
-      '<ul data-type="taskList"><li data-checked="true" data-type="taskItem"><label><input type="checkbox" checked="checked"><span></span></label><div><p>a</p></div></li></ul>'],
-    ["code block with language", '<pre><code class="language-js">x</code></pre>', { type: "codeBlock", attrs: { language: "js" } }, '<pre><code class="language-js">x</code></pre>'],
+    [
+      "ordered list from 1 writes no start",
+      "<ol><li><p>a</p></li></ol>",
+      { type: "orderedList", attrs: { start: 1, type: null } },
+      "<ol><li><p>a</p></li></ol>",
+    ],
+    [
+      "ordered list from 3 keeps start",
+      '<ol start="3"><li><p>a</p></li></ol>',
+      { type: "orderedList", attrs: { start: 3, type: null } },
+      '<ol start="3"><li><p>a</p></li></ol>',
+    ],
+    [
+      "task item",
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>a</p></li></ul>',
+      { type: "taskList" },
+      '<ul data-type="taskList"><li data-checked="true" data-type="taskItem"><label><input type="checkbox" checked="checked"><span></span></label><div><p>a</p></div></li></ul>',
+    ],
+    [
+      "code block with language",
+      '<pre><code class="language-js">x</code></pre>',
+      { type: "codeBlock", attrs: { language: "js" } },
+      '<pre><code class="language-js">x</code></pre>',
+    ],
     ["blockquote", "<blockquote><p>q</p></blockquote>", { type: "blockquote" }, "<blockquote><p>q</p></blockquote>"],
     ["horizontal rule", "<hr>", { type: "horizontalRule" }, "<hr>"],
-    ["inline math", '<p><span data-type="inline-math" data-latex="x^2"></span></p>', { type: "paragraph" }, '<p><span data-latex="x^2" data-type="inline-math"></span></p>'],
-    ["block math", '<div data-type="block-math" data-latex="\\sum x"></div>', { type: "blockMath", attrs: { latex: "\\sum x" } }, '<div data-latex="\\sum x" data-type="block-math"></div>'],
-    ["image with data URL", '<img src="data:image/png;base64,AAAA" alt="A chart">', { type: "image", attrs: { src: "data:image/png;base64,AAAA", alt: "A chart", title: null, width: null, height: null } },
-      '<img src="data:image/png;base64,AAAA" alt="A chart">'],
-    ["image without alt gets empty alt", '<img src="https://x.test/a.png">', { type: "image", attrs: { alt: "" } }, '<img src="https://x.test/a.png" alt="">'],
+    [
+      "inline math",
+      '<p><span data-type="inline-math" data-latex="x^2"></span></p>',
+      { type: "paragraph" },
+      '<p><span data-latex="x^2" data-type="inline-math"></span></p>',
+    ],
+    [
+      "block math",
+      '<div data-type="block-math" data-latex="\\sum x"></div>',
+      { type: "blockMath", attrs: { latex: "\\sum x" } },
+      '<div data-latex="\\sum x" data-type="block-math"></div>',
+    ],
+    [
+      "image with data URL",
+      '<img src="data:image/png;base64,AAAA" alt="A chart">',
+      {
+        type: "image",
+        attrs: { src: "data:image/png;base64,AAAA", alt: "A chart", title: null, width: null, height: null },
+      },
+      '<img src="data:image/png;base64,AAAA" alt="A chart">',
+    ],
+    [
+      "image without alt gets empty alt",
+      '<img src="https://x.test/a.png">',
+      { type: "image", attrs: { alt: "" } },
+      '<img src="https://x.test/a.png" alt="">',
+    ],
   ];
   it.each(cases)("%s", (_name, html, first, out) => {
     const e = editorWith(html);
@@ -49,15 +95,47 @@ describe("stored schema: HTML → JSON → HTML", () => {
     ["code", "<code>a</code>", [{ type: "code" }], "<code>a</code>"],
     ["subscript", "<sub>a</sub>", [{ type: "subscript" }], "<sub>a</sub>"],
     ["superscript", "<sup>a</sup>", [{ type: "superscript" }], "<sup>a</sup>"],
-    ["link", '<a href="https://x.test">a</a>', [{ type: "link", attrs: { href: "https://x.test", target: "_blank", rel: "noopener noreferrer nofollow", class: "text-primary underline cursor-pointer", title: null } }],
-      '<a target="_blank" rel="noopener noreferrer nofollow" class="text-primary underline cursor-pointer" href="https://x.test">a</a>'],
-    ["refused link scheme keeps an empty href", '<a href="javascript:alert(1)">a</a>', undefined, '<a target="_blank" rel="noopener noreferrer nofollow" class="text-primary underline cursor-pointer" href="">a</a>'],
-    ["highlight with colour", '<mark data-color="var(--color-highlight-yellow)">a</mark>', [{ type: "highlight", attrs: { color: "var(--color-highlight-yellow)" } }],
-      '<mark data-color="var(--color-highlight-yellow)" style="background-color: var(--color-highlight-yellow); color: inherit;">a</mark>'],
+    [
+      "link",
+      '<a href="https://x.test">a</a>',
+      [
+        {
+          type: "link",
+          attrs: {
+            href: "https://x.test",
+            target: "_blank",
+            rel: "noopener noreferrer nofollow",
+            class: "text-primary underline cursor-pointer",
+            title: null,
+          },
+        },
+      ],
+      '<a target="_blank" rel="noopener noreferrer nofollow" class="text-primary underline cursor-pointer" href="https://x.test">a</a>',
+    ],
+    [
+      "refused link scheme keeps an empty href",
+      '<a href="javascript:alert(1)">a</a>',
+      undefined,
+      '<a target="_blank" rel="noopener noreferrer nofollow" class="text-primary underline cursor-pointer" href="">a</a>',
+    ],
+    [
+      "highlight with colour",
+      '<mark data-color="var(--color-highlight-yellow)">a</mark>',
+      [{ type: "highlight", attrs: { color: "var(--color-highlight-yellow)" } }],
+      '<mark data-color="var(--color-highlight-yellow)" style="background-color: var(--color-highlight-yellow); color: inherit;">a</mark>',
+    ],
     ["bare highlight", "<mark>a</mark>", [{ type: "highlight", attrs: { color: null } }], "<mark>a</mark>"],
-    ["textStyle", '<span style="color: var(--color-editor-text-red); font-size: 12pt; font-family: Georgia">a</span>',
-      [{ type: "textStyle", attrs: { color: "var(--color-editor-text-red)", fontSize: "12pt", fontFamily: "Georgia" } }],
-      '<span style="color: var(--color-editor-text-red); font-family: Georgia; font-size: 12pt;">a</span>'],
+    [
+      "textStyle",
+      '<span style="color: var(--color-editor-text-red); font-size: 12pt; font-family: Georgia">a</span>',
+      [
+        {
+          type: "textStyle",
+          attrs: { color: "var(--color-editor-text-red)", fontSize: "12pt", fontFamily: "Georgia" },
+        },
+      ],
+      '<span style="color: var(--color-editor-text-red); font-family: Georgia; font-size: 12pt;">a</span>',
+    ],
   ];
   it.each(marks)("mark %s", (_name, inner, want, out) => {
     const e = editorWith(`<p>${inner}</p>`);
@@ -67,7 +145,9 @@ describe("stored schema: HTML → JSON → HTML", () => {
   });
 
   it("keeps only the schema of hostile HTML", () => {
-    const e = editorWith('<p onclick="x()">hi<script>alert(1)</script><blink>there</blink><iframe src="https://x.test"></iframe></p>');
+    const e = editorWith(
+      '<p onclick="x()">hi<script>alert(1)</script><blink>there</blink><iframe src="https://x.test"></iframe></p>',
+    );
     expect(e.getHTML()).toBe("<p>hithere</p>");
   });
 });

@@ -86,7 +86,11 @@ export function noteSchemaExtensions(options: NoteSchemaOptions = {}): Extension
     Color,
     FontFamily,
     FontSize,
-    TextAlign.configure({ types: ["heading", "paragraph"], alignments: ["left", "center", "right", "justify"], defaultAlignment: null }),
+    TextAlign.configure({
+      types: ["heading", "paragraph"],
+      alignments: ["left", "center", "right", "justify"],
+      defaultAlignment: null,
+    }),
     options.image ?? ImageWithAlt,
     TaskList,
     TaskItem.configure({ nested: true }),

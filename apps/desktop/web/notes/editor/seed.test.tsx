@@ -8,7 +8,12 @@ import { SEED_KEY, SEED_MAP, useSeedEmptyCollabDoc, type SeedSupplier } from "./
 
 const editors: Editor[] = [];
 function collabEditor(ydoc = new Y.Doc()) {
-  const editor = new Editor({ extensions: [...noteSchemaExtensions({ ownHistory: false }), Collaboration.configure({ document: ydoc, field: "default" })] });
+  const editor = new Editor({
+    extensions: [
+      ...noteSchemaExtensions({ ownHistory: false }),
+      Collaboration.configure({ document: ydoc, field: "default" }),
+    ],
+  });
   editors.push(editor);
   return { editor, ydoc };
 }
@@ -35,7 +40,9 @@ afterEach(() => {
 });
 
 const run = (editor: Editor, ydoc: Y.Doc, seedIfEmpty: SeedSupplier, synced = true) =>
-  renderHook((p: { synced: boolean }) => useSeedEmptyCollabDoc({ editor, ydoc, synced: p.synced, seedIfEmpty }), { initialProps: { synced } });
+  renderHook((p: { synced: boolean }) => useSeedEmptyCollabDoc({ editor, ydoc, synced: p.synced, seedIfEmpty }), {
+    initialProps: { synced },
+  });
 
 describe("seeding an empty shared document", () => {
   it("content and flag reach another client in one update", async () => {

@@ -49,7 +49,9 @@ export interface SeedOptions {
   settleMs?: number;
 }
 
-export function useSeedEmptyCollabDoc({ editor, ydoc, synced, seedIfEmpty, settleMs = SEED_SETTLE_MS }: SeedOptions): { isSeeding: boolean } {
+export function useSeedEmptyCollabDoc({ editor, ydoc, synced, seedIfEmpty, settleMs = SEED_SETTLE_MS }: SeedOptions): {
+  isSeeding: boolean;
+} {
   const [isSeeding, setIsSeeding] = useState(false);
   // Started flag per Yjs document: a finished attempt is not repeated on it.
   const started = useRef<{ doc: Y.Doc | null; on: boolean }>({ doc: null, on: false });
@@ -94,7 +96,9 @@ export function useSeedEmptyCollabDoc({ editor, ydoc, synced, seedIfEmpty, settl
       ydoc.transact(() => {
         editor.commands.setContent(html, { emitUpdate: true });
         if (editor.isEmpty) {
-          log.warn("seed content produced an empty document, so the seeded flag was not set; the panel stays empty and a later open will retry");
+          log.warn(
+            "seed content produced an empty document, so the seeded flag was not set; the panel stays empty and a later open will retry",
+          );
           return;
         }
         ydoc.getMap(SEED_MAP).set(SEED_KEY, true);

@@ -66,7 +66,10 @@ export function AltTextGallery({ open, images, initialIndex, onClose, onSave }: 
                 type="button"
                 aria-pressed={i === index}
                 onClick={() => setIndex(i)}
-                className={cn("flex flex-col gap-1 rounded-md p-1 text-left ring-1 ring-border", i === index && "ring-2 ring-primary")}
+                className={cn(
+                  "flex flex-col gap-1 rounded-md p-1 text-left ring-1 ring-border",
+                  i === index && "ring-2 ring-primary",
+                )}
               >
                 <span className="relative block aspect-video w-full overflow-hidden rounded bg-muted">
                   <img src={entry.src} alt="" className="size-full object-cover" />
@@ -87,13 +90,25 @@ export function AltTextGallery({ open, images, initialIndex, onClose, onSave }: 
             <div className="flex min-w-0 flex-1 flex-col gap-3">
               {total > 1 && (
                 <div className="flex items-center justify-between">
-                  <Button variant="ghost" size="icon-sm" aria-label={t("editor.altText.previousImage")} disabled={index === 0} onClick={() => move(index - 1)}>
+                  <Button
+                    variant="ghost"
+                    size="icon-sm"
+                    aria-label={t("editor.altText.previousImage")}
+                    disabled={index === 0}
+                    onClick={() => move(index - 1)}
+                  >
                     <ChevronLeftIcon className="size-4" aria-hidden="true" />
                   </Button>
                   <span aria-live="polite" aria-label={t("editor.altText.imageCounter", { current: index + 1, total })}>
                     {index + 1} / {total}
                   </span>
-                  <Button variant="ghost" size="icon-sm" aria-label={t("editor.altText.nextImage")} disabled={index === total - 1} onClick={() => move(index + 1)}>
+                  <Button
+                    variant="ghost"
+                    size="icon-sm"
+                    aria-label={t("editor.altText.nextImage")}
+                    disabled={index === total - 1}
+                    onClick={() => move(index + 1)}
+                  >
                     <ChevronRightIcon className="size-4" aria-hidden="true" />
                   </Button>
                 </div>
@@ -133,7 +148,10 @@ export function AltTextGallery({ open, images, initialIndex, onClose, onSave }: 
                 <Button variant="outline" onClick={onClose}>
                   {t("common.cancel")}
                 </Button>
-                <Button disabled={!changed} onClick={() => onSave(working, working.filter((e) => isAltMissing(e.alt)).length)}>
+                <Button
+                  disabled={!changed}
+                  onClick={() => onSave(working, working.filter((e) => isAltMissing(e.alt)).length)}
+                >
                   {t("common.save")}
                 </Button>
               </div>

@@ -7,7 +7,13 @@ import { i18n } from "@shell/i18n";
 import { noteSchemaExtensions } from "../editor/schema";
 import { NoteEditor } from "../editor/NoteEditor";
 import { AltTextGallery } from "./AltTextGallery";
-import { applyAltTextEntries, collectImageEntries, countMissingAltText, galleryStart, type AltTextEntry } from "./altText";
+import {
+  applyAltTextEntries,
+  collectImageEntries,
+  countMissingAltText,
+  galleryStart,
+  type AltTextEntry,
+} from "./altText";
 
 const PNG = "data:image/png;base64,iVBORw0KGgo=";
 const GIF = "data:image/gif;base64,R0lGOD=";
@@ -36,7 +42,12 @@ describe("descriptions in the document", () => {
     expect(countMissingAltText(e.state.doc)).toBe(2);
     expect(galleryStart(entries, entries[2]!.pos)).toBe(2);
     expect(galleryStart(entries, -1)).toBe(1);
-    expect(galleryStart(entries.map((x) => ({ ...x, alt: "ok" })), -1)).toBe(0);
+    expect(
+      galleryStart(
+        entries.map((x) => ({ ...x, alt: "ok" })),
+        -1,
+      ),
+    ).toBe(0);
   });
 
   it("two pictures with the same source keep their own texts; a moved picture keeps its own", () => {
@@ -49,8 +60,12 @@ describe("descriptions in the document", () => {
   });
 
   it("the submission warning names the count, plural for 2", () => {
-    expect(i18n.t("editor.altText.submissionWarning", { count: 1 })).toBe("Your notes contain 1 image without a description. Please add alt text before submitting.");
-    expect(i18n.t("editor.altText.submissionWarning", { count: 2 })).toBe("Your notes contain 2 images without descriptions. Please add alt text before submitting.");
+    expect(i18n.t("editor.altText.submissionWarning", { count: 1 })).toBe(
+      "Your notes contain 1 image without a description. Please add alt text before submitting.",
+    );
+    expect(i18n.t("editor.altText.submissionWarning", { count: 2 })).toBe(
+      "Your notes contain 2 images without descriptions. Please add alt text before submitting.",
+    );
   });
 });
 
@@ -79,13 +94,22 @@ describe("AltTextGallery", () => {
     await userEvent.type(screen.getByPlaceholderText("Describe what's in this image..."), "a".repeat(300));
     expect(screen.getByText("250 / 250 characters")).toBeInTheDocument();
     await userEvent.click(save);
-    expect(onSave).toHaveBeenCalledWith([entries[0], { ...entries[1], alt: ("old" + "a".repeat(300)).slice(0, 250) }], 1);
+    expect(onSave).toHaveBeenCalledWith(
+      [entries[0], { ...entries[1], alt: ("old" + "a".repeat(300)).slice(0, 250) }],
+      1,
+    );
   });
 
   it("one picture shows no navigation row", () => {
     render(
       <TooltipProvider>
-        <AltTextGallery open images={[entries[0]!]} initialIndex={5} onClose={() => undefined} onSave={() => undefined} />
+        <AltTextGallery
+          open
+          images={[entries[0]!]}
+          initialIndex={5}
+          onClose={() => undefined}
+          onSave={() => undefined}
+        />
       </TooltipProvider>,
     );
     expect(screen.queryByRole("button", { name: "Next image" })).toBeNull();

@@ -18,7 +18,11 @@ export function collectImageEntries(doc: PMNode): AltTextEntry[] {
   const out: AltTextEntry[] = [];
   doc.descendants((node, pos) => {
     if (node.type.name === "image") {
-      out.push({ src: String(node.attrs.src ?? ""), alt: typeof node.attrs.alt === "string" ? node.attrs.alt : "", pos });
+      out.push({
+        src: String(node.attrs.src ?? ""),
+        alt: typeof node.attrs.alt === "string" ? node.attrs.alt : "",
+        pos,
+      });
     }
   });
   return out;

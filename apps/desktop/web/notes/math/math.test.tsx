@@ -38,7 +38,11 @@ describe("math dialog state", () => {
     editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(editor.state.doc, 0)));
     const { result } = dialogFor(editor);
     act(() => result.current.handleInsertMath());
-    expect(result.current.mathDialog).toMatchObject({ mode: "edit", initialLatex: "a+b", request: { pos: 0, kind: "block" } });
+    expect(result.current.mathDialog).toMatchObject({
+      mode: "edit",
+      initialLatex: "a+b",
+      request: { pos: 0, kind: "block" },
+    });
     act(() => result.current.handleMathSubmit("a-b"));
     expect(editor.getJSON().content?.[0]).toEqual({ type: "blockMath", attrs: { latex: "a-b" } });
   });
@@ -81,7 +85,9 @@ describe("typing rules", () => {
     editor.commands.focus();
     for (const ch of typed) {
       const { from, to } = editor.state.selection;
-      const handled = editor.view.someProp("handleTextInput", (f) => f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)));
+      const handled = editor.view.someProp("handleTextInput", (f) =>
+        f(editor.view, from, to, ch, () => editor.state.tr.insertText(ch, from, to)),
+      );
       if (!handled) editor.view.dispatch(editor.state.tr.insertText(ch, from, to));
     }
     expect(editor.getHTML().replace(/<p><\/p>$/, "")).toBe(out);
@@ -100,7 +106,16 @@ describe("typesetting", () => {
   it("the dialog previews after 200 ms, shows nothing for blank text and cannot submit spaces", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const onSubmit = vi.fn();
-    render(<MathInputDialog open mode="insert" kind="inline" initialLatex="" onOpenChange={() => undefined} onSubmit={onSubmit} />);
+    render(
+      <MathInputDialog
+        open
+        mode="insert"
+        kind="inline"
+        initialLatex=""
+        onOpenChange={() => undefined}
+        onSubmit={onSubmit}
+      />,
+    );
     const field = screen.getByLabelText("Formula (LaTeX)");
     const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
     await user.type(field, "   ");

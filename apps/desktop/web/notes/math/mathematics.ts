@@ -38,7 +38,8 @@ export function insertInlineMath(editor: Editor, text: string): boolean {
  */
 export function applyMathEdit(editor: Editor, request: Pick<MathEditRequest, "pos" | "kind">, text: string): boolean {
   const type = request.kind === "block" ? "blockMath" : "inlineMath";
-  const node = request.pos >= 0 && request.pos < editor.state.doc.content.size ? editor.state.doc.nodeAt(request.pos) : null;
+  const node =
+    request.pos >= 0 && request.pos < editor.state.doc.content.size ? editor.state.doc.nodeAt(request.pos) : null;
   if (!node || node.type.name !== type) return false;
   const latex = text.trim();
   const tr = editor.state.tr;

@@ -6,9 +6,7 @@ import { NodeSelection } from "@tiptap/pm/state";
 import { applyMathEdit, insertInlineMath, type MathEditRequest } from "./mathematics";
 
 export type MathDialogState =
-  | null
-  | { mode: "insert"; initialLatex: string }
-  | { mode: "edit"; initialLatex: string; request: MathEditRequest };
+  null | { mode: "insert"; initialLatex: string } | { mode: "edit"; initialLatex: string; request: MathEditRequest };
 
 export function useMathDialog(editorRef: RefObject<Editor | null>) {
   const [mathDialog, setMathDialog] = useState<MathDialogState>(null);
@@ -24,7 +22,11 @@ export function useMathDialog(editorRef: RefObject<Editor | null>) {
   const editor = editorRef.current;
   useEffect(() => {
     if (!editing || !editor) return;
-    const follow = ({ transaction }: { transaction: { docChanged: boolean; mapping: { map(pos: number, assoc?: number): number } } }) => {
+    const follow = ({
+      transaction,
+    }: {
+      transaction: { docChanged: boolean; mapping: { map(pos: number, assoc?: number): number } };
+    }) => {
       const req = requestRef.current;
       if (!req || !transaction.docChanged) return;
       req.pos = transaction.mapping.map(req.pos, 1);
@@ -52,7 +54,11 @@ export function useMathDialog(editorRef: RefObject<Editor | null>) {
     const sel = ed.state.selection;
     if (sel instanceof NodeSelection && (sel.node.type.name === "inlineMath" || sel.node.type.name === "blockMath")) {
       const latex = typeof sel.node.attrs.latex === "string" ? sel.node.attrs.latex : "";
-      open({ mode: "edit", initialLatex: latex, request: { latex, pos: sel.from, kind: sel.node.type.name === "blockMath" ? "block" : "inline" } });
+      open({
+        mode: "edit",
+        initialLatex: latex,
+        request: { latex, pos: sel.from, kind: sel.node.type.name === "blockMath" ? "block" : "inline" },
+      });
       return;
     }
     open({ mode: "insert", initialLatex: ed.state.doc.textBetween(sel.from, sel.to, "") });
@@ -69,5 +75,12 @@ export function useMathDialog(editorRef: RefObject<Editor | null>) {
     [editorRef, mathDialog, open],
   );
 
-  return { mathDialog, closeMathDialog, handleEditMath, handleInsertMath, handleMathSubmit, currentRequest: () => requestRef.current };
+  return {
+    mathDialog,
+    closeMathDialog,
+    handleEditMath,
+    handleInsertMath,
+    handleMathSubmit,
+    currentRequest: () => requestRef.current,
+  };
 }

@@ -10,7 +10,15 @@ describe("AgentOrb without WebGL 2", () => {
     expect(box.className).toBe("relative size-24");
     expect(box.dataset.orb).toBe("no-webgl2");
     expect(box.querySelectorAll("canvas")).toHaveLength(1);
-    expect(getContext).toHaveBeenCalledWith("webgl2", expect.objectContaining({ alpha: true, premultipliedAlpha: true, antialias: true, powerPreference: "high-performance" }));
+    expect(getContext).toHaveBeenCalledWith(
+      "webgl2",
+      expect.objectContaining({
+        alpha: true,
+        premultipliedAlpha: true,
+        antialias: true,
+        powerPreference: "high-performance",
+      }),
+    );
     expect(getContext.mock.calls.every(([kind]) => kind === "webgl2")).toBe(true);
     getContext.mockRestore();
   });

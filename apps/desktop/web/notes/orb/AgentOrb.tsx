@@ -6,7 +6,16 @@ import { createLogger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
 import perlinNoiseUrl from "./perlin-noise.png?url";
 import { ORB_FRAGMENT_SHADER, ORB_VERTEX_SHADER } from "./orbShader";
-import { hexToLinear, initialOrbState, orbFrameStep, type OrbAgentState, type OrbInputs, petalPhases, randomSeed, type VolumeMode } from "./orbMath";
+import {
+  hexToLinear,
+  initialOrbState,
+  orbFrameStep,
+  type OrbAgentState,
+  type OrbInputs,
+  petalPhases,
+  randomSeed,
+  type VolumeMode,
+} from "./orbMath";
 
 export type { OrbAgentState, VolumeMode } from "./orbMath";
 
@@ -66,8 +75,28 @@ export function AgentOrb({
   const boxRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   // Often-changing properties go through a reference so they never rebuild the scene.
-  const live = useRef({ colorsRef, agentState, volumeMode, manualInput, manualOutput, inputVolumeRef, outputVolumeRef, getInputVolume, getOutputVolume });
-  live.current = { colorsRef, agentState, volumeMode, manualInput, manualOutput, inputVolumeRef, outputVolumeRef, getInputVolume, getOutputVolume };
+  const live = useRef({
+    colorsRef,
+    agentState,
+    volumeMode,
+    manualInput,
+    manualOutput,
+    inputVolumeRef,
+    outputVolumeRef,
+    getInputVolume,
+    getOutputVolume,
+  });
+  live.current = {
+    colorsRef,
+    agentState,
+    volumeMode,
+    manualInput,
+    manualOutput,
+    inputVolumeRef,
+    outputVolumeRef,
+    getInputVolume,
+    getOutputVolume,
+  };
   const colorsKey = `${colors[0]}|${colors[1]}`;
   const targetColors = useRef(colors);
   const colorsChanged = useRef(false);
@@ -90,7 +119,13 @@ export function AgentOrb({
 
     let renderer: THREE.WebGLRenderer;
     try {
-      renderer = new THREE.WebGLRenderer({ canvas, context: gl, alpha: true, premultipliedAlpha: true, antialias: true });
+      renderer = new THREE.WebGLRenderer({
+        canvas,
+        context: gl,
+        alpha: true,
+        premultipliedAlpha: true,
+        antialias: true,
+      });
     } catch (error) {
       log.warn("WebGL renderer could not start", error);
       box.dataset.orb = "no-webgl2";

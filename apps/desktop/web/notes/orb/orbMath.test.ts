@@ -1,23 +1,36 @@
 import { describe, expect, it } from "vitest";
-import { autoTargets, flowDistortion, hexToLinear, initialOrbState, orbFrameStep, type OrbInputs, petalPhases, speedTarget } from "./orbMath";
+import {
+  autoTargets,
+  flowDistortion,
+  hexToLinear,
+  initialOrbState,
+  orbFrameStep,
+  type OrbInputs,
+  petalPhases,
+  speedTarget,
+} from "./orbMath";
 
 const COLORS: [string, string] = ["#D2C0E1", "#9767B7"];
 const settle = (inputs: Partial<OrbInputs>, frames = 400, dt = 1 / 60) => {
   const state = initialOrbState(COLORS);
-  for (let i = 0; i < frames; i++) orbFrameStep(state, dt, { reducedMotion: false, volumeMode: "auto", agentState: null, ...inputs });
+  for (let i = 0; i < frames; i++)
+    orbFrameStep(state, dt, { reducedMotion: false, volumeMode: "auto", agentState: null, ...inputs });
   return state;
 };
 
 describe("petal phases", () => {
-  it.each([0, 1, 12345, 2 ** 32 - 1, 2 ** 32 - 7])("seed %d gives the same seven phases in [0, 2π) every time", (seed) => {
-    const a = petalPhases(seed);
-    expect(a).toHaveLength(7);
-    expect(petalPhases(seed)).toEqual(a);
-    for (const p of a) {
-      expect(p).toBeGreaterThanOrEqual(0);
-      expect(p).toBeLessThan(2 * Math.PI);
-    }
-  });
+  it.each([0, 1, 12345, 2 ** 32 - 1, 2 ** 32 - 7])(
+    "seed %d gives the same seven phases in [0, 2π) every time",
+    (seed) => {
+      const a = petalPhases(seed);
+      expect(a).toHaveLength(7);
+      expect(petalPhases(seed)).toEqual(a);
+      for (const p of a) {
+        expect(p).toBeGreaterThanOrEqual(0);
+        expect(p).toBeLessThan(2 * Math.PI);
+      }
+    },
+  );
 
   it("follows the 32-bit generator exactly, also for a seed near 2³²", () => {
     // By hand: s = (4294967295 + 2654435769) mod 2³² = 2654435768, then the mixing steps.
@@ -70,7 +83,15 @@ describe("frame step", () => {
     ["below 0 is limited", { manualInput: -3 }, 0],
     ["NaN is 0", { manualInput: Number.NaN }, 0],
     ["Infinity is 0", { getInputVolume: () => Number.POSITIVE_INFINITY }, 0],
-    ["a throwing source is 0", { getInputVolume: () => { throw new Error("gone"); } }, 0],
+    [
+      "a throwing source is 0",
+      {
+        getInputVolume: () => {
+          throw new Error("gone");
+        },
+      },
+      0,
+    ],
   ])("manual input: %s", (_name, inputs, expected) => {
     const s = settle({ volumeMode: "manual", ...inputs });
     expect(s.inputVolume).toBeCloseTo(expected, 5);
@@ -78,7 +99,9 @@ describe("frame step", () => {
 
   it("manual output comes from getOutputVolume; a non-number answer gives 0", () => {
     expect(settle({ volumeMode: "manual", getOutputVolume: () => 0.8 }).outputVolume).toBeCloseTo(0.8, 5);
-    expect(settle({ volumeMode: "manual", getOutputVolume: () => "loud" as unknown as number }).outputVolume).toBeCloseTo(0, 5);
+    expect(
+      settle({ volumeMode: "manual", getOutputVolume: () => "loud" as unknown as number }).outputVolume,
+    ).toBeCloseTo(0, 5);
   });
 
   it("smooths per frame, fades in over half a second and jumps by a long pause", () => {
@@ -97,7 +120,13 @@ describe("frame step", () => {
   it("reduced motion shows full opacity and the target colours at once and freezes everything else", () => {
     const s = initialOrbState(COLORS);
     const frozen = { time: s.time, animation: s.animation, inputVolume: s.inputVolume, speed: s.speed };
-    orbFrameStep(s, 1, { reducedMotion: true, volumeMode: "manual", agentState: null, manualInput: 1, colorOverride: ["#ffffff", null] });
+    orbFrameStep(s, 1, {
+      reducedMotion: true,
+      volumeMode: "manual",
+      agentState: null,
+      manualInput: 1,
+      colorOverride: ["#ffffff", null],
+    });
     expect(s.opacity).toBe(1);
     expect(s.color1).toEqual([1, 1, 1]);
     expect(s.color2).toEqual(hexToLinear("#9767B7"));
@@ -106,7 +135,12 @@ describe("frame step", () => {
 
   it("colours follow a new target at 8 % a frame", () => {
     const s = initialOrbState(["#000000", "#000000"]);
-    orbFrameStep(s, 0.016, { reducedMotion: false, volumeMode: "auto", agentState: null, colorOverride: ["#ffffff", "#ffffff"] });
+    orbFrameStep(s, 0.016, {
+      reducedMotion: false,
+      volumeMode: "auto",
+      agentState: null,
+      colorOverride: ["#ffffff", "#ffffff"],
+    });
     expect(s.color1[0]).toBeCloseTo(0.08, 6);
     expect(s.color2[2]).toBeCloseTo(0.08, 6);
   });

@@ -37,7 +37,8 @@ export function hexToLinear(hex: string): Rgb {
   return [0, 2, 4].map((i) => srgbChannelToLinear(parseInt(h.slice(i, i + 2), 16) / 255)) as Rgb;
 }
 
-export const clamp01 = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : 0);
+export const clamp01 = (v: unknown): number =>
+  typeof v === "number" && Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : 0;
 
 export type OrbAgentState = null | "listening" | "talking" | "thinking";
 export type VolumeMode = "auto" | "manual";
@@ -58,7 +59,18 @@ export interface OrbState {
 export function initialOrbState(colors: readonly [string, string]): OrbState {
   const c1 = hexToLinear(colors[0]);
   const c2 = hexToLinear(colors[1]);
-  return { time: 0, animation: 0.1, opacity: 0, inputVolume: 0, outputVolume: 0, speed: 0.1, color1: [...c1], color2: [...c2], target1: c1, target2: c2 };
+  return {
+    time: 0,
+    animation: 0.1,
+    opacity: 0,
+    inputVolume: 0,
+    outputVolume: 0,
+    speed: 0.1,
+    color1: [...c1],
+    color2: [...c2],
+    target1: c1,
+    target2: c2,
+  };
 }
 
 type Maybe<T> = T | null | undefined;

@@ -49,7 +49,8 @@ describe("perlin-noise image", () => {
     let inner = 0;
     let wrap = 0;
     for (let y = 0; y < N; y++) {
-      for (let x = 0; x < N - 1; x++) inner = Math.max(inner, Math.abs(red(x + 1, y) - red(x, y)), Math.abs(red(y, x + 1) - red(y, x)));
+      for (let x = 0; x < N - 1; x++)
+        inner = Math.max(inner, Math.abs(red(x + 1, y) - red(x, y)), Math.abs(red(y, x + 1) - red(y, x)));
       wrap = Math.max(wrap, Math.abs(red(0, y) - red(255, y)), Math.abs(red(y, 0) - red(y, 255)));
     }
     expect(wrap).toBeLessThanOrEqual(inner);

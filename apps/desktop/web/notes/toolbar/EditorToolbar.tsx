@@ -4,9 +4,30 @@ import { useRef, useState } from "react";
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
 import {
-  AlignCenterIcon, AlignJustifyIcon, AlignLeftIcon, AlignRightIcon, BoldIcon, CodeXmlIcon, HighlighterIcon, ImageIcon,
-  ItalicIcon, Link2Icon, ListChecksIcon, ListIcon, ListOrderedIcon, MinusIcon, PaletteIcon, QuoteIcon, Redo2Icon,
-  SigmaIcon, SlidersHorizontalIcon, StrikethroughIcon, SubscriptIcon, SuperscriptIcon, UnderlineIcon, Undo2Icon,
+  AlignCenterIcon,
+  AlignJustifyIcon,
+  AlignLeftIcon,
+  AlignRightIcon,
+  BoldIcon,
+  CodeXmlIcon,
+  HighlighterIcon,
+  ImageIcon,
+  ItalicIcon,
+  Link2Icon,
+  ListChecksIcon,
+  ListIcon,
+  ListOrderedIcon,
+  MinusIcon,
+  PaletteIcon,
+  QuoteIcon,
+  Redo2Icon,
+  SigmaIcon,
+  SlidersHorizontalIcon,
+  StrikethroughIcon,
+  SubscriptIcon,
+  SuperscriptIcon,
+  UnderlineIcon,
+  Undo2Icon,
 } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
@@ -18,7 +39,15 @@ import type { CollabStatus } from "../collab/connection";
 import { ToolbarButton, ToolbarSeparator } from "./ToolbarButton";
 import { ToolbarDropdown } from "./ToolbarDropdown";
 import { LinkInput } from "./LinkInput";
-import { editorFontSizes, editorHighlightColours, editorTextColours, editorZoomSteps, shownFontSize, shownHeading, type PaletteEntry } from "./palettes";
+import {
+  editorFontSizes,
+  editorHighlightColours,
+  editorTextColours,
+  editorZoomSteps,
+  shownFontSize,
+  shownHeading,
+  type PaletteEntry,
+} from "./palettes";
 
 export const IMAGE_ACCEPT = "image/*,.heic,.heif";
 
@@ -34,14 +63,19 @@ export interface EditorToolbarProps {
 
 const STATUS = {
   connected: { dot: "bg-status-success", label: "Synced", tip: "Real-time sync active" },
-  connecting: { dot: "bg-status-warning motion-safe:animate-pulse", label: "Connecting...", tip: "Connecting to collaboration server" },
+  connecting: {
+    dot: "bg-status-warning motion-safe:animate-pulse",
+    label: "Connecting...",
+    tip: "Connecting to collaboration server",
+  },
   disconnected: { dot: "bg-status-error", label: "Offline", tip: "Not connected - changes saved locally" },
 } as const;
 
 export function readFileAsDataUrl(file: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
-    reader.onload = () => (typeof reader.result === "string" ? resolve(reader.result) : reject(new Error("unreadable")));
+    reader.onload = () =>
+      typeof reader.result === "string" ? resolve(reader.result) : reject(new Error("unreadable"));
     reader.onerror = () => reject(reader.error ?? new Error("unreadable"));
     reader.readAsDataURL(file);
   });
@@ -71,7 +105,16 @@ export async function insertPictureFile(editor: Editor, file: File, t: (key: str
   return editor.chain().focus().setImage({ src, alt: "" }).run();
 }
 
-function Palette({ entries, label, named, removeLabel, onPick, onRemove, icon, isActive }: {
+function Palette({
+  entries,
+  label,
+  named,
+  removeLabel,
+  onPick,
+  onRemove,
+  icon,
+  isActive,
+}: {
   entries: readonly PaletteEntry[];
   label: string;
   named: (colour: string) => string;
@@ -111,7 +154,12 @@ function Palette({ entries, label, named, removeLabel, onPick, onRemove, icon, i
           <ToolbarButton icon={icon} label={label} isActive={isActive} onClick={() => setOpen((v) => !v)} />
         </span>
       </PopoverTrigger>
-      <PopoverContent side="bottom" align="start" sideOffset={4} className="grid w-auto grid-cols-[repeat(6,28px)] gap-1.5 p-3">
+      <PopoverContent
+        side="bottom"
+        align="start"
+        sideOffset={4}
+        className="grid w-auto grid-cols-[repeat(6,28px)] gap-1.5 p-3"
+      >
         {entries.map((e) => swatch(named(t(e.labelKey)), () => onPick(e.value), e.value))}
         {swatch(removeLabel, onRemove)}
       </PopoverContent>
@@ -128,7 +176,15 @@ export function EditorToolbar(props: EditorToolbarProps) {
   );
 }
 
-function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSmallViewport = false, stickySimpleToolbar = true }: EditorToolbarProps & { editor: Editor }) {
+function Bar({
+  editor,
+  zoom,
+  onZoomChange,
+  collabStatus,
+  onInsertMath,
+  isExtraSmallViewport = false,
+  stickySimpleToolbar = true,
+}: EditorToolbarProps & { editor: Editor }) {
   const { t } = useTranslation();
   const [advanced, setAdvanced] = useState(false);
   const [linkOpen, setLinkOpen] = useState(false);
@@ -168,7 +224,9 @@ function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSm
     run().extendMarkRange("link").setLink({ href: text }).run();
   };
 
-  const status = collabStatus ? STATUS[collabStatus === "connected" || collabStatus === "connecting" ? collabStatus : "disconnected"] : null;
+  const status = collabStatus
+    ? STATUS[collabStatus === "connected" || collabStatus === "connecting" ? collabStatus : "disconnected"]
+    : null;
 
   return (
     <section
@@ -179,10 +237,22 @@ function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSm
       )}
       data-sticky={sticky || undefined}
     >
-      <ToolbarButton icon={Undo2Icon} label={t("editor.undo")} disabled={!s.canUndo} onClick={() => run().undo().run()} />
-      <ToolbarButton icon={Redo2Icon} label={t("editor.redo")} disabled={!s.canRedo} onClick={() => run().redo().run()} />
+      <ToolbarButton
+        icon={Undo2Icon}
+        label={t("editor.undo")}
+        disabled={!s.canUndo}
+        onClick={() => run().undo().run()}
+      />
+      <ToolbarButton
+        icon={Redo2Icon}
+        label={t("editor.redo")}
+        disabled={!s.canRedo}
+        onClick={() => run().redo().run()}
+      />
       <ToolbarSeparator />
-      <span className="px-1 text-xs text-muted-foreground" aria-hidden="true">{t("editor.fontSize")}</span>
+      <span className="px-1 text-xs text-muted-foreground" aria-hidden="true">
+        {t("editor.fontSize")}
+      </span>
       <ToolbarDropdown
         id="toolbar-font-size"
         label={t("editor.fontSize")}
@@ -191,12 +261,37 @@ function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSm
         onChange={(v) => run().setFontSize(v).run()}
       />
       <ToolbarSeparator />
-      <ToolbarButton icon={BoldIcon} label={t("editor.bold")} isActive={s.bold} onClick={() => run().toggleBold().run()} />
-      <ToolbarButton icon={ItalicIcon} label={t("editor.italic")} isActive={s.italic} onClick={() => run().toggleItalic().run()} />
-      <ToolbarButton icon={UnderlineIcon} label={t("editor.underline")} isActive={s.underline} onClick={() => run().toggleUnderline().run()} />
+      <ToolbarButton
+        icon={BoldIcon}
+        label={t("editor.bold")}
+        isActive={s.bold}
+        onClick={() => run().toggleBold().run()}
+      />
+      <ToolbarButton
+        icon={ItalicIcon}
+        label={t("editor.italic")}
+        isActive={s.italic}
+        onClick={() => run().toggleItalic().run()}
+      />
+      <ToolbarButton
+        icon={UnderlineIcon}
+        label={t("editor.underline")}
+        isActive={s.underline}
+        onClick={() => run().toggleUnderline().run()}
+      />
       <ToolbarSeparator />
-      <ToolbarButton icon={ListIcon} label={t("editor.bulletList")} isActive={s.bulletList} onClick={() => run().toggleBulletList().run()} />
-      <ToolbarButton icon={ListOrderedIcon} label={t("editor.numberedList")} isActive={s.orderedList} onClick={() => run().toggleOrderedList().run()} />
+      <ToolbarButton
+        icon={ListIcon}
+        label={t("editor.bulletList")}
+        isActive={s.bulletList}
+        onClick={() => run().toggleBulletList().run()}
+      />
+      <ToolbarButton
+        icon={ListOrderedIcon}
+        label={t("editor.numberedList")}
+        isActive={s.orderedList}
+        onClick={() => run().toggleOrderedList().run()}
+      />
       <ToolbarSeparator />
       <LinkInput isOpen={linkOpen} onClose={() => setLinkOpen(false)} onSubmit={submitLink}>
         <ToolbarButton
@@ -214,7 +309,9 @@ function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSm
       {advanced && (
         <>
           <ToolbarSeparator />
-          <span className="px-1 text-xs text-muted-foreground" aria-hidden="true">{t("editor.headings")}</span>
+          <span className="px-1 text-xs text-muted-foreground" aria-hidden="true">
+            {t("editor.headings")}
+          </span>
           <ToolbarDropdown
             id="toolbar-heading"
             label={t("editor.heading")}
@@ -227,11 +324,19 @@ function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSm
             ]}
             onChange={(v) => {
               if (v === "paragraph") run().setParagraph().run();
-              else run().toggleHeading({ level: Number(v) as 1 | 2 | 3 }).run();
+              else
+                run()
+                  .toggleHeading({ level: Number(v) as 1 | 2 | 3 })
+                  .run();
             }}
           />
           <ToolbarSeparator />
-          <ToolbarButton icon={StrikethroughIcon} label={t("editor.strikethrough")} isActive={s.strike} onClick={() => run().toggleStrike().run()} />
+          <ToolbarButton
+            icon={StrikethroughIcon}
+            label={t("editor.strikethrough")}
+            isActive={s.strike}
+            onClick={() => run().toggleStrike().run()}
+          />
           <Palette
             icon={HighlighterIcon}
             label={t("editor.highlight")}
@@ -255,18 +360,67 @@ function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSm
             onRemove={() => run().unsetColor().run()}
           />
           <ToolbarSeparator />
-          <ToolbarButton icon={SubscriptIcon} label={t("editor.subscript")} isActive={s.subscript} onClick={() => run().toggleSubscript().run()} />
-          <ToolbarButton icon={SuperscriptIcon} label={t("editor.superscript")} isActive={s.superscript} onClick={() => run().toggleSuperscript().run()} />
+          <ToolbarButton
+            icon={SubscriptIcon}
+            label={t("editor.subscript")}
+            isActive={s.subscript}
+            onClick={() => run().toggleSubscript().run()}
+          />
+          <ToolbarButton
+            icon={SuperscriptIcon}
+            label={t("editor.superscript")}
+            isActive={s.superscript}
+            onClick={() => run().toggleSuperscript().run()}
+          />
           <ToolbarSeparator />
-          <ToolbarButton icon={AlignLeftIcon} label={t("editor.alignLeft")} isActive={s.align === "left"} onClick={() => run().setTextAlign("left").run()} />
-          <ToolbarButton icon={AlignCenterIcon} label={t("editor.alignCenter")} isActive={s.align === "center"} onClick={() => run().setTextAlign("center").run()} />
-          <ToolbarButton icon={AlignRightIcon} label={t("editor.alignRight")} isActive={s.align === "right"} onClick={() => run().setTextAlign("right").run()} />
-          <ToolbarButton icon={AlignJustifyIcon} label={t("editor.justify")} isActive={s.align === "justify"} onClick={() => run().setTextAlign("justify").run()} />
+          <ToolbarButton
+            icon={AlignLeftIcon}
+            label={t("editor.alignLeft")}
+            isActive={s.align === "left"}
+            onClick={() => run().setTextAlign("left").run()}
+          />
+          <ToolbarButton
+            icon={AlignCenterIcon}
+            label={t("editor.alignCenter")}
+            isActive={s.align === "center"}
+            onClick={() => run().setTextAlign("center").run()}
+          />
+          <ToolbarButton
+            icon={AlignRightIcon}
+            label={t("editor.alignRight")}
+            isActive={s.align === "right"}
+            onClick={() => run().setTextAlign("right").run()}
+          />
+          <ToolbarButton
+            icon={AlignJustifyIcon}
+            label={t("editor.justify")}
+            isActive={s.align === "justify"}
+            onClick={() => run().setTextAlign("justify").run()}
+          />
           <ToolbarSeparator />
-          <ToolbarButton icon={ListChecksIcon} label={t("editor.taskList")} isActive={s.taskList} onClick={() => run().toggleTaskList().run()} />
-          <ToolbarButton icon={QuoteIcon} label={t("editor.blockquote")} isActive={s.blockquote} onClick={() => run().toggleBlockquote().run()} />
-          <ToolbarButton icon={CodeXmlIcon} label={t("editor.codeBlock")} isActive={s.codeBlock} onClick={() => run().toggleCodeBlock().run()} />
-          <ToolbarButton icon={MinusIcon} label={t("editor.horizontalRule")} onClick={() => run().setHorizontalRule().run()} />
+          <ToolbarButton
+            icon={ListChecksIcon}
+            label={t("editor.taskList")}
+            isActive={s.taskList}
+            onClick={() => run().toggleTaskList().run()}
+          />
+          <ToolbarButton
+            icon={QuoteIcon}
+            label={t("editor.blockquote")}
+            isActive={s.blockquote}
+            onClick={() => run().toggleBlockquote().run()}
+          />
+          <ToolbarButton
+            icon={CodeXmlIcon}
+            label={t("editor.codeBlock")}
+            isActive={s.codeBlock}
+            onClick={() => run().toggleCodeBlock().run()}
+          />
+          <ToolbarButton
+            icon={MinusIcon}
+            label={t("editor.horizontalRule")}
+            onClick={() => run().setHorizontalRule().run()}
+          />
           <ToolbarSeparator />
           <ToolbarButton icon={ImageIcon} label={t("editor.insertImage")} onClick={() => fileRef.current?.click()} />
           <input
@@ -290,7 +444,9 @@ function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSm
         isActive={advanced}
         onClick={() => setAdvanced((v) => !v)}
       />
-      <span className="px-1 text-xs text-muted-foreground" aria-hidden="true">{t("editor.zoom")}</span>
+      <span className="px-1 text-xs text-muted-foreground" aria-hidden="true">
+        {t("editor.zoom")}
+      </span>
       <ToolbarDropdown
         id="toolbar-zoom"
         label={t("editor.zoom")}
@@ -301,7 +457,11 @@ function Bar({ editor, zoom, onZoomChange, collabStatus, onInsertMath, isExtraSm
       {status && (
         <Tooltip>
           <TooltipTrigger asChild>
-            <span className="ml-1 inline-flex items-center gap-1.5" data-testid="collab-status" data-status={collabStatus}>
+            <span
+              className="ml-1 inline-flex items-center gap-1.5"
+              data-testid="collab-status"
+              data-status={collabStatus}
+            >
               <span className={cn("inline-block size-2 rounded-full", status.dot)} aria-hidden="true" />
               <span className="text-xs text-muted-foreground">{status.label}</span>
             </span>

@@ -14,7 +14,10 @@ export interface ToolbarButtonProps {
 
 export function ToolbarButton({ icon: Icon, label, isActive, disabled, onClick, buttonRef }: ToolbarButtonProps) {
   const { t } = useTranslation();
-  const name = isActive === undefined ? label : t("editor.buttonState", { label, state: isActive ? t("editor.toggleOn") : t("editor.toggleOff") });
+  const name =
+    isActive === undefined
+      ? label
+      : t("editor.buttonState", { label, state: isActive ? t("editor.toggleOn") : t("editor.toggleOff") });
   return (
     <Tooltip>
       <TooltipTrigger asChild>
@@ -42,4 +45,6 @@ export function ToolbarButton({ icon: Icon, label, isActive, disabled, onClick, 
   );
 }
 
-export const ToolbarSeparator = () => <div role="separator" aria-orientation="vertical" className="mx-1 h-5 w-px bg-border" />;
+export const ToolbarSeparator = () => (
+  <div role="separator" aria-orientation="vertical" className="mx-1 h-5 w-px bg-border" />
+);

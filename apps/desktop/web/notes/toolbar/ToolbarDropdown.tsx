@@ -30,7 +30,14 @@ export function ToolbarDropdown({ id, label, value, options, onChange }: Toolbar
     const els = optionEls();
     if (els.length === 0) return;
     const at = els.indexOf(document.activeElement as HTMLButtonElement);
-    const next = e.key === "ArrowDown" ? (at < 0 ? 0 : (at + 1) % els.length) : at < 0 ? els.length - 1 : (at - 1 + els.length) % els.length;
+    const next =
+      e.key === "ArrowDown"
+        ? at < 0
+          ? 0
+          : (at + 1) % els.length
+        : at < 0
+          ? els.length - 1
+          : (at - 1 + els.length) % els.length;
     els[next]!.focus();
   };
 
@@ -80,7 +87,14 @@ export function ToolbarDropdown({ id, label, value, options, onChange }: Toolbar
           outside.current = true;
         }}
       >
-        <div ref={listRef} id={`${id}-listbox`} role="listbox" aria-label={label} onKeyDown={onListKeyDown} className="flex flex-col">
+        <div
+          ref={listRef}
+          id={`${id}-listbox`}
+          role="listbox"
+          aria-label={label}
+          onKeyDown={onListKeyDown}
+          className="flex flex-col"
+        >
           {options.map((o) => {
             const selected = o.label === value;
             return (
@@ -93,7 +107,10 @@ export function ToolbarDropdown({ id, label, value, options, onChange }: Toolbar
                   onChange(o.value);
                   setOpen(false);
                 }}
-                className={cn("rounded px-2 py-1 text-left text-sm hover:bg-accent focus-visible:bg-accent focus-visible:outline-none", selected && "text-primary")}
+                className={cn(
+                  "rounded px-2 py-1 text-left text-sm hover:bg-accent focus-visible:bg-accent focus-visible:outline-none",
+                  selected && "text-primary",
+                )}
               >
                 {o.label}
               </button>

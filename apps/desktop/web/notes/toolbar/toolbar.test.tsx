@@ -28,9 +28,18 @@ beforeEach(() => {
 });
 
 function bar(editor: Editor, props: Partial<Parameters<typeof EditorToolbar>[0]> = {}) {
-  return render(<EditorToolbar editor={editor} zoom={100} onZoomChange={() => undefined} onInsertMath={() => undefined} {...props} />);
+  return render(
+    <EditorToolbar
+      editor={editor}
+      zoom={100}
+      onZoomChange={() => undefined}
+      onInsertMath={() => undefined}
+      {...props}
+    />,
+  );
 }
-const select = (editor: Editor, from: number, to = from) => act(() => void editor.commands.setTextSelection({ from, to }));
+const select = (editor: Editor, from: number, to = from) =>
+  act(() => void editor.commands.setTextSelection({ from, to }));
 const advanced = async () => userEvent.click(screen.getByRole("button", { name: "Advanced toolbar, off" }));
 
 describe("shown values", () => {
@@ -56,9 +65,19 @@ describe("shown values", () => {
     const editor = makeEditor("<p>a</p>");
     const { rerender } = bar(editor, { collabStatus: "disconnected" });
     expect(screen.getByTestId("collab-status")).toHaveTextContent("Offline");
-    rerender(<EditorToolbar editor={editor} zoom={100} onZoomChange={() => undefined} onInsertMath={() => undefined} collabStatus="connecting" />);
+    rerender(
+      <EditorToolbar
+        editor={editor}
+        zoom={100}
+        onZoomChange={() => undefined}
+        onInsertMath={() => undefined}
+        collabStatus="connecting"
+      />,
+    );
     expect(screen.getByTestId("collab-status")).toHaveTextContent("Connecting...");
-    rerender(<EditorToolbar editor={editor} zoom={100} onZoomChange={() => undefined} onInsertMath={() => undefined} />);
+    rerender(
+      <EditorToolbar editor={editor} zoom={100} onZoomChange={() => undefined} onInsertMath={() => undefined} />,
+    );
     expect(screen.queryByTestId("collab-status")).toBeNull();
   });
 });
@@ -135,7 +154,10 @@ describe("links", () => {
   it.each([
     ["", "<p>word</p>"],
     ["file:///etc/passwd", "<p>word</p>"],
-    ["example.com", '<p><a target="_blank" rel="noopener noreferrer nofollow" class="text-primary underline cursor-pointer" href="example.com">word</a></p>'],
+    [
+      "example.com",
+      '<p><a target="_blank" rel="noopener noreferrer nofollow" class="text-primary underline cursor-pointer" href="example.com">word</a></p>',
+    ],
   ])("submitting %j gives %s", async (typed, out) => {
     const editor = makeEditor("<p>word</p>");
     bar(editor);
@@ -171,7 +193,12 @@ describe("pictures", () => {
     expect(convert).toHaveBeenCalledWith(expect.objectContaining({ type: "image/jpeg", quality: 0.92 }));
     expect(loading).toHaveBeenCalledWith("toast.convertingPhoto");
     expect(dismiss).toHaveBeenCalledWith(7);
-    expect(editor.getJSON().content).toContainEqual(expect.objectContaining({ type: "image", attrs: expect.objectContaining({ alt: "", src: expect.stringMatching(/^data:image\/jpeg;base64,/) }) }));
+    expect(editor.getJSON().content).toContainEqual(
+      expect.objectContaining({
+        type: "image",
+        attrs: expect.objectContaining({ alt: "", src: expect.stringMatching(/^data:image\/jpeg;base64,/) }),
+      }),
+    );
   });
 
   it("a failed conversion shows the toast and inserts nothing; a PNG goes in unconverted", async () => {
@@ -186,7 +213,9 @@ describe("pictures", () => {
     expect(error).toHaveBeenCalledWith("toast.heicConversionFailed");
     expect(editor.getHTML()).toBe("<p>a</p>");
     load.mockClear();
-    expect(await insertPictureFile(editor, new File([new Uint8Array([137, 80])], "a.png", { type: "image/png" }), (k) => k)).toBe(true);
+    expect(
+      await insertPictureFile(editor, new File([new Uint8Array([137, 80])], "a.png", { type: "image/png" }), (k) => k),
+    ).toBe(true);
     expect(load).not.toHaveBeenCalled();
     expect(editor.getHTML()).toContain('src="data:image/png;base64,');
   });

@@ -27,7 +27,15 @@ export function getBackgroundRecording(): BackgroundRecording {
 
 export function resetBackgroundRecording(): void {
   if (holder.elapsedTicker !== null) clearInterval(holder.elapsedTicker);
-  Object.assign(holder, { mediaRecorder: null, stream: null, audioContext: null, analyser: null, chunks: [], mimeType: "audio/webm", elapsedTicker: null });
+  Object.assign(holder, {
+    mediaRecorder: null,
+    stream: null,
+    audioContext: null,
+    analyser: null,
+    chunks: [],
+    mimeType: "audio/webm",
+    elapsedTicker: null,
+  });
 }
 
 /** A background recording runs while the activity store says so and a recorder is held. */

@@ -20,7 +20,10 @@ describe("microphone rules", () => {
 
   it("real ids, the pick order and the label of an unnamed microphone", () => {
     expect(["", "default", "communications", "x"].map(isRealInputDeviceId)).toEqual([false, false, false, true]);
-    const list = [{ deviceId: "a", label: "A" }, { deviceId: "b", label: "" }];
+    const list = [
+      { deviceId: "a", label: "A" },
+      { deviceId: "b", label: "" },
+    ];
     expect(pickInputDevice(list, "b", "a")).toBe("b");
     expect(pickInputDevice(list, "gone", "a")).toBe("a");
     expect(pickInputDevice(list, null, "gone")).toBe("a");
@@ -33,7 +36,13 @@ describe("microphone rules", () => {
 describe("useAudioInputDevices", () => {
   it("asks once, drops pseudo-devices, prefers the stored choice and keeps a listed choice after a change", async () => {
     localStorage.setItem("cv-preferred-input-device-id", "mic-b");
-    const media = installMics({ devices: [{ deviceId: "mic-a", label: "A" }, { deviceId: "mic-b", label: "B" }], reportedDefault: "mic-a" });
+    const media = installMics({
+      devices: [
+        { deviceId: "mic-a", label: "A" },
+        { deviceId: "mic-b", label: "B" },
+      ],
+      reportedDefault: "mic-a",
+    });
     const { result } = renderHook(() => useAudioInputDevices());
     await act(async () => undefined);
     expect(result.current.status).toBe("ready");

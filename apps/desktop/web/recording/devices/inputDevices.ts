@@ -18,7 +18,11 @@ export function isRealInputDeviceId(id: string | null | undefined): id is string
 }
 
 /** The preferred id when listed, else the fallback when listed, else the first device, else "". */
-export function pickInputDevice(devices: readonly AudioInputDevice[], preferredId: string | null, fallbackId: string | null): string {
+export function pickInputDevice(
+  devices: readonly AudioInputDevice[],
+  preferredId: string | null,
+  fallbackId: string | null,
+): string {
   if (preferredId && devices.some((d) => d.deviceId === preferredId)) return preferredId;
   if (fallbackId && devices.some((d) => d.deviceId === fallbackId)) return fallbackId;
   return devices[0]?.deviceId ?? "";

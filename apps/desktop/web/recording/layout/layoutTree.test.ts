@@ -33,11 +33,21 @@ describe("removePane", () => {
     ["the only pane", "a", "a", null],
     ["a pane that is not there", "a", "b", "a"],
     ["one of three shared children", multi(["a", "b", "c"], [60, 30, 10]), "c", multi(["a", "b"], [50, 50])],
-    ["nothing, from a split with shares", multi(["a", "b", "c"], [60, 30, 10]), "z", multi(["a", "b", "c"], [100 / 3, 100 / 3, 100 / 3])],
+    [
+      "nothing, from a split with shares",
+      multi(["a", "b", "c"], [60, 30, 10]),
+      "z",
+      multi(["a", "b", "c"], [100 / 3, 100 / 3, 100 / 3]),
+    ],
     ["a child of a split without shares", multi(["a", "b", "c"]), "a", multi(["b", "c"])],
     ["a child whose share is missing", multi(["a", "b", "c"], [60, 40]), "a", multi(["b", "c"])],
     ["all but one child", multi(["a", "b"], [50, 50]), "b", "a"],
-    ["the active last tab", frozen({ type: "tabs", tabs: ["a", "b", "c"], activeTabIndex: 2 }), "c", { type: "tabs", tabs: ["a", "b"], activeTabIndex: 1 }],
+    [
+      "the active last tab",
+      frozen({ type: "tabs", tabs: ["a", "b", "c"], activeTabIndex: 2 }),
+      "c",
+      { type: "tabs", tabs: ["a", "b"], activeTabIndex: 1 },
+    ],
     ["b of two tabs", frozen({ type: "tabs", tabs: ["a", "b"], activeTabIndex: 0 }), "b", "a"],
     ["the last tab", frozen({ type: "tabs", tabs: ["a"], activeTabIndex: 0 }), "a", null],
     ["tabs without an index", frozen({ tabs: ["a", "b", "c"] }), "a", { tabs: ["b", "c"], activeTabIndex: 0 }],
@@ -122,7 +132,12 @@ describe("measuring and guarding resizes", () => {
     ["stays on the right without a measured width", 0, 0, "row"],
   ])("insertPane %s", (_name, width, height, direction) => {
     const tree = frozen("a");
-    expect(insertPane(tree, "b", width, height, 258, 258)).toEqual({ direction, first: "a", second: "b", splitPercentage: 70 });
+    expect(insertPane(tree, "b", width, height, 258, 258)).toEqual({
+      direction,
+      first: "a",
+      second: "b",
+      splitPercentage: 70,
+    });
   });
 });
 
@@ -144,7 +159,11 @@ describe("shapes and pane lists", () => {
   it("lists every pane once across all four kinds", () => {
     const tree = frozen({
       direction: "row",
-      first: { type: "split", direction: "column", children: ["a", { type: "tabs", tabs: ["b", "c"], activeTabIndex: 0 }] },
+      first: {
+        type: "split",
+        direction: "column",
+        children: ["a", { type: "tabs", tabs: ["b", "c"], activeTabIndex: 0 }],
+      },
       second: { direction: "row", first: "d", second: "a" },
     });
     expect([...layoutPaneIds(tree)]).toEqual(["a", "b", "c", "d"]);
@@ -170,7 +189,11 @@ describe("shapes and pane lists", () => {
 
 describe("the tree handed to the tiling component", () => {
   it.each([
-    ["a two-way split with a share", two("a", "b", 70), { type: "split", direction: "row", children: ["a", "b"], splitPercentages: [70, 30] }],
+    [
+      "a two-way split with a share",
+      two("a", "b", 70),
+      { type: "split", direction: "row", children: ["a", "b"], splitPercentages: [70, 30] },
+    ],
     ["a two-way split without a share", two("a", "b"), { type: "split", direction: "row", children: ["a", "b"] }],
     [
       "nested kinds",
@@ -178,7 +201,15 @@ describe("the tree handed to the tiling component", () => {
       {
         type: "split",
         direction: "column",
-        children: [{ type: "split", direction: "row", children: ["a", { type: "tabs", tabs: ["b", "c"], activeTabIndex: 1 }], splitPercentages: [40, 60] }, "d"],
+        children: [
+          {
+            type: "split",
+            direction: "row",
+            children: ["a", { type: "tabs", tabs: ["b", "c"], activeTabIndex: 1 }],
+            splitPercentages: [40, 60],
+          },
+          "d",
+        ],
         splitPercentages: [50, 50],
       },
     ],

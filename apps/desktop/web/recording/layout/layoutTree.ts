@@ -83,7 +83,8 @@ export function removePane(tree: unknown, paneId: string): LayoutTree {
     if (kept.length === 0) return null;
     if (kept.length === 1) return kept[0] as LayoutNode;
     const base = withoutKey(tree as unknown as Obj, "splitPercentages") as unknown as LayoutMultiSplit;
-    if (shares && everyShareFound) return { ...base, children: kept, splitPercentages: kept.map(() => 100 / kept.length) };
+    if (shares && everyShareFound)
+      return { ...base, children: kept, splitPercentages: kept.map(() => 100 / kept.length) };
     return { ...base, children: kept };
   }
   if (isTwoWaySplitNode(tree)) {
@@ -122,7 +123,8 @@ export function normaliseLayout(tree: unknown): LayoutTree {
     if (first === null) return second;
     if (second === null) return first;
     const p = tree.splitPercentage;
-    if (finite(p) && (p < MIN_SPLIT_PERCENT || p > 100 - MIN_SPLIT_PERCENT)) return { ...tree, first, second, splitPercentage: 50 };
+    if (finite(p) && (p < MIN_SPLIT_PERCENT || p > 100 - MIN_SPLIT_PERCENT))
+      return { ...tree, first, second, splitPercentage: 50 };
     return { ...tree, first, second };
   }
   return tree as LayoutTree;
@@ -157,7 +159,8 @@ function smallestAlong(tree: unknown, size: number, along: LayoutDirection): num
   return size;
 }
 
-export const smallestPaneWidth = (tree: unknown, containerWidth: number): number => smallestAlong(tree, containerWidth, "row");
+export const smallestPaneWidth = (tree: unknown, containerWidth: number): number =>
+  smallestAlong(tree, containerWidth, "row");
 export const smallestPaneHeight = (tree: unknown, containerHeight: number): number =>
   smallestAlong(tree, containerHeight, "column");
 
@@ -216,7 +219,12 @@ export function insertPane(
   const first = (tree ?? null) as LayoutNode;
   const row: LayoutTwoWaySplit = { direction: "row", first, second: paneId, splitPercentage: NEW_PANE_SPLIT_PERCENT };
   if (width <= 0 || smallestPaneWidth(row, width) >= minWidth) return row;
-  const column: LayoutTwoWaySplit = { direction: "column", first, second: paneId, splitPercentage: NEW_PANE_SPLIT_PERCENT };
+  const column: LayoutTwoWaySplit = {
+    direction: "column",
+    first,
+    second: paneId,
+    splitPercentage: NEW_PANE_SPLIT_PERCENT,
+  };
   if (height > 0 && smallestPaneHeight(column, height) < minHeight) return row;
   return column;
 }

@@ -1,6 +1,13 @@
 // Conversion of a stored tree into the form the tiling component draws.
 import type { MosaicNode } from "react-mosaic-component";
-import { isMultiSplitNode, isPaneNode, isTabsNode, isTwoWaySplitNode, normaliseLayout, type LayoutTree } from "./layoutTree";
+import {
+  isMultiSplitNode,
+  isPaneNode,
+  isTabsNode,
+  isTwoWaySplitNode,
+  normaliseLayout,
+  type LayoutTree,
+} from "./layoutTree";
 
 /**
  * Every two-way split becomes a multi-way split with shares [p, 100 − p]
@@ -13,7 +20,8 @@ export function toTilingTree(tree: unknown): MosaicNode<string> | null {
     if (isTabsNode(node)) {
       const tabs = node.tabs.filter(isPaneNode);
       if (tabs.length === 0) return null;
-      const index = typeof node.activeTabIndex === "number" && Number.isInteger(node.activeTabIndex) ? node.activeTabIndex : 0;
+      const index =
+        typeof node.activeTabIndex === "number" && Number.isInteger(node.activeTabIndex) ? node.activeTabIndex : 0;
       return { type: "tabs", tabs, activeTabIndex: Math.min(Math.max(0, index), tabs.length - 1) };
     }
     if (isMultiSplitNode(node)) {

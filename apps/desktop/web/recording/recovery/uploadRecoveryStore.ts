@@ -38,9 +38,15 @@ function readStored(): Pick<UploadRecoveryState, "pendingSessions" | "strippedUp
     const parsed = JSON.parse(text) as { state?: { pendingSessions?: unknown; strippedUploadRecoveryIds?: unknown } };
     const entries = Array.isArray(parsed.state?.pendingSessions) ? parsed.state.pendingSessions : [];
     const valid = entries.filter(
-      (e): e is UploadRecoveryEntry => !!e && typeof e === "object" && typeof (e as UploadRecoveryEntry).recoveryId === "string" && typeof (e as UploadRecoveryEntry).createdAt === "number",
+      (e): e is UploadRecoveryEntry =>
+        !!e &&
+        typeof e === "object" &&
+        typeof (e as UploadRecoveryEntry).recoveryId === "string" &&
+        typeof (e as UploadRecoveryEntry).createdAt === "number",
     );
-    const stripped = Array.isArray(parsed.state?.strippedUploadRecoveryIds) ? parsed.state.strippedUploadRecoveryIds.filter((x): x is string => typeof x === "string") : [];
+    const stripped = Array.isArray(parsed.state?.strippedUploadRecoveryIds)
+      ? parsed.state.strippedUploadRecoveryIds.filter((x): x is string => typeof x === "string")
+      : [];
     return { pendingSessions: valid, strippedUploadRecoveryIds: new Set(stripped) };
   } catch (err) {
     log.warn("Failed to read upload recovery state", err);
@@ -54,7 +60,9 @@ export const useUploadRecoveryStore = create<UploadRecoveryState>()((set, get) =
   pruneStaleEntries(now = Date.now()) {
     const { pendingSessions, strippedUploadRecoveryIds } = get();
     set({
-      pendingSessions: pendingSessions.filter((e) => e.upload || strippedUploadRecoveryIds.has(e.recoveryId) || now - e.createdAt < STALE_ENTRY_AGE_MS),
+      pendingSessions: pendingSessions.filter(
+        (e) => e.upload || strippedUploadRecoveryIds.has(e.recoveryId) || now - e.createdAt < STALE_ENTRY_AGE_MS,
+      ),
     });
     flushUploadRecoveryWrites();
   },
@@ -67,7 +75,10 @@ function write(): void {
   try {
     globalThis.localStorage?.setItem(
       UPLOAD_RECOVERY_KEY,
-      JSON.stringify({ state: { pendingSessions, strippedUploadRecoveryIds: [...strippedUploadRecoveryIds] }, version: VERSION }),
+      JSON.stringify({
+        state: { pendingSessions, strippedUploadRecoveryIds: [...strippedUploadRecoveryIds] },
+        version: VERSION,
+      }),
     );
   } catch (err) {
     log.error("Failed to persist upload recovery state", err);
@@ -92,7 +103,10 @@ export function flushUploadRecoveryWrites(): void {
 
 if (typeof window !== "undefined") window.addEventListener("pagehide", flushUploadRecoveryWrites);
 
-export function uploadsOwnedBy(entries: UploadRecoveryEntry[], userId: string | null | undefined): UploadRecoveryEntry[] {
+export function uploadsOwnedBy(
+  entries: UploadRecoveryEntry[],
+  userId: string | null | undefined,
+): UploadRecoveryEntry[] {
   if (!userId) return [];
   return entries.filter((e) => e.upload?.ownerUserId === userId);
 }

@@ -48,7 +48,9 @@ export function writeWipeMarker(partial: Partial<RecordingWipeMarker>): Recordin
       stored = tryWrite(replacement) ? replacement : { ...replacement, attempts: GIVE_UP_ATTEMPTS };
     }
   }
-  const requestedAt = stored ? Math.min(stored.requestedAt, partial.requestedAt ?? stored.requestedAt) : (partial.requestedAt ?? Date.now());
+  const requestedAt = stored
+    ? Math.min(stored.requestedAt, partial.requestedAt ?? stored.requestedAt)
+    : (partial.requestedAt ?? Date.now());
   const ids = [...(stored?.recordingIds ?? []), ...(partial.recordingIds ?? [])];
   const marker: RecordingWipeMarker = {
     requestedAt,

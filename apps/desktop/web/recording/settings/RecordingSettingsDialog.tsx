@@ -69,7 +69,11 @@ export function RecordingSettingsDialog({
           </DialogHeader>
           <div className="flex flex-col gap-2">
             <Label htmlFor={selectId}>{t("recording.inputDevice")}</Label>
-            <Select value={pending || undefined} onValueChange={setPending} disabled={deviceChangeDisabled || devices.length === 0}>
+            <Select
+              value={pending || undefined}
+              onValueChange={setPending}
+              disabled={deviceChangeDisabled || devices.length === 0}
+            >
               <SelectTrigger id={selectId} aria-label={t("recording.inputDevice")}>
                 <SelectValue placeholder={t("recording.noMicrophoneFound")} />
               </SelectTrigger>
@@ -82,7 +86,12 @@ export function RecordingSettingsDialog({
               <p className="text-xs text-muted-foreground">{t("recording.controlBarDescription")}</p>
               {[false, true].map((docked) => (
                 <label key={String(docked)} className="flex items-center gap-2 text-sm">
-                  <input type="radio" name="control-bar" checked={toolbarDocked === docked} onChange={() => onToolbarDockedChange(docked)} />
+                  <input
+                    type="radio"
+                    name="control-bar"
+                    checked={toolbarDocked === docked}
+                    onChange={() => onToolbarDockedChange(docked)}
+                  />
                   {t(docked ? "recording.controlBarDocked" : "recording.controlBarFloating")}
                 </label>
               ))}

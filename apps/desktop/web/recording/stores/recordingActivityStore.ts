@@ -9,18 +9,30 @@ export interface RecordingActivity {
   elapsedSeconds: number;
   title: string;
   localSessionId: string;
-  activate(localSessionId: string, title: string, state: Exclude<RecordingActivityState, "idle">, elapsedSeconds: number): void;
+  activate(
+    localSessionId: string,
+    title: string,
+    state: Exclude<RecordingActivityState, "idle">,
+    elapsedSeconds: number,
+  ): void;
   updateState(state: RecordingActivityState): void;
   updateTitle(title: string): void;
   setElapsedSeconds(seconds: number): void;
   deactivate(): void;
 }
 
-const initial = { isActive: false, state: "idle" as RecordingActivityState, elapsedSeconds: 0, title: "", localSessionId: "" };
+const initial = {
+  isActive: false,
+  state: "idle" as RecordingActivityState,
+  elapsedSeconds: 0,
+  title: "",
+  localSessionId: "",
+};
 
 export const useRecordingActivityStore = create<RecordingActivity>()((set) => ({
   ...initial,
-  activate: (localSessionId, title, state, elapsedSeconds) => set({ isActive: true, localSessionId, title, state, elapsedSeconds }),
+  activate: (localSessionId, title, state, elapsedSeconds) =>
+    set({ isActive: true, localSessionId, title, state, elapsedSeconds }),
   updateState: (state) => set({ state }),
   updateTitle: (title) => set({ title }),
   setElapsedSeconds: (elapsedSeconds) => set({ elapsedSeconds }),

@@ -3,13 +3,15 @@ import { z } from "zod";
 import { apiRequest, envelopeOf } from "@shell/api/client";
 import { looseBoolean, optionalText as optText, seg } from "@shell/api/wire";
 
-
 const uploadSchema = z.object({
   id: z.string(),
   type: z.string(),
   mimeType: z.string(),
   status: z.string(),
-  duration: z.number().nullish().transform((v) => v ?? null),
+  duration: z
+    .number()
+    .nullish()
+    .transform((v) => v ?? null),
   createdAt: z.string(),
   deletedAt: z.string().nullish(),
   title: optText,
@@ -39,7 +41,9 @@ const sessionDetailWire = z.object({
   kestrumHardwareId: optText,
 });
 
-export type SessionDetailUpload = Omit<z.infer<typeof uploadSchema>, "deletedAt" | "fileSize"> & { fileSize: number | null };
+export type SessionDetailUpload = Omit<z.infer<typeof uploadSchema>, "deletedAt" | "fileSize"> & {
+  fileSize: number | null;
+};
 export type SessionDetail = Omit<z.infer<typeof sessionDetailWire>, "uploads"> & { uploads: SessionDetailUpload[] };
 
 export class SessionNotFoundError extends Error {
@@ -115,12 +119,16 @@ const voiceTrackSchema = z.object({ id: z.string(), alignmentJson: z.array(trans
 export type VoiceTrack = z.infer<typeof voiceTrackSchema>;
 
 export async function listUploadVoices(uploadId: string): Promise<ReadingVoice[]> {
-  const answer = envelopeOf(z.object({ voices: z.array(readingVoiceSchema) })).parse(await apiRequest(`/self/uploads/${seg(uploadId)}/voices/list`));
+  const answer = envelopeOf(z.object({ voices: z.array(readingVoiceSchema) })).parse(
+    await apiRequest(`/self/uploads/${seg(uploadId)}/voices/list`),
+  );
   return answer.data.voices;
 }
 
 /** The voice track, or null while the dub is not ready. */
 export async function getUploadVoice(uploadId: string, voiceId: string): Promise<VoiceTrack | null> {
-  const answer = envelopeOf(voiceTrackSchema.nullable()).parse(await apiRequest(`/self/uploads/${seg(uploadId)}/voices/${seg(voiceId)}`));
+  const answer = envelopeOf(voiceTrackSchema.nullable()).parse(
+    await apiRequest(`/self/uploads/${seg(uploadId)}/voices/${seg(voiceId)}`),
+  );
   return answer.data;
 }

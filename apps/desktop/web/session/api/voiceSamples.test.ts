@@ -11,7 +11,11 @@ beforeEach(() => apiRequest.mockReset());
 
 describe("voice samples", () => {
   it("previews a voice with a sample drawn from 0 to 17", async () => {
-    for (const [random, n] of [[0, 0], [0.5, 9], [0.9999, 17]] as const) {
+    for (const [random, n] of [
+      [0, 0],
+      [0.5, 9],
+      [0.9999, 17],
+    ] as const) {
       answer("http://127.0.0.1/sample.wav");
       await expect(previewVoiceSample("v 1", () => random)).resolves.toBe("http://127.0.0.1/sample.wav");
       expect(apiRequest).toHaveBeenLastCalledWith(`/self/voices/v%201/sample/${n}`);

@@ -10,7 +10,8 @@ export class VoiceSampleError extends Error {
 /** A playable address of sample n of a voice. */
 export async function getVoiceSample(voiceId: string, n: number): Promise<string> {
   const answer = await apiRequest<ApiEnvelope<unknown>>(`/self/voices/${seg(voiceId)}/sample/${seg(String(n))}`);
-  if (typeof answer?.data !== "string" || answer.data === "") throw new VoiceSampleError("The voice sample answer has no address");
+  if (typeof answer?.data !== "string" || answer.data === "")
+    throw new VoiceSampleError("The voice sample answer has no address");
   return answer.data;
 }
 

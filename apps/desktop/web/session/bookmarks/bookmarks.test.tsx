@@ -49,7 +49,11 @@ const stamps = (items: Bookmark[]) => items.map((b) => b.timestamp);
 
 async function openList() {
   const hook = renderHook(() => useBookmarkActions({ uploadId }));
-  await waitFor(() => standin.control.requests({ method: "GET", path: `/self/uploads/${uploadId}/bookmarks` }).some((r) => r.status === 200));
+  await waitFor(() =>
+    standin.control
+      .requests({ method: "GET", path: `/self/uploads/${uploadId}/bookmarks` })
+      .some((r) => r.status === 200),
+  );
   await act(() => new Promise((r) => setTimeout(r, 10)));
   return hook;
 }
@@ -83,7 +87,12 @@ describe("the bookmark list of an open session", () => {
 
   it.each([
     ["delete", (a: ReturnType<typeof useBookmarkActions>) => a.onDelete("b"), "DELETE", "Failed to delete bookmark"],
-    ["colour change", (a: ReturnType<typeof useBookmarkActions>) => a.onUpdateColour("b", "red"), "PUT", "Failed to update bookmark colour"],
+    [
+      "colour change",
+      (a: ReturnType<typeof useBookmarkActions>) => a.onUpdateColour("b", "red"),
+      "PUT",
+      "Failed to update bookmark colour",
+    ],
   ] as const)("a failed %s restores the list as it stood when it began", async (_name, run, method, message) => {
     seed(wire("a", 1000), wire("b", 2000));
     const { result } = await openList();
@@ -126,7 +135,11 @@ describe("bookmark calls", () => {
     seed(wire("a", 1, "pink"), wire("b", 2, "pink"), wire("c", 3, "pink"), wire("d", 4, "red"));
     const list = await listBookmarks(uploadId);
     expect(list.map((b) => b.colour)).toEqual(["blue", "blue", "blue", "red"]);
-    expect(logged.filter((l) => l === 'warn [Bookmarks] Unexpected bookmark colour "pink" from server — falling back to blue')).toHaveLength(3);
+    expect(
+      logged.filter(
+        (l) => l === 'warn [Bookmarks] Unexpected bookmark colour "pink" from server — falling back to blue',
+      ),
+    ).toHaveLength(3);
   });
 
   it("drops a list element that fails its schema, with one log line, and keeps the rest", async () => {
@@ -167,7 +180,11 @@ describe("bookmark calls", () => {
 
   it("offers the six colours in palette order with plain English labels", () => {
     expect(bookmarkColourOptions.map((o) => [o.value, o.label, o.token])).toEqual(
-      ["red", "orange", "yellow", "green", "blue", "purple"].map((v) => [v, v[0]!.toUpperCase() + v.slice(1), `var(--color-bookmark-${v})`]),
+      ["red", "orange", "yellow", "green", "blue", "purple"].map((v) => [
+        v,
+        v[0]!.toUpperCase() + v.slice(1),
+        `var(--color-bookmark-${v})`,
+      ]),
     );
   });
 });

@@ -44,7 +44,8 @@ export const wireBookmarkSchema = z.object({
 export type WireBookmark = z.infer<typeof wireBookmarkSchema>;
 
 export function parseBookmarkColour(received: unknown): BookmarkColour {
-  if (typeof received === "string" && (BOOKMARK_COLOURS as readonly string[]).includes(received)) return received as BookmarkColour;
+  if (typeof received === "string" && (BOOKMARK_COLOURS as readonly string[]).includes(received))
+    return received as BookmarkColour;
   log.warn(`Unexpected bookmark colour "${String(received)}" from server — falling back to blue`);
   return DEFAULT_BOOKMARK_COLOUR;
 }
@@ -66,7 +67,9 @@ export function readWireBookmarkList(items: readonly unknown[]): Bookmark[] {
     const r = wireBookmarkSchema.safeParse(item);
     if (r.success) out.push(toBookmark(r.data));
     else {
-      const issues = r.error.issues.map((i) => `${i.path.length ? i.path.join(".") : "(root)"}: ${i.message}`).join("; ");
+      const issues = r.error.issues
+        .map((i) => `${i.path.length ? i.path.join(".") : "(root)"}: ${i.message}`)
+        .join("; ");
       log.warn(`Dropped malformed bookmark at index ${index}: ${issues}`);
     }
   });

@@ -24,7 +24,11 @@ export async function createBookmarksBatch(uploadId: string, timestamps: readonl
   return readWireBookmarkList(listEnvelope.parse(answer).data);
 }
 
-export async function updateBookmarkColour(uploadId: string, bookmarkId: string, colour: BookmarkColour): Promise<Bookmark> {
+export async function updateBookmarkColour(
+  uploadId: string,
+  bookmarkId: string,
+  colour: BookmarkColour,
+): Promise<Bookmark> {
   const answer = await apiRequest(`${base(uploadId)}/${seg(bookmarkId)}`, { method: "PUT", body: { color: colour } });
   return toBookmark(oneEnvelope.parse(answer).data);
 }
@@ -33,4 +37,10 @@ export async function deleteBookmark(uploadId: string, bookmarkId: string): Prom
   await apiRequest(`${base(uploadId)}/${seg(bookmarkId)}`, { method: "DELETE" });
 }
 
-export const BookmarksApi = { listBookmarks, createBookmark, createBookmarksBatch, updateBookmarkColour, deleteBookmark };
+export const BookmarksApi = {
+  listBookmarks,
+  createBookmark,
+  createBookmarksBatch,
+  updateBookmarkColour,
+  deleteBookmark,
+};

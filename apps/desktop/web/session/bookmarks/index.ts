@@ -13,5 +13,17 @@ export {
   type BookmarkColourOption,
   type WireBookmark,
 } from "./bookmarks";
-export { BookmarksApi, createBookmark, createBookmarksBatch, deleteBookmark, listBookmarks, updateBookmarkColour } from "./bookmarksApi";
-export { sortByTimestamp, useBookmarkActions, type BookmarkActions, type BookmarkActionsOptions } from "./useBookmarkActions";
+export {
+  BookmarksApi,
+  createBookmark,
+  createBookmarksBatch,
+  deleteBookmark,
+  listBookmarks,
+  updateBookmarkColour,
+} from "./bookmarksApi";
+export {
+  sortByTimestamp,
+  useBookmarkActions,
+  type BookmarkActions,
+  type BookmarkActionsOptions,
+} from "./useBookmarkActions";

@@ -30,7 +30,12 @@ export interface BookmarkActionsOptions {
   now?: () => number;
 }
 
-export function useBookmarkActions({ uploadId, initial = null, api = BookmarksApi, now = Date.now }: BookmarkActionsOptions): BookmarkActions {
+export function useBookmarkActions({
+  uploadId,
+  initial = null,
+  api = BookmarksApi,
+  now = Date.now,
+}: BookmarkActionsOptions): BookmarkActions {
   const [items, setItemsState] = useState<Bookmark[]>(() => initial ?? []);
   const current = useRef(items);
   const setItems = useCallback((next: Bookmark[] | ((old: Bookmark[]) => Bookmark[])) => {
@@ -58,7 +63,13 @@ export function useBookmarkActions({ uploadId, initial = null, api = BookmarksAp
     async (timestamp: number, wordIndex: number | null) => {
       if (!uploadId) return;
       const at = now();
-      const temp: Bookmark = { id: `temp-${at}`, timestamp, wordIndex, colour: DEFAULT_BOOKMARK_COLOUR, updatedAt: new Date(at).toISOString() };
+      const temp: Bookmark = {
+        id: `temp-${at}`,
+        timestamp,
+        wordIndex,
+        colour: DEFAULT_BOOKMARK_COLOUR,
+        updatedAt: new Date(at).toISOString(),
+      };
       setItems((list) => sortByTimestamp([...list, temp]));
       try {
         const saved = await api.createBookmark(uploadId, timestamp, wordIndex);

@@ -18,14 +18,25 @@ export interface SpeakerCustomisation {
 const storage = createJSONStorage(() => localStorage);
 
 export const useTranscriptCacheStore = create<{ cache: TranscriptCacheEntry[]; clear(): void }>()(
-  persist((set) => ({ cache: [], clear: () => set({ cache: [] }) }), { name: "cv-transcript-cache", storage, partialize: (s) => ({ cache: s.cache }) }),
+  persist((set) => ({ cache: [], clear: () => set({ cache: [] }) }), {
+    name: "cv-transcript-cache",
+    storage,
+    partialize: (s) => ({ cache: s.cache }),
+  }),
 );
 
 export const useWaveformCacheStore = create<{ cache: WaveformCacheEntry[]; clear(): void }>()(
-  persist((set) => ({ cache: [], clear: () => set({ cache: [] }) }), { name: "cv-waveform-cache", storage, partialize: (s) => ({ cache: s.cache }) }),
+  persist((set) => ({ cache: [], clear: () => set({ cache: [] }) }), {
+    name: "cv-waveform-cache",
+    storage,
+    partialize: (s) => ({ cache: s.cache }),
+  }),
 );
 
-export const useSpeakerCustomisationStore = create<{ customisations: Record<string, Record<string, SpeakerCustomisation>>; clear(): void }>()(
+export const useSpeakerCustomisationStore = create<{
+  customisations: Record<string, Record<string, SpeakerCustomisation>>;
+  clear(): void;
+}>()(
   persist((set) => ({ customisations: {}, clear: () => set({ customisations: {} }) }), {
     name: "cv-speakers",
     storage,

@@ -29,7 +29,14 @@ vi.mock("react-pdf", async () => {
     return <div data-testid="document">{loaded ? props.children : props.loading}</div>;
   }
   function Page(props: { pageNumber: number; width: number; renderTextLayer?: boolean; pdf?: unknown }) {
-    return <div data-testid={props.pdf ? "thumbnail-page" : "page"} data-page={props.pageNumber} data-width={props.width} data-text={String(props.renderTextLayer)} />;
+    return (
+      <div
+        data-testid={props.pdf ? "thumbnail-page" : "page"}
+        data-page={props.pageNumber}
+        data-width={props.width}
+        data-text={String(props.renderTextLayer)}
+      />
+    );
   }
   return { Document, Page, pdfjs: { GlobalWorkerOptions: {} } };
 });
@@ -49,7 +56,8 @@ class FakeResizeObserver {
   }
   static resize(width: number) {
     for (const o of FakeResizeObserver.all) {
-      if (o.target) o.cb([{ contentRect: { width, height: 500 } } as ResizeObserverEntry], o as unknown as ResizeObserver);
+      if (o.target)
+        o.cb([{ contentRect: { width, height: 500 } } as ResizeObserverEntry], o as unknown as ResizeObserver);
     }
   }
 }
@@ -178,7 +186,11 @@ describe("page overview", () => {
     const thumbs = within(overview).getAllByRole("button");
     expect(thumbs.map((b) => b.textContent)).toEqual(["1", "2", "3"]);
     expect(thumbs[0]).toHaveAttribute("aria-current", "page");
-    expect(within(overview).getAllByTestId("thumbnail-page").map((p) => [p.dataset.width, p.dataset.text])).toEqual([
+    expect(
+      within(overview)
+        .getAllByTestId("thumbnail-page")
+        .map((p) => [p.dataset.width, p.dataset.text]),
+    ).toEqual([
       ["80", "false"],
       ["80", "false"],
       ["80", "false"],

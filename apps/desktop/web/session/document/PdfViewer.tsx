@@ -5,7 +5,15 @@ import { Document, Page } from "react-pdf";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import "react-pdf/dist/Page/TextLayer.css";
 import "react-pdf/dist/Page/AnnotationLayer.css";
-import { ChevronFirstIcon, ChevronLastIcon, ChevronLeftIcon, ChevronRightIcon, LayoutGridIcon, ZoomInIcon, ZoomOutIcon } from "lucide-react";
+import {
+  ChevronFirstIcon,
+  ChevronLastIcon,
+  ChevronLeftIcon,
+  ChevronRightIcon,
+  LayoutGridIcon,
+  ZoomInIcon,
+  ZoomOutIcon,
+} from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { Button } from "@shell/ui/button";
@@ -32,7 +40,13 @@ export interface PdfViewerProps {
   pdfUrl: string;
 }
 
-function ToolButton({ label, onClick, disabled, children, className }: {
+function ToolButton({
+  label,
+  onClick,
+  disabled,
+  children,
+  className,
+}: {
   label: string;
   onClick: () => void;
   disabled?: boolean;
@@ -64,14 +78,23 @@ function ToolButton({ label, onClick, disabled, children, className }: {
 /** A page placeholder in the page's own width, letter-shaped, with a spinner. */
 function PagePlaceholder({ width }: { width: number }) {
   return (
-    <div className="flex items-center justify-center rounded-md bg-surface-white shadow-md" style={{ width, aspectRatio: "8.5 / 11" }}>
+    <div
+      className="flex items-center justify-center rounded-md bg-surface-white shadow-md"
+      style={{ width, aspectRatio: "8.5 / 11" }}
+    >
       <Spinner className="size-8" />
     </div>
   );
 }
 
 /** One overview thumbnail, drawn from the shared document only once it scrolls into view. */
-function Thumbnail({ pdf, pageNumber, current, root, onSelect }: {
+function Thumbnail({
+  pdf,
+  pageNumber,
+  current,
+  root,
+  onSelect,
+}: {
   pdf: PDFDocumentProxy;
   pageNumber: number;
   current: boolean;
@@ -105,10 +128,25 @@ function Thumbnail({ pdf, pageNumber, current, root, onSelect }: {
       )}
       data-thumbnail={pageNumber}
     >
-      <div ref={box} className="overflow-hidden rounded-sm bg-surface-white shadow" style={{ width: THUMBNAIL_WIDTH, minHeight: (THUMBNAIL_WIDTH * 11) / 8.5 }}>
-        {seen && <Page pdf={pdf} pageNumber={pageNumber} width={THUMBNAIL_WIDTH} renderTextLayer={false} renderAnnotationLayer={false} loading={null} />}
+      <div
+        ref={box}
+        className="overflow-hidden rounded-sm bg-surface-white shadow"
+        style={{ width: THUMBNAIL_WIDTH, minHeight: (THUMBNAIL_WIDTH * 11) / 8.5 }}
+      >
+        {seen && (
+          <Page
+            pdf={pdf}
+            pageNumber={pageNumber}
+            width={THUMBNAIL_WIDTH}
+            renderTextLayer={false}
+            renderAnnotationLayer={false}
+            loading={null}
+          />
+        )}
       </div>
-      <span className={cn("text-xs tabular-nums", current ? "font-bold text-primary" : "text-muted-foreground")}>{pageNumber}</span>
+      <span className={cn("text-xs tabular-nums", current ? "font-bold text-primary" : "text-muted-foreground")}>
+        {pageNumber}
+      </span>
     </button>
   );
 }
@@ -194,7 +232,9 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
     const x0 = e.clientX;
     const y0 = e.clientY;
     const onMove = (m: MouseEvent) =>
-      setOverview(overviewSize(start, m.clientX - x0, m.clientY - y0, { width: window.innerWidth, height: window.innerHeight }));
+      setOverview(
+        overviewSize(start, m.clientX - x0, m.clientY - y0, { width: window.innerWidth, height: window.innerHeight }),
+      );
     const stop = () => {
       document.removeEventListener("mousemove", onMove);
       document.removeEventListener("mouseup", stop);
@@ -209,7 +249,11 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
   const atEnd = page >= pageCount;
   const width = pageWidth(areaWidth, zoom);
   const loadingState = (
-    <div role="status" aria-live="polite" className="flex flex-col items-center gap-3 py-12 text-sm text-muted-foreground">
+    <div
+      role="status"
+      aria-live="polite"
+      className="flex flex-col items-center gap-3 py-12 text-sm text-muted-foreground"
+    >
       <Spinner className="size-8" />
       {t("session.loadingDocument")}
     </div>
@@ -223,7 +267,10 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
   return (
     <TooltipProvider delayDuration={300}>
       <div className="flex h-full min-h-0 flex-col" data-pdf-viewer="">
-        <div className="flex flex-none items-center justify-center gap-1 border-b border-border px-2 py-1" role="toolbar">
+        <div
+          className="flex flex-none items-center justify-center gap-1 border-b border-border px-2 py-1"
+          role="toolbar"
+        >
           <ToolButton label={t("session.firstPage")} onClick={() => goTo(1)} disabled={atStart}>
             <ChevronFirstIcon className="size-4" />
           </ToolButton>
@@ -243,7 +290,13 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
             <Tooltip>
               <TooltipTrigger asChild>
                 <PopoverTrigger>
-                  <Button type="button" variant="ghost" size="icon-sm" aria-label={t("session.pageOverview")} className="size-8 min-h-0 min-w-0">
+                  <Button
+                    type="button"
+                    variant="ghost"
+                    size="icon-sm"
+                    aria-label={t("session.pageOverview")}
+                    className="size-8 min-h-0 min-w-0"
+                  >
                     <LayoutGridIcon className="size-4" />
                   </Button>
                 </PopoverTrigger>
@@ -265,7 +318,14 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
                 <div className="grid gap-3" style={{ gridTemplateColumns: "repeat(auto-fill, minmax(88px, 88px))" }}>
                   {pdf &&
                     Array.from({ length: pageCount }, (_, i) => (
-                      <Thumbnail key={i + 1} pdf={pdf} pageNumber={i + 1} current={page === i + 1} root={overviewRoot} onSelect={goTo} />
+                      <Thumbnail
+                        key={i + 1}
+                        pdf={pdf}
+                        pageNumber={i + 1}
+                        current={page === i + 1}
+                        root={overviewRoot}
+                        onSelect={goTo}
+                      />
                     ))}
                 </div>
               </div>
@@ -288,7 +348,14 @@ function PdfViewerImpl({ pdfUrl }: PdfViewerProps) {
           </ToolButton>
           <Tooltip>
             <TooltipTrigger asChild>
-              <Button type="button" variant="ghost" size="sm" aria-label={t("session.resetZoom")} onClick={() => setZoom(DEFAULT_ZOOM)} className="min-w-14 font-mono tabular-nums">
+              <Button
+                type="button"
+                variant="ghost"
+                size="sm"
+                aria-label={t("session.resetZoom")}
+                onClick={() => setZoom(DEFAULT_ZOOM)}
+                className="min-w-14 font-mono tabular-nums"
+              >
                 {`${zoom}%`}
               </Button>
             </TooltipTrigger>

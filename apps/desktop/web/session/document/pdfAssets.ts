@@ -6,7 +6,6 @@ import { dirname, join, normalize, sep } from "node:path";
 import type { Plugin } from "vite";
 import { PDF_ASSET_DIRS } from "./pdfAssetDirs.ts";
 
-
 const SOURCES: [string, string][] = [
   ["cmaps", PDF_ASSET_DIRS.cmaps],
   ["standard_fonts", PDF_ASSET_DIRS.standardFonts],
@@ -44,7 +43,11 @@ export function pdfAssets(): Plugin {
       for (const [folder, prefix] of SOURCES) {
         for (const name of readdirSync(join(root, folder))) {
           if (name === "LICENSE") continue;
-          this.emitFile({ type: "asset", fileName: `${prefix}${name}`, source: readFileSync(join(root, folder, name)) });
+          this.emitFile({
+            type: "asset",
+            fileName: `${prefix}${name}`,
+            source: readFileSync(join(root, folder, name)),
+          });
         }
       }
     },

@@ -16,6 +16,8 @@ export async function closeAllPopoutWindows(): Promise<void> {
     return;
   }
   await Promise.all(
-    labels.filter((l) => l.startsWith("panel-")).map((label) => invoke("plugin:window|close", { label }).catch(() => undefined)),
+    labels
+      .filter((l) => l.startsWith("panel-"))
+      .map((label) => invoke("plugin:window|close", { label }).catch(() => undefined)),
   );
 }

@@ -36,7 +36,10 @@ export async function convertHeicIfNeeded(file: File): Promise<File> {
     }
     const convert = await loaded;
     const jpeg = await convert({ blob: file, type: "image/jpeg", quality: HEIC_JPEG_QUALITY });
-    return new File([jpeg], file.name.replace(HEIC_NAME, ".jpg"), { type: "image/jpeg", lastModified: file.lastModified });
+    return new File([jpeg], file.name.replace(HEIC_NAME, ".jpg"), {
+      type: "image/jpeg",
+      lastModified: file.lastModified,
+    });
   } catch (err) {
     log.warn("HEIC conversion failed", err);
     throw err;

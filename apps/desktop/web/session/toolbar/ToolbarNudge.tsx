@@ -41,7 +41,10 @@ export interface ToolbarNudge {
 }
 
 /** Nudge mode and its keys for one view's bar. */
-export function useToolbarNudge(toolbar: DraggableToolbar, { floating, enabled = true }: ToolbarNudgeOptions): ToolbarNudge {
+export function useToolbarNudge(
+  toolbar: DraggableToolbar,
+  { floating, enabled = true }: ToolbarNudgeOptions,
+): ToolbarNudge {
   const [nudgeMode, setNudgeMode] = useState(false);
   const { toolbarRef, containerRef, setToolbarPos } = toolbar;
   const pos = useRef(toolbar.toolbarPos);
@@ -103,7 +106,13 @@ export function useToolbarNudge(toolbar: DraggableToolbar, { floating, enabled =
   return { nudgeMode, setNudgeMode, toggleNudgeMode, nudgeToolbar };
 }
 
-function TipButton({ label, onClick, className, children, ...rest }: {
+function TipButton({
+  label,
+  onClick,
+  className,
+  children,
+  ...rest
+}: {
   label: string;
   onClick: () => void;
   className?: string;
@@ -125,10 +134,30 @@ function TipButton({ label, onClick, className, children, ...rest }: {
 
 // Above, below, left and right of the grip.
 const NUDGE_BUTTONS = [
-  { direction: "up", key: "session.moveToolbarUp", Icon: ArrowUpIcon, place: "bottom-full left-1/2 mb-1 -translate-x-1/2" },
-  { direction: "down", key: "session.moveToolbarDown", Icon: ArrowDownIcon, place: "top-full left-1/2 mt-1 -translate-x-1/2" },
-  { direction: "left", key: "session.moveToolbarLeft", Icon: ArrowLeftIcon, place: "right-full top-1/2 mr-1 -translate-y-1/2" },
-  { direction: "right", key: "session.moveToolbarRight", Icon: ArrowRightIcon, place: "left-full top-1/2 ml-1 -translate-y-1/2" },
+  {
+    direction: "up",
+    key: "session.moveToolbarUp",
+    Icon: ArrowUpIcon,
+    place: "bottom-full left-1/2 mb-1 -translate-x-1/2",
+  },
+  {
+    direction: "down",
+    key: "session.moveToolbarDown",
+    Icon: ArrowDownIcon,
+    place: "top-full left-1/2 mt-1 -translate-x-1/2",
+  },
+  {
+    direction: "left",
+    key: "session.moveToolbarLeft",
+    Icon: ArrowLeftIcon,
+    place: "right-full top-1/2 mr-1 -translate-y-1/2",
+  },
+  {
+    direction: "right",
+    key: "session.moveToolbarRight",
+    Icon: ArrowRightIcon,
+    place: "left-full top-1/2 ml-1 -translate-y-1/2",
+  },
 ] as const;
 
 const ARROW_CLASS = "absolute size-6 min-h-0 min-w-0 rounded-full bg-card p-0 shadow-sm border border-border";
@@ -145,13 +174,21 @@ export function ToolbarNudgeControl({ nudge }: { nudge: ToolbarNudge }) {
         onClick={toggleNudgeMode}
         data-drag-handle=""
         aria-pressed={nudgeMode}
-        className={cn("size-9 min-h-0 min-w-0 cursor-grab p-0 active:cursor-grabbing", nudgeMode ? "bg-muted text-foreground" : "text-muted-foreground")}
+        className={cn(
+          "size-9 min-h-0 min-w-0 cursor-grab p-0 active:cursor-grabbing",
+          nudgeMode ? "bg-muted text-foreground" : "text-muted-foreground",
+        )}
       >
         <GripVerticalIcon className="size-4" aria-hidden="true" />
       </TipButton>
       {nudgeMode &&
         NUDGE_BUTTONS.map(({ direction, key, Icon, place }) => (
-          <TipButton key={direction} label={t(key)} onClick={() => nudgeToolbar(direction)} className={cn(ARROW_CLASS, place)}>
+          <TipButton
+            key={direction}
+            label={t(key)}
+            onClick={() => nudgeToolbar(direction)}
+            className={cn(ARROW_CLASS, place)}
+          >
             <Icon className="size-3" aria-hidden="true" />
           </TipButton>
         ))}

@@ -7,5 +7,11 @@ export {
   type NudgeDirection,
   type ToolbarPosition,
 } from "./useDraggableToolbar";
-export { isTyping, ToolbarNudgeControl, useToolbarNudge, type ToolbarNudge, type ToolbarNudgeOptions } from "./ToolbarNudge";
+export {
+  isTyping,
+  ToolbarNudgeControl,
+  useToolbarNudge,
+  type ToolbarNudge,
+  type ToolbarNudgeOptions,
+} from "./ToolbarNudge";
 export { FloatingToolbar, toolbarPlacementStyle } from "./FloatingToolbar";

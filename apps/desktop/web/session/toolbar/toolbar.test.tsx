@@ -26,7 +26,10 @@ beforeEach(() => {
   vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
     return rectOf(this);
   });
-  for (const [prop, key] of [["offsetWidth", "w"], ["offsetHeight", "h"]] as const) {
+  for (const [prop, key] of [
+    ["offsetWidth", "w"],
+    ["offsetHeight", "h"],
+  ] as const) {
     vi.spyOn(HTMLElement.prototype, prop, "get").mockImplementation(function (this: HTMLElement) {
       if (this.dataset.testContainer !== undefined) return size.container[key];
       if (this.dataset.floatingToolbar !== undefined) return size.bar[key];
@@ -59,7 +62,9 @@ function View({ floating = true, onPlay = () => {} }: { floating?: boolean; onPl
           <Button onClick={onPlay}>Play</Button>
           <span data-testid="empty-spot">00:00</span>
         </FloatingToolbar>
-        <output data-testid="pos">{toolbar.toolbarPos ? `${toolbar.toolbarPos.x},${toolbar.toolbarPos.y}` : "default"}</output>
+        <output data-testid="pos">
+          {toolbar.toolbarPos ? `${toolbar.toolbarPos.x},${toolbar.toolbarPos.y}` : "default"}
+        </output>
       </div>
     </TooltipProvider>
   );
@@ -227,5 +232,4 @@ describe("nudging", () => {
     expect(shortcuts).toHaveBeenCalledTimes(1);
     window.removeEventListener("keydown", shortcuts);
   });
-
 });

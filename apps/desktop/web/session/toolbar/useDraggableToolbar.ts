@@ -70,7 +70,8 @@ export function useDraggableToolbar(): DraggableToolbar {
 
     const onMove = (e: MouseEvent) => {
       if (!dragging) {
-        if (Math.abs(e.clientX - startX) < DRAG_THRESHOLD_PX && Math.abs(e.clientY - startY) < DRAG_THRESHOLD_PX) return;
+        if (Math.abs(e.clientX - startX) < DRAG_THRESHOLD_PX && Math.abs(e.clientY - startY) < DRAG_THRESHOLD_PX)
+          return;
         dragging = true;
         doc.body.style.userSelect = "none";
       }

@@ -10,7 +10,10 @@ beforeEach(async () => {
   __resetTokenStorageForTests();
   __resetApiClientForTests();
   setApiBaseUrl("https://service.test/api");
-  await saveTokens({ accessToken: "tok", accessTokenExpiresAt: future(), refreshToken: "r", refreshTokenExpiresAt: future() }, true);
+  await saveTokens(
+    { accessToken: "tok", accessTokenExpiresAt: future(), refreshToken: "r", refreshTokenExpiresAt: future() },
+    true,
+  );
 });
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -31,7 +34,10 @@ describe("binary answers", () => {
   });
 
   it("a failure raises ApiError and logs its log-safe path, with a null body when it is not JSON", async () => {
-    vi.stubGlobal("fetch", vi.fn(async () => new Response("<html>", { status: 502 })));
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async () => new Response("<html>", { status: 502 })),
+    );
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     const err = await apiPostBlob("/self/notes/html?key=abc", "{}", "application/json").catch((e: unknown) => e);
     expect(err).toBeInstanceOf(ApiError);

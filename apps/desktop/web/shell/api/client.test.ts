@@ -37,7 +37,10 @@ describe("authenticated calls and the single-flight refresh", () => {
 
     const a = apiRequest<{ data: unknown[] }>("/self/sessions");
     const b = apiRequest<{ data: unknown[] }>("/self/folders/list");
-    await waitFor(() => standin.control.heldCount("refresh") === 1 && standin.control.requests({ path: "/self/*" }).length === 2, "both 401s");
+    await waitFor(
+      () => standin.control.heldCount("refresh") === 1 && standin.control.requests({ path: "/self/*" }).length === 2,
+      "both 401s",
+    );
     standin.control.release("refresh");
     const [ra, rb] = await Promise.all([a, b]);
     expect(Array.isArray(ra.data)).toBe(true);
@@ -79,7 +82,11 @@ describe("authenticated calls and the single-flight refresh", () => {
       body: { status: "success", data: { accessToken: "a.b.c", accessTokenExpiresAt: future(), refreshToken: "r" } },
     });
 
-    const results = await Promise.allSettled([apiRequest("/self/sessions"), apiRequest("/self"), apiRequest("/self/folders/list")]);
+    const results = await Promise.allSettled([
+      apiRequest("/self/sessions"),
+      apiRequest("/self"),
+      apiRequest("/self/folders/list"),
+    ]);
     for (const r of results) {
       expect(r.status).toBe("rejected");
       expect((r as PromiseRejectedResult).reason).toBeInstanceOf(ApiError);
@@ -126,7 +133,10 @@ describe("authenticated calls and the single-flight refresh", () => {
     const stored = await loadTokens();
     expect(stored?.refreshToken).not.toBe(first.refreshToken);
     expect(standin.control.requests({ path: "/auth/refresh" }).map((e) => e.status)).toEqual([200, 401]);
-    expect(standin.control.requests({ path: "/self" }).map((e) => e.token)).toEqual([first.accessToken, stored?.accessToken]);
+    expect(standin.control.requests({ path: "/self" }).map((e) => e.token)).toEqual([
+      first.accessToken,
+      stored?.accessToken,
+    ]);
     expect(fired.count).toBe(0);
   });
 
@@ -144,7 +154,9 @@ describe("authenticated calls and the single-flight refresh", () => {
   it("an unauthenticated call answered 401 refreshes nothing and keeps the stored tokens", async () => {
     const t = await storeTokensFor(standin, "student");
     const { fired } = countFailures();
-    await expect(apiRequest("/auth/login", { method: "POST", body: { email: "x@y.z", password: "bad" }, authenticated: false })).rejects.toMatchObject({ status: 401 });
+    await expect(
+      apiRequest("/auth/login", { method: "POST", body: { email: "x@y.z", password: "bad" }, authenticated: false }),
+    ).rejects.toMatchObject({ status: 401 });
     const log = standin.control.requests();
     expect(log).toHaveLength(1);
     expect(log[0]!.auth).toBe("none");
@@ -177,16 +189,22 @@ describe("answers and failures", () => {
   it("the error line carries the log-safe path, never the token in it", async () => {
     await storeTokensFor(standin, "student");
     const secret = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.c2lnbmF0dXJlLXZhbHVl";
-    await expect(apiRequest(`/self/uploads/${secret}/bookmarks?token=abc&perPage=5`)).rejects.toMatchObject({ status: 404 });
+    await expect(apiRequest(`/self/uploads/${secret}/bookmarks?token=abc&perPage=5`)).rejects.toMatchObject({
+      status: 404,
+    });
     const line = errorSpy.mock.calls[0]![2] as string;
     expect(line).toBe("GET /self/uploads/[redacted]/bookmarks?token=[redacted]&perPage=5 failed with 404");
   });
 
   it("204 answers no value; an error body that is not JSON gives a null body", async () => {
     await storeTokensFor(standin, "student");
-    const upload = [...standin.state.sessions.values()].find((s) => s.userId === demoUserId(standin, "student") && s.uploads.length)!.uploads[0];
+    const upload = [...standin.state.sessions.values()].find(
+      (s) => s.userId === demoUserId(standin, "student") && s.uploads.length,
+    )!.uploads[0];
     const bm = standin.state.bookmarks.get(upload.id)![0]!;
-    await expect(apiRequest(`/self/uploads/${upload.id}/bookmarks/${bm.id}`, { method: "DELETE" })).resolves.toBeUndefined();
+    await expect(
+      apiRequest(`/self/uploads/${upload.id}/bookmarks/${bm.id}`, { method: "DELETE" }),
+    ).resolves.toBeUndefined();
 
     standin.control.addRule({ path: "/self", status: 502, rawBody: "<html>Bad gateway</html>" });
     const err = await apiRequest("/self").catch((e: unknown) => e);
@@ -215,8 +233,16 @@ describe("answers and failures", () => {
 describe("envelopeOf", () => {
   it("checks status and data only and drops every other member", () => {
     const schema = envelopeOf(z.object({ n: z.number() }));
-    expect(schema.parse({ status: "success", data: { n: 1 }, meta: null, extra: [1] })).toEqual({ status: "success", data: { n: 1 } });
-    for (const bad of [{ status: "error", data: { n: 1 } }, { status: "success" }, { status: "success", data: { n: "1" } }, null]) {
+    expect(schema.parse({ status: "success", data: { n: 1 }, meta: null, extra: [1] })).toEqual({
+      status: "success",
+      data: { n: 1 },
+    });
+    for (const bad of [
+      { status: "error", data: { n: 1 } },
+      { status: "success" },
+      { status: "success", data: { n: "1" } },
+      null,
+    ]) {
       expect(schema.safeParse(bad).success, JSON.stringify(bad)).toBe(false);
     }
   });
@@ -224,13 +250,25 @@ describe("envelopeOf", () => {
 
 describe("streamed text", () => {
   function streamOf(chunks: Uint8Array[]) {
-    return new Response(new ReadableStream({ start(c) { chunks.forEach((x) => c.enqueue(x)); c.close(); } }), { status: 200 });
+    return new Response(
+      new ReadableStream({
+        start(c) {
+          chunks.forEach((x) => c.enqueue(x));
+          c.close();
+        },
+      }),
+      { status: 200 },
+    );
   }
 
   it("a whole answer in one chunk calls onText once; a split character is joined", async () => {
-    await saveTokens({ accessToken: "t", accessTokenExpiresAt: future(), refreshToken: "r", refreshTokenExpiresAt: future() }, true);
+    await saveTokens(
+      { accessToken: "t", accessTokenExpiresAt: future(), refreshToken: "r", refreshTokenExpiresAt: future() },
+      true,
+    );
     const bytes = new TextEncoder().encode("héllo wörld");
-    const fetchMock = vi.fn()
+    const fetchMock = vi
+      .fn()
       .mockResolvedValueOnce(streamOf([bytes]))
       .mockResolvedValueOnce(streamOf([bytes.slice(0, 2), bytes.slice(2)]));
     vi.stubGlobal("fetch", fetchMock);

@@ -164,7 +164,8 @@ export function refreshAccessToken(): Promise<string | null> {
 
 const refreshAnswerSchema = envelopeOf(storedTokensSchema);
 
-export type TokenRenewal = { ok: true; tokens: StoredTokens } | { ok: false; status: number | null; reason: "refused" | "malformed" };
+export type TokenRenewal =
+  { ok: true; tokens: StoredTokens } | { ok: false; status: number | null; reason: "refused" | "malformed" };
 
 /**
  * One "POST /auth/refresh" with the given refresh token; stores nothing.

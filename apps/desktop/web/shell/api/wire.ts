@@ -16,4 +16,7 @@ export function parseLooseBoolean(value: unknown): unknown {
 export const looseBoolean = z.preprocess((v) => parseLooseBoolean(v ?? false), z.boolean());
 
 /** A text that may be absent or null; both read as null. */
-export const optionalText = z.string().nullish().transform((v) => v ?? null);
+export const optionalText = z
+  .string()
+  .nullish()
+  .transform((v) => v ?? null);

@@ -42,7 +42,9 @@ function HookHost({ hook }: { hook: () => void }) {
 export function FrameEffects() {
   return (
     <>
-      {registeredAreas().flatMap((a) => (a.frame?.effects ?? []).map((hook, i) => <HookHost key={`${a.name}-${i}`} hook={hook} />))}
+      {registeredAreas().flatMap((a) =>
+        (a.frame?.effects ?? []).map((hook, i) => <HookHost key={`${a.name}-${i}`} hook={hook} />),
+      )}
     </>
   );
 }

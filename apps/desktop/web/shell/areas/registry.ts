@@ -2,7 +2,14 @@
 // declare. Registration happens once, before the first render.
 import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
-import type { AreaDeclaration, AreaName, FrameDialog, ReadonlyStore, RecordingActivitySignal, SignOutHold } from "./contract";
+import type {
+  AreaDeclaration,
+  AreaName,
+  FrameDialog,
+  ReadonlyStore,
+  RecordingActivitySignal,
+  SignOutHold,
+} from "./contract";
 import { SHELL_WIPE_STEP_NAMES, WIPE_ORDER, type WipeStep, type WipeStepName } from "./wipeOrder";
 
 let areas: readonly AreaDeclaration[] = [];
@@ -17,8 +24,10 @@ export function registerAreas(declarations: readonly AreaDeclaration[]): void {
     if (names.has(area.name)) throw new Error(`Area "${area.name}" is registered twice`);
     names.add(area.name);
     for (const step of area.wipeSteps ?? []) {
-      if (!(WIPE_ORDER as readonly string[]).includes(step.name)) throw new Error(`Area "${area.name}" declares the unknown wipe step "${step.name}"`);
-      if (SHELL_WIPE_STEP_NAMES.includes(step.name)) throw new Error(`Area "${area.name}" declares the shell's own wipe step "${step.name}"`);
+      if (!(WIPE_ORDER as readonly string[]).includes(step.name))
+        throw new Error(`Area "${area.name}" declares the unknown wipe step "${step.name}"`);
+      if (SHELL_WIPE_STEP_NAMES.includes(step.name))
+        throw new Error(`Area "${area.name}" declares the shell's own wipe step "${step.name}"`);
       const owner = steps.get(step.name);
       if (owner) throw new Error(`Wipe step "${step.name}" is declared by both "${owner}" and "${area.name}"`);
       steps.set(step.name, area.name);
@@ -68,7 +77,11 @@ export function areaTourTargets(): Set<string> {
   return new Set(areas.flatMap((a) => a.tourTargets ?? []));
 }
 
-const noRecording = createStore<RecordingActivitySignal>(() => ({ isActive: false, state: "idle", localSessionId: "" }));
+const noRecording = createStore<RecordingActivitySignal>(() => ({
+  isActive: false,
+  state: "idle",
+  localSessionId: "",
+}));
 
 /** The recording activity an area declared, or one that never records. */
 export function recordingActivity(): ReadonlyStore<RecordingActivitySignal> {

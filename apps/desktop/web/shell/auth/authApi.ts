@@ -45,7 +45,10 @@ const signUpDataSchema = userRecordSchema.extend({ auth: storedTokensSchema });
 function checked<T>(schema: z.ZodType, answer: unknown): T {
   const data = (answer as { data?: unknown } | undefined)?.data;
   const r = schema.safeParse(data);
-  if (!r.success) throw new MalformedAuthAnswerError(r.error.issues.map((i) => `${i.path.join(".") || "(root)"}: ${i.message}`).join("; "));
+  if (!r.success)
+    throw new MalformedAuthAnswerError(
+      r.error.issues.map((i) => `${i.path.join(".") || "(root)"}: ${i.message}`).join("; "),
+    );
   return data as T;
 }
 
@@ -57,7 +60,11 @@ const pickTokens = (t: AuthTokens) => ({
 });
 
 export async function login(email: string, password: string, rememberMe: boolean): Promise<SignInData> {
-  const answer = await apiRequest<ApiEnvelope<SignInData>>("/auth/login", { method: "POST", body: { email, password }, authenticated: false });
+  const answer = await apiRequest<ApiEnvelope<SignInData>>("/auth/login", {
+    method: "POST",
+    body: { email, password },
+    authenticated: false,
+  });
   const data = checked<SignInData>(signInDataSchema, answer);
   await saveTokens(pickTokens(data), rememberMe);
   await saveStoredUser(data.self, rememberMe);
@@ -65,7 +72,14 @@ export async function login(email: string, password: string, rememberMe: boolean
 }
 
 export async function signUp(form: SignUpForm): Promise<SignUpData> {
-  const body = { firstName: form.firstName, lastName: form.lastName, name: form.name, email: form.email, password: form.password, location: form.country };
+  const body = {
+    firstName: form.firstName,
+    lastName: form.lastName,
+    name: form.name,
+    email: form.email,
+    password: form.password,
+    location: form.country,
+  };
   const answer = await apiRequest<ApiEnvelope<SignUpData>>("/users", { method: "POST", body, authenticated: false });
   const data = checked<SignUpData>(signUpDataSchema, answer);
   const { auth, ...user } = data;
@@ -79,7 +93,12 @@ export async function signUp(form: SignUpForm): Promise<SignUpData> {
  * With an expired access token the service would refuse the revocation and the
  * refresh token would stay valid, so the session is renewed first.
  */
-export async function revokeSession(userId: string, accessToken: string, refreshToken: string, accessTokenExpiresAt?: string): Promise<void> {
+export async function revokeSession(
+  userId: string,
+  accessToken: string,
+  refreshToken: string,
+  accessTokenExpiresAt?: string,
+): Promise<void> {
   await clearStoredAuth();
   const signal = AbortSignal.timeout(REVOKE_TIMEOUT_MS);
   const revoke = async () => {
@@ -88,7 +107,8 @@ export async function revokeSession(userId: string, accessToken: string, refresh
     const at = accessTokenExpiresAt === undefined ? NaN : Date.parse(accessTokenExpiresAt);
     if (at - Date.now() <= REVOKE_RENEW_MARGIN_MS) {
       const renewal = await requestTokenRenewal(refreshToken, signal);
-      if (!renewal.ok) throw new Error(`renewing the expired session before revoking it failed (${renewal.status ?? "no answer"})`);
+      if (!renewal.ok)
+        throw new Error(`renewing the expired session before revoking it failed (${renewal.status ?? "no answer"})`);
       bearer = renewal.tokens.accessToken;
       refresh = renewal.tokens.refreshToken;
     }

@@ -1,10 +1,31 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { isApiError } from "@shell/api";
 import { apiRequest, setApiBaseUrl } from "@shell/api/client";
-import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, demoUserId, startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
-import { __resetMagicLinkAttemptsForTests, login, loginWithMagicLink, MalformedAuthAnswerError, signUp } from "./authApi";
+import {
+  DEMO_PASSWORD_DEFAULT,
+  DEMO_USERS,
+  demoUserId,
+  startTestStandin,
+  storeTokensFor,
+  waitFor,
+  type Standin,
+  freshClient,
+} from "@shell/test/standin";
+import {
+  __resetMagicLinkAttemptsForTests,
+  login,
+  loginWithMagicLink,
+  MalformedAuthAnswerError,
+  signUp,
+} from "./authApi";
 import { AUTH_SETTLE_TIMEOUT_MS, completeMagicLinkSignIn, useAuthStore, waitForAuthSettled } from "./authStore";
-import { __resetTokenStorageForTests, clearStoredAuth, loadStoredUser, loadTokens, saveStoredUser } from "./tokenStorage";
+import {
+  __resetTokenStorageForTests,
+  clearStoredAuth,
+  loadStoredUser,
+  loadTokens,
+  saveStoredUser,
+} from "./tokenStorage";
 import { testUser } from "@shell/test/users";
 
 let standin: Standin;
@@ -21,7 +42,11 @@ beforeEach(() => {
 });
 
 const magicKeyFor = async (who: keyof typeof DEMO_USERS) => {
-  await apiRequest("/auth/generate-magic-link", { method: "POST", body: { email: DEMO_USERS[who].email }, authenticated: false });
+  await apiRequest("/auth/generate-magic-link", {
+    method: "POST",
+    body: { email: DEMO_USERS[who].email },
+    authenticated: false,
+  });
   return standin.state.sentEmails.filter((e) => e.kind === "magic-link").at(-1)!.key!;
 };
 
@@ -40,7 +65,11 @@ describe("signing in", () => {
   });
 
   it("a success answer without tokens is refused as malformed and stores nothing", async () => {
-    standin.control.addRule({ path: "/auth/login", status: 200, body: { status: "success", data: { self: { id: "u" } } } });
+    standin.control.addRule({
+      path: "/auth/login",
+      status: 200,
+      body: { status: "success", data: { self: { id: "u" } } },
+    });
     await expect(login("a@b.c", "x", true)).rejects.toBeInstanceOf(MalformedAuthAnswerError);
     expect(localStorage.length).toBe(0);
   });
@@ -49,17 +78,41 @@ describe("signing in", () => {
     ["login", "/auth/login", () => login("a@b.c", "x", true)],
     ["link", "/auth/login-with-magic-link", () => loginWithMagicLink("k1")],
   ])("a %s answer whose user has no name is refused as malformed and stores nothing", async (_what, path, call) => {
-    const tokens = { accessToken: "a", accessTokenExpiresAt: "2099-01-01T00:00:00Z", refreshToken: "r", refreshTokenExpiresAt: "2099-01-01T00:00:00Z" };
-    standin.control.addRule({ path, status: 200, body: { status: "success", data: { ...tokens, self: { id: "u", email: "a@b.c" } } } });
+    const tokens = {
+      accessToken: "a",
+      accessTokenExpiresAt: "2099-01-01T00:00:00Z",
+      refreshToken: "r",
+      refreshTokenExpiresAt: "2099-01-01T00:00:00Z",
+    };
+    standin.control.addRule({
+      path,
+      status: 200,
+      body: { status: "success", data: { ...tokens, self: { id: "u", email: "a@b.c" } } },
+    });
     await expect(call()).rejects.toBeInstanceOf(MalformedAuthAnswerError);
     expect(localStorage.length + sessionStorage.length).toBe(0);
   });
 
   it("sign-up sends the form as the service wants it and stores the session remembered", async () => {
-    const form = { firstName: "Kim", lastName: "New", name: "Kim New", email: "kim.new@example.test", country: "US", password: "Str0ng!pw", confirmPassword: "Str0ng!pw" };
+    const form = {
+      firstName: "Kim",
+      lastName: "New",
+      name: "Kim New",
+      email: "kim.new@example.test",
+      country: "US",
+      password: "Str0ng!pw",
+      confirmPassword: "Str0ng!pw",
+    };
     const data = await signUp(form);
     const sent = standin.control.requests({ path: "/users" })[0]!.body;
-    expect(sent).toEqual({ firstName: "Kim", lastName: "New", name: "Kim New", email: "kim.new@example.test", password: "Str0ng!pw", location: "US" });
+    expect(sent).toEqual({
+      firstName: "Kim",
+      lastName: "New",
+      name: "Kim New",
+      email: "kim.new@example.test",
+      password: "Str0ng!pw",
+      location: "US",
+    });
     expect(localStorage.getItem("accessToken")).toBe(data.auth.accessToken);
     const stored = JSON.parse(localStorage.getItem("user")!);
     expect(stored.location).toBe("US");
@@ -123,21 +176,31 @@ describe("signing out", () => {
   });
 
   it("logout with an expired access token renews it first, so the revocation is accepted, without waiting for either", async () => {
-    const t = await storeTokensFor(standin, "student", { accessTtlMs: -1, clientAccessExpiresAt: new Date(Date.now() - 1000).toISOString() });
+    const t = await storeTokensFor(standin, "student", {
+      accessTtlMs: -1,
+      clientAccessExpiresAt: new Date(Date.now() - 1000).toISOString(),
+    });
     useAuthStore.getState().setAuth(testUser({ id: demoUserId(standin, "student") }), t.accessToken);
     standin.control.addRule({ method: "POST", path: "/auth/refresh", hold: "renew" });
     await useAuthStore.getState().logout();
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     expect(await loadTokens()).toBeNull();
     standin.control.release("renew");
-    await waitFor(() => standin.control.requests({ path: "/users/*" }).some((e) => e.status !== null), "the revocation");
+    await waitFor(
+      () => standin.control.requests({ path: "/users/*" }).some((e) => e.status !== null),
+      "the revocation",
+    );
     const [renew] = standin.control.requests({ path: "/auth/refresh" });
     expect(renew!.body).toEqual({ refreshToken: t.refreshToken });
     const revoke = standin.control.requests({ path: "/users/*" })[0]!;
     expect(revoke.status).toBe(200);
     expect(revoke.token).not.toBe(t.accessToken);
     // The renewed refresh token is the one revoked: none of the session's refresh tokens works any more.
-    const later = await fetch(`${standin.url}/api/auth/refresh`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ refreshToken: (revoke.body as { refreshToken: string }).refreshToken }) });
+    const later = await fetch(`${standin.url}/api/auth/refresh`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ refreshToken: (revoke.body as { refreshToken: string }).refreshToken }),
+    });
     expect(later.status).toBe(401);
   });
 
@@ -151,13 +214,21 @@ describe("signing out", () => {
   });
 
   it("a refresh that fails for the current session signs the store out through the latch", async () => {
-    const t = await storeTokensFor(standin, "student", { accessTtlMs: -1, refreshTtlMs: -1, clientAccessExpiresAt: new Date(Date.now() + 60_000).toISOString() });
+    const t = await storeTokensFor(standin, "student", {
+      accessTtlMs: -1,
+      refreshTtlMs: -1,
+      clientAccessExpiresAt: new Date(Date.now() + 60_000).toISOString(),
+    });
     useAuthStore.getState().setAuth(testUser({ id: "x" }), t.accessToken);
     await expect(apiRequest("/self")).rejects.toMatchObject({ status: 401 });
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     // setAuth clears the latch, so the next session's failure is reported again.
     useAuthStore.getState().setAuth(testUser({ id: "x" }), t.accessToken);
-    await storeTokensFor(standin, "student", { accessTtlMs: -1, refreshTtlMs: -1, clientAccessExpiresAt: new Date(Date.now() + 60_000).toISOString() });
+    await storeTokensFor(standin, "student", {
+      accessTtlMs: -1,
+      refreshTtlMs: -1,
+      clientAccessExpiresAt: new Date(Date.now() + 60_000).toISOString(),
+    });
     await expect(apiRequest("/self")).rejects.toMatchObject({ status: 401 });
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
   });
@@ -176,7 +247,12 @@ describe("restoring at start", () => {
     fullTokens();
     await saveStoredUser(user, true);
     await useAuthStore.getState().initialise();
-    expect(useAuthStore.getState()).toMatchObject({ user, accessToken: "a", isAuthenticated: true, isInitialising: false });
+    expect(useAuthStore.getState()).toMatchObject({
+      user,
+      accessToken: "a",
+      isAuthenticated: true,
+      isInitialising: false,
+    });
     expect(standin.control.requests()).toHaveLength(0);
   });
 

@@ -82,7 +82,9 @@ const defaultEffects: Omit<SessionLifecycleEffects, "goHome"> = {
  * For the page's life: the expiry watch while someone is signed in and the
  * start page after any sign-out. Answers a function that ends both.
  */
-export function startSessionLifecycle(effects: Partial<SessionLifecycleEffects> & Pick<SessionLifecycleEffects, "goHome">): () => void {
+export function startSessionLifecycle(
+  effects: Partial<SessionLifecycleEffects> & Pick<SessionLifecycleEffects, "goHome">,
+): () => void {
   const fx: SessionLifecycleEffects = { ...defaultEffects, ...effects };
   let stopWatch: (() => void) | null = null;
   const follow = (signedIn: boolean) => {

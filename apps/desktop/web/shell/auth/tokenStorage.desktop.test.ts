@@ -19,7 +19,8 @@ vi.mock("@shell/platform/bridge", () => ({
   },
 }));
 
-const { __resetTokenStorageForTests, clearStoredAuth, loadStoredUser, loadTokens, saveStoredUser, saveTokens } = await import("./tokenStorage");
+const { __resetTokenStorageForTests, clearStoredAuth, loadStoredUser, loadTokens, saveStoredUser, saveTokens } =
+  await import("./tokenStorage");
 
 const tokens = {
   accessToken: "a",
@@ -41,7 +42,13 @@ describe("token storage in the desktop shell", () => {
     await saveTokens(tokens, false);
     await saveStoredUser(testUser(), false);
     expect(localStorage.length + sessionStorage.length).toBe(0);
-    expect([...files.auth.keys()].sort()).toEqual(["accessToken", "accessTokenExpiresAt", "refreshToken", "refreshTokenExpiresAt", "user"]);
+    expect([...files.auth.keys()].sort()).toEqual([
+      "accessToken",
+      "accessTokenExpiresAt",
+      "refreshToken",
+      "refreshTokenExpiresAt",
+      "user",
+    ]);
     __resetTokenStorageForTests();
     expect(await loadTokens()).toEqual(tokens);
     expect(await loadStoredUser()).toEqual(testUser());

@@ -17,7 +17,7 @@ export function getAuthGeneration(): number {
 
 function webStorage(kind: "local" | "session"): Storage | null {
   try {
-    return kind === "local" ? globalThis.localStorage ?? null : globalThis.sessionStorage ?? null;
+    return kind === "local" ? (globalThis.localStorage ?? null) : (globalThis.sessionStorage ?? null);
   } catch {
     return null;
   }
@@ -90,7 +90,8 @@ export async function loadStoredUser(): Promise<User | null> {
   } else {
     dropSessionTokensOnReload();
     const local = webStorage("local");
-    text = (local?.getItem(USER_KEY) != null ? local.getItem(USER_KEY) : webStorage("session")?.getItem(USER_KEY)) ?? null;
+    text =
+      (local?.getItem(USER_KEY) != null ? local.getItem(USER_KEY) : webStorage("session")?.getItem(USER_KEY)) ?? null;
   }
   if (!text) return null;
   const checked = userRecordSchema.safeParse(JSON.parse(text));

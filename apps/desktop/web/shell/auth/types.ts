@@ -41,7 +41,13 @@ export interface OrgMembership {
   organization: Organization;
   credits: unknown[];
   services: {
-    summary_notes?: { enabled: number; turnaround_time: number; enabled_specific: number; permission_anytime: number; periods: unknown[] };
+    summary_notes?: {
+      enabled: number;
+      turnaround_time: number;
+      enabled_specific: number;
+      permission_anytime: number;
+      periods: unknown[];
+    };
   };
 }
 

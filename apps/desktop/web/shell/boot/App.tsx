@@ -25,7 +25,9 @@ function HookHost({ hook }: { hook: () => void }) {
 function AreaAppEffects() {
   return (
     <>
-      {registeredAreas().flatMap((a) => (a.appEffects ?? []).map((hook, i) => <HookHost key={`${a.name}-${i}`} hook={hook} />))}
+      {registeredAreas().flatMap((a) =>
+        (a.appEffects ?? []).map((hook, i) => <HookHost key={`${a.name}-${i}`} hook={hook} />),
+      )}
     </>
   );
 }

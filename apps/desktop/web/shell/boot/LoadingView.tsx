@@ -18,7 +18,12 @@ export function LoadingView() {
 export function PageLoadingView() {
   const { t } = useTranslation();
   return (
-    <div role="status" aria-label={t("common.loadingAriaLabel")} data-testid="page-loading" className="flex min-h-full w-full items-center justify-center bg-background">
+    <div
+      role="status"
+      aria-label={t("common.loadingAriaLabel")}
+      data-testid="page-loading"
+      className="flex min-h-full w-full items-center justify-center bg-background"
+    >
       <span className="sr-only">{t("common.loading")}</span>
     </div>
   );

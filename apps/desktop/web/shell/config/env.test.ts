@@ -11,17 +11,36 @@ describe("build-time environment", () => {
   });
 
   it.each([
-    ["all present", { VITE_API_BASE_URL: "https://a/api", VITE_COLLAB_SERVER_URL: "wss://c/collaboration", VITE_WEB_BASE_URL: "https://w" }, { apiBaseUrl: "https://a/api", collabServerUrl: "wss://c/collaboration", webBaseUrl: "https://w" }],
-    ["optional absent", { VITE_API_BASE_URL: "https://a/api" }, { apiBaseUrl: "https://a/api", collabServerUrl: null, webBaseUrl: null }],
-    ["optional empty stays empty", { VITE_API_BASE_URL: "x", VITE_WEB_BASE_URL: "" }, { apiBaseUrl: "x", collabServerUrl: null, webBaseUrl: "" }],
+    [
+      "all present",
+      {
+        VITE_API_BASE_URL: "https://a/api",
+        VITE_COLLAB_SERVER_URL: "wss://c/collaboration",
+        VITE_WEB_BASE_URL: "https://w",
+      },
+      { apiBaseUrl: "https://a/api", collabServerUrl: "wss://c/collaboration", webBaseUrl: "https://w" },
+    ],
+    [
+      "optional absent",
+      { VITE_API_BASE_URL: "https://a/api" },
+      { apiBaseUrl: "https://a/api", collabServerUrl: null, webBaseUrl: null },
+    ],
+    [
+      "optional empty stays empty",
+      { VITE_API_BASE_URL: "x", VITE_WEB_BASE_URL: "" },
+      { apiBaseUrl: "x", collabServerUrl: null, webBaseUrl: "" },
+    ],
   ])("builds appConfig: %s", (_name, env, expected) => {
     expect(buildAppConfig(env)).toEqual(expected);
   });
 
-  it.each([[{}], [{ VITE_API_BASE_URL: "" }], [{ VITE_API_BASE_URL: 42 }]])("fails without the API base address %#", (env) => {
-    expect(() => buildAppConfig(env)).toThrow("Missing required environment variable: VITE_API_BASE_URL");
-    expect(() => requireEnv("VITE_API_BASE_URL", env)).toThrow();
-  });
+  it.each([[{}], [{ VITE_API_BASE_URL: "" }], [{ VITE_API_BASE_URL: 42 }]])(
+    "fails without the API base address %#",
+    (env) => {
+      expect(() => buildAppConfig(env)).toThrow("Missing required environment variable: VITE_API_BASE_URL");
+      expect(() => requireEnv("VITE_API_BASE_URL", env)).toThrow();
+    },
+  );
 
   it("reads variables as stored", () => {
     expect(readEnv("A", { A: " spaced " })).toBe(" spaced ");

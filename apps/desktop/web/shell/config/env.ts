@@ -12,7 +12,6 @@ export const ENV = {
 
 export const REQUIRED_ENV_VARS: readonly string[] = [ENV.apiBaseUrl];
 
-
 export function requireEnv(name: string, env: EnvRecord = buildEnv): string {
   const value = readEnv(name, env);
   if (value === undefined || value === "") {

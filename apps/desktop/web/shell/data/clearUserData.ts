@@ -13,7 +13,14 @@ import { bumpDataEpoch } from "./dataEpoch";
 
 const log = createLogger("ClearUserData");
 
-const ALWAYS_KEPT = new Set(["cv-data-owner", "cv-data-owner-salt", "cv-wipe-recordings-pending", "cv-screen-recording-preferences", "cv-theme", "cv-zoom"]);
+const ALWAYS_KEPT = new Set([
+  "cv-data-owner",
+  "cv-data-owner-salt",
+  "cv-wipe-recordings-pending",
+  "cv-screen-recording-preferences",
+  "cv-theme",
+  "cv-zoom",
+]);
 
 export function isKeptKey(key: string, preserveRecordings: boolean): boolean {
   if (ALWAYS_KEPT.has(key)) return true;

@@ -15,7 +15,11 @@ export interface SignOutOptions {
 let signOutRunning = false;
 
 /** Runs one sign-out at a time on the page; answers whether this one ran. */
-async function runSignOut(signOut: (o: SignOutOptions) => Promise<void>, options: SignOutOptions, first?: () => void): Promise<boolean> {
+async function runSignOut(
+  signOut: (o: SignOutOptions) => Promise<void>,
+  options: SignOutOptions,
+  first?: () => void,
+): Promise<boolean> {
   if (signOutRunning) return false;
   signOutRunning = true;
   try {
@@ -27,7 +31,10 @@ async function runSignOut(signOut: (o: SignOutOptions) => Promise<void>, options
   }
 }
 
-export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<void>): { requestLogout: () => void; logoutGuardDialog: ReactNode } {
+export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<void>): {
+  requestLogout: () => void;
+  logoutGuardDialog: ReactNode;
+} {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);

@@ -12,7 +12,9 @@ const logged = vi.hoisted(() => [] as string[]);
 vi.mock("@shell/lib/logger", () => ({
   createLogger: (name: string) => {
     const at = (level: string) => (message: string, data?: unknown) => {
-      logged.push(`${level} [${name}] ${message} ${data === undefined ? "" : String(data instanceof Error ? data.message : JSON.stringify(data))}`);
+      logged.push(
+        `${level} [${name}] ${message} ${data === undefined ? "" : String(data instanceof Error ? data.message : JSON.stringify(data))}`,
+      );
     };
     return { debug: at("debug"), info: at("info"), warn: at("warn"), error: at("error") };
   },
@@ -61,7 +63,8 @@ describe("parseDeepLink", () => {
   });
 
   it("reads back what the builders write", () => {
-    for (const id of ["abc", "5f0c-77", "a%20b"]) expect(parseDeepLink(sessionDeepLink(id))).toEqual({ type: "session", sessionId: id });
+    for (const id of ["abc", "5f0c-77", "a%20b"])
+      expect(parseDeepLink(sessionDeepLink(id))).toEqual({ type: "session", sessionId: id });
     expect(sessionDeepLink("abc")).toBe("corvane://session/abc");
     for (const token of ["k1", "a b+c&d=e/f?g#h", "ünï"]) {
       expect(parseDeepLink(magicLinkDeepLink(token))).toEqual({ type: "magic-link", token });
@@ -140,7 +143,11 @@ describe("acting on a link", () => {
 
   const t = (key: string) => `t(${key})`;
   const magicKey = async () => {
-    await apiRequest("/auth/generate-magic-link", { method: "POST", body: { email: DEMO_USERS.student.email }, authenticated: false });
+    await apiRequest("/auth/generate-magic-link", {
+      method: "POST",
+      body: { email: DEMO_USERS.student.email },
+      authenticated: false,
+    });
     return standin.state.sentEmails.filter((e) => e.kind === "magic-link").at(-1)!.key!;
   };
   const act = async (target: DeepLinkTarget, signedIn: boolean) => {
@@ -151,8 +158,20 @@ describe("acting on a link", () => {
   };
 
   it.each<[string, DeepLinkTarget, boolean, unknown[], string[]]>([
-    ["a session link while signed in", { type: "session", sessionId: "s-1" }, true, [{ to: "/session/$sessionId", params: { sessionId: "s-1" } }], []],
-    ["a session link while signed out", { type: "session", sessionId: "s-1" }, false, [{ to: "/" }], ["info: t(toast.loginToOpenSession)"]],
+    [
+      "a session link while signed in",
+      { type: "session", sessionId: "s-1" },
+      true,
+      [{ to: "/session/$sessionId", params: { sessionId: "s-1" } }],
+      [],
+    ],
+    [
+      "a session link while signed out",
+      { type: "session", sessionId: "s-1" },
+      false,
+      [{ to: "/" }],
+      ["info: t(toast.loginToOpenSession)"],
+    ],
     ["an unknown link", unknown("corvane://x"), true, [], []],
   ])("%s", async (_what, target, signedIn, to, shown) => {
     const outcome = await act(target, signedIn);
@@ -165,7 +184,10 @@ describe("acting on a link", () => {
     for (const signedIn of [false, true]) {
       const { to, setAuth } = await act({ type: "magic-link", token }, signedIn);
       expect(to).toEqual([{ to: "/dashboard" }]);
-      expect(setAuth).toHaveBeenCalledWith(expect.objectContaining({ email: DEMO_USERS.student.email }), expect.any(String));
+      expect(setAuth).toHaveBeenCalledWith(
+        expect.objectContaining({ email: DEMO_USERS.student.email }),
+        expect.any(String),
+      );
     }
     expect(toasts).toEqual(["success: t(toast.welcomeBack)", "success: t(toast.welcomeBack)"]);
     expect(standin.control.requests({ path: "/auth/login-with-magic-link" })).toHaveLength(1);

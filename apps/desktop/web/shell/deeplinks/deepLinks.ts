@@ -9,9 +9,7 @@ export const DEEP_LINK_SCHEME = "corvane";
 export const DEEP_LINK_EVENT = "deep-link://new-url";
 
 export type DeepLinkTarget =
-  | { type: "session"; sessionId: string }
-  | { type: "magic-link"; token: string }
-  | { type: "unknown"; url: string };
+  { type: "session"; sessionId: string } | { type: "magic-link"; token: string } | { type: "unknown"; url: string };
 
 const log = createLogger("DeepLink");
 

@@ -9,7 +9,11 @@ import { loggableLink, type DeepLinkTarget } from "./deepLinks";
 const log = createLogger("DeepLinkHandler");
 
 export type DeepLinkNavigate = (
-  to: { to: "/" } | { to: "/login" } | { to: "/dashboard" } | { to: "/session/$sessionId"; params: { sessionId: string } },
+  to:
+    | { to: "/" }
+    | { to: "/login" }
+    | { to: "/dashboard" }
+    | { to: "/session/$sessionId"; params: { sessionId: string } },
 ) => unknown;
 
 export type Translate = (key: string) => string;

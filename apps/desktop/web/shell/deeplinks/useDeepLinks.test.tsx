@@ -37,7 +37,10 @@ describe("useDeepLinks", () => {
   it("the starting link is acted on again once the user signs in; later links follow; unmounting drops the subscription", async () => {
     const { shell, useDeepLinks, useAuthStore } = await setUp("main", ["corvane://session/s1"]);
     const hook = renderHook(() => useDeepLinks());
-    await waitFor(() => navigate.mock.calls.length === 1 && shell.listenerCount("deep-link://new-url") === 1, "the first pass");
+    await waitFor(
+      () => navigate.mock.calls.length === 1 && shell.listenerCount("deep-link://new-url") === 1,
+      "the first pass",
+    );
     expect(navigate).toHaveBeenLastCalledWith({ to: "/" });
 
     act(() => useAuthStore.setState({ isAuthenticated: true }));

@@ -88,9 +88,7 @@ export function FormDialog({
         {icon && <IconBadge icon={icon} />}
         <DialogTitle>{title}</DialogTitle>
       </div>
-      {description ? (
-        <DialogDescription className="mt-2">{description}</DialogDescription>
-      ) : null}
+      {description ? <DialogDescription className="mt-2">{description}</DialogDescription> : null}
     </>
   );
 

@@ -22,10 +22,7 @@ export function ProgressBar({ percent, valueText, ariaLabel, className }: Progre
       className={cn("relative h-2 w-full overflow-hidden rounded-full bg-muted", className)}
     >
       {value !== null ? (
-        <div
-          className="h-full rounded-full bg-primary motion-safe:transition-[width]"
-          style={{ width: `${value}%` }}
-        />
+        <div className="h-full rounded-full bg-primary motion-safe:transition-[width]" style={{ width: `${value}%` }} />
       ) : (
         <div className="h-full w-full rounded-full bg-primary opacity-40 motion-safe:w-1/3 motion-safe:animate-pulse motion-safe:opacity-100" />
       )}

@@ -54,7 +54,11 @@ export function RecordingPill({
           focusRing,
         )}
       >
-        {recording ? <PauseIcon className="size-4" aria-hidden="true" /> : <PlayIcon className="size-4" aria-hidden="true" />}
+        {recording ? (
+          <PauseIcon className="size-4" aria-hidden="true" />
+        ) : (
+          <PlayIcon className="size-4" aria-hidden="true" />
+        )}
       </button>
       <button
         type="button"

@@ -10,12 +10,24 @@ type Partial = Omit<FormDialogProps, "open" | "onOpenChange" | "title" | "onSubm
   onSubmit?: FormDialogProps["onSubmit"];
 };
 
-function Harness({ props, withMain = false, removeTrigger = false }: { props?: Partial; withMain?: boolean; removeTrigger?: boolean }) {
+function Harness({
+  props,
+  withMain = false,
+  removeTrigger = false,
+}: {
+  props?: Partial;
+  withMain?: boolean;
+  removeTrigger?: boolean;
+}) {
   const [open, setOpen] = useState(false);
   const [triggerGone, setTriggerGone] = useState(false);
   return (
     <>
-      {withMain && <main id="main-content" tabIndex={-1}>main</main>}
+      {withMain && (
+        <main id="main-content" tabIndex={-1}>
+          main
+        </main>
+      )}
       {!triggerGone && (
         <button type="button" onClick={() => setOpen(true)}>
           open
@@ -76,7 +88,16 @@ describe("FormDialog", () => {
   it("stays open and disables both buttons while loading", async () => {
     const onOpenChange = vi.fn();
     render(
-      <FormDialog open onOpenChange={onOpenChange} title="T" onSubmit={() => {}} loading loadingLabel="Saving..." submitDisabled submitDisabledReason="r">
+      <FormDialog
+        open
+        onOpenChange={onOpenChange}
+        title="T"
+        onSubmit={() => {}}
+        loading
+        loadingLabel="Saving..."
+        submitDisabled
+        submitDisabledReason="r"
+      >
         <Input aria-label="Name" />
       </FormDialog>,
     );
@@ -147,7 +168,15 @@ describe("ConfirmDialog", () => {
   ])("confirm button state for %j", async (extra, disabled, busy) => {
     const onConfirm = vi.fn();
     render(
-      <ConfirmDialog open onOpenChange={() => {}} title="Delete?" confirmLabel="Delete" confirmVariant="destructive" onConfirm={onConfirm} {...extra} />,
+      <ConfirmDialog
+        open
+        onOpenChange={() => {}}
+        title="Delete?"
+        confirmLabel="Delete"
+        confirmVariant="destructive"
+        onConfirm={onConfirm}
+        {...extra}
+      />,
     );
     const confirm = screen.getByRole("button", { name: busy ? "Deleting..." : "Delete" });
     expect(confirm).toHaveAttribute("data-variant", "destructive");

@@ -118,7 +118,13 @@ describe("RecordingPill", () => {
     const onToggle = vi.fn();
     const onNavigate = vi.fn();
     render(
-      <RecordingPill recordingState={state} elapsedSeconds={seconds} title={title} onTogglePause={onToggle} onNavigateToRecording={onNavigate} />,
+      <RecordingPill
+        recordingState={state}
+        elapsedSeconds={seconds}
+        title={title}
+        onTogglePause={onToggle}
+        onNavigateToRecording={onNavigate}
+      />,
     );
     expect(screen.getByText(shownTitle)).toBeInTheDocument();
     expect(screen.getByText(time)).toBeInTheDocument();

@@ -52,7 +52,10 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
     const t = i18n.t.bind(i18n);
     const showHome = this.props.homePath !== undefined || this.props.onNavigateHome !== undefined;
     return (
-      <div role="alert" className="flex h-full min-h-64 w-full flex-col items-center justify-center gap-4 p-8 text-center">
+      <div
+        role="alert"
+        className="flex h-full min-h-64 w-full flex-col items-center justify-center gap-4 p-8 text-center"
+      >
         <div className="flex items-center justify-center rounded-xl bg-destructive/10 p-3">
           <AlertTriangleIcon className="size-6 text-destructive" aria-hidden="true" />
         </div>

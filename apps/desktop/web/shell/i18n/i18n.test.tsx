@@ -114,7 +114,9 @@ describe("lookup", () => {
 
   it("keeps a written many form and leaves languages without one alone", () => {
     const set = { a: { n_other: "others", n_many: "many", m_other: "ms" } };
-    expect(withManyForms(set, "fr-FR")).toEqual({ a: { n_other: "others", n_many: "many", m_other: "ms", m_many: "ms" } });
+    expect(withManyForms(set, "fr-FR")).toEqual({
+      a: { n_other: "others", n_many: "many", m_other: "ms", m_many: "ms" },
+    });
     expect(withManyForms(set, "en-US")).toBe(set);
   });
 

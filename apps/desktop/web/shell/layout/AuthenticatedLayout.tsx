@@ -23,7 +23,14 @@ import { RELEASE_NOTES, parseReleaseNotes } from "@shell/releaseNotes/releaseNot
 import { contentMaxWidth, isFullWidthPath, mainRegionLabel } from "./paths";
 import { Sidebar } from "./Sidebar";
 import { TitleBarContainer } from "./TitleBarContainer";
-import { useDocumentTitle, useMobileBarHeight, useNoteTakerRedirect, useReadingStyle, useShellHotkeys, useSidebarDocked } from "./frameHooks";
+import {
+  useDocumentTitle,
+  useMobileBarHeight,
+  useNoteTakerRedirect,
+  useReadingStyle,
+  useShellHotkeys,
+  useSidebarDocked,
+} from "./frameHooks";
 import { SettingsDialog } from "./ShellDialogs";
 import { installDragRegions } from "./dragRegion";
 
@@ -105,7 +112,10 @@ function SignedInFrame() {
 
   return (
     <TourContext.Provider value={tour}>
-      <div className="flex h-screen flex-col bg-background text-foreground" style={{ ["--mobile-bar-height" as string]: `${barHeight}px` }}>
+      <div
+        className="flex h-screen flex-col bg-background text-foreground"
+        style={{ ["--mobile-bar-height" as string]: `${barHeight}px` }}
+      >
         {isDesktop ? <TitleBarContainer tourRunning={tourRunning} /> : null}
         <div className="flex min-h-0 flex-1">
           <a
@@ -148,7 +158,11 @@ function SignedInFrame() {
               <div
                 data-testid="content-column"
                 className={isFullWidthPath(pathname) ? "w-full" : "mx-auto w-full"}
-                style={isFullWidthPath(pathname) ? undefined : { maxWidth: contentMaxWidth(prefs.sidebarCollapsed, prefs.sidebarWidth) }}
+                style={
+                  isFullWidthPath(pathname)
+                    ? undefined
+                    : { maxWidth: contentMaxWidth(prefs.sidebarCollapsed, prefs.sidebarWidth) }
+                }
               >
                 <Outlet />
               </div>
@@ -168,12 +182,20 @@ function SignedInFrame() {
           </main>
         </div>
         {logoutGuardDialog}
-        <SettingsDialog open={prefs.settingsOpen} onClose={() => prefs.setSettingsOpen(false)} locked={tourRunning} releases={RELEASES} onReplayTour={tourControl.replay} />
+        <SettingsDialog
+          open={prefs.settingsOpen}
+          onClose={() => prefs.setSettingsOpen(false)}
+          locked={tourRunning}
+          releases={RELEASES}
+          onReplayTour={tourControl.replay}
+        />
         {frameDialogs().map(({ id, component: HostedDialog }) => (
           <HostedDialog
             key={id}
             open={openDialog === id}
-            onOpenChange={(next) => (next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id))}
+            onOpenChange={(next) =>
+              next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id)
+            }
             locked={tourRunning}
           />
         ))}

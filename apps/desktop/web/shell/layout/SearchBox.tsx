@@ -16,12 +16,24 @@ export interface SearchHistoryListProps {
 
 const keepInputFocus = (event: React.MouseEvent) => event.preventDefault();
 
-export function SearchHistoryList({ history, onSelect, onRemove, onDismiss, id, listRef, onEntryKeyDown }: SearchHistoryListProps) {
+export function SearchHistoryList({
+  history,
+  onSelect,
+  onRemove,
+  onDismiss,
+  id,
+  listRef,
+  onEntryKeyDown,
+}: SearchHistoryListProps) {
   const { t } = useTranslation();
   if (history.length === 0) return null;
   const headingId = `${id ?? "search-history"}-heading`;
   return (
-    <div id={id} ref={listRef} className="absolute inset-x-0 top-full z-50 mt-1 rounded-lg border border-border bg-popover p-1 text-popover-foreground shadow-lg">
+    <div
+      id={id}
+      ref={listRef}
+      className="absolute inset-x-0 top-full z-50 mt-1 rounded-lg border border-border bg-popover p-1 text-popover-foreground shadow-lg"
+    >
       <p id={headingId} className="px-2 py-1 text-xs font-medium text-muted-foreground">
         {t("search.previousSearches")}
       </p>
@@ -195,7 +207,10 @@ export const SearchBox = forwardRef<HTMLInputElement, SearchBoxProps>(function S
         if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
       }}
     >
-      <Search className="pointer-events-none absolute left-3 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" aria-hidden />
+      <Search
+        className="pointer-events-none absolute left-3 top-1/2 size-4 -translate-y-1/2 text-muted-foreground"
+        aria-hidden
+      />
       <input
         ref={setRefs}
         type="search"

@@ -65,7 +65,17 @@ export interface SidebarProps {
   onCollapsedChange(collapsed: boolean): void;
 }
 
-function WithTip({ tip, show, children, side = "right" }: { tip: string; show: boolean; children: ReactNode; side?: "right" | "bottom" }) {
+function WithTip({
+  tip,
+  show,
+  children,
+  side = "right",
+}: {
+  tip: string;
+  show: boolean;
+  children: ReactNode;
+  side?: "right" | "bottom";
+}) {
   if (!show) return <>{children}</>;
   return (
     <Tooltip delayDuration={300}>
@@ -129,12 +139,38 @@ export function Sidebar(props: SidebarProps) {
       ];
 
   const createEntries = [
-    { key: "nav.audioRecording", sub: "nav.audioRecordingSub", icon: Mic, tile: "bg-highlight-lavender", run: props.onRecord },
+    {
+      key: "nav.audioRecording",
+      sub: "nav.audioRecordingSub",
+      icon: Mic,
+      tile: "bg-highlight-lavender",
+      run: props.onRecord,
+    },
     ...(isDesktop && props.onScreenRecord
-      ? [{ key: "nav.screenRecording", sub: "nav.screenRecordingSub", icon: Monitor, tile: "bg-highlight-purple", run: props.onScreenRecord }]
+      ? [
+          {
+            key: "nav.screenRecording",
+            sub: "nav.screenRecordingSub",
+            icon: Monitor,
+            tile: "bg-highlight-purple",
+            run: props.onScreenRecord,
+          },
+        ]
       : []),
-    { key: "nav.uploadFiles", sub: "nav.uploadFilesSub", icon: Upload, tile: "bg-highlight-green", run: props.onUpload },
-    { key: "nav.newFolder", sub: "nav.newFolderSub", icon: FolderPlus, tile: "bg-highlight-blue", run: props.onNewFolder },
+    {
+      key: "nav.uploadFiles",
+      sub: "nav.uploadFilesSub",
+      icon: Upload,
+      tile: "bg-highlight-green",
+      run: props.onUpload,
+    },
+    {
+      key: "nav.newFolder",
+      sub: "nav.newFolderSub",
+      icon: FolderPlus,
+      tile: "bg-highlight-blue",
+      run: props.onNewFolder,
+    },
   ];
 
   const itemClass = (current: boolean) =>
@@ -160,7 +196,12 @@ export function Sidebar(props: SidebarProps) {
       {!isSmallScreen ? (
         <div className={cn("flex items-center gap-2", collapsed ? "flex-col" : "justify-between")}>
           {!collapsed ? (
-            <button type="button" aria-label={t("nav.goToDashboard")} className="flex min-w-0 items-center gap-2 rounded-lg p-1 text-left" onClick={() => go("/dashboard")}>
+            <button
+              type="button"
+              aria-label={t("nav.goToDashboard")}
+              className="flex min-w-0 items-center gap-2 rounded-lg p-1 text-left"
+              onClick={() => go("/dashboard")}
+            >
               <Logo width={32} height={32} />
               <span className="min-w-0">
                 <span className="block truncate font-heading text-base font-semibold">{t("nav.brandName")}</span>
@@ -176,7 +217,11 @@ export function Sidebar(props: SidebarProps) {
               className="inline-flex size-11 items-center justify-center rounded-lg hover:bg-sidebar-accent"
               onClick={() => props.onCollapsedChange(!props.collapsed)}
             >
-              {collapsed ? <PanelLeftOpen className="size-4" aria-hidden /> : <PanelLeftClose className="size-4" aria-hidden />}
+              {collapsed ? (
+                <PanelLeftOpen className="size-4" aria-hidden />
+              ) : (
+                <PanelLeftClose className="size-4" aria-hidden />
+              )}
             </button>
           </WithTip>
         </div>
@@ -203,7 +248,12 @@ export function Sidebar(props: SidebarProps) {
             <DropdownMenuLabel>{t("common.create")}</DropdownMenuLabel>
             {createEntries.map((entry) => (
               <DropdownMenuItem key={entry.key} onSelect={() => entry.run()} className="gap-3">
-                <span className={cn("inline-flex size-8 items-center justify-center rounded-md text-foreground", entry.tile)}>
+                <span
+                  className={cn(
+                    "inline-flex size-8 items-center justify-center rounded-md text-foreground",
+                    entry.tile,
+                  )}
+                >
                   <entry.icon className="size-4" aria-hidden />
                 </span>
                 <span className="flex flex-col">
@@ -221,7 +271,14 @@ export function Sidebar(props: SidebarProps) {
           const current = currentPath === item.to;
           return (
             <WithTip key={item.to} tip={t(item.key)} show>
-              <button type="button" data-tour={item.tour} aria-current={current ? "page" : undefined} aria-label={collapsed ? t(item.key) : undefined} className={itemClass(current)} onClick={() => go(item.to)}>
+              <button
+                type="button"
+                data-tour={item.tour}
+                aria-current={current ? "page" : undefined}
+                aria-label={collapsed ? t(item.key) : undefined}
+                className={itemClass(current)}
+                onClick={() => go(item.to)}
+              >
                 <item.icon className="size-4 shrink-0" aria-hidden />
                 {!collapsed ? <span className="truncate">{t(item.key)}</span> : null}
               </button>
@@ -239,7 +296,10 @@ export function Sidebar(props: SidebarProps) {
             >
               <LifeBuoy className="size-4 shrink-0 motion-safe:animate-bounce" aria-hidden />
               {!collapsed ? <span className="flex-1 truncate text-left">{t("nav.recovery")}</span> : null}
-              <span className="rounded-full bg-destructive px-1.5 text-xs text-destructive-foreground" data-testid="recovery-count">
+              <span
+                className="rounded-full bg-destructive px-1.5 text-xs text-destructive-foreground"
+                data-testid="recovery-count"
+              >
                 {pending}
               </span>
             </button>
@@ -268,7 +328,12 @@ export function Sidebar(props: SidebarProps) {
         <div className="relative rounded-xl border border-sidebar-border bg-background p-3 text-sm">
           <Tooltip>
             <TooltipTrigger asChild>
-              <button type="button" aria-label={t("download.dismiss")} className="absolute right-1 top-1 inline-flex size-8 items-center justify-center rounded" onClick={() => setDownloadDismissed(true)}>
+              <button
+                type="button"
+                aria-label={t("download.dismiss")}
+                className="absolute right-1 top-1 inline-flex size-8 items-center justify-center rounded"
+                onClick={() => setDownloadDismissed(true)}
+              >
                 <X className="size-3.5" aria-hidden />
               </button>
             </TooltipTrigger>
@@ -306,7 +371,12 @@ export function Sidebar(props: SidebarProps) {
       <DropdownMenu open={accountOpen} onOpenChange={setAccountOpen}>
         <WithTip tip={user.name.fullName} show={collapsed && !accountOpen}>
           <DropdownMenuTrigger asChild>
-            <button type="button" data-tour="sidebar-sign-out" aria-label={`${t("nav.account")} - ${user.name.fullName}`} className={itemClass(false)}>
+            <button
+              type="button"
+              data-tour="sidebar-sign-out"
+              aria-label={`${t("nav.account")} - ${user.name.fullName}`}
+              className={itemClass(false)}
+            >
               <CircleUser className="size-5 shrink-0" aria-hidden />
               {!collapsed ? (
                 <>
@@ -343,7 +413,10 @@ export function Sidebar(props: SidebarProps) {
   if (!isSmallScreen) return aside;
   return (
     <>
-      <div className="fixed inset-x-0 top-0 z-50 flex items-center gap-2 border-b border-sidebar-border bg-sidebar px-2" style={{ height: "var(--mobile-bar-height)" }}>
+      <div
+        className="fixed inset-x-0 top-0 z-50 flex items-center gap-2 border-b border-sidebar-border bg-sidebar px-2"
+        style={{ height: "var(--mobile-bar-height)" }}
+      >
         <button
           type="button"
           aria-label={t("nav.toggleNavigation")}
@@ -356,7 +429,13 @@ export function Sidebar(props: SidebarProps) {
         <Logo width={24} height={24} />
         <span className="font-heading font-semibold">{t("nav.brandName")}</span>
       </div>
-      {mobileOpen ? <div className="fixed inset-x-0 bottom-0 z-30 backdrop-blur-sm" style={{ top: "var(--mobile-bar-height)" }} onClick={() => props.onMobileOpenChange(false)} /> : null}
+      {mobileOpen ? (
+        <div
+          className="fixed inset-x-0 bottom-0 z-30 backdrop-blur-sm"
+          style={{ top: "var(--mobile-bar-height)" }}
+          onClick={() => props.onMobileOpenChange(false)}
+        />
+      ) : null}
       {aside}
     </>
   );

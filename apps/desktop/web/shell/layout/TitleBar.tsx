@@ -2,7 +2,13 @@ import { useRef } from "react";
 import { Check, ChevronDown, ChevronLeft, ChevronRight } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuTrigger } from "@shell/ui/dropdown-menu";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuTrigger,
+} from "@shell/ui/dropdown-menu";
 import { dragRegion } from "./dragRegion";
 import { SearchBox } from "./SearchBox";
 import { WindowButtons } from "./WindowButtons";
@@ -35,21 +41,45 @@ export interface TitleBarProps {
 const squareButton =
   "inline-flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-muted hover:text-foreground disabled:pointer-events-none disabled:opacity-40 focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring";
 
-export function HistoryControls(props: Pick<TitleBarProps, "canGoBack" | "canGoForward" | "historyEntries" | "currentHistoryIndex" | "onBack" | "onForward" | "onJumpTo">) {
+export function HistoryControls(
+  props: Pick<
+    TitleBarProps,
+    "canGoBack" | "canGoForward" | "historyEntries" | "currentHistoryIndex" | "onBack" | "onForward" | "onJumpTo"
+  >,
+) {
   const { t } = useTranslation();
   const { canGoBack, canGoForward, historyEntries, currentHistoryIndex, onBack, onForward, onJumpTo } = props;
   const newestFirst = historyEntries.map((entry, index) => ({ entry, index })).reverse();
   return (
     <div className="flex items-center gap-0.5">
-      <button type="button" className={squareButton} aria-label={t("titleBar.back")} title={t("titleBar.back")} disabled={!canGoBack} onClick={onBack}>
+      <button
+        type="button"
+        className={squareButton}
+        aria-label={t("titleBar.back")}
+        title={t("titleBar.back")}
+        disabled={!canGoBack}
+        onClick={onBack}
+      >
         <ChevronLeft className="size-4" aria-hidden />
       </button>
-      <button type="button" className={squareButton} aria-label={t("titleBar.forward")} title={t("titleBar.forward")} disabled={!canGoForward} onClick={onForward}>
+      <button
+        type="button"
+        className={squareButton}
+        aria-label={t("titleBar.forward")}
+        title={t("titleBar.forward")}
+        disabled={!canGoForward}
+        onClick={onForward}
+      >
         <ChevronRight className="size-4" aria-hidden />
       </button>
       <DropdownMenu>
         <DropdownMenuTrigger asChild disabled={historyEntries.length === 0}>
-          <button type="button" className={cn(squareButton, "w-6")} aria-label={t("titleBar.history")} title={t("titleBar.history")}>
+          <button
+            type="button"
+            className={cn(squareButton, "w-6")}
+            aria-label={t("titleBar.history")}
+            title={t("titleBar.history")}
+          >
             <ChevronDown className="size-3.5" aria-hidden />
           </button>
         </DropdownMenuTrigger>
@@ -94,7 +124,11 @@ export function TitleBar(props: TitleBarProps) {
     <header
       role="banner"
       aria-label={t("titleBar.label")}
-      className={cn("flex h-12 shrink-0 select-none items-center gap-2 border-b border-border bg-background", props.showWindowControls ? "pr-0" : "pr-2", !macInset && "pl-2")}
+      className={cn(
+        "flex h-12 shrink-0 select-none items-center gap-2 border-b border-border bg-background",
+        props.showWindowControls ? "pr-0" : "pr-2",
+        !macInset && "pl-2",
+      )}
       style={macInset ? { paddingLeft: `max(5rem, ${80 / (props.zoomFactor ?? 1)}px)` } : undefined}
       {...dragRegion}
     >
@@ -117,7 +151,12 @@ export function TitleBar(props: TitleBarProps) {
         )}
       </div>
       {props.showWindowControls ? (
-        <WindowButtons isMaximized={props.isMaximized} onMinimize={props.onMinimize} onToggleMaximize={props.onToggleMaximize} onClose={props.onClose} />
+        <WindowButtons
+          isMaximized={props.isMaximized}
+          onMinimize={props.onMinimize}
+          onToggleMaximize={props.onToggleMaximize}
+          onClose={props.onClose}
+        />
       ) : null}
     </header>
   );

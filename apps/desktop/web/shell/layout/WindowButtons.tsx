@@ -17,7 +17,13 @@ export function WindowButtons({ isMaximized, onMinimize, onToggleMaximize, onClo
   const { t } = useTranslation();
   return (
     <div className={cn("flex h-full items-stretch", className)} data-window-buttons="">
-      <button type="button" className={base} aria-label={t("titleBar.minimize")} title={t("titleBar.minimize")} onClick={onMinimize}>
+      <button
+        type="button"
+        className={base}
+        aria-label={t("titleBar.minimize")}
+        title={t("titleBar.minimize")}
+        onClick={onMinimize}
+      >
         <Minus className="size-4" aria-hidden />
       </button>
       <button

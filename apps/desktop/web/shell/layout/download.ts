@@ -10,7 +10,11 @@ export const DOWNLOAD_LINKS: Readonly<Record<DownloadPlatform, string>> = {
   macos: `${DOWNLOAD_HOST}/download/macos/Corvane.dmg`,
 };
 
-export function detectDownloadPlatform(userAgent: string, platform: string, maxTouchPoints: number): DownloadPlatform | null {
+export function detectDownloadPlatform(
+  userAgent: string,
+  platform: string,
+  maxTouchPoints: number,
+): DownloadPlatform | null {
   const text = `${platform} ${userAgent}`;
   if (/iPhone|iPod|Android/i.test(text)) return null;
   if (text.includes("Mac")) return maxTouchPoints <= 1 ? "macos" : null;
@@ -18,7 +22,11 @@ export function detectDownloadPlatform(userAgent: string, platform: string, maxT
   return null;
 }
 
-export function desktopDownloadUrl(nav: Pick<Navigator, "userAgent" | "platform" | "maxTouchPoints"> | undefined = typeof navigator === "undefined" ? undefined : navigator): string | null {
+export function desktopDownloadUrl(
+  nav: Pick<Navigator, "userAgent" | "platform" | "maxTouchPoints"> | undefined = typeof navigator === "undefined"
+    ? undefined
+    : navigator,
+): string | null {
   if (!nav) return null;
   const platform = detectDownloadPlatform(nav.userAgent ?? "", nav.platform ?? "", nav.maxTouchPoints ?? 0);
   return platform ? DOWNLOAD_LINKS[platform] : null;

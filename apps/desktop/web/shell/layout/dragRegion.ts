@@ -10,7 +10,8 @@ const log = createLogger("DragRegion");
 export const DRAG_REGION_ATTRIBUTE = "data-corvane-drag-region";
 export const dragRegion = { [DRAG_REGION_ATTRIBUTE]: "" } as const;
 
-const INTERACTIVE = "button, a, input, textarea, select, [role='button'], [role='menuitem'], [role='option'], [contenteditable='true']";
+const INTERACTIVE =
+  "button, a, input, textarea, select, [role='button'], [role='menuitem'], [role='option'], [contenteditable='true']";
 
 export function dragRegionOf(target: EventTarget | null): Element | null {
   if (!(target instanceof Element)) return null;
@@ -25,7 +26,9 @@ export function installDragRegions(doc: Document = document): void {
   installed = true;
   doc.addEventListener("mousedown", (event) => {
     if (event.button !== 0 || event.detail > 1 || !dragRegionOf(event.target)) return;
-    invoke("plugin:window|start_dragging").catch((err: unknown) => log.warn("Failed to start dragging the window", err));
+    invoke("plugin:window|start_dragging").catch((err: unknown) =>
+      log.warn("Failed to start dragging the window", err),
+    );
   });
   doc.addEventListener("dblclick", (event) => {
     if (event.button !== 0 || !dragRegionOf(event.target)) return;

@@ -14,7 +14,8 @@ import { useHotkeys } from "./hotkeys";
 const log = createLogger("AuthenticatedLayout");
 
 export function useMediaQuery(query: string): boolean {
-  const get = () => typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia(query).matches;
+  const get = () =>
+    typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia(query).matches;
   const [matches, setMatches] = useState(get);
   useEffect(() => {
     if (typeof window.matchMedia !== "function") return;

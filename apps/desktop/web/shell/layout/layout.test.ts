@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { contentMaxWidth, documentTitleFor, isFullWidthPath, isNoteTakerPath, mainRegionLabel, routeTitleKey } from "./paths";
+import {
+  contentMaxWidth,
+  documentTitleFor,
+  isFullWidthPath,
+  isNoteTakerPath,
+  mainRegionLabel,
+  routeTitleKey,
+} from "./paths";
 import { recordEntry, type NavigationHistoryState } from "@shell/stores/navigationHistoryStore";
 import { clampDragWidth } from "./Sidebar";
 import { detectDownloadPlatform } from "./download";

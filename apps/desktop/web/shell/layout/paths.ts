@@ -2,7 +2,14 @@
 
 export const MAX_CONTENT_WIDTH = 1920;
 export const COLLAPSED_SIDEBAR_WIDTH = 72;
-export const FULL_WIDTH_PREFIXES = ["/session/", "/record", "/screen-record", "/upload", "/instructorkestrum", "/captioner/"] as const;
+export const FULL_WIDTH_PREFIXES = [
+  "/session/",
+  "/record",
+  "/screen-record",
+  "/upload",
+  "/instructorkestrum",
+  "/captioner/",
+] as const;
 export const NOTE_TAKER_PATHS = ["/notetaker-dashboard", "/session", "/captioner"] as const;
 export const SEARCH_PAGES: ReadonlySet<string> = new Set(["/dashboard"]);
 

@@ -37,7 +37,13 @@ function consoleMethod(level: Exclude<LogLevel, "silent">): ConsoleMethod {
   }
 }
 
-function write(level: Exclude<LogLevel, "silent">, name: string, message: string, data: unknown, hasData: boolean): void {
+function write(
+  level: Exclude<LogLevel, "silent">,
+  name: string,
+  message: string,
+  data: unknown,
+  hasData: boolean,
+): void {
   if (RANK[level] < RANK[LOG_THRESHOLD]) return;
   try {
     const time = new Date().toISOString().slice(11, 23);

@@ -27,7 +27,16 @@ export interface OnboardingTourProps {
   onAdvance(): void;
 }
 
-export function OnboardingTour({ run, stepIndex, pathname, moduleRoute, conditions, onFinish, onBack, onAdvance }: OnboardingTourProps) {
+export function OnboardingTour({
+  run,
+  stepIndex,
+  pathname,
+  moduleRoute,
+  conditions,
+  onFinish,
+  onBack,
+  onAdvance,
+}: OnboardingTourProps) {
   const { t } = useTranslation();
   const steps = runningTourSteps(moduleRoute, conditions);
   const step = steps[stepIndex];

@@ -104,13 +104,16 @@ export function arrowPosition(
   spot: Box,
   tip: { top: number; left: number; width: number; height: number },
 ): { top: number; left: number } | null {
-  const mid = (from: number, size: number, at: number) => Math.max(from + ARROW, Math.min(at, from + size - ARROW)) - ARROW / 2;
+  const mid = (from: number, size: number, at: number) =>
+    Math.max(from + ARROW, Math.min(at, from + size - ARROW)) - ARROW / 2;
   const spotX = spot.left + spot.width / 2;
   const spotY = spot.top + spot.height / 2;
   if (tip.left >= spot.left + spot.width) return { left: tip.left - ARROW / 2, top: mid(tip.top, tip.height, spotY) };
-  if (tip.left + tip.width <= spot.left) return { left: tip.left + tip.width - ARROW / 2, top: mid(tip.top, tip.height, spotY) };
+  if (tip.left + tip.width <= spot.left)
+    return { left: tip.left + tip.width - ARROW / 2, top: mid(tip.top, tip.height, spotY) };
   if (tip.top >= spot.top + spot.height) return { top: tip.top - ARROW / 2, left: mid(tip.left, tip.width, spotX) };
-  if (tip.top + tip.height <= spot.top) return { top: tip.top + tip.height - ARROW / 2, left: mid(tip.left, tip.width, spotX) };
+  if (tip.top + tip.height <= spot.top)
+    return { top: tip.top + tip.height - ARROW / 2, left: mid(tip.left, tip.width, spotX) };
   return null;
 }
 
@@ -188,14 +191,32 @@ export function TourOverlay(props: TourOverlayProps) {
     if (!tip || !step) return;
     const size = { width: tip.offsetWidth, height: tip.offsetHeight };
     const viewport = { width: window.innerWidth, height: window.innerHeight };
-    const lit = spot && { top: spot.top - SPOT_PADDING, left: spot.left - SPOT_PADDING, width: spot.width + 2 * SPOT_PADDING, height: spot.height + 2 * SPOT_PADDING };
+    const lit = spot && {
+      top: spot.top - SPOT_PADDING,
+      left: spot.left - SPOT_PADDING,
+      width: spot.width + 2 * SPOT_PADDING,
+      height: spot.height + 2 * SPOT_PADDING,
+    };
     const next = { ...tooltipPosition(step.placement, centred ? null : lit, size, viewport), ...size };
-    setTipPos((prev) => (prev && prev.top === next.top && prev.left === next.left && prev.width === next.width && prev.height === next.height ? prev : next));
+    setTipPos((prev) =>
+      prev &&
+      prev.top === next.top &&
+      prev.left === next.left &&
+      prev.width === next.width &&
+      prev.height === next.height
+        ? prev
+        : next,
+    );
   });
 
   if (!run || !step || !found) return null;
 
-  const lit = spot && { top: spot.top - SPOT_PADDING, left: spot.left - SPOT_PADDING, width: spot.width + 2 * SPOT_PADDING, height: spot.height + 2 * SPOT_PADDING };
+  const lit = spot && {
+    top: spot.top - SPOT_PADDING,
+    left: spot.left - SPOT_PADDING,
+    width: spot.width + 2 * SPOT_PADDING,
+    height: spot.height + 2 * SPOT_PADDING,
+  };
   const arrow = !centred && lit && tipPos ? arrowPosition(lit, tipPos) : null;
   const stop = (e: { preventDefault(): void; stopPropagation(): void }) => {
     e.preventDefault();
@@ -204,7 +225,11 @@ export function TourOverlay(props: TourOverlayProps) {
 
   return createPortal(
     // Pointer events are switched on here: an open modal dialog switches them off for the body.
-    <div data-testid="tour-overlay" data-tour-step={stepIndex} style={{ position: "fixed", inset: 0, zIndex: props.zIndex, pointerEvents: "auto" }}>
+    <div
+      data-testid="tour-overlay"
+      data-tour-step={stepIndex}
+      style={{ position: "fixed", inset: 0, zIndex: props.zIndex, pointerEvents: "auto" }}
+    >
       {/* Takes every pointer press, the lit element's included; a press does nothing. */}
       <div
         data-testid="tour-blocker"
@@ -238,9 +263,19 @@ export function TourOverlay(props: TourOverlayProps) {
       ) : null}
       <div
         ref={tipRef}
-        style={{ position: "fixed", top: tipPos?.top ?? 0, left: tipPos?.left ?? 0, visibility: tipPos ? "visible" : "hidden" }}
+        style={{
+          position: "fixed",
+          top: tipPos?.top ?? 0,
+          left: tipPos?.left ?? 0,
+          visibility: tipPos ? "visible" : "hidden",
+        }}
       >
-        {props.renderTooltip({ index: stepIndex, size: steps.length, isLastStep: stepIndex === steps.length - 1, skip: props.onSkip })}
+        {props.renderTooltip({
+          index: stepIndex,
+          size: steps.length,
+          isLastStep: stepIndex === steps.length - 1,
+          skip: props.onSkip,
+        })}
       </div>
     </div>,
     document.body,

@@ -21,7 +21,18 @@ export interface TourTooltipProps {
 export const TOUR_TITLE_ID = "onboarding-tour-title";
 export const TOUR_BODY_ID = "onboarding-tour-body";
 
-export function TourTooltip({ index, size, isLastStep, step, title, body, skip, onBack, onAdvance, onFinish }: TourTooltipProps) {
+export function TourTooltip({
+  index,
+  size,
+  isLastStep,
+  step,
+  title,
+  body,
+  skip,
+  onBack,
+  onAdvance,
+  onFinish,
+}: TourTooltipProps) {
   const { t } = useTranslation();
   const ref = useRef<HTMLDivElement | null>(null);
   const actionStep = step.advanceOn !== undefined && !isLastStep;
@@ -63,7 +74,10 @@ export function TourTooltip({ index, size, isLastStep, step, title, body, skip, 
         aria-label={progress}
         className="h-1.5 w-full overflow-hidden rounded-full bg-muted"
       >
-        <div className="h-full rounded-full bg-primary motion-safe:transition-[width]" style={{ width: `${(current / size) * 100}%` }} />
+        <div
+          className="h-full rounded-full bg-primary motion-safe:transition-[width]"
+          style={{ width: `${(current / size) * 100}%` }}
+        />
       </div>
       <div className="flex items-center justify-between gap-2">
         <Button variant="ghost" size="sm" onClick={skip}>
@@ -80,7 +94,9 @@ export function TourTooltip({ index, size, isLastStep, step, title, body, skip, 
               {t("onboarding.controls.finish")}
             </Button>
           ) : actionStep ? (
-            <span className={cn("text-sm text-muted-foreground italic")}>{t("onboarding.controls.waitingForAction")}</span>
+            <span className={cn("text-sm text-muted-foreground italic")}>
+              {t("onboarding.controls.waitingForAction")}
+            </span>
           ) : (
             <Button size="sm" onClick={onAdvance}>
               {t("onboarding.controls.next")}

@@ -1,7 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import "@shell/i18n";
-import { ONBOARDING_OFFERED_KEY, registerCleanup, runTourCleanups, useOnboardingStore } from "@shell/stores/onboardingStore";
+import {
+  ONBOARDING_OFFERED_KEY,
+  registerCleanup,
+  runTourCleanups,
+  useOnboardingStore,
+} from "@shell/stores/onboardingStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { MAIN_CONTENT_ID } from "@shell/lib/focus";
 import { registerFakeRecording } from "@shell/test/fakeAreas";
@@ -55,7 +60,9 @@ describe("step lists", () => {
   it("every step names its keys and its target the way the pages mark them", () => {
     for (const step of [...tourSteps, ...Object.values(MODULE_TOUR_STEPS).flat()]) {
       expect(step.target === "body" || /^\[data-tour='[a-z-]+'\]$/.test(step.target)).toBe(true);
-      expect(step.bodyKey).toBe(step.titleKey === "welcome.title" ? "welcome.body" : step.titleKey.replace(/Title$/, "Body"));
+      expect(step.bodyKey).toBe(
+        step.titleKey === "welcome.title" ? "welcome.body" : step.titleKey.replace(/Title$/, "Body"),
+      );
     }
     expect(tourSteps.filter((s) => s.advanceOn).map((s) => [s.id, s.advanceOn])).toEqual([
       ["record-button", "route-change"],
@@ -72,11 +79,46 @@ describe("step lists", () => {
 
   it.each<[string, TourConditions, string[]]>([
     ["/archive", none, ["module-intro", "archive-intro", "archive-view-toggle", "archive-search"]],
-    ["settings", none, ["module-intro", ...["account", "support", "customisation", "shortcuts", "whats-new"].map((t) => `settings-module-${t}`)]],
+    [
+      "settings",
+      none,
+      [
+        "module-intro",
+        ...["account", "support", "customisation", "shortcuts", "whats-new"].map((t) => `settings-module-${t}`),
+      ],
+    ],
     ["/record", none, ["module-intro", "recording-controls"]],
     ["/upload", none, ["module-intro", "upload-intro"]],
-    ["/dashboard", none, ["module-intro", "sidebar-overview", "sidebar-home", "sidebar-archive", "sidebar-settings", "sidebar-sign-out", "sessions-table", "search-input"]],
-    ["/dashboard", both, ["module-intro", "sidebar-overview", "sidebar-home", "sidebar-archive", "sidebar-settings", "sidebar-sign-out", "sessions-table", "search-input", "folders-section", "shared-folders-section"]],
+    [
+      "/dashboard",
+      none,
+      [
+        "module-intro",
+        "sidebar-overview",
+        "sidebar-home",
+        "sidebar-archive",
+        "sidebar-settings",
+        "sidebar-sign-out",
+        "sessions-table",
+        "search-input",
+      ],
+    ],
+    [
+      "/dashboard",
+      both,
+      [
+        "module-intro",
+        "sidebar-overview",
+        "sidebar-home",
+        "sidebar-archive",
+        "sidebar-settings",
+        "sidebar-sign-out",
+        "sessions-table",
+        "search-input",
+        "folders-section",
+        "shared-folders-section",
+      ],
+    ],
     ["/profile", none, []],
   ])("the page tour %s with %j", (key, conditions, ids) => {
     expect(moduleTourSteps(key, conditions).map((s) => s.id)).toEqual(ids);
@@ -187,7 +229,12 @@ describe("the tour store", () => {
 });
 
 describe("OnboardingTour", () => {
-  function Harness(props: { pathname?: string; moduleRoute?: string | null; conditions?: TourConditions; children?: React.ReactNode }) {
+  function Harness(props: {
+    pathname?: string;
+    moduleRoute?: string | null;
+    conditions?: TourConditions;
+    children?: React.ReactNode;
+  }) {
     const { running, stepIndex } = useOnboardingStore();
     const s = useOnboardingStore.getState();
     return (
@@ -430,7 +477,13 @@ describe("the signed-in frame's side", () => {
   it("ending a tour closes the dialogs it opened and leaves a background recording's page", () => {
     const closeCreateFolder = vi.fn();
     const goToDashboard = vi.fn();
-    const props = inputs({ createFolderOpen: true, backgroundRecording: true, closeCreateFolder, goToDashboard, pathname: "/record" });
+    const props = inputs({
+      createFolderOpen: true,
+      backgroundRecording: true,
+      closeCreateFolder,
+      goToDashboard,
+      pathname: "/record",
+    });
     renderHook(() => useSignedInTour(props));
     act(() => useOnboardingStore.getState().startModule("/record"));
     act(() => useUiPreferencesStore.getState().setSettingsOpen(true));

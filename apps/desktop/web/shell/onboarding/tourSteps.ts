@@ -53,12 +53,29 @@ export function tourTarget(marker: string): string {
   return `[data-tour='${marker}']`;
 }
 
-const bodyKeyOf = (titleKey: string) => (titleKey === "welcome.title" ? "welcome.body" : titleKey.replace(/Title$/, "Body"));
+const bodyKeyOf = (titleKey: string) =>
+  titleKey === "welcome.title" ? "welcome.body" : titleKey.replace(/Title$/, "Body");
 
-type Row = [id: string, marker: string | null, placement: TourPlacement, route: string | undefined, module: string | undefined, condition: TourCondition | undefined, advanceOn: TourAction | undefined, settingsTab: string | undefined, titleKey: string];
+type Row = [
+  id: string,
+  marker: string | null,
+  placement: TourPlacement,
+  route: string | undefined,
+  module: string | undefined,
+  condition: TourCondition | undefined,
+  advanceOn: TourAction | undefined,
+  settingsTab: string | undefined,
+  titleKey: string,
+];
 
 function step([id, marker, placement, route, module, condition, advanceOn, settingsTab, titleKey]: Row): TourStep {
-  const s: TourStep = { id, target: marker === null ? BODY_TARGET : tourTarget(marker), placement, titleKey, bodyKey: bodyKeyOf(titleKey) };
+  const s: TourStep = {
+    id,
+    target: marker === null ? BODY_TARGET : tourTarget(marker),
+    placement,
+    titleKey,
+    bodyKey: bodyKeyOf(titleKey),
+  };
   if (route !== undefined) s.route = route;
   if (module !== undefined) s.module = module;
   if (condition !== undefined) s.condition = condition;
@@ -83,12 +100,42 @@ export const tourSteps: readonly TourStep[] = (
     ["sessions-table", "sessions-table", "top", D, D, _, _, _, "dashboard.sessionsTitle"],
     ["search-input", "search-input", "bottom", D, D, _, _, _, "dashboard.searchTitle"],
     ["folders-section", "folders-section", "top", D, D, "hasFolders", _, _, "dashboard.foldersTitle"],
-    ["shared-folders-section", "shared-folders-section", "top", D, D, "hasSharedFolders", _, _, "dashboard.sharedFoldersTitle"],
+    [
+      "shared-folders-section",
+      "shared-folders-section",
+      "top",
+      D,
+      D,
+      "hasSharedFolders",
+      _,
+      _,
+      "dashboard.sharedFoldersTitle",
+    ],
     ["record-button", "record-button", "bottom", D, _, _, "route-change", _, "recording.buttonTitle"],
     ["recording-controls", "recording-controls", "top", R, R, _, _, _, "recording.controlsTitle"],
     ["recording-start", "recording-toggle", "top", R, _, _, "recording-started", _, "recording.startTitle"],
-    ["recording-discard", "recording-discard", "top", R, _, _, "recording-discard-confirm-opened", _, "recording.discardTitle"],
-    ["recording-discard-confirm", "discard-confirm-button", "top", R, _, _, "recording-discarded", _, "recording.discardConfirmTitle"],
+    [
+      "recording-discard",
+      "recording-discard",
+      "top",
+      R,
+      _,
+      _,
+      "recording-discard-confirm-opened",
+      _,
+      "recording.discardTitle",
+    ],
+    [
+      "recording-discard-confirm",
+      "discard-confirm-button",
+      "top",
+      R,
+      _,
+      _,
+      "recording-discarded",
+      _,
+      "recording.discardConfirmTitle",
+    ],
     ["upload-button", "upload-button", "bottom", D, _, _, "route-change", _, "upload.buttonTitle"],
     ["upload-intro", "upload-drop-zone", "top", U, U, _, _, _, "upload.introTitle"],
     ["upload-supplementary", null, "center", U, _, _, _, _, "upload.supplementaryTitle"],
@@ -98,7 +145,17 @@ export const tourSteps: readonly TourStep[] = (
     ["settings-open", "sidebar-settings", "right", D, _, _, "settings-opened", _, "settings.openTitle"],
     ["settings-account", "settings-tab-account", "right", D, _, _, _, "account", "settings.accountTitle"],
     ["settings-support", "settings-tab-support", "right", D, _, _, _, "support", "settings.supportTitle"],
-    ["settings-customisation", "settings-tab-customisation", "right", D, _, _, _, "customisation", "settings.customisationTitle"],
+    [
+      "settings-customisation",
+      "settings-tab-customisation",
+      "right",
+      D,
+      _,
+      _,
+      _,
+      "customisation",
+      "settings.customisationTitle",
+    ],
     ["settings-shortcuts", "settings-tab-shortcuts", "right", D, _, _, _, "shortcuts", "settings.shortcutsTitle"],
     ["settings-whats-new", "settings-tab-whats-new", "right", D, _, _, _, "whats-new", "settings.whatsNewTitle"],
     ["settings-close", "settings-close", "bottom", D, _, _, "settings-closed", _, "settings.closeTitle"],
@@ -128,8 +185,28 @@ export const MODULE_TOUR_STEPS: Readonly<Record<string, readonly TourStep[]>> = 
   ).map(step),
   "/session/$sessionId": (
     [
-      ["session-header", "session-header", "bottom", "/session/$sessionId", "/session/$sessionId", _, _, _, "session.headerTitle"],
-      ["session-panels", "session-panels", "bottom", "/session/$sessionId", "/session/$sessionId", _, _, _, "session.panelsTitle"],
+      [
+        "session-header",
+        "session-header",
+        "bottom",
+        "/session/$sessionId",
+        "/session/$sessionId",
+        _,
+        _,
+        _,
+        "session.headerTitle",
+      ],
+      [
+        "session-panels",
+        "session-panels",
+        "bottom",
+        "/session/$sessionId",
+        "/session/$sessionId",
+        _,
+        _,
+        _,
+        "session.panelsTitle",
+      ],
     ] satisfies Row[]
   ).map(step),
 };

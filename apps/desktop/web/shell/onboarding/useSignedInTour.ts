@@ -44,8 +44,11 @@ function advanceFrom(index: number): void {
   if (s.running && s.stepIndex === index) s.advance();
 }
 
-export function useSignedInTour(inputs: SignedInTourInputs): Omit<OnboardingTourProps, "pathname"> & { startModule(key: string): void; replay(): void } {
-  const { pathname, userId, noteTakerMode, backgroundRecording, createFolderOpen, closeCreateFolder, goToDashboard } = inputs;
+export function useSignedInTour(
+  inputs: SignedInTourInputs,
+): Omit<OnboardingTourProps, "pathname"> & { startModule(key: string): void; replay(): void } {
+  const { pathname, userId, noteTakerMode, backgroundRecording, createFolderOpen, closeCreateFolder, goToDashboard } =
+    inputs;
   const { running, completed, stepIndex, moduleRoute, lastEventName, lastEventId } = useOnboardingStore();
   const settingsOpen = useUiPreferencesStore((s) => s.settingsOpen);
   const settingsTab = useUiPreferencesStore((s) => s.settingsTab);
@@ -86,11 +89,16 @@ export function useSignedInTour(inputs: SignedInTourInputs): Omit<OnboardingTour
   }, [awaiting, activity, stepIndex]);
 
   useEffect(() => {
-    if ((awaiting === "folder-dialog-opened" && createFolderOpen) || (awaiting === "folder-dialog-closed" && !createFolderOpen)) advanceFrom(stepIndex);
+    if (
+      (awaiting === "folder-dialog-opened" && createFolderOpen) ||
+      (awaiting === "folder-dialog-closed" && !createFolderOpen)
+    )
+      advanceFrom(stepIndex);
   }, [awaiting, createFolderOpen, stepIndex]);
 
   useEffect(() => {
-    if ((awaiting === "settings-opened" && settingsOpen) || (awaiting === "settings-closed" && !settingsOpen)) advanceFrom(stepIndex);
+    if ((awaiting === "settings-opened" && settingsOpen) || (awaiting === "settings-closed" && !settingsOpen))
+      advanceFrom(stepIndex);
   }, [awaiting, settingsOpen, stepIndex]);
 
   useEffect(() => {
@@ -98,9 +106,11 @@ export function useSignedInTour(inputs: SignedInTourInputs): Omit<OnboardingTour
   }, [awaiting, lastEventName, lastEventId, stepIndex]);
 
   // The settings dialog shows the tab the step explains.
-  const wantedTab = running && (moduleRoute === null || moduleRoute === "settings") && settingsOpen ? step?.settingsTab : undefined;
+  const wantedTab =
+    running && (moduleRoute === null || moduleRoute === "settings") && settingsOpen ? step?.settingsTab : undefined;
   useEffect(() => {
-    if (wantedTab !== undefined && wantedTab !== settingsTab) useUiPreferencesStore.getState().setSettingsOpen(true, wantedTab);
+    if (wantedTab !== undefined && wantedTab !== settingsTab)
+      useUiPreferencesStore.getState().setSettingsOpen(true, wantedTab);
   }, [wantedTab, settingsTab]);
 
   // What the end of a tour must undo.
@@ -125,7 +135,8 @@ export function useSignedInTour(inputs: SignedInTourInputs): Omit<OnboardingTour
     onAdvance: () => {
       const s = store();
       const current = runningTourSteps(s.moduleRoute, conditions)[s.stepIndex];
-      if (s.moduleRoute === null && current?.id === "folder-dialog") document.dispatchEvent(new Event(CLOSE_FOLDER_DIALOG_EVENT));
+      if (s.moduleRoute === null && current?.id === "folder-dialog")
+        document.dispatchEvent(new Event(CLOSE_FOLDER_DIALOG_EVENT));
       s.advance();
     },
     startModule: (key) => store().startModule(key),

@@ -66,7 +66,9 @@ export function MagicLinkPage({ defaultEmail }: { defaultEmail: string }) {
       {sent ? (
         <div>
           <h1 className="font-heading text-3xl font-semibold">{t("auth.checkInbox")}</h1>
-          <p className="mt-2 text-sm text-muted-foreground">We've sent a magic link to your email address. Click the link to log in.</p>
+          <p className="mt-2 text-sm text-muted-foreground">
+            We've sent a magic link to your email address. Click the link to log in.
+          </p>
           <p className="mt-4 text-center">
             <Link to="/login" className="text-primary hover:underline">
               {t("auth.backToLogin")}

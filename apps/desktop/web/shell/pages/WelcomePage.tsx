@@ -30,7 +30,14 @@ export function WelcomePage() {
   return (
     <WelcomeScreen
       loginSlot={
-        <Link to="/login" className={cn(buttonVariants({ size: "lg" }), big, "bg-surface-white text-surface-dark hover:bg-surface-white/90")}>
+        <Link
+          to="/login"
+          className={cn(
+            buttonVariants({ size: "lg" }),
+            big,
+            "bg-surface-white text-surface-dark hover:bg-surface-white/90",
+          )}
+        >
           {t("auth.logIn")}
         </Link>
       }

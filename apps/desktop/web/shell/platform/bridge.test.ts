@@ -167,11 +167,15 @@ describe("the wrappers in the desktop shell", () => {
     const values = new Map<string, unknown>();
     shell.answers["plugin:store|load"] = 7;
     shell.answers["plugin:store|get"] = ({ key }: { key: string }) => [values.get(key) ?? null, values.has(key)];
-    shell.answers["plugin:store|set"] = ({ key, value }: { key: string; value: unknown }) => void values.set(key, value);
+    shell.answers["plugin:store|set"] = ({ key, value }: { key: string; value: unknown }) =>
+      void values.set(key, value);
     shell.answers["plugin:store|delete"] = ({ key }: { key: string }) => values.delete(key);
     const { loadAuthStore } = await loadBridge();
     const store = await loadAuthStore();
-    expect(shell.calls[0]).toEqual({ cmd: "plugin:store|load", args: { path: "auth.json", autoSave: true, defaults: {} } });
+    expect(shell.calls[0]).toEqual({
+      cmd: "plugin:store|load",
+      args: { path: "auth.json", autoSave: true, defaults: {} },
+    });
     await expect(store.get("accessToken")).resolves.toBeUndefined();
     await store.set("accessToken", "a");
     await expect(store.get("accessToken")).resolves.toBe("a");

@@ -1,5 +1,14 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createChannel, currentWindowLabel, emit, emitTo, errorText, invoke, listen, NotDesktopError } from "@shell/platform/invoke";
+import {
+  createChannel,
+  currentWindowLabel,
+  emit,
+  emitTo,
+  errorText,
+  invoke,
+  listen,
+  NotDesktopError,
+} from "@shell/platform/invoke";
 import { installFakeShell, removeFakeShell } from "@shell/test/fakeShell";
 
 afterEach(() => removeFakeShell());

@@ -9,7 +9,12 @@ describe("the cv-ui entry on loading", () => {
   });
 
   it.each([
-    ["old default DD/MM/YYYY becomes auto", { state: { dateFormat: "DD/MM/YYYY", sidebarWidth: 400 }, version: 0 }, "auto", 400],
+    [
+      "old default DD/MM/YYYY becomes auto",
+      { state: { dateFormat: "DD/MM/YYYY", sidebarWidth: 400 }, version: 0 },
+      "auto",
+      400,
+    ],
     ["a chosen format is kept", { state: { dateFormat: "YYYY-MM-DD" }, version: 0 }, "YYYY-MM-DD", 320],
     ["a format outside the list becomes auto", { state: { dateFormat: "YYYY.MM.DD" }, version: 0 }, "auto", 320],
     ["a number becomes auto", { state: { dateFormat: 7 }, version: 0 }, "auto", 320],
@@ -33,7 +38,14 @@ describe("the cv-ui entry on loading", () => {
     expect(useUiPreferencesStore.getState().sidebarWidth).toBe(320);
     useUiPreferencesStore.getState().setSidebarCollapsed(true);
     expect(JSON.parse(localStorage.getItem("cv-ui")!)).toEqual({
-      state: { sidebarWidth: 320, sidebarCollapsed: true, displayLanguage: "en-US", dateFormat: "auto", textSize: "medium", bulletStyle: "disc" },
+      state: {
+        sidebarWidth: 320,
+        sidebarCollapsed: true,
+        displayLanguage: "en-US",
+        dateFormat: "auto",
+        textSize: "medium",
+        bulletStyle: "disc",
+      },
       version: 1,
     });
   });
@@ -70,7 +82,12 @@ describe("resolveDateFormat", () => {
   it.each([
     ["a concrete setting", "YYYY/MM/DD", { location: "US" }, "YYYY/MM/DD"],
     ["location us", "auto", { location: " us ", deviceLocale: "en-GB" }, "MM/DD/YYYY"],
-    ["location OTHER falls to the device locale en-CA", "auto", { location: "OTHER", deviceLocale: "en-CA" }, "YYYY-MM-DD"],
+    [
+      "location OTHER falls to the device locale en-CA",
+      "auto",
+      { location: "OTHER", deviceLocale: "en-CA" },
+      "YYYY-MM-DD",
+    ],
     ["an unknown location falls to the device", "auto", { location: "DE", deviceLocale: "en-US" }, "MM/DD/YYYY"],
     ["device nb without region", "auto", { deviceLocale: "nb" }, "YYYY-MM-DD"],
     ["zh-Hant-TW has no entry", "auto", { deviceLocale: "zh-Hant-TW" }, "DD/MM/YYYY"],

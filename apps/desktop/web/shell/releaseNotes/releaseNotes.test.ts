@@ -76,12 +76,12 @@ describe("parseReleaseNotes", () => {
     expect(releases.map((r) => ({ version: r.version, date: r.date }))).toEqual(expected ? [expected] : []);
   });
 
-  it.each([["", "empty"], ["# Title\n\nSome words\n- an item\n### Section\n- another", "without a release heading"]])(
-    "%j gives no releases (%s)",
-    (text) => {
-      expect(parseReleaseNotes(text)).toEqual([]);
-    },
-  );
+  it.each([
+    ["", "empty"],
+    ["# Title\n\nSome words\n- an item\n### Section\n- another", "without a release heading"],
+  ])("%j gives no releases (%s)", (text) => {
+    expect(parseReleaseNotes(text)).toEqual([]);
+  });
 
   it("takes text before the first section as intro and highlights, and ignores everything before the first release", () => {
     const [release, ...rest] = parse(
@@ -115,7 +115,19 @@ describe("parseReleaseNotes", () => {
   });
 
   it("reads CR LF and LF texts alike", () => {
-    const lines = ["## v1.0.0 - May 1, 2026", "Intro", "", "### A", "- one", "", "- two", "---", "## v0.9.0 - April 1, 2026", "### B", "text"];
+    const lines = [
+      "## v1.0.0 - May 1, 2026",
+      "Intro",
+      "",
+      "### A",
+      "- one",
+      "",
+      "- two",
+      "---",
+      "## v0.9.0 - April 1, 2026",
+      "### B",
+      "text",
+    ];
     expect(parseReleaseNotes(lines.join("\r\n"))).toEqual(parseReleaseNotes(lines.join("\n")));
     expect(parseReleaseNotes(lines.join("\r\n"))).toHaveLength(2);
   });

@@ -13,7 +13,10 @@ interface Preloadable {
  * shows the route (the loading view stands meanwhile), so the page never
  * suspends on its own.
  */
-export function withPreload(component: () => ReactNode, ...pages: Preloadable[]): (() => ReactNode) & { preload(): Promise<void> } {
+export function withPreload(
+  component: () => ReactNode,
+  ...pages: Preloadable[]
+): (() => ReactNode) & { preload(): Promise<void> } {
   return Object.assign(component, {
     preload: async () => {
       await Promise.all(pages.map((p) => p.preload?.()));

@@ -5,8 +5,8 @@ import type { User } from "@shell/auth/types";
 import { guestGuard, instructorGuard, signedInGuard } from "./guards";
 import { validateKestrumSearch, validateMagicLinkSearch, validateRecordSearch } from "./search";
 
-
-const user = (userType?: string) => ({ id: "u1", role: "student", meta: { vantrelAdmin: userType ? { user_type: userType } : null } }) as unknown as User;
+const user = (userType?: string) =>
+  ({ id: "u1", role: "student", meta: { vantrelAdmin: userType ? { user_type: userType } : null } }) as unknown as User;
 
 function redirectTarget(run: () => unknown): string | null {
   try {

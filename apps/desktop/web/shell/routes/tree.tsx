@@ -19,7 +19,12 @@ const MagicLinkLoginPage = lazyPage(signInPages, "MagicLinkLoginPage");
 
 export const rootRoute = createRootRoute({ component: RootLayout, notFoundComponent: NotFound });
 
-export const guestRoute = createRoute({ getParentRoute: () => rootRoute, id: "guest", beforeLoad: guestGuard, component: GuestLayout });
+export const guestRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  id: "guest",
+  beforeLoad: guestGuard,
+  component: GuestLayout,
+});
 export const signedInRoute = createRoute({
   getParentRoute: () => rootRoute,
   id: "authenticated",
@@ -28,8 +33,16 @@ export const signedInRoute = createRoute({
 });
 
 const welcomeRoute = createRoute({ getParentRoute: () => guestRoute, path: "/", component: WelcomePage });
-const loginRoute = createRoute({ getParentRoute: () => guestRoute, path: "/login", component: lazyPage(signInPages, "LoginPage") });
-const signUpRoute = createRoute({ getParentRoute: () => guestRoute, path: "/signup", component: lazyPage(signInPages, "SignUpPage") });
+const loginRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: "/login",
+  component: lazyPage(signInPages, "LoginPage"),
+});
+const signUpRoute = createRoute({
+  getParentRoute: () => guestRoute,
+  path: "/signup",
+  component: lazyPage(signInPages, "SignUpPage"),
+});
 const magicLinkRoute = createRoute({
   getParentRoute: () => guestRoute,
   path: "/magic-link",
@@ -70,7 +83,13 @@ export function buildRouteTree(areas: AreaRouteLists) {
 export function createShellRouter(routeTree: AnyRoute, options: Partial<Parameters<typeof createRouter>[0]> = {}) {
   // A page whose module is still loading shows the loading view in its place,
   // unless the module arrives within a blink.
-  return createRouter({ routeTree, defaultErrorComponent: RouteError, defaultPendingComponent: PageLoadingView, defaultPendingMs: 150, ...options });
+  return createRouter({
+    routeTree,
+    defaultErrorComponent: RouteError,
+    defaultPendingComponent: PageLoadingView,
+    defaultPendingMs: 150,
+    ...options,
+  });
 }
 
 function NotFound() {

@@ -1,7 +1,9 @@
 import { create } from "zustand";
 
-export const useDashboardSearchStore = create<{ query: string; setQuery(query: string): void; clear(): void }>()((set) => ({
-  query: "",
-  setQuery: (query) => set({ query }),
-  clear: () => set({ query: "" }),
-}));
+export const useDashboardSearchStore = create<{ query: string; setQuery(query: string): void; clear(): void }>()(
+  (set) => ({
+    query: "",
+    setQuery: (query) => set({ query }),
+    clear: () => set({ query: "" }),
+  }),
+);

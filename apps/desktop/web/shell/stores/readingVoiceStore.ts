@@ -16,7 +16,8 @@ export const useReadingVoiceStore = create<ReadingVoiceState>()(
   persist(
     (set, get) => ({
       voiceByLanguage: {},
-      setVoiceForLanguage: (code, voiceId) => set((s) => ({ voiceByLanguage: { ...s.voiceByLanguage, [code]: voiceId } })),
+      setVoiceForLanguage: (code, voiceId) =>
+        set((s) => ({ voiceByLanguage: { ...s.voiceByLanguage, [code]: voiceId } })),
       getVoiceForLanguage: (code) => (Object.hasOwn(get().voiceByLanguage, code) ? get().voiceByLanguage[code]! : null),
       clearVoiceForLanguage: (code) =>
         set((s) => {
@@ -26,6 +27,11 @@ export const useReadingVoiceStore = create<ReadingVoiceState>()(
         }),
       reset: () => set({ voiceByLanguage: {} }),
     }),
-    { name: "cv-reading-voice", version: 1, storage: createJSONStorage(() => localStorage), partialize: (s) => ({ voiceByLanguage: s.voiceByLanguage }) },
+    {
+      name: "cv-reading-voice",
+      version: 1,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (s) => ({ voiceByLanguage: s.voiceByLanguage }),
+    },
   ),
 );

@@ -2,7 +2,13 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
 
-export const SEARCH_HISTORY_LISTS = ["dashboard-sessions", "archive", "folder-detail", "recovery", "notetaker-dashboard"] as const;
+export const SEARCH_HISTORY_LISTS = [
+  "dashboard-sessions",
+  "archive",
+  "folder-detail",
+  "recovery",
+  "notetaker-dashboard",
+] as const;
 export type SearchHistoryList = (typeof SEARCH_HISTORY_LISTS)[number];
 export const SEARCH_HISTORY_LIMIT = 5;
 
@@ -33,17 +39,27 @@ export const useSearchHistoryStore = create<SearchHistoryState>()(
         set((s) => ({
           history: {
             ...s.history,
-            [list]: [term, ...listOf(s.history, list).filter((t) => t.toLowerCase() !== lower)].slice(0, SEARCH_HISTORY_LIMIT),
+            [list]: [term, ...listOf(s.history, list).filter((t) => t.toLowerCase() !== lower)].slice(
+              0,
+              SEARCH_HISTORY_LIMIT,
+            ),
           },
         }));
       },
       remove: (list, term) => {
         const lower = term.toLowerCase();
-        set((s) => ({ history: { ...s.history, [list]: listOf(s.history, list).filter((t) => t.toLowerCase() !== lower) } }));
+        set((s) => ({
+          history: { ...s.history, [list]: listOf(s.history, list).filter((t) => t.toLowerCase() !== lower) },
+        }));
       },
       clear: (list) => set((s) => ({ history: { ...s.history, [list]: [] } })),
       getHistory: (list) => listOf(get().history, list),
     }),
-    { name: "cv-search-history", version: 0, storage: createJSONStorage(() => localStorage), partialize: (s) => ({ history: s.history }) },
+    {
+      name: "cv-search-history",
+      version: 0,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (s) => ({ history: s.history }),
+    },
   ),
 );

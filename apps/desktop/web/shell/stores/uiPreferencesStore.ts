@@ -47,7 +47,12 @@ export const STORED_DEFAULTS: StoredUiPreferences = {
   bulletStyle: "disc",
 };
 
-const defaults: UiPreferences = { ...STORED_DEFAULTS, settingsOpen: false, settingsTab: null, currentSessionUploadId: null };
+const defaults: UiPreferences = {
+  ...STORED_DEFAULTS,
+  settingsOpen: false,
+  settingsTab: null,
+  currentSessionUploadId: null,
+};
 
 export function clampSidebarWidth(px: number): number {
   return Math.min(SIDEBAR_MAX_WIDTH, Math.max(SIDEBAR_MIN_WIDTH, px));

@@ -31,7 +31,8 @@ export function installFakeShell(label = "main"): FakeShell {
         const answer = shell.answers[cmd];
         const value = typeof answer === "function" ? (answer as (a: InvokeArgs) => unknown)(args) : answer;
         if (value instanceof Error) throw value;
-        if (typeof value === "object" && value !== null && "reject" in value) throw (value as { reject: unknown }).reject;
+        if (typeof value === "object" && value !== null && "reject" in value)
+          throw (value as { reject: unknown }).reject;
         return value;
       }),
       listen: vi.fn(async (event: string, handler: (payload: unknown) => void) => {

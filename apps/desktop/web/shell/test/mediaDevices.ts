@@ -27,4 +27,3 @@ export function installMics({ devices, reportedDefault, fail }: Mics) {
   Object.defineProperty(navigator, "mediaDevices", { value: media, configurable: true });
   return media;
 }
-

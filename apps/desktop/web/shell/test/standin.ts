@@ -29,7 +29,10 @@ export async function storeTokensFor(
   opts: { accessTtlMs?: number; refreshTtlMs?: number; clientAccessExpiresAt?: string; remember?: boolean } = {},
 ) {
   const pair = standin.tokensFor(demoUserId(standin, who), opts);
-  const stored = { ...pair, ...(opts.clientAccessExpiresAt ? { accessTokenExpiresAt: opts.clientAccessExpiresAt } : {}) };
+  const stored = {
+    ...pair,
+    ...(opts.clientAccessExpiresAt ? { accessTokenExpiresAt: opts.clientAccessExpiresAt } : {}),
+  };
   await saveTokens(stored, opts.remember ?? true);
   return stored;
 }

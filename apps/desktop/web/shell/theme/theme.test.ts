@@ -39,9 +39,12 @@ describe("the pre-paint theme script", () => {
     ["sepia", true, false, true],
     ["sepia", false, false, false],
     ["throws", true, false, false],
-  ] as const)("cv-theme %j with a dark system preference %s (dark before: %s) gives dark %s", (stored, prefersDark, before, dark) => {
-    expect(runThemeScript(stored, prefersDark, before)).toBe(dark);
-  });
+  ] as const)(
+    "cv-theme %j with a dark system preference %s (dark before: %s) gives dark %s",
+    (stored, prefersDark, before, dark) => {
+      expect(runThemeScript(stored, prefersDark, before)).toBe(dark);
+    },
+  );
 });
 
 describe("colour tokens in code", () => {

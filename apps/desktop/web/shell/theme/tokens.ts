@@ -161,7 +161,8 @@ const layouts: Record<"audio" | "video" | "pdf", PanelLayoutNode> = {
   },
   pdf: { direction: "row", first: "document", second: "notes", splitPercentage: 50 },
 };
-export const DEFAULT_PANEL_LAYOUTS: Readonly<Record<"audio" | "video" | "pdf", PanelLayoutNode>> = Object.freeze(layouts);
+export const DEFAULT_PANEL_LAYOUTS: Readonly<Record<"audio" | "video" | "pdf", PanelLayoutNode>> =
+  Object.freeze(layouts);
 
 export const NARROW_VIEWPORT_QUERY = "(max-width: 640px)";
 export const EXTRA_SMALL_VIEWPORT_QUERY = "(max-width: 450px)";
@@ -225,7 +226,11 @@ export const CAPTION_SIZE_OPTIONS = Object.freeze([
 ] as const);
 
 export const CAPTION_POSITION_OPTIONS = Object.freeze([
-  { value: "bottom", labelKey: "session.captionPositionBottom", ariaLabelKey: "session.captionPositionBottomAriaLabel" },
+  {
+    value: "bottom",
+    labelKey: "session.captionPositionBottom",
+    ariaLabelKey: "session.captionPositionBottomAriaLabel",
+  },
   { value: "top", labelKey: "session.captionPositionTop", ariaLabelKey: "session.captionPositionTopAriaLabel" },
 ] as const);
 

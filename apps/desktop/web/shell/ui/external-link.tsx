@@ -14,5 +14,14 @@ export function ExternalLink({ onClick, href, ...props }: React.ComponentProps<"
     event.preventDefault();
     if (href) void openExternalUrl(href);
   };
-  return <a data-slot="external-link" {...props} href={href} target="_blank" rel="noopener noreferrer" onClick={handleClick} />;
+  return (
+    <a
+      data-slot="external-link"
+      {...props}
+      href={href}
+      target="_blank"
+      rel="noopener noreferrer"
+      onClick={handleClick}
+    />
+  );
 }

@@ -4,7 +4,13 @@ import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 
-function Controlled({ onOpenChange, preventOutside = false }: { onOpenChange: (open: boolean) => void; preventOutside?: boolean }) {
+function Controlled({
+  onOpenChange,
+  preventOutside = false,
+}: {
+  onOpenChange: (open: boolean) => void;
+  preventOutside?: boolean;
+}) {
   const [open, setOpen] = useState(false);
   return (
     <div>

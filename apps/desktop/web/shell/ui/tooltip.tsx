@@ -6,7 +6,10 @@ import { cn } from "@shell/lib/cn";
 // Tooltips only repeat what a control already says: they are hidden from
 // assistive technology and never become the trigger's description.
 
-export function TooltipProvider({ delayDuration = 300, ...props }: React.ComponentProps<typeof TooltipPrimitive.Provider>) {
+export function TooltipProvider({
+  delayDuration = 300,
+  ...props
+}: React.ComponentProps<typeof TooltipPrimitive.Provider>) {
   return <TooltipPrimitive.Provider data-slot="tooltip-provider" delayDuration={delayDuration} {...props} />;
 }
 
@@ -26,7 +29,9 @@ export function TooltipTrigger({
 }: React.ComponentProps<typeof TooltipPrimitive.Trigger>) {
   return (
     <TooltipPrimitive.Trigger data-slot="tooltip-trigger" asChild {...props}>
-      <WithoutTooltipDescription>{asChild ? children : <button type="button">{children}</button>}</WithoutTooltipDescription>
+      <WithoutTooltipDescription>
+        {asChild ? children : <button type="button">{children}</button>}
+      </WithoutTooltipDescription>
     </TooltipPrimitive.Trigger>
   );
 }

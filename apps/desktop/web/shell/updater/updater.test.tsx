@@ -6,7 +6,9 @@ import { UPDATE_ANNOUNCE_PERCENTS, progressToAnnounce } from "./UpdateBanner";
 import type { UpdateProgress } from "./updater";
 
 const spoken = vi.hoisted(() => [] as Array<[string, string]>);
-vi.mock("@shell/feedback/Announcer", () => ({ announce: (text: string, politeness = "polite") => spoken.push([text, politeness]) }));
+vi.mock("@shell/feedback/Announcer", () => ({
+  announce: (text: string, politeness = "polite") => spoken.push([text, politeness]),
+}));
 
 beforeEach(() => {
   spoken.length = 0;
@@ -25,7 +27,8 @@ async function desktop(label = "main") {
 }
 
 describe("spoken progress", () => {
-  const speak = (percents: number[], announced = new Set<number>()) => percents.map((p) => progressToAnnounce(p, announced));
+  const speak = (percents: number[], announced = new Set<number>()) =>
+    percents.map((p) => progressToAnnounce(p, announced));
 
   it.each<[string, number[], Array<number | null>]>([
     ["steady steps", [10, 30, 31, 60, 99], [null, 25, null, 50, 75]],
@@ -64,7 +67,10 @@ describe("the update commands", () => {
 
   it("installing forwards one event per whole percent, listens before it asks and stops listening after", async () => {
     const { shell, updater } = await desktop();
-    const events: UpdateProgress[] = [{ downloaded: 0, total: null }, { downloaded: 5, total: null }];
+    const events: UpdateProgress[] = [
+      { downloaded: 0, total: null },
+      { downloaded: 5, total: null },
+    ];
     for (const d of [10, 10.5, 11, 50, 50.9, 100]) events.push({ downloaded: d, total: 100 });
     shell.answers.install_update = () => {
       expect(shell.listenerCount("cv:update-progress")).toBe(1);
@@ -186,8 +192,12 @@ describe("UpdateBanner", () => {
       expect(bar).toHaveAccessibleName("Preparing download");
       await act(async () => void shell.emit("cv:update-progress", { downloaded: 1, total: null }));
       expect(screen.queryByText(/^\d+%$/)).toBeNull();
-      for (const p of percents) await act(async () => void shell.emit("cv:update-progress", { downloaded: p, total: 100 }));
-      expect(screen.getByRole("progressbar")).toHaveAttribute("aria-valuetext", `${percents.at(-1)} percent downloaded`);
+      for (const p of percents)
+        await act(async () => void shell.emit("cv:update-progress", { downloaded: p, total: 100 }));
+      expect(screen.getByRole("progressbar")).toHaveAttribute(
+        "aria-valuetext",
+        `${percents.at(-1)} percent downloaded`,
+      );
       expect(screen.getByText(`${percents.at(-1)}%`)).toHaveAttribute("aria-hidden", "true");
       fireEvent.keyDown(installButton(), { key: "Escape" });
       expect(screen.getByTestId("update-banner")).toBeInTheDocument();

@@ -58,8 +58,11 @@ describe("levels", () => {
 });
 
 describe("shortcut keys", () => {
-  const key = (k: string, mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" | "shiftKey", boolean>> = {}, code = "") =>
-    ({ key: k, code, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...mods }) as KeyboardEvent;
+  const key = (
+    k: string,
+    mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" | "shiftKey", boolean>> = {},
+    code = "",
+  ) => ({ key: k, code, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...mods }) as KeyboardEvent;
 
   it.each<[string, KeyboardEvent, ZoomAction | null, ZoomAction | null]>([
     // what, event, elsewhere, on macOS

@@ -10,7 +10,11 @@ const MAX = ZOOM_PRESETS[ZOOM_PRESETS.length - 1]!;
 
 const log = createLogger("ZoomStore");
 
-export function snapZoomLevel(presets: readonly number[], value: number, fallback: number): { level: number; wasSnapped: boolean } {
+export function snapZoomLevel(
+  presets: readonly number[],
+  value: number,
+  fallback: number,
+): { level: number; wasSnapped: boolean } {
   if (!Number.isFinite(value)) return { level: fallback, wasSnapped: false };
   const clamped = Math.min(Math.max(value, presets[0]!), presets[presets.length - 1]!);
   if (presets.includes(clamped)) return { level: clamped, wasSnapped: false };
@@ -86,7 +90,8 @@ function restore(): number {
   } catch {
     return ZOOM_DEFAULT;
   }
-  if (typeof record !== "object" || record === null || (record as { version?: unknown }).version !== 0) return ZOOM_DEFAULT;
+  if (typeof record !== "object" || record === null || (record as { version?: unknown }).version !== 0)
+    return ZOOM_DEFAULT;
   const level = (record as { state?: { zoomLevel?: unknown } }).state?.zoomLevel;
   return typeof level === "number" ? normaliseZoomLevel(level) : ZOOM_DEFAULT;
 }

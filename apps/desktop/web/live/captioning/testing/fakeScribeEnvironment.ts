@@ -101,7 +101,12 @@ export function fakeScribeEnvironment(rules: FakeContextRules = {}) {
     async getUserMedia(c) {
       state.constraints.push(c);
       if (state.micError) throw state.micError;
-      const track = { stopped: false, stop() { this.stopped = true; } };
+      const track = {
+        stopped: false,
+        stop() {
+          this.stopped = true;
+        },
+      };
       tracks.push(track);
       return { getTracks: () => [track] } as unknown as MediaStream;
     },

@@ -13,7 +13,9 @@ import { useLiveCaptioning } from "../useLiveCaptioning";
 const params = new URLSearchParams(location.hash.slice(1));
 
 async function getToken(): Promise<string> {
-  const res = await fetch(`${params.get("api")}/self/tokens/live-captioning`, { headers: { Authorization: `Bearer ${params.get("bearer")}` } });
+  const res = await fetch(`${params.get("api")}/self/tokens/live-captioning`, {
+    headers: { Authorization: `Bearer ${params.get("bearer")}` },
+  });
   if (!res.ok) throw new Error(`token call failed with ${res.status}`);
   const body = (await res.json()) as { data?: { token?: unknown } };
   if (typeof body.data?.token !== "string") throw new Error("no token");
@@ -22,10 +24,21 @@ async function getToken(): Promise<string> {
 
 function LiveCaptionCheck() {
   const env = useMemo<ScribeEnvironment>(
-    () => ({ ...browserScribeEnvironment, baseUrl: () => speechToTextBaseUrl({ VITE_SPEECH_TO_TEXT_URL: params.get("speech") ?? "" }) }),
+    () => ({
+      ...browserScribeEnvironment,
+      baseUrl: () => speechToTextBaseUrl({ VITE_SPEECH_TO_TEXT_URL: params.get("speech") ?? "" }),
+    }),
     [],
   );
-  const live = useLiveCaptioning("recording", "", getToken, undefined, "", undefined, (config, onEvent) => new RealtimeScribeClient(config, onEvent, env));
+  const live = useLiveCaptioning(
+    "recording",
+    "",
+    getToken,
+    undefined,
+    "",
+    undefined,
+    (config, onEvent) => new RealtimeScribeClient(config, onEvent, env),
+  );
   Object.assign(window, { __live: live });
   // Every partial text shown, for the suite to read after the fact.
   useEffect(() => {
@@ -40,7 +53,11 @@ function LiveCaptionCheck() {
         <span data-testid="state" className="rounded-full border px-2 py-0.5 text-sm">
           {state}
         </span>
-        <button type="button" className="ml-auto rounded-md border px-3 py-1" onClick={() => void live.toggleLiveCaption()}>
+        <button
+          type="button"
+          className="ml-auto rounded-md border px-3 py-1"
+          onClick={() => void live.toggleLiveCaption()}
+        >
           {state === "off" ? "Start" : "Stop"}
         </button>
       </header>

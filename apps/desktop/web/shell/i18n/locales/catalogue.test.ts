@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { FALLBACK_LOCALE, FALLBACK_RESOURCES, LOCALES, ON_DEMAND_LOCALES, localeLoader, type TranslationSet } from "./index";
+import {
+  FALLBACK_LOCALE,
+  FALLBACK_RESOURCES,
+  LOCALES,
+  ON_DEMAND_LOCALES,
+  localeLoader,
+  type TranslationSet,
+} from "./index";
 
 // Every locale file in this folder, read directly so an unregistered file is noticed too.
 const files = import.meta.glob<{ default: TranslationSet }>("./*.json", { eager: true });
@@ -22,12 +29,37 @@ const ENGLISH = new Set(["en-US", "en-GB", "en-CA"]);
 
 // The groups in the order of the sets, with their number of keys (plural variants counted apart).
 const GROUPS: [string, number][] = [
-  ["routeTitle", 10], ["titleBar", 9], ["common", 37], ["noteTaker", 36], ["noteStatus", 6],
-  ["nav", 29], ["download", 4], ["update", 11], ["auth", 68], ["dashboard", 71], ["archive", 6],
-  ["folder", 143], ["rename", 3], ["profile", 6], ["recording", 144], ["upload", 49],
-  ["session", 199], ["proNotes", 26], ["aiTools", 18], ["editor", 71], ["settings", 89],
-  ["offline", 2], ["recovery", 20], ["supplementary", 18], ["toast", 67], ["search", 2],
-  ["onboarding", 80], ["kestrum", 90], ["captioner", 102], ["guestCaption", 18], ["colour", 25],
+  ["routeTitle", 10],
+  ["titleBar", 9],
+  ["common", 37],
+  ["noteTaker", 36],
+  ["noteStatus", 6],
+  ["nav", 29],
+  ["download", 4],
+  ["update", 11],
+  ["auth", 68],
+  ["dashboard", 71],
+  ["archive", 6],
+  ["folder", 143],
+  ["rename", 3],
+  ["profile", 6],
+  ["recording", 144],
+  ["upload", 49],
+  ["session", 199],
+  ["proNotes", 26],
+  ["aiTools", 18],
+  ["editor", 71],
+  ["settings", 89],
+  ["offline", 2],
+  ["recovery", 20],
+  ["supplementary", 18],
+  ["toast", 67],
+  ["search", 2],
+  ["onboarding", 80],
+  ["kestrum", 90],
+  ["captioner", 102],
+  ["guestCaption", 18],
+  ["colour", 25],
   ["country", 5],
 ];
 
@@ -74,7 +106,10 @@ const FIXED_EN_US: [string, string][] = [
   ["toast.sessionExpired", "Your session has expired. Please log in again."],
   ["toast.signedOut", "Signed out successfully"],
   ["settings.appZoom", "App Zoom"],
-  ["settings.appZoomDescription", "Scale the whole interface. You can also use Command/Ctrl with + and - to zoom, or 0 to reset."],
+  [
+    "settings.appZoomDescription",
+    "Scale the whole interface. You can also use Command/Ctrl with + and - to zoom, or 0 to reset.",
+  ],
   ["settings.appZoomPercent", "{{percent}}%"],
   ["settings.selectAppZoom", "App zoom"],
   ["settings.shortcutZoomIn", "Zoom in"],
@@ -124,9 +159,15 @@ const FIXED_EN_US: [string, string][] = [
   ["toast.recordingMaxLengthReached", "Maximum recording length of 3 hours reached. Please save your recording."],
   ["toast.recordingFiveMinutesRemaining", "5 minutes remaining before the 3 hour recording limit."],
   ["recording.silenceWarning", "No audio detected for 15 seconds - check your microphone is working"],
-  ["recording.screenCaptureLowDiskDescription", "Screen recording needs at least 500 MB free. Free up space, then try again."],
+  [
+    "recording.screenCaptureLowDiskDescription",
+    "Screen recording needs at least 500 MB free. Free up space, then try again.",
+  ],
   ["recording.slidesSizeWarning", "This file is {{size}} - files over 50MB may be rejected."],
-  ["folder.share.bulkInviteTooManyRows", "You can invite up to {{max}} users at a time. Split the list into smaller files and upload them one at a time."],
+  [
+    "folder.share.bulkInviteTooManyRows",
+    "You can invite up to {{max}} users at a time. Split the list into smaller files and upload them one at a time.",
+  ],
   ["session.readAloudTooLong", "That is too long to read aloud (max {{max}} characters). Try selecting less."],
   ["session.skipBack", "Skip back 10s"],
 ];
@@ -209,7 +250,8 @@ describe("en-US catalogue", () => {
       const last = segments.at(-1)!.replace(/_(one|other)$/, "");
       const heads = segments.slice(0, -1);
       if (!heads.every((s) => /^[a-z][a-zA-Z0-9]*$/.test(s))) return true;
-      if (/^settings\.(textSize_(small|medium|large|x-large)|bulletStyle_(disc|circle|square|dash))$/.test(key)) return false;
+      if (/^settings\.(textSize_(small|medium|large|x-large)|bulletStyle_(disc|circle|square|dash))$/.test(key))
+        return false;
       if (heads.join(".") === "kestrum.phases") return !/^[A-Z][A-Z_]*$/.test(last);
       return !/^[a-z][a-zA-Z0-9]*$/.test(last);
     });
@@ -237,7 +279,9 @@ describe("locale files", () => {
   });
 
   it("registers exactly the locale files of this folder, each under a known code and label", () => {
-    const fileCodes = Object.keys(files).map((path) => path.replace(/^\.\/(.*)\.json$/, "$1")).sort();
+    const fileCodes = Object.keys(files)
+      .map((path) => path.replace(/^\.\/(.*)\.json$/, "$1"))
+      .sort();
     expect([FALLBACK_LOCALE, ...ON_DEMAND_LOCALES].sort()).toEqual(fileCodes);
     expect(FALLBACK_RESOURCES).toEqual(files[`./${FALLBACK_LOCALE}.json`]!.default);
     expect(LOCALES.map((locale) => locale.code).sort()).toEqual(fileCodes);

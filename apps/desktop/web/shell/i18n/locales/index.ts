@@ -35,4 +35,6 @@ export function localeLoader(code: string): (() => Promise<TranslationSet>) | un
 }
 
 /** The codes whose sets load on demand. */
-export const ON_DEMAND_LOCALES: readonly string[] = Object.keys(loaders).map((path) => path.replace(/^\.\/(.*)\.json$/, "$1"));
+export const ON_DEMAND_LOCALES: readonly string[] = Object.keys(loaders).map((path) =>
+  path.replace(/^\.\/(.*)\.json$/, "$1"),
+);

@@ -65,21 +65,38 @@ export function LoginPanel({ onSubmit, onMagicLink, onForgotPassword, onSignUp, 
           </Tooltip>
           <Tooltip>
             <TooltipTrigger asChild>
-              <button type="button" className="text-sm text-primary hover:underline" onClick={() => onForgotPassword(form.getValues("email"))}>
+              <button
+                type="button"
+                className="text-sm text-primary hover:underline"
+                onClick={() => onForgotPassword(form.getValues("email"))}
+              >
                 {t("auth.forgotPassword")}
               </button>
             </TooltipTrigger>
             <TooltipContent>{t("auth.forgotPasswordTooltip")}</TooltipContent>
           </Tooltip>
         </div>
-        <Button type="submit" size="lg" className="w-full focus-visible:ring-offset-2 focus-visible:ring-offset-card" disabled={hasErrors || isLoading} aria-busy={busy}>
+        <Button
+          type="submit"
+          size="lg"
+          className="w-full focus-visible:ring-offset-2 focus-visible:ring-offset-card"
+          disabled={hasErrors || isLoading}
+          aria-busy={busy}
+        >
           {busy ? t("auth.loggingIn") : t("auth.logIn")}
         </Button>
         <PrivacyNotice actionKey="auth.actionLoggingIn" />
         <OrSeparator />
         <Tooltip>
           <TooltipTrigger asChild>
-            <Button type="button" variant="secondary" size="lg" className="w-full" disabled={isLoading} onClick={() => onMagicLink(form.getValues("email"))}>
+            <Button
+              type="button"
+              variant="secondary"
+              size="lg"
+              className="w-full"
+              disabled={isLoading}
+              onClick={() => onMagicLink(form.getValues("email"))}
+            >
               <Mail className="size-4" aria-hidden />
               {t("auth.loginWithEmail")}
             </Button>

@@ -63,7 +63,14 @@ export function SignUpPanel({ onSubmit, loginSlot, error, isLoading }: SignUpPan
         {t(labelKey)}
       </Label>
       <FieldTooltip content={t(hintKey)} descriptionId={`${field}-desc`}>
-        <Input id={field} type="text" autoComplete={autoComplete} placeholder={t(labelKey)} {...fieldAria(field, errors[field])} {...form.register(field)} />
+        <Input
+          id={field}
+          type="text"
+          autoComplete={autoComplete}
+          placeholder={t(labelKey)}
+          {...fieldAria(field, errors[field])}
+          {...form.register(field)}
+        />
       </FieldTooltip>
       <FieldErrorText field={field} message={errors[field]} />
     </div>
@@ -77,7 +84,9 @@ export function SignUpPanel({ onSubmit, loginSlot, error, isLoading }: SignUpPan
         {t("auth.orgQuestion")}
         <Tooltip>
           <TooltipTrigger asChild>
-            <span className="inline-flex size-4 cursor-help items-center justify-center rounded-full border border-muted-foreground/50 text-[0.65rem] font-bold">?</span>
+            <span className="inline-flex size-4 cursor-help items-center justify-center rounded-full border border-muted-foreground/50 text-[0.65rem] font-bold">
+              ?
+            </span>
           </TooltipTrigger>
           <TooltipContent side="right" sideOffset={8} className="max-w-64 whitespace-normal">
             {t("auth.orgTooltip")}
@@ -97,7 +106,9 @@ export function SignUpPanel({ onSubmit, loginSlot, error, isLoading }: SignUpPan
           </Label>
           <Select
             value={country || undefined}
-            onValueChange={(v) => form.setValue("country", v, { shouldValidate: true, shouldDirty: true, shouldTouch: true })}
+            onValueChange={(v) =>
+              form.setValue("country", v, { shouldValidate: true, shouldDirty: true, shouldTouch: true })
+            }
             onOpenChange={(open) => {
               if (!open) void form.trigger("country");
             }}
@@ -116,7 +127,11 @@ export function SignUpPanel({ onSubmit, loginSlot, error, isLoading }: SignUpPan
                 <SelectItem key={c.code} value={c.code} className="rounded-lg px-4 py-3">
                   <span className="flex items-center gap-3">
                     {c.flag ? (
-                      <img src={c.flag} alt={t("country.flagAlt", { country: t(c.nameKey) })} className="h-4 w-7 object-cover" />
+                      <img
+                        src={c.flag}
+                        alt={t("country.flagAlt", { country: t(c.nameKey) })}
+                        className="h-4 w-7 object-cover"
+                      />
                     ) : (
                       <span className="inline-flex h-4 w-7 items-center justify-center" aria-hidden>
                         🌐

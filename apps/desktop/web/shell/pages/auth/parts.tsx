@@ -28,7 +28,15 @@ export function AuthPageLayout({ children, backSlot }: { children: ReactNode; ba
   );
 }
 
-export function FieldTooltip({ content, descriptionId, children }: { content: ReactNode; descriptionId: string; children: ReactNode }) {
+export function FieldTooltip({
+  content,
+  descriptionId,
+  children,
+}: {
+  content: ReactNode;
+  descriptionId: string;
+  children: ReactNode;
+}) {
   return (
     <>
       <span id={descriptionId} className="sr-only">
@@ -69,7 +77,11 @@ export function PasswordRuleList({ password }: { password: string }) {
         {PASSWORD_RULES.map((rule) => {
           const met = rule.test(password);
           return (
-            <li key={rule.labelKey} className={cn("flex items-center gap-2", met ? "text-status-success" : "text-muted-foreground")} data-met={met}>
+            <li
+              key={rule.labelKey}
+              className={cn("flex items-center gap-2", met ? "text-status-success" : "text-muted-foreground")}
+              data-met={met}
+            >
               {met ? <Check className="size-3" aria-hidden /> : <Minus className="size-3" aria-hidden />}
               {t(rule.labelKey)}
             </li>
@@ -93,7 +105,15 @@ export function PasswordRuleLiveList({ password }: { password: string }) {
   );
 }
 
-export function FieldErrorText({ field, message, srOnly = false }: { field: string; message: string | null; srOnly?: boolean }) {
+export function FieldErrorText({
+  field,
+  message,
+  srOnly = false,
+}: {
+  field: string;
+  message: string | null;
+  srOnly?: boolean;
+}) {
   if (!message) return null;
   return (
     <p id={`${field}-error`} role="alert" className={cn("mt-1 text-xs text-destructive", srOnly && "sr-only")}>
@@ -103,7 +123,15 @@ export function FieldErrorText({ field, message, srOnly = false }: { field: stri
 }
 
 /** The e-mail field of the sign-in forms: a hidden label, its tooltip, the input and its error. */
-export function EmailField({ tooltip, error, registration }: { tooltip: string; error: string | null; registration: UseFormRegisterReturn }) {
+export function EmailField({
+  tooltip,
+  error,
+  registration,
+}: {
+  tooltip: string;
+  error: string | null;
+  registration: UseFormRegisterReturn;
+}) {
   const { t } = useTranslation();
   return (
     <div>
@@ -111,7 +139,14 @@ export function EmailField({ tooltip, error, registration }: { tooltip: string; 
         {t("auth.emailAddress")}
       </Label>
       <FieldTooltip content={tooltip} descriptionId="email-desc">
-        <Input id="email" type="email" autoComplete="email" placeholder={t("auth.emailPlaceholder")} {...fieldAria("email", error)} {...registration} />
+        <Input
+          id="email"
+          type="email"
+          autoComplete="email"
+          placeholder={t("auth.emailPlaceholder")}
+          {...fieldAria("email", error)}
+          {...registration}
+        />
       </FieldTooltip>
       <FieldErrorText field="email" message={error} />
     </div>

@@ -17,8 +17,12 @@ export function useAuthForm<T extends FieldValues>(schema: z.ZodType<T, T>, defa
   const { errors, touchedFields, dirtyFields, isSubmitted, isSubmitting } = form.formState;
   const shownError = (field: Path<T>): string | null => {
     const touched =
-      isSubmitted || (touchedFields as Record<string, unknown>)[field] || (dirtyFields as Record<string, unknown>)[field];
-    return touched ? fieldErrorText((errors as Record<string, { message?: string } | undefined>)[field]?.message) : null;
+      isSubmitted ||
+      (touchedFields as Record<string, unknown>)[field] ||
+      (dirtyFields as Record<string, unknown>)[field];
+    return touched
+      ? fieldErrorText((errors as Record<string, { message?: string } | undefined>)[field]?.message)
+      : null;
   };
   const hasErrors = Object.keys(errors).length > 0;
   return { form, shownError, hasErrors, isSubmitting };

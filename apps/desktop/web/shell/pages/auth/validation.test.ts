@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { isWellFormedEmail, loginSchema, signUpSchema, emailSchema } from "./validation";
 
-const firstMessages = (result: { success: boolean; error?: { issues: { path: PropertyKey[]; message: string }[] } }) => {
+const firstMessages = (result: {
+  success: boolean;
+  error?: { issues: { path: PropertyKey[]; message: string }[] };
+}) => {
   const out: Record<string, string> = {};
   for (const issue of result.error?.issues ?? []) {
     const key = String(issue.path[0]);
@@ -32,7 +35,13 @@ describe("e-mail rule", () => {
   });
 
   it("refuses 50,000-character inputs of the shapes that make backtracking patterns slow", () => {
-    for (const text of ["a".repeat(50_000), `${"a".repeat(50_000)}@`, `a@${"a-".repeat(25_000)}`, `${"a.".repeat(25_000)}@x`, `a@${"ab.".repeat(16_000)}1`]) {
+    for (const text of [
+      "a".repeat(50_000),
+      `${"a".repeat(50_000)}@`,
+      `a@${"a-".repeat(25_000)}`,
+      `${"a.".repeat(25_000)}@x`,
+      `a@${"ab.".repeat(16_000)}1`,
+    ]) {
       expect(isWellFormedEmail(text)).toBe(false);
     }
   });
@@ -40,8 +49,18 @@ describe("e-mail rule", () => {
 
 describe("form messages in their checking order", () => {
   it.each([
-    ["empty log-in form", loginSchema, { email: "", password: "", rememberMe: false }, { email: "Email is required", password: "Password is required" }],
-    ["a malformed address", loginSchema, { email: "x@y", password: "p", rememberMe: false }, { email: "Enter a valid email address" }],
+    [
+      "empty log-in form",
+      loginSchema,
+      { email: "", password: "", rememberMe: false },
+      { email: "Email is required", password: "Password is required" },
+    ],
+    [
+      "a malformed address",
+      loginSchema,
+      { email: "x@y", password: "p", rememberMe: false },
+      { email: "Enter a valid email address" },
+    ],
     ["empty e-mail form", emailSchema, { email: "" }, { email: "Email is required" }],
     [
       "empty sign-up form",
@@ -56,9 +75,24 @@ describe("form messages in their checking order", () => {
         confirmPassword: "Please confirm your password",
       },
     ],
-    ["eight lower-case letters", signUpSchema, { firstName: "a", lastName: " ", email: "a@b.cd", country: "OTHER", password: "abcdefgh", confirmPassword: "x" }, { password: "An uppercase letter (A-Z)" }],
-    ["no digit", signUpSchema, { firstName: "a", lastName: "b", email: "a@b.cd", country: "CA", password: "Abcdefgh!", confirmPassword: "x" }, { password: "A number (0-9)" }],
-    ["no special character", signUpSchema, { firstName: "a", lastName: "b", email: "a@b.cd", country: "CA", password: "Abcdefg1", confirmPassword: "x" }, { password: "A special character" }],
+    [
+      "eight lower-case letters",
+      signUpSchema,
+      { firstName: "a", lastName: " ", email: "a@b.cd", country: "OTHER", password: "abcdefgh", confirmPassword: "x" },
+      { password: "An uppercase letter (A-Z)" },
+    ],
+    [
+      "no digit",
+      signUpSchema,
+      { firstName: "a", lastName: "b", email: "a@b.cd", country: "CA", password: "Abcdefgh!", confirmPassword: "x" },
+      { password: "A number (0-9)" },
+    ],
+    [
+      "no special character",
+      signUpSchema,
+      { firstName: "a", lastName: "b", email: "a@b.cd", country: "CA", password: "Abcdefg1", confirmPassword: "x" },
+      { password: "A special character" },
+    ],
   ])("%s", (_name, schema, values, expected) => {
     expect(firstMessages(schema.safeParse(values))).toEqual(expected);
   });

@@ -19,7 +19,8 @@ export function isWellFormedEmail(input: string): boolean {
   const at = text.indexOf("@");
   if (at <= 0 || at !== text.lastIndexOf("@")) return false;
   const local = text.slice(0, at);
-  if (!LOCAL_CHARS.test(local) || local.startsWith(".") || !LOCAL_END.test(local.charAt(local.length - 1))) return false;
+  if (!LOCAL_CHARS.test(local) || local.startsWith(".") || !LOCAL_END.test(local.charAt(local.length - 1)))
+    return false;
   const labels = text.slice(at + 1).split(".");
   if (labels.length < 2) return false;
   const top = labels.pop()!;
@@ -42,7 +43,13 @@ export const MESSAGES = {
   passwordsDiffer: "Passwords do not match",
 } as const;
 
-const RULE_MESSAGES = [MESSAGES.passwordLength, MESSAGES.passwordUpper, MESSAGES.passwordLower, MESSAGES.passwordNumber, MESSAGES.passwordSpecial];
+const RULE_MESSAGES = [
+  MESSAGES.passwordLength,
+  MESSAGES.passwordUpper,
+  MESSAGES.passwordLower,
+  MESSAGES.passwordNumber,
+  MESSAGES.passwordSpecial,
+];
 
 const email = z.string().min(1, MESSAGES.emailRequired).refine(isWellFormedEmail, MESSAGES.emailInvalid);
 
@@ -80,4 +87,3 @@ export function fieldErrorText(error: unknown): string | null {
   }
   return String(error);
 }
-
