@@ -41,7 +41,7 @@ async function main() {
   await mkdir(shots, { recursive: true });
 
   const control = async (method, path, body) => {
-    const res = await fetch(`${standin.url}/api/__standin${path}`, {
+    const res = await fetch(`${standin.url}/__standin${path}`, {
       method,
       headers: body ? { "Content-Type": "application/json" } : {},
       body: body ? JSON.stringify(body) : undefined,
