@@ -467,3 +467,31 @@ test('the log file: warnings in the line format, no Info; clear_log_files emptie
     for (const line of after.split('\n').filter(Boolean)) assert.match(line, logLine);
   });
 });
+
+// This web view has no WebRTC: the assistant's starts fail before a microphone is asked for,
+// and the program runs on.
+test("the session page's study assistant loads its voices, and both starts end in the connect-failed text with Restart", async () => {
+  await withProgram(async ({ start }) => {
+    const session = await start();
+    await session.waitFor('a[href="/login"]');
+    await signIn(session);
+    const user = [...service.state.users.values()].find((u) => u.email === student.email);
+    const recorded = [...service.state.sessions.values()].find((s) => s.userId === user.id && !s.deletedAt);
+    await session.execute(
+      `history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));`,
+      [`/session/${recorded.id}`],
+    );
+    const panel = '//*[@role="region" and @aria-label="Study assistant panel"]';
+    await session.waitFor(`${panel}//button[starts-with(@aria-label, "Assistant voice: ")]`);
+    for (const startButton of ['Start conversation', 'Start text-only conversation']) {
+      await session.click(`${panel}//button[normalize-space()="${startButton}"][not(@disabled)]`);
+      await session.waitFor(
+        `${panel}//*[@role="alert"][contains(., "Failed to connect to the study assistant. Please try again.")]`,
+      );
+      await session.click(`${panel}//button[normalize-space()="Restart"]`);
+    }
+    await session.waitFor(`${panel}//button[normalize-space()="Start conversation"]`);
+    await session.screenshot('app-study-assistant');
+    assert.equal(await session.execute('return window.__CORVANE__.label'), 'main');
+  });
+});
