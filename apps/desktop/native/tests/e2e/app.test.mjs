@@ -481,7 +481,7 @@ test("the session page's study assistant loads its voices, and both starts end i
       `history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));`,
       [`/session/${recorded.id}`],
     );
-    const panel = '//*[@role="region" and @aria-label="Study assistant panel"]';
+    const panel = '//*[@aria-label="Study assistant panel"]';
     await session.waitFor(`${panel}//button[starts-with(@aria-label, "Assistant voice: ")]`);
     for (const startButton of ['Start conversation', 'Start text-only conversation']) {
       await session.click(`${panel}//button[normalize-space()="${startButton}"][not(@disabled)]`);
