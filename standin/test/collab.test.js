@@ -162,3 +162,68 @@ test("a document written as JSON reaches connected clients in the editor's XML m
     await t.done();
   }
 });
+
+test("a caption room: dump in the caption layout, updates per connection with its awareness role, reset", async () => {
+  const t = await setup();
+  try {
+    const captioner = t.open("cap-1");
+    const guest = t.open("cap-1");
+    await Promise.all([captioner.synced, guest.synced]);
+    captioner.provider.setAwarenessField("role", "captioner");
+    guest.provider.setAwarenessField("role", "guest");
+    await new Promise((r) => setTimeout(r, 200));
+    captioner.document.getMap("sessionMeta").set("partial", "hello");
+    captioner.appendParagraph("First line");
+    guest.document.transact(() => {
+      guest.document.getMap("chatRegistry").set("g-1", { name: "Gil", firstMessageAt: 1 });
+      guest.document.getMap("guestRegistry").set("g-1", { name: "Gil", joinedAt: 1 });
+    });
+    guest.document.getArray("chat:g-1").push([{ id: "m1", text: "hi" }]);
+    // An overwrite names no parent in its update; a removal only deletes.
+    captioner.document.getMap("sessionMeta").set("partial", "hello");
+    guest.document.getMap("guestRegistry").set("g-2", { name: "Ana", joinedAt: 2 });
+    await waitFor(() => captioner.document.getMap("guestRegistry").has("g-2"), { what: "the second guest" });
+    guest.document.getMap("guestRegistry").delete("g-2");
+    const dump = async () => (await t.control("GET", "/captions/cap-1")).body.data;
+    await waitFor(async () => !("g-2" in (await dump()).guestRegistry) && (await dump()).chats["chat:g-1"], {
+      what: "the removal in the dump",
+    });
+    assert.deepEqual(await dump(), {
+      name: "cap-1",
+      sessionMeta: { partial: "hello" },
+      guestRegistry: { "g-1": { name: "Gil", joinedAt: 1 } },
+      chatRegistry: { "g-1": { name: "Gil", firstMessageAt: 1 } },
+      chats: { "chat:g-1": [{ id: "m1", text: "hi" }] },
+      default: "<paragraph>First line</paragraph>",
+    });
+    const updates = (await t.control("GET", "/captions/cap-1/updates")).body.data;
+    // Each connection's updates in its order; the two connections' interleave as they arrive.
+    const of = (role) => updates.filter((u) => u.role === role).map((u) => u.touched.sort().join(" "));
+    assert.deepEqual(of("captioner"), ["sessionMeta.partial", "default", "sessionMeta.partial"]);
+    assert.deepEqual(of("guest"), [
+      "chatRegistry.g-1 guestRegistry.g-1",
+      "chat:g-1",
+      "guestRegistry.g-2",
+      "guestRegistry.g-2",
+    ]);
+    assert.equal(updates.length, 7);
+    const sockets = (role) => new Set(updates.filter((u) => u.role === role).map((u) => u.socketId));
+    assert.equal(sockets("captioner").size, 1);
+    assert.equal(sockets("guest").size, 1);
+    assert.notDeepEqual(sockets("captioner"), sockets("guest"));
+    // The removal names no client: its role is its connection's.
+    const guestUpdates = updates.filter((u) => u.role === "guest");
+    assert.deepEqual(
+      updates.filter((u) => u.clients.length !== 1),
+      [guestUpdates[guestUpdates.length - 1]],
+    );
+    assert.ok(updates.every((u) => u.bytes > 0));
+    assert.equal((await t.control("GET", "/captions/unknown-room/updates")).status, 404);
+    captioner.destroy();
+    guest.destroy();
+    await t.control("POST", "/reset");
+    assert.equal((await t.control("GET", "/captions/cap-1/updates")).status, 404);
+  } finally {
+    await t.done();
+  }
+});

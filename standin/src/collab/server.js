@@ -5,6 +5,7 @@ import { Hocuspocus } from "@hocuspocus/server";
 import { WebSocketServer } from "ws";
 import * as Y from "yjs";
 import { badRequest, ok } from "../http.js";
+import { registerCaptionRooms } from "./captionRoom.js";
 import { dumpDocument, writeDocumentJson } from "./xml.js";
 
 export const COLLAB_PATH = "/collaboration";
@@ -103,6 +104,7 @@ export function createCollab({ tokens, getState, now = () => Date.now(), onError
   }
 
   function registerRoutes(router) {
+    const captionRooms = registerCaptionRooms(router, { hocuspocus });
     router.get("/__standin/collab/documents/:name", (ctx) =>
       ok({ name: ctx.params.name, ...dumpDocument(documentFor(ctx.params.name)) }),
     );
@@ -144,6 +146,7 @@ export function createCollab({ tokens, getState, now = () => Date.now(), onError
       authLog.length = 0;
       delayMs = 0;
       refusing = false;
+      captionRooms.reset();
       return ok({ reset: true });
     });
   }
