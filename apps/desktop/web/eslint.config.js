@@ -29,10 +29,9 @@ const boundaryZones = [
 export default tseslint.config(
   {
     ignores: [
+      // Build output of the release and of every test mode.
       "dist/**",
-      "dist-e2e/**",
-      "dist-gallery/**",
-      "dist-assistant/**",
+      "dist-*/**",
       "node_modules/**",
       "e2e/**",
       "bench/**",
