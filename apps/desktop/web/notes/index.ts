@@ -22,3 +22,14 @@ export { useMathDialog } from "./math/useMathDialog";
 export { MathInputDialog } from "./math/MathInputDialog";
 export { countMissingAltText } from "./images/altText";
 export { SessionPersonalNotes } from "./SessionPersonalNotes";
+
+// Saving files to the user's disk: every download and export goes through these.
+export {
+  saveFile,
+  downloadToFile,
+  toSafeFileName,
+  FileSaveError,
+  saveErrorMessageKey,
+  saveErrorKey,
+  DOWNLOAD_TIMEOUT_MS,
+} from "./files/saveFile";
