@@ -33,3 +33,5 @@ export {
   saveErrorKey,
   DOWNLOAD_TIMEOUT_MS,
 } from "./files/saveFile";
+// The session's quiz as the service sends it.
+export { parseQuizItems, type QuizItem } from "./quiz/parseQuizItems";

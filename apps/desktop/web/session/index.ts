@@ -18,3 +18,4 @@ export { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from 
 // The viewer brings the PDF renderer, so it loads when first drawn, not with this entry.
 export const PdfViewer = lazy(() => import("./document/PdfViewer").then((m) => ({ default: m.PdfViewer })));
 export { createLocalPdfUrl, revokeLocalPdfUrl } from "./document/localPdf";
+export { escapeHtml } from "./lib/escapeHtml";
