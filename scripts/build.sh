@@ -13,6 +13,8 @@ if [[ "$VITE_API_BASE_URL" =~ ^(http://(127\.0\.0\.1|localhost):[1-9][0-9]*)(/.*
   local_origin="${BASH_REMATCH[1]}"
   # The stand-in answers realtime speech-to-text on the same port.
   export VITE_SPEECH_TO_TEXT_URL="${VITE_SPEECH_TO_TEXT_URL:-ws://${local_origin#http://}}"
+  # And the notes' collaboration, so the real-window checks reach it too.
+  export VITE_COLLAB_SERVER_URL="${VITE_COLLAB_SERVER_URL:-ws://${local_origin#http://}/collaboration}"
 fi
 (cd "$here/apps/desktop/web" && npm run build)
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE="$build_type" \

@@ -19,12 +19,15 @@ import {
   startService,
   startWindowManager,
   skipUnlessReady,
+  signIn,
+  withProgram,
+  demoStudent,
 } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
 const origin = process.env.CORVANE_SERVICE_ORIGIN;
-const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1', name: 'Alex Student' };
+const student = demoStudent;
 const logLine = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[[^\]\n]+\]\[(WARN|ERROR)\] /;
 
 let service;
@@ -40,23 +43,6 @@ after(async () => {
   await service?.close();
 });
 
-// One fresh user and program per test; both go at the end whatever happens.
-async function withProgram(body, options = {}) {
-  const user = freshUser();
-  const sessions = [];
-  const start = async () => {
-    const session = await Session.start(user, [], options);
-    sessions.push(session);
-    return session;
-  };
-  try {
-    await body({ user, start });
-  } finally {
-    for (const session of sessions) await session.end().catch(() => {});
-    user.cleanup();
-  }
-}
-
 function mainWindow() {
   return poll(
     () => {
@@ -71,23 +57,6 @@ const pathOf = async (session) => new URL(await session.url()).pathname;
 
 async function waitForPath(session, path) {
   await poll(async () => (await pathOf(session)) === path, { what: `the page ${path}` });
-}
-
-// Through the welcome page and the log-in form, as a user does.
-async function signIn(session, { rememberMe = false } = {}) {
-  await session.click('a[href="/login"]');
-  await session.type('#email', student.email);
-  await session.type('#password', student.password);
-  const checked = await session.execute('return document.querySelector("#rememberMe").getAttribute("aria-checked")');
-  if ((checked === 'true') !== rememberMe) await session.click('#rememberMe');
-  await session.click('form button[type=submit]');
-  await waitForPath(session, '/dashboard');
-  await session.waitFor('header[role=banner] [data-window-buttons]');
-  // A first sign-in on this machine is offered the guided tour; skip it.
-  await session.click('//*[@data-testid="tour-tooltip"]//button[normalize-space()="Skip tour"]');
-  await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=tour-tooltip]")')), {
-    what: 'the tour to close',
-  });
 }
 
 // The page's policy as the engine enforces it, from a refused script.

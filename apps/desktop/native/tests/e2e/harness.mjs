@@ -396,3 +396,47 @@ function descendants(root) {
   }
   return out;
 }
+
+// One fresh user and program per test; both go at the end whatever happens.
+export async function withProgram(body, options = {}) {
+  const user = freshUser();
+  const sessions = [];
+  const start = async () => {
+    const session = await Session.start(user, [], options);
+    sessions.push(session);
+    return session;
+  };
+  try {
+    await body({ user, start });
+  } finally {
+    for (const session of sessions) await session.end().catch(() => {});
+    user.cleanup();
+  }
+}
+
+// The stand-in's demo student.
+export const demoStudent = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1', name: 'Alex Student' };
+
+// Through the welcome page and the log-in form, as a user does.
+export async function signIn(session, { rememberMe = false, user = demoStudent } = {}) {
+  await session.click('a[href="/login"]');
+  await session.type('#email', user.email);
+  await session.type('#password', user.password);
+  const checked = await session.execute('return document.querySelector("#rememberMe").getAttribute("aria-checked")');
+  if ((checked === 'true') !== rememberMe) await session.click('#rememberMe');
+  await session.click('form button[type=submit]');
+  await poll(async () => new URL(await session.url()).pathname === '/dashboard', { what: 'the page /dashboard' });
+  await session.waitFor('header[role=banner] [data-window-buttons]');
+  // A first sign-in on this machine is offered the guided tour; skip it.
+  await session.click('//*[@data-testid="tour-tooltip"]//button[normalize-space()="Skip tour"]');
+  await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=tour-tooltip]")')), {
+    what: 'the tour to close',
+  });
+}
+
+// Goes to `path` inside the page, as the application's own links do.
+export function navigate(session, path) {
+  return session.execute('history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));', [
+    path,
+  ]);
+}

@@ -1,0 +1,164 @@
+// The notes editor in the program users run: the demo student's session notes
+// against the stand-in's collaboration server, a Node client as the other
+// collaborator, and the server's sockets dropped and refused in between.
+import { test, before, after, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  poll,
+  withProgram,
+  signIn,
+  navigate,
+  startService,
+  startWindowManager,
+  skipUnlessReady,
+} from './harness.mjs';
+import { connectCollab } from '../../../../../standin/src/collab/client.js';
+
+skipUnlessReady({ service: true });
+
+let service;
+let stopWindowManager;
+let room;
+let clients = [];
+
+before(async () => {
+  service = await startService();
+  stopWindowManager = await startWindowManager();
+  const student = service.state.demo.student;
+  room = [...service.state.sessions.values()].find((s) => s.userId === student.id && !s.deletedAt && !s.isShared).id;
+});
+
+// Each test starts from an empty document with no collaborator left over.
+beforeEach(() => control('POST', '/reset'));
+afterEach(() => {
+  for (const c of clients) c.destroy();
+  clients = [];
+});
+
+after(async () => {
+  await stopWindowManager?.();
+  await service?.close();
+});
+
+// The test controls sit at the stand-in's root, beside the API.
+async function control(method, path, body) {
+  const response = await fetch(`${new URL(service.url).origin}/__standin/collab${path}`, {
+    method,
+    headers: body ? { 'Content-Type': 'application/json' } : {},
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  assert.ok(response.ok, `${method} ${path}: ${response.status}`);
+  return response.json();
+}
+
+function nodeClient() {
+  const origin = new URL(service.url);
+  const client = connectCollab({
+    url: `ws://${origin.host}/collaboration`,
+    name: room,
+    token: service.tokensFor(service.state.demo.student.id).accessToken,
+  });
+  clients.push(client);
+  return client;
+}
+
+const editor = '.note-editor-content';
+const editorText = (session) =>
+  session.execute('const e = document.querySelector(arguments[0]); return e ? e.innerText : null', [editor]);
+const collabStatus = (session) =>
+  session.execute(
+    `const s = document.querySelector('[data-testid="collab-status"]');
+    return s ? { status: s.getAttribute('data-status'), label: s.innerText.trim() } : null`,
+  );
+const until = (what, check, timeoutMs = 20000) => poll(check, { what, timeoutMs, intervalMs: 100 });
+
+// Signed in and on the session's page, with its notes editor drawn.
+async function openNotes(start) {
+  const session = await start();
+  await session.waitFor('a[href="/login"]');
+  await signIn(session);
+  await navigate(session, `/session/${room}`);
+  await session.waitFor(editor);
+  return session;
+}
+
+// Types at the end of the document, as the keyboard does.
+async function typeAtEnd(session, text) {
+  await session.click(`${editor} > :last-child`);
+  await session.execute(
+    `const e = document.querySelector(arguments[0]);
+    const range = document.createRange();
+    range.selectNodeContents(e.lastElementChild);
+    range.collapse(false);
+    const selection = getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);`,
+    [editor],
+  );
+  await session.type(editor, text);
+}
+
+test("the session's notes show a Node client's text and send what is typed in the window back", async () => {
+  const other = nodeClient();
+  await other.synced;
+  other.appendParagraph('From the Node client');
+  await withProgram(async ({ start }) => {
+    const session = await openNotes(start);
+    await until('the Node client text in the window', async () => /From the Node client/.test(await editorText(session)));
+    await until('"Synced"', async () => (await collabStatus(session))?.status === 'connected');
+
+    await typeAtEnd(session, ' and back from the window');
+    await until('the typed text at the Node client', () => /From the Node client and back from the window/.test(other.text()));
+    const dump = await control('GET', `/documents/${encodeURIComponent(room)}`);
+    assert.match(dump.data.default, /From the Node client and back from the window/);
+
+    // A collaborator's caret, drawn as a thin bar in the window.
+    other.provider.setAwarenessField('user', { name: 'Robin', color: '#e11d48' });
+    other.placeCaretInLastParagraph(4);
+    await session.waitFor('.collaboration-carets__caret');
+    await session.screenshot('notes-window-remote-caret');
+  });
+});
+
+test('a dropped socket shows "Connecting..." or "Offline", and edits from both sides meet after reconnecting', async () => {
+  const other = nodeClient();
+  await other.synced;
+  other.appendParagraph('Before the drop');
+  await withProgram(async ({ start }) => {
+    const session = await openNotes(start);
+    await until('"Synced" with the server text', async () => {
+      const s = await collabStatus(session);
+      return s?.status === 'connected' && /Before the drop/.test(await editorText(session));
+    });
+
+    await control('PUT', '/refuse', { refuse: true });
+    await control('POST', '/drop', { document: room });
+    const away = await until('"Connecting..." or "Offline"', async () => {
+      const s = await collabStatus(session);
+      return s && ['connecting', 'disconnected'].includes(s.status) ? s : null;
+    });
+    assert.match(away.label, /^(Connecting\.\.\.|Offline)$/);
+    await session.screenshot('notes-window-offline');
+
+    // Both sides write while apart.
+    await typeAtEnd(session, ' typed in the window while offline');
+    other.appendParagraph('Written by the Node client meanwhile');
+    assert.doesNotMatch(other.text(), /while offline/);
+
+    await control('PUT', '/refuse', { refuse: false });
+    await until(
+      'the window text at the Node client',
+      () => /typed in the window while offline/.test(other.text()),
+      60000,
+    );
+    await until(
+      'the Node client text in the window',
+      async () => /Written by the Node client meanwhile/.test(await editorText(session)),
+      60000,
+    );
+    await until('"Synced" again', async () => (await collabStatus(session))?.status === 'connected', 60000);
+    const text = await editorText(session);
+    assert.equal(text.match(/typed in the window while offline/g)?.length, 1, 'the offline edit arrives once');
+    await session.screenshot('notes-window-caught-up');
+  });
+});
