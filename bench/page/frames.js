@@ -1,0 +1,92 @@
+// What the page's animation frames cost on the main thread, and how far apart
+// they come. Every callback handed to requestAnimationFrame while it runs is
+// wrapped: it starts on an edge of the page clock (WebKit steps it in whole
+// milliseconds) and its end is placed by counting clock spins to the next
+// edge, as in measure.js. Callbacks of one frame share its time stamp and are
+// summed. With `finishGl` the wrapper also waits for that context's drawing
+// to complete (gl.finish), so a software rasteriser's work is counted too.
+// A second, unwrapped pass records only the frames' time stamps.
+async function measureFrames(frames, { finishGl = null, emptyLoop = false } = {}) {
+  const now = () => performance.now();
+  const edge = () => {
+    const t = now();
+    let c;
+    while ((c = now()) === t);
+    return c;
+  };
+  const spinsToEdge = () => {
+    const t = now();
+    let k = 0;
+    while (now() === t) k++;
+    return [t, k];
+  };
+  const sorted = (xs) => Float64Array.from(xs).sort();
+  const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
+  const steps = [];
+  const rates = [];
+  for (let i = 0; i < 41; i++) {
+    const a = edge();
+    const [t, k] = spinsToEdge();
+    steps.push(now() - a - (t - a));
+    rates.push(k);
+  }
+  const step = median(steps);
+  const spinsPerStep = median(rates);
+  const since = (start) => {
+    const [t, k] = spinsToEdge();
+    return t + step - (k / spinsPerStep) * step - start;
+  };
+  const empty = [];
+  for (let i = 0; i < 300; i++) empty.push(since(edge()));
+  const biasMs = Math.max(0, median(empty));
+
+  const original = window.requestAnimationFrame.bind(window);
+  const stats = (xs) => {
+    const s = sorted(xs);
+    const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
+    let sum = 0;
+    for (const x of s) sum += x;
+    return { n: s.length, medianMs: at(0.5), p95Ms: at(0.95), meanMs: sum / s.length, maxMs: s[s.length - 1] };
+  };
+  // The floor: a loop whose callback does nothing, through the same wrapper.
+  let looping = emptyLoop;
+  const loop = () => looping && window.requestAnimationFrame(loop);
+  const run = (wrap) =>
+    new Promise((resolve) => {
+      const perFrame = new Map();
+      const stamps = [];
+      if (wrap) {
+        window.requestAnimationFrame = (callback) =>
+          original((t) => {
+            const start = edge();
+            callback(t);
+            if (finishGl) finishGl.finish();
+            perFrame.set(t, (perFrame.get(t) ?? 0) + Math.max(0, since(start) - biasMs));
+          });
+      }
+      if (looping) window.requestAnimationFrame(loop);
+      const tick = (t) => {
+        stamps.push(t);
+        if (stamps.length <= frames) return original(tick);
+        window.requestAnimationFrame = original;
+        resolve({ perFrame, stamps });
+      };
+      original(tick);
+    });
+  // Warm up, then the two passes.
+  await run(false);
+  const timed = await run(true);
+  const free = await run(false);
+  looping = false;
+  const intervals = [];
+  for (let i = 1; i < free.stamps.length; i++) intervals.push(free.stamps[i] - free.stamps[i - 1]);
+  // Frames in which no wrapped callback ran cost nothing of ours.
+  const costs = timed.stamps.slice(1).map((t) => timed.perFrame.get(t) ?? 0);
+  return {
+    mainThread: stats(costs),
+    interval: stats(intervals),
+    framesPerS: (1000 * (free.stamps.length - 1)) / (free.stamps[free.stamps.length - 1] - free.stamps[0]),
+    clockStepMs: step,
+    biasMs,
+  };
+}
