@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = process.env.CORVANE_BUILD_DIR || join(resolve(here, '..'), 'build');
-const frames = Number(process.env.BENCH_FRAMES || 600);
+const frames = Number(process.env.BENCH_FRAMES || 300);
+const rounds = Number(process.env.BENCH_ROUNDS || 3);
 const framesScript = readFileSync(join(here, 'page/frames.js'), 'utf8');
 process.env.CORVANE_PROGRAM ||= join(build, 'apps/desktop/native/corvane');
 
@@ -36,6 +37,10 @@ function glDrivers(home) {
   return [...found].sort().join(', ') || 'none found';
 }
 const ms = (x) => `${x.toFixed(3)} ms`;
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
 
 const service = await startService();
 const user = freshUser();
@@ -58,9 +63,6 @@ try {
       [{ frames, ...options }],
     );
 
-  // The floor on the dashboard, where nothing animates.
-  figures.floor = await measure({ emptyLoop: true });
-
   const student = service.state.demo.student;
   const recorded = [...service.state.sessions.values()].find((s) => s.userId === student.id && !s.deletedAt);
   await navigate(session, `/session/${recorded.id}`);
@@ -74,9 +76,7 @@ try {
   if (!figures.webgl2) throw new Error(`no WebGL 2 in this window (the orb is "${orb}")`);
   // The page is told a made-up renderer; the web process's mapped drivers say which one draws.
   figures.renderer = glDrivers(user.home);
-  figures.sizes = [];
-  for (const px of [96, 80]) {
-    // The start view draws it at 96 px; the connecting and talking views at 80.
+  const resize = async (px) => {
     const canvas = await session.executeAsync(
       `const done = arguments[1];
       const box = document.querySelector('[data-orb="webgl2"]');
@@ -88,9 +88,19 @@ try {
       [px],
     );
     if (canvas[0] !== px) throw new Error(`the orb's canvas is ${canvas.join('x')}, not ${px} px`);
-    const drawn = await measure({});
-    const finished = await measure({ finish: true });
-    figures.sizes.push({ px, canvas, drawn, finished });
+  };
+  // Floor and orb take turns, so a change in the machine's load falls on both.
+  // The floor is the same page with the orb's frames held back.
+  figures.rounds = [];
+  for (let round = 0; round < rounds; round++) {
+    const one = { floor: await measure({ emptyLoop: true }) };
+    if (one.floor.heldBack < 1) throw new Error('the floor held no frame of the orb back');
+    // The start view draws it at 96 px; the connecting and talking views at 80.
+    for (const px of [96, 80]) {
+      await resize(px);
+      one[px] = { drawn: await measure({}), finished: await measure({ finish: true }) };
+    }
+    figures.rounds.push(one);
   }
   await session.screenshot('orb-bench');
 } finally {
@@ -100,10 +110,21 @@ try {
 }
 figures.loadAfter = loadavg().map((x) => +x.toFixed(2));
 
-const f = figures.floor;
-say(`load average before: ${figures.loadBefore.join(' ')}; ${frames} frames a pass; GL drivers in the web process: ${figures.renderer}`);
+// Each statistic as the median over the rounds.
+const over = (pick) => median(figures.rounds.map(pick));
+const summary = (pick) => ({
+  mainThread: { medianMs: over((r) => pick(r).mainThread.medianMs), p95Ms: over((r) => pick(r).mainThread.p95Ms), meanMs: over((r) => pick(r).mainThread.meanMs) },
+  interval: { medianMs: over((r) => pick(r).interval.medianMs), p95Ms: over((r) => pick(r).interval.p95Ms) },
+  framesPerS: over((r) => pick(r).framesPerS),
+});
+const f = summary((r) => r.floor);
+figures.floor = f;
+figures.sizes = [96, 80].map((px) => ({ px, drawn: summary((r) => r[px].drawn), finished: summary((r) => r[px].finished) }));
 say(
-  `floor, an empty animation-frame loop: main thread ${ms(f.mainThread.medianMs)} median (p95 ${ms(f.mainThread.p95Ms)}), ` +
+  `load average before: ${figures.loadBefore.join(' ')}; ${rounds} rounds of ${frames} frames a pass; GL drivers in the web process: ${figures.renderer}`,
+);
+say(
+  `floor, the same page with an empty animation-frame loop: main thread ${ms(f.mainThread.medianMs)} median (p95 ${ms(f.mainThread.p95Ms)}), ` +
     `frame interval ${ms(f.interval.medianMs)} median (p95 ${ms(f.interval.p95Ms)}), ${f.framesPerS.toFixed(1)} frames/s`,
 );
 for (const { px, drawn, finished } of figures.sizes) {
