@@ -11,7 +11,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const build = process.env.CORVANE_BUILD_DIR || join(resolve(here, '..'), 'build');
 const frames = Number(process.env.BENCH_FRAMES || 300);
 const rounds = Number(process.env.BENCH_ROUNDS || 3);
-const framesScript = readFileSync(join(here, 'page/frames.js'), 'utf8');
+const framesScript = ['page/measure.js', 'page/frames.js'].map((f) => readFileSync(join(here, f), 'utf8')).join('\n');
 process.env.CORVANE_PROGRAM ||= join(build, 'apps/desktop/native/corvane');
 
 const { freshUser, navigate, poll, Session, signIn, startService } = await import(

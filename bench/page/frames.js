@@ -2,39 +2,16 @@
 // they come. Every callback handed to requestAnimationFrame while it runs is
 // wrapped: it starts on an edge of the page clock (WebKit steps it in whole
 // milliseconds) and its end is placed by counting clock spins to the next
-// edge, as in measure.js. Callbacks of one frame share its time stamp and are
-// summed. With `finishGl` the wrapper also waits for that context's drawing
+// edge (pageClock of measure.js, loaded with this file). Callbacks of one
+// frame share its time stamp and are summed. With `finishGl` the wrapper also waits for that context's drawing
 // to complete (gl.finish), so a software rasteriser's work is counted too.
 // A second, unwrapped pass records only the frames' time stamps. With
 // `emptyLoop` the page's own frame callbacks are held back for the whole
 // measurement (and handed back afterwards), and a loop whose callback does
 // nothing runs through the same wrapper: the floor, on the same page.
 async function measureFrames(frames, { finishGl = null, emptyLoop = false, warmup = 30 } = {}) {
-  const now = () => performance.now();
-  const edge = () => {
-    const t = now();
-    let c;
-    while ((c = now()) === t);
-    return c;
-  };
-  const spinsToEdge = () => {
-    const t = now();
-    let k = 0;
-    while (now() === t) k++;
-    return [t, k];
-  };
+  const { edge, spinsToEdge, median, step, spinsPerStep } = pageClock();
   const sorted = (xs) => Float64Array.from(xs).sort();
-  const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
-  const steps = [];
-  const rates = [];
-  for (let i = 0; i < 41; i++) {
-    const a = edge();
-    const [t, k] = spinsToEdge();
-    steps.push(now() - a - (t - a));
-    rates.push(k);
-  }
-  const step = median(steps);
-  const spinsPerStep = median(rates);
   const since = (start) => {
     const [t, k] = spinsToEdge();
     return t + step - (k / spinsPerStep) * step - start;

@@ -4,31 +4,7 @@
 // run this same loop, so only the channel under it differs. The median time
 // of an empty call through the same steps is taken off every sample.
 async function measureCalls(call, n, warmup = 500, keepTimes = false) {
-  const now = () => performance.now();
-  const edge = () => {
-    const t = now();
-    let c;
-    while ((c = now()) === t);
-    return c;
-  };
-  const spinsToEdge = () => {
-    const t = now();
-    let k = 0;
-    while (now() === t) k++;
-    return [t, k];
-  };
-  const median = (xs) => Float64Array.from(xs).sort()[Math.floor(xs.length / 2)];
-  // The clock's step and the spins one step takes.
-  const steps = [];
-  const rates = [];
-  for (let i = 0; i < 41; i++) {
-    const a = edge();
-    const [t, k] = spinsToEdge();
-    steps.push(now() - a - (t - a));
-    rates.push(k);
-  }
-  const step = median(steps);
-  const spinsPerStep = median(rates);
+  const { now, edge, spinsToEdge, median, step, spinsPerStep } = pageClock();
 
   // What the method itself adds: the same steps around an empty call.
   const empty = new Float64Array(300);
@@ -71,4 +47,32 @@ async function measureCalls(call, n, warmup = 500, keepTimes = false) {
     spinsPerStep,
     ...(keepTimes ? { times: Array.from(times) } : {}),
   };
+}
+
+// The page clock's step and how many spins one step takes, with the helpers
+// that start on an edge and count spins to the next.
+function pageClock() {
+  const now = () => performance.now();
+  const edge = () => {
+    const t = now();
+    let c;
+    while ((c = now()) === t);
+    return c;
+  };
+  const spinsToEdge = () => {
+    const t = now();
+    let k = 0;
+    while (now() === t) k++;
+    return [t, k];
+  };
+  const median = (xs) => Float64Array.from(xs).sort()[Math.floor(xs.length / 2)];
+  const steps = [];
+  const rates = [];
+  for (let i = 0; i < 41; i++) {
+    const a = edge();
+    const [t, k] = spinsToEdge();
+    steps.push(now() - a - (t - a));
+    rates.push(k);
+  }
+  return { now, edge, spinsToEdge, median, step: median(steps), spinsPerStep: median(rates) };
 }
