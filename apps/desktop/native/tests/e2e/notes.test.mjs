@@ -162,3 +162,57 @@ test('a dropped socket shows "Connecting..." or "Offline", and edits from both s
     await session.screenshot('notes-window-caught-up');
   });
 });
+
+// KaTeX's fonts come from the application's own files and the picture from a
+// data address, both under the window's page policy.
+test('a formula and a described picture from the shared document draw in the window', async () => {
+  const png =
+    'iVBORw0KGgoAAAANSUhEUgAAAGAAAAAwCAIAAABhdOiYAAAAf0lEQVR4nO3QMQqAMBREwZzLs3llIY29N4hICNmPA1u+YpnW+22Dte0PwgcIECBAgIIHqBrQeVyvAwQIECBAgAABAgQI0CzQalBAgAABKgW0+hAgQIAAAfox0Nce0G6g6j0gQIAAAQruAQGaBEo7lNYDAgQIEKDgHhAgQIB29g9xyPlPRNsQaQAAAABJRU5ErkJggg==';
+  const text = (value) => ({ type: 'text', text: value });
+  await control('PUT', `/documents/${encodeURIComponent(room)}`, {
+    document: {
+      type: 'doc',
+      content: [
+        { type: 'paragraph', content: [text('Speed: '), { type: 'inlineMath', attrs: { latex: 'v = \\frac{dx}{dt}' } }] },
+        { type: 'blockMath', attrs: { latex: '\\int_0^1 x^2\\,dx = \\tfrac13' } },
+        { type: 'image', attrs: { src: `data:image/png;base64,${png}`, alt: 'A chart of the speeds' } },
+      ],
+    },
+  });
+  await withProgram(async ({ start }) => {
+    const session = await start();
+    await session.waitFor('a[href="/login"]');
+    await signIn(session);
+    await session.execute(
+      `window.__violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.effectiveDirective + ' ' + e.blockedURI));`,
+    );
+    await navigate(session, `/session/${room}`);
+    await session.waitFor(`${editor} .katex`);
+    const drawn = await session.executeAsync(
+      `const [root, done] = arguments;
+      const picture = () => document.querySelector(root + ' img[alt="A chart of the speeds"]');
+      const until = Date.now() + 20000;
+      const check = async () => {
+        await document.fonts.ready;
+        const img = picture();
+        const katexFonts = [...document.fonts].filter((f) => f.family.replace(/"/g, '').startsWith('KaTeX') && f.status === 'loaded');
+        if ((img && img.complete && img.naturalWidth && katexFonts.length) || Date.now() > until) {
+          done({
+            formulas: document.querySelectorAll(root + ' .katex').length,
+            picture: img ? [img.naturalWidth, img.naturalHeight] : null,
+            katexFonts: katexFonts.length,
+            violations: window.__violations,
+          });
+        } else setTimeout(check, 100);
+      };
+      check();`,
+      [editor],
+    );
+    assert.deepEqual(
+      { ...drawn, katexFonts: drawn.katexFonts > 0 },
+      { formulas: 2, picture: [96, 48], katexFonts: true, violations: [] },
+    );
+    await session.screenshot('notes-window-formula-picture');
+  });
+});
