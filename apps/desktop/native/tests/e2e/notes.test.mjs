@@ -62,6 +62,14 @@ function nodeClient() {
   return client;
 }
 
+// A Node collaborator, synced, that has written `paragraph`.
+async function collaboratorWrote(paragraph) {
+  const client = nodeClient();
+  await client.synced;
+  client.appendParagraph(paragraph);
+  return client;
+}
+
 const editor = '.note-editor-content';
 const editorText = (session) =>
   session.execute('const e = document.querySelector(arguments[0]); return e ? e.innerText : null', [editor]);
@@ -99,9 +107,7 @@ async function typeAtEnd(session, text) {
 }
 
 test("the session's notes show a Node client's text and send what is typed in the window back", async () => {
-  const other = nodeClient();
-  await other.synced;
-  other.appendParagraph('From the Node client');
+  const other = await collaboratorWrote('From the Node client');
   await withProgram(async ({ start }) => {
     const session = await openNotes(start);
     await until('the Node client text in the window', async () => /From the Node client/.test(await editorText(session)));
@@ -121,9 +127,7 @@ test("the session's notes show a Node client's text and send what is typed in th
 });
 
 test('a dropped socket shows "Connecting..." or "Offline", and edits from both sides meet after reconnecting', async () => {
-  const other = nodeClient();
-  await other.synced;
-  other.appendParagraph('Before the drop');
+  const other = await collaboratorWrote('Before the drop');
   await withProgram(async ({ start }) => {
     const session = await openNotes(start);
     await until('"Synced" with the server text', async () => {
