@@ -3,7 +3,7 @@ import "@shell/theme/index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { appConfig, validateEnvironment } from "@shell/config/env";
-import { loadLanguage, readStoredLanguage } from "@shell/i18n";
+import { loadLanguage, loadWholeFallback, readStoredLanguage } from "@shell/i18n";
 import { setApiBaseUrl } from "@shell/api/client";
 import { App } from "@shell/boot/App";
 import { queryClient } from "@shell/routes/tree";
@@ -22,4 +22,6 @@ void loadLanguage(readStoredLanguage()).finally(() => {
       <App router={router} queryClient={queryClient} />
     </StrictMode>,
   );
+  // The rest of the fallback set follows the first frame.
+  requestAnimationFrame(() => setTimeout(() => void loadWholeFallback(), 0));
 });

@@ -1,5 +1,5 @@
 // The root component: restores the sign-in, then mounts the providers and router.
-import { useEffect, useRef } from "react";
+import { lazy, Suspense, useEffect, useRef } from "react";
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { RouterProvider, type AnyRouter } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
@@ -8,12 +8,14 @@ import { useAuthStore } from "@shell/auth/authStore";
 import { startSessionLifecycle } from "@shell/auth/sessionExpiryWatch";
 import { useAccountSwitchGuard } from "@shell/data/accountSwitchGuard";
 import { registeredAreas } from "@shell/areas/registry";
-import { TooltipProvider } from "@shell/ui/tooltip";
-import { Toaster } from "@shell/feedback/Toaster";
 import { Announcer } from "@shell/feedback/Announcer";
-import { UpdateBanner } from "@shell/updater/UpdateBanner";
 import { queryClient as defaultQueryClient } from "@shell/routes/tree";
 import { LoadingView } from "./LoadingView";
+
+// The toast host and its library load beside the first page, not in it.
+const Toaster = lazy(() => import("@shell/feedback/Toaster").then((m) => ({ default: m.Toaster })));
+// So does the update check's banner: nothing of it shows at the first paint.
+const UpdateBanner = lazy(() => import("@shell/updater/UpdateBanner").then((m) => ({ default: m.UpdateBanner })));
 
 /** Runs one hook; one host per hook keeps each area's hooks apart. */
 function HookHost({ hook }: { hook: () => void }) {
@@ -65,12 +67,12 @@ export function App({ router, queryClient = defaultQueryClient }: AppProps) {
       ) : (
         <ErrorBoundary title={t("common.appErrorTitle")}>
           <QueryClientProvider client={queryClient}>
-            <TooltipProvider>
-              <RouterProvider router={router} />
+            <RouterProvider router={router} />
+            <Announcer />
+            <Suspense fallback={null}>
               <Toaster />
-              <Announcer />
               <UpdateBanner />
-            </TooltipProvider>
+            </Suspense>
           </QueryClientProvider>
         </ErrorBoundary>
       )}

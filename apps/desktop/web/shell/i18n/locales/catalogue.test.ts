@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import {
   FALLBACK_LOCALE,
-  FALLBACK_RESOURCES,
+  FIRST_PAGE_RESOURCES,
+  loadFallbackResources,
   LOCALES,
   ON_DEMAND_LOCALES,
   localeLoader,
@@ -278,12 +279,15 @@ describe("locale files", () => {
     expect(LOCALES.map((locale) => locale.code)).toEqual(Object.keys(LOCALE_LABELS));
   });
 
-  it("registers exactly the locale files of this folder, each under a known code and label", () => {
+  it("registers exactly the locale files of this folder, each under a known code and label", async () => {
     const fileCodes = Object.keys(files)
       .map((path) => path.replace(/^\.\/(.*)\.json$/, "$1"))
       .sort();
     expect([FALLBACK_LOCALE, ...ON_DEMAND_LOCALES].sort()).toEqual(fileCodes);
-    expect(FALLBACK_RESOURCES).toEqual(files[`./${FALLBACK_LOCALE}.json`]!.default);
+    const fallback = files[`./${FALLBACK_LOCALE}.json`]!.default;
+    expect(await loadFallbackResources()).toEqual(fallback);
+    // The first page's groups are the fallback's own, whole.
+    for (const [group, keys] of Object.entries(FIRST_PAGE_RESOURCES)) expect(keys).toEqual(fallback[group]);
     expect(LOCALES.map((locale) => locale.code).sort()).toEqual(fileCodes);
     for (const code of fileCodes) {
       expect(Object.keys(LOCALE_LABELS)).toContain(code);
