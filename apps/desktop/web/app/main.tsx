@@ -6,7 +6,6 @@ import { appConfig, validateEnvironment } from "@shell/config/env";
 import { loadLanguage, loadWholeFallback, readStoredLanguage } from "@shell/i18n";
 import { setApiBaseUrl } from "@shell/api/client";
 import { App } from "@shell/boot/App";
-import { queryClient } from "@shell/routes/tree";
 import { router } from "./router";
 
 validateEnvironment();
@@ -19,7 +18,7 @@ void loadLanguage(readStoredLanguage()).finally(() => {
   if (!root) return;
   createRoot(root).render(
     <StrictMode>
-      <App router={router} queryClient={queryClient} />
+      <App router={router} />
     </StrictMode>,
   );
   // The rest of the fallback set follows the first frame.

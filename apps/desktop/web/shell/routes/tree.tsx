@@ -1,7 +1,6 @@
 // The shell's part of the route tree: the root, the two layouts and the guest
 // pages. Areas hang their routes under `signedInRoute` or `rootRoute`; the app
 // root puts the whole tree together.
-import { QueryClient } from "@tanstack/react-query";
 import { createRootRoute, createRoute, createRouter, type AnyRoute } from "@tanstack/react-router";
 import { GuestLayout } from "@shell/layout/GuestLayout";
 import { RootLayout } from "@shell/layout/RootLayout";
@@ -69,9 +68,6 @@ const magicLinkTokenRoute = createRoute({
 });
 
 export const guestRoutes = [welcomeRoute, loginRoute, signUpRoute, magicLinkRoute, magicLinkTokenRoute] as const;
-
-/** The page's one query cache. */
-export const queryClient = new QueryClient();
 
 export interface AreaRouteLists {
   signedIn: readonly AnyRoute[];

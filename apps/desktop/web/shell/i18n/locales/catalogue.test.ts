@@ -8,6 +8,7 @@ import {
   localeLoader,
   type TranslationSet,
 } from "./index";
+import { FIRST_PAGE_TEXTS, pickTexts } from "./firstPageStrings";
 
 // Every locale file in this folder, read directly so an unregistered file is noticed too.
 const files = import.meta.glob<{ default: TranslationSet }>("./*.json", { eager: true });
@@ -286,8 +287,10 @@ describe("locale files", () => {
     expect([FALLBACK_LOCALE, ...ON_DEMAND_LOCALES].sort()).toEqual(fileCodes);
     const fallback = files[`./${FALLBACK_LOCALE}.json`]!.default;
     expect(await loadFallbackResources()).toEqual(fallback);
-    // The first page's groups are the fallback's own, whole.
-    for (const [group, keys] of Object.entries(FIRST_PAGE_RESOURCES)) expect(keys).toEqual(fallback[group]);
+    // The first page's texts are the fallback's own.
+    expect(FIRST_PAGE_RESOURCES).toEqual(pickTexts(fallback, FIRST_PAGE_TEXTS));
+    expect(FIRST_PAGE_RESOURCES.titleBar).toEqual(fallback.titleBar);
+    expect(FIRST_PAGE_RESOURCES.auth).toEqual({ logIn: "Log in", signUp: "Sign up" });
     expect(LOCALES.map((locale) => locale.code).sort()).toEqual(fileCodes);
     for (const code of fileCodes) {
       expect(Object.keys(LOCALE_LABELS)).toContain(code);
