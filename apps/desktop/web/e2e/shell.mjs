@@ -48,7 +48,13 @@ async function main() {
     await page.fill("#email", DEMO_USERS[who].email);
     await page.fill("#password", DEMO_PASSWORD_DEFAULT);
     await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    // The address changes first; the signed-in frame (its own chunk) draws after.
+    await until(
+      page,
+      () => location.pathname === "/dashboard" && !!document.querySelector('[data-testid="content-column"]'),
+      null,
+      "the dashboard",
+    );
   }
 
   const path = (page) => page.evaluate(() => location.pathname);
