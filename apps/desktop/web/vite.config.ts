@@ -3,6 +3,7 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 import { pdfAssets } from "./session/document/pdfAssets.ts";
+import { firstPageStrings } from "./shell/i18n/locales/firstPageStrings.ts";
 
 const AREAS = ["recording", "session", "notes", "library", "live"];
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -24,7 +25,12 @@ const TEST_PAGES: Record<string, Record<string, string>> = {
 };
 
 export default defineConfig(({ mode }) => ({
-  plugins: [react(), tailwindcss(), pdfAssets()],
+  plugins: [
+    react(),
+    tailwindcss(),
+    pdfAssets(),
+    firstPageStrings(fileURLToPath(new URL("./shell/i18n/locales/en-US.json", import.meta.url))),
+  ],
   resolve: {
     alias: [
       { find: "@shell", replacement: fileURLToPath(new URL("./shell", import.meta.url)) },

@@ -10,6 +10,8 @@ import { DATA_OWNER_KEY, DATA_OWNER_SALT_KEY } from "@shell/data/dataOwner";
 import { __resetLogoutGuardForTests, useLogoutGuard } from "@shell/data/logoutGuard";
 import { useUploadRecoveryStore } from "../recording/recovery/uploadRecoveryStore";
 import { isUploadQueuePaused, resumeUploadQueue } from "../recording/upload/uploadQueue";
+import { useCloseGuard } from "@shell/layout/closeGuard";
+import { trackUnsynced } from "../notes/collab/unsynced";
 import { AREAS } from "./areas";
 
 const userA = { id: "user-a" } as User;
@@ -145,5 +147,76 @@ describe("sign-out guard", () => {
     );
     expect(isUploadQueuePaused()).toBe(false);
     expect(screen.getByRole("dialog")).toBeInTheDocument();
+  });
+});
+
+describe("notes with edits the server has not got", () => {
+  let unsynced = true;
+  let untrack: () => void = () => {};
+  beforeEach(() => {
+    unsynced = true;
+    untrack = trackUnsynced({ hasUnsyncedEdits: () => unsynced });
+    return () => untrack();
+  });
+
+  it.each([
+    ["staying keeps the user signed in", "Stay", false, undefined],
+    ["leaving signs out without keeping recordings", "Leave anyway", false, {}],
+    ["leaving with an upload pending too keeps the recordings", "Leave anyway", true, { preserveRecordings: true }],
+  ])("sign-out asks first: %s", async (_case, answer, uploadPending, signedOutWith) => {
+    act(() => useAuthStore.setState({ user: userA }));
+    if (uploadPending)
+      useUploadRecoveryStore.setState({
+        pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "user-a" } }],
+      });
+    const signOut = vi.fn(async () => undefined);
+    render(<GuardHarness signOut={signOut} />);
+    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(screen.getByRole("dialog")).toHaveTextContent("Leave with unsynced notes?");
+    expect(signOut).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole("button", { name: answer }));
+    if (signedOutWith) expect(signOut).toHaveBeenCalledWith(signedOutWith);
+    else expect(signOut).not.toHaveBeenCalled();
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+  });
+
+  function CloseHarness({ close }: { close: () => void }) {
+    const { requestClose, closeGuardDialog } = useCloseGuard(close);
+    return (
+      <>
+        <button onClick={requestClose}>Close window</button>
+        {closeGuardDialog}
+      </>
+    );
+  }
+
+  it.each([
+    ["Stay", 0],
+    ["Leave anyway", 1],
+  ])("the title bar's close asks first with unsynced edits: %s", async (answer, closes) => {
+    const close = vi.fn();
+    render(<CloseHarness close={close} />);
+    await userEvent.click(screen.getByRole("button", { name: "Close window" }));
+    expect(close).not.toHaveBeenCalled();
+    expect(screen.getByRole("dialog")).toHaveTextContent("Some of your note changes haven't reached the server yet.");
+    await userEvent.click(screen.getByRole("button", { name: answer }));
+    expect(close).toHaveBeenCalledTimes(closes);
+  });
+
+  it("synced notes let sign-out and close go at once", async () => {
+    unsynced = false;
+    const signOut = vi.fn(async () => undefined);
+    const close = vi.fn();
+    render(
+      <>
+        <GuardHarness signOut={signOut} />
+        <CloseHarness close={close} />
+      </>,
+    );
+    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    await userEvent.click(screen.getByRole("button", { name: "Close window" }));
+    expect(signOut).toHaveBeenCalledWith({});
+    expect(close).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

@@ -3,10 +3,9 @@ import "@shell/theme/index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { appConfig, validateEnvironment } from "@shell/config/env";
-import { loadLanguage, readStoredLanguage } from "@shell/i18n";
+import { loadLanguage, loadWholeFallback, readStoredLanguage } from "@shell/i18n";
 import { setApiBaseUrl } from "@shell/api/client";
 import { App } from "@shell/boot/App";
-import { queryClient } from "@shell/routes/tree";
 import { router } from "./router";
 
 validateEnvironment();
@@ -19,7 +18,9 @@ void loadLanguage(readStoredLanguage()).finally(() => {
   if (!root) return;
   createRoot(root).render(
     <StrictMode>
-      <App router={router} queryClient={queryClient} />
+      <App router={router} />
     </StrictMode>,
   );
+  // The rest of the fallback set follows the first frame.
+  requestAnimationFrame(() => setTimeout(() => void loadWholeFallback(), 0));
 });

@@ -74,7 +74,8 @@ describe("a sign-out from any cause lands on the start page", () => {
     expect(screen.queryByText(fullName)).toBeNull();
     expect(router.state.location.pathname).toBe("/");
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
-    expect(error).toHaveBeenCalledWith("Your session has expired. Please log in again.");
+    // The notice shows once the toast library has loaded.
+    await waitFor(() => expect(error).toHaveBeenCalledWith("Your session has expired. Please log in again."));
   });
 });
 

@@ -6,6 +6,7 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serveFolder } from "./server.mjs";
+import { AREA_NAMES, FIRST_PAGE_LIMIT_BYTES, LANGUAGE_CHUNK, firstPageScripts } from "./firstPage.mjs";
 import { fakeDesktop, finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
 import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
@@ -47,12 +48,52 @@ async function main() {
     await page.fill("#email", DEMO_USERS[who].email);
     await page.fill("#password", DEMO_PASSWORD_DEFAULT);
     await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    // The address changes first; the signed-in frame (its own chunk) draws after.
+    await until(
+      page,
+      () => location.pathname === "/dashboard" && !!document.querySelector('[data-testid="content-column"]'),
+      null,
+      "the dashboard",
+    );
   }
 
   const path = (page) => page.evaluate(() => location.pathname);
 
   try {
+    await test("the welcome page paints from at most 500 KiB of script, with no area and no second language", async () => {
+      const first = firstPageScripts(join(web, "dist-e2e"));
+      console.log(
+        `       first page ${(first.bytes / 1024).toFixed(0)} KiB (${first.files.join(", ")}); areas ${Object.entries(
+          first.areas,
+        )
+          .map(([area, bytes]) => `${area} ${(bytes / 1024).toFixed(1)} KiB`)
+          .join(", ")}`,
+      );
+      assert.ok(first.bytes <= FIRST_PAGE_LIMIT_BYTES, `first page ${first.bytes} bytes > ${FIRST_PAGE_LIMIT_BYTES}`);
+      // What the page asks for until the welcome page is drawn.
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      await context.addInitScript(withoutTour);
+      const page = await context.newPage();
+      const scripts = [];
+      page.on("request", (r) => r.url().endsWith(".js") && scripts.push(r.url().split("/").pop()));
+      await page.goto(`${ui.url}/`);
+      await until(
+        page,
+        () => !!document.querySelector("h1") && !!document.querySelector('a[href="/login"]'),
+        null,
+        "the welcome page",
+      );
+      const before = [...scripts];
+      assert.deepEqual(
+        before.filter(
+          (f) => AREA_NAMES.some((a) => f.startsWith(`${a}-`)) || (LANGUAGE_CHUNK.test(f) && !f.startsWith("en-US-")),
+        ),
+        [],
+        `scripts before the welcome page: ${before.join(", ")}`,
+      );
+      await context.close();
+    });
+
     await test("a signed-out visit of /dashboard lands on the welcome page", async () => {
       const { page, context, problems } = await open("/dashboard");
       await until(page, () => location.pathname === "/" && !!document.querySelector("h1"), null, "the welcome page");

@@ -1,23 +1,27 @@
 // What this area declares to the shell. The app root imports only this file, so
 // the page's first script does not carry what the area offers other areas.
+// The stores and dialogs load with the pages: what the shell calls before that
+// goes through `loadedState`, and dialogs are lazy.
+import { lazy } from "react";
 import { FRAME_DIALOG, type AreaDeclaration, type TourConditionValues } from "@shell/areas/contract";
 import { libraryRoutes } from "./routes";
-import { useSessionStore } from "./sessions/sessionStore";
-import { useActiveFolders, useFolderStore, useSharedFolders } from "./sessions/folderStore";
-import { clearSessionPrefetch } from "./sessions/prefetch";
-import { CreateFolderDialog } from "./folders/CreateFolderDialog";
+import { clearPrefetchCache, loadedResets, useFolderPresence } from "./loadedState";
+
+const CreateFolderDialog = lazy(() =>
+  import("./folders/CreateFolderDialog").then((m) => ({ default: m.CreateFolderDialog })),
+);
 
 function useFolderTourConditions(): TourConditionValues {
-  return { hasFolders: useActiveFolders().folders.length > 0, hasSharedFolders: useSharedFolders().folders.length > 0 };
+  return useFolderPresence();
 }
 
 export const libraryArea = {
   name: "library",
   routes: libraryRoutes,
   wipeSteps: [
-    { name: "sessions", run: () => useSessionStore.getState().reset() },
-    { name: "folders", run: () => useFolderStore.getState().reset() },
-    { name: "session prefetch cache", run: () => clearSessionPrefetch() },
+    { name: "sessions", run: () => loadedResets.sessions?.() },
+    { name: "folders", run: () => loadedResets.folders?.() },
+    { name: "session prefetch cache", run: () => clearPrefetchCache() },
   ],
   tourTargets: [
     "sessions-table",

@@ -5,6 +5,7 @@ import { createLogger } from "@shell/lib/logger";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
 import { createRemoteFolder, listFoldersWithCounts, unarchiveFolder, type LocalFolder } from "../api/folders";
 import type { SyncState } from "./types";
+import { loadedResets, useFolderPresence } from "../loadedState";
 
 const log = createLogger("FolderStore");
 
@@ -90,6 +91,19 @@ export const useFolderStore = create<FolderStore>()((set, get) => ({
     set(initial);
   },
 }));
+
+loadedResets.folders = () => useFolderStore.getState().reset();
+// The tour's conditions, readable without this module.
+useFolderStore.subscribe(({ folders }) => {
+  const live = folders.filter((f) => !isArchived(f));
+  const next = {
+    hasFolders: live.some((f) => !f.remoteIsShared),
+    hasSharedFolders: live.some((f) => f.remoteIsShared),
+  };
+  const now = useFolderPresence.getState();
+  if (now.hasFolders !== next.hasFolders || now.hasSharedFolders !== next.hasSharedFolders)
+    useFolderPresence.setState(next);
+});
 
 export function useFoldersSync({ skip = false }: { skip?: boolean } = {}): void {
   const sync = useFolderStore((s) => s.sync);

@@ -14,7 +14,9 @@ import {
 
 const log = createLogger("SessionPrefetch");
 
-export const PREFETCH_STORAGE_KEY = "cv-session-prefetch";
+import { loadedResets, PREFETCH_STORAGE_KEY } from "../loadedState";
+
+export { PREFETCH_STORAGE_KEY };
 export const PREFETCH_MAX_AGE_MS = 300_000;
 export const PREFETCH_MAX_ENTRIES = 5;
 const DEFAULT_VOICE = "default";
@@ -156,6 +158,8 @@ export function clearSessionPrefetch(): void {
     log.warn("Failed to clear prefetch cache from sessionStorage", err);
   }
 }
+
+loadedResets.prefetch = clearSessionPrefetch;
 
 /** Test hook: the cache as a fresh page load would find it. */
 export function __reloadPrefetchForTests(): void {

@@ -4,6 +4,7 @@ import { create } from "zustand";
 import { createLogger } from "@shell/lib/logger";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
 import { listSessionsPage, moveSessionToFolder } from "./sessionsApi";
+import { loadedResets } from "../loadedState";
 import type { LocalSession, Pagination, SessionListQuery, SyncState } from "./types";
 
 const log = createLogger("SessionStore");
@@ -190,6 +191,8 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
     set(initial);
   },
 }));
+
+loadedResets.sessions = () => useSessionStore.getState().reset();
 
 export function useSessionsSync({ skip = false }: { skip?: boolean } = {}): void {
   const sync = useSessionStore((s) => s.sync);

@@ -1,7 +1,6 @@
 import { create } from "zustand";
 import { createLogger } from "@shell/lib/logger";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
-import { listNoteTakerSessions } from "../../library";
 
 const log = createLogger("NoteTakerStore");
 
@@ -19,6 +18,8 @@ export const useNoteTakerStore = create<NoteTakerState>()((set, get) => ({
     const epoch = getDataEpoch();
     set({ loading: true });
     try {
+      // The library loads here, not with the first page.
+      const { listNoteTakerSessions } = await import("../../library");
       const list = await listNoteTakerSessions();
       if (!isCurrentDataEpoch(epoch)) return;
       set({ hasAssignedSessions: get().hasAssignedSessions === true || list.length > 0, loading: false });

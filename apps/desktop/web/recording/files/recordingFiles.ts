@@ -1,5 +1,5 @@
 // The native recordings folder and log files, seen from the page.
-import { z } from "zod";
+import * as z from "zod/mini";
 import { isDesktop } from "@shell/platform/flags";
 import { invoke } from "@shell/platform/invoke";
 

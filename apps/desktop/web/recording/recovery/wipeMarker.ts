@@ -1,13 +1,13 @@
 // The marker of a recordings wipe that has not been confirmed yet; the next
 // launch finishes it.
-import { z } from "zod";
+import * as z from "zod/mini";
 
 export const WIPE_MARKER_KEY = "cv-wipe-recordings-pending";
 const GIVE_UP_ATTEMPTS = 5;
 
 const markerSchema = z.object({
-  requestedAt: z.number().int(),
-  attempts: z.number().int().min(0),
+  requestedAt: z.int(),
+  attempts: z.int().check(z.minimum(0)),
   recordingIds: z.array(z.string()),
 });
 export type RecordingWipeMarker = z.infer<typeof markerSchema>;

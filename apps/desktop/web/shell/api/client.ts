@@ -1,6 +1,7 @@
 // Every call to the service API goes through here: base address, JSON,
 // bearer token, the single-flight refresh and the mapping of failures.
-import { z } from "zod";
+import * as z from "zod/mini";
+import type * as core from "zod/v4/core";
 import { createLogger } from "@shell/lib/logger";
 import { clearStoredAuth, getAuthGeneration, isExpired, loadTokens, saveTokens } from "@shell/auth/tokenStorage";
 import { storedTokensSchema, type StoredTokens } from "@shell/auth/types";
@@ -20,7 +21,7 @@ export interface ApiEnvelope<T> {
  * Validator of the success envelope around a payload validator. Other members,
  * `meta` among them, are not checked and are dropped: a null `meta` fails nothing.
  */
-export function envelopeOf<T extends z.ZodType>(data: T) {
+export function envelopeOf<T extends core.$ZodType>(data: T) {
   return z.object({ status: z.literal("success"), data });
 }
 

@@ -24,14 +24,35 @@ export interface TourConditionValues {
   hasSharedFolders?: boolean;
 }
 
+/** Translation keys of the question a sign-out hold asks. */
+export interface SignOutQuestion {
+  title: string;
+  description: string;
+  confirm: string;
+  cancel: string;
+}
+
 /** What makes a sign-out ask first, and what it does around the sign-out. */
 export interface SignOutHold {
   /** True when this user's work would be cut off by signing out now. */
   holds(userId: string | undefined): boolean;
-  /** Runs before a sign-out that keeps the recordings. */
-  beforeSignOut(): void;
+  /** Runs before the sign-out the user confirmed. */
+  beforeSignOut?(): void;
   /** Runs when that sign-out failed. */
-  afterFailedSignOut(): void;
+  afterFailedSignOut?(): void;
+  /** The question asked; without one, the question about running uploads. */
+  question?: SignOutQuestion;
+  /** False when the confirmed sign-out need not keep this user's recordings. */
+  keepsRecordings?: boolean;
+}
+
+/**
+ * What makes closing a window ask first: the title bar's close button and a
+ * pop-out's close ask each hold; the first that holds asks its question.
+ */
+export interface CloseHold {
+  holds(): boolean;
+  question: SignOutQuestion;
 }
 
 /** A dialog hosted by the signed-in frame, opened by its id (`openFrameDialog`). */
@@ -85,6 +106,8 @@ export interface AreaDeclaration {
   recordingActivity?: ReadonlyStore<RecordingActivitySignal>;
   /** What makes a sign-out ask first. */
   signOutHolds?: readonly SignOutHold[];
+  /** What makes closing a window ask first. */
+  closeHolds?: readonly CloseHold[];
 }
 
 /** Ids of the frame's hosted dialogs that the shell itself opens. */

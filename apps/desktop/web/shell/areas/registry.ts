@@ -5,6 +5,7 @@ import { createStore } from "zustand/vanilla";
 import type {
   AreaDeclaration,
   AreaName,
+  CloseHold,
   FrameDialog,
   ReadonlyStore,
   RecordingActivitySignal,
@@ -71,6 +72,10 @@ export function frameDialogs(): FrameDialog[] {
 
 export function signOutHolds(): SignOutHold[] {
   return areas.flatMap((a) => a.signOutHolds ?? []);
+}
+
+export function closeHolds(): CloseHold[] {
+  return areas.flatMap((a) => a.closeHolds ?? []);
 }
 
 export function areaTourTargets(): Set<string> {

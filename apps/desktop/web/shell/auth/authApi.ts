@@ -1,5 +1,6 @@
 // The service calls of signing in, signing up and signing out.
-import { z } from "zod";
+import * as z from "zod/mini";
+import type * as core from "zod/v4/core";
 import { createLogger } from "@shell/lib/logger";
 import { apiRequest, requestTokenRenewal, type ApiEnvelope } from "@shell/api/client";
 import { clearStoredAuth, getAuthGeneration, saveStoredUser, saveTokens } from "./tokenStorage";
@@ -38,13 +39,13 @@ export class MalformedAuthAnswerError extends Error {
   }
 }
 
-const signInDataSchema = storedTokensSchema.extend({ self: userRecordSchema });
-const signUpDataSchema = userRecordSchema.extend({ auth: storedTokensSchema });
+const signInDataSchema = z.extend(storedTokensSchema, { self: userRecordSchema });
+const signUpDataSchema = z.extend(userRecordSchema, { auth: storedTokensSchema });
 
 // Only what a sign-in cannot do without is checked; the record is kept as sent.
-function checked<T>(schema: z.ZodType, answer: unknown): T {
+function checked<T>(schema: core.$ZodType, answer: unknown): T {
   const data = (answer as { data?: unknown } | undefined)?.data;
-  const r = schema.safeParse(data);
+  const r = z.safeParse(schema, data);
   if (!r.success)
     throw new MalformedAuthAnswerError(
       r.error.issues.map((i) => `${i.path.join(".") || "(root)"}: ${i.message}`).join("; "),

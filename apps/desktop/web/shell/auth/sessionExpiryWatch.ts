@@ -2,7 +2,7 @@
 // beside the signed-in state, not inside the signed-in frame: the frame is
 // gone the moment the sign-out lands, and the return to the start page must
 // still happen.
-import { toast } from "sonner";
+import { toast } from "@shell/feedback/toast";
 import { i18n } from "@shell/i18n";
 import { onAuthFailure } from "@shell/api/authFailure";
 import { useAuthStore } from "./authStore";

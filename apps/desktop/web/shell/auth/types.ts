@@ -1,4 +1,5 @@
-import { z } from "zod";
+// The small form of the schema library: these schemas are part of the first page.
+import * as z from "zod/mini";
 
 /** The four token fields that are stored; `tokenType` is never kept. */
 export interface StoredTokens {
@@ -79,11 +80,11 @@ export const storedTokensSchema = z.object({
 
 // What the signed-in frame reads without a guard; everything else is kept as sent.
 export const userRecordSchema = z.looseObject({
-  id: z.string().min(1),
+  id: z.string().check(z.minLength(1)),
   email: z.string(),
   name: z.looseObject({
-    firstName: z.string().nullish(),
-    lastName: z.string().nullish(),
+    firstName: z.nullish(z.string()),
+    lastName: z.nullish(z.string()),
     fullName: z.string(),
   }),
 });

@@ -1,19 +1,19 @@
 // The root component: restores the sign-in, then mounts the providers and router.
-import { useEffect, useRef } from "react";
-import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { lazy, Suspense, useEffect, useRef } from "react";
 import { RouterProvider, type AnyRouter } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { useAuthStore } from "@shell/auth/authStore";
 import { startSessionLifecycle } from "@shell/auth/sessionExpiryWatch";
-import { useAccountSwitchGuard } from "@shell/data/accountSwitchGuard";
+import { useAccountSwitchGuard, type QueryCache } from "@shell/data/accountSwitchGuard";
 import { registeredAreas } from "@shell/areas/registry";
-import { TooltipProvider } from "@shell/ui/tooltip";
-import { Toaster } from "@shell/feedback/Toaster";
 import { Announcer } from "@shell/feedback/Announcer";
-import { UpdateBanner } from "@shell/updater/UpdateBanner";
-import { queryClient as defaultQueryClient } from "@shell/routes/tree";
 import { LoadingView } from "./LoadingView";
+
+// The toast host and its library load beside the first page, not in it.
+const Toaster = lazy(() => import("@shell/feedback/Toaster").then((m) => ({ default: m.Toaster })));
+// So does the update check's banner: nothing of it shows at the first paint.
+const UpdateBanner = lazy(() => import("@shell/updater/UpdateBanner").then((m) => ({ default: m.UpdateBanner })));
 
 /** Runs one hook; one host per hook keeps each area's hooks apart. */
 function HookHost({ hook }: { hook: () => void }) {
@@ -33,7 +33,7 @@ function AreaAppEffects() {
 }
 
 /** The shell's start-up: the restore, the session lifecycle, then the account-switch guard. */
-function ShellStartup({ router, queryClient }: { router: AnyRouter; queryClient: QueryClient }) {
+function ShellStartup({ router, queryClient }: { router: AnyRouter; queryClient?: QueryCache }) {
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
@@ -48,10 +48,11 @@ function ShellStartup({ router, queryClient }: { router: AnyRouter; queryClient:
 
 export interface AppProps {
   router: AnyRouter;
-  queryClient?: QueryClient;
+  /** The query cache an account switch clears; the page's own by default. */
+  queryClient?: QueryCache;
 }
 
-export function App({ router, queryClient = defaultQueryClient }: AppProps) {
+export function App({ router, queryClient }: AppProps) {
   const { t } = useTranslation();
   const isInitialising = useAuthStore((s) => s.isInitialising);
 
@@ -64,14 +65,14 @@ export function App({ router, queryClient = defaultQueryClient }: AppProps) {
         <LoadingView />
       ) : (
         <ErrorBoundary title={t("common.appErrorTitle")}>
-          <QueryClientProvider client={queryClient}>
-            <TooltipProvider>
-              <RouterProvider router={router} />
+          <>
+            <RouterProvider router={router} />
+            <Announcer />
+            <Suspense fallback={null}>
               <Toaster />
-              <Announcer />
               <UpdateBanner />
-            </TooltipProvider>
-          </QueryClientProvider>
+            </Suspense>
+          </>
         </ErrorBoundary>
       )}
     </>

@@ -1,6 +1,6 @@
 // The page runs under a content security policy without eval. Schema
 // validation must not even probe for it: the probe alone is reported as a
 // policy violation.
-import { z } from "zod";
+import { config } from "zod/mini";
 
-z.config({ jitless: true });
+config({ jitless: true });

@@ -8,10 +8,20 @@ export interface QueryCache {
   clear(): void;
 }
 
+let pageCache: QueryCache | null = null;
+
+/** Hands over the page's query cache once it is made (with the signed-in frame). */
+export function setPageQueryCache(cache: QueryCache): void {
+  pageCache = cache;
+}
+
+// Before the cache is made there is nothing in it to clear.
+const pageQueryCache: QueryCache = { clear: () => pageCache?.clear() };
+
 const NOTHING_SEEN = Symbol("nothing seen");
 const SIGNED_OUT = Symbol("signed out");
 
-export function useAccountSwitchGuard(queryClient: QueryCache): void {
+export function useAccountSwitchGuard(queryClient: QueryCache = pageQueryCache): void {
   const userId = useAuthStore((s) => s.user?.id ?? null);
   const isInitialising = useAuthStore((s) => s.isInitialising);
   const lastSeen = useRef<string | typeof NOTHING_SEEN | typeof SIGNED_OUT>(NOTHING_SEEN);

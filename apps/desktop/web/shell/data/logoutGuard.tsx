@@ -1,16 +1,25 @@
-// Asks before signing out while this user's uploads are still running.
+// Asks before signing out while an area holds the sign-out: this user's uploads
+// are still running, or notes hold edits the server has not got.
 import { useCallback, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { createLogger } from "@shell/lib/logger";
 import { useAuthStore } from "@shell/auth/authStore";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { signOutHolds } from "@shell/areas/registry";
+import type { SignOutHold, SignOutQuestion } from "@shell/areas/contract";
 
 const log = createLogger("LogoutGuard");
 
 export interface SignOutOptions {
   preserveRecordings?: boolean;
 }
+
+const UPLOADS_QUESTION: SignOutQuestion = {
+  title: "upload.signOutTitle",
+  description: "upload.signOutDescription",
+  confirm: "upload.signOutConfirm",
+  cancel: "upload.signOutCancel",
+};
 
 let signOutRunning = false;
 
@@ -39,13 +48,16 @@ export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<voi
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [failed, setFailed] = useState(false);
+  const [holding, setHolding] = useState<SignOutHold[]>([]);
 
   const requestLogout = useCallback(() => {
     const userId = useAuthStore.getState().user?.id;
-    if (!signOutHolds().some((hold) => hold.holds(userId))) {
+    const held = signOutHolds().filter((hold) => hold.holds(userId));
+    if (held.length === 0) {
       void runSignOut(signOut, {}).catch((err: unknown) => log.error("Sign-out failed", err));
       return;
     }
+    setHolding(held);
     setFailed(false);
     setOpen(true);
   }, [signOut]);
@@ -55,9 +67,10 @@ export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<voi
     setFailed(false);
     try {
       const beforeSignOut = () => {
-        for (const hold of signOutHolds()) hold.beforeSignOut();
+        for (const hold of signOutHolds()) hold.beforeSignOut?.();
       };
-      const ran = await runSignOut(signOut, { preserveRecordings: true }, beforeSignOut);
+      const preserveRecordings = holding.some((hold) => hold.keepsRecordings !== false);
+      const ran = await runSignOut(signOut, preserveRecordings ? { preserveRecordings } : {}, beforeSignOut);
       if (!ran) {
         log.error("Sign-out already in flight; leaving the confirm dialog idle");
         setBusy(false);
@@ -67,20 +80,21 @@ export function useLogoutGuard(signOut: (options: SignOutOptions) => Promise<voi
       setOpen(false);
     } catch (err) {
       log.error("Sign-out failed", err);
-      for (const hold of signOutHolds()) hold.afterFailedSignOut();
+      for (const hold of signOutHolds()) hold.afterFailedSignOut?.();
       setFailed(true);
       setBusy(false);
     }
-  }, [signOut]);
+  }, [signOut, holding]);
 
+  const question = holding.find((hold) => hold.question)?.question ?? UPLOADS_QUESTION;
   const logoutGuardDialog = (
     <ConfirmDialog
       open={open}
       onOpenChange={(next) => !busy && setOpen(next)}
-      title={t("upload.signOutTitle")}
-      description={t("upload.signOutDescription")}
-      confirmLabel={t("upload.signOutConfirm")}
-      cancelLabel={t("upload.signOutCancel")}
+      title={t(question.title)}
+      description={t(question.description)}
+      confirmLabel={t(question.confirm)}
+      cancelLabel={t(question.cancel)}
       loading={busy}
       loadingLabel={t("upload.signingOut")}
       dismissalLocked={busy}

@@ -6,6 +6,7 @@ import { DEMO_USERS, freshClient, startTestStandin, type Standin } from "@shell/
 import { installFakeShell, removeFakeShell } from "@shell/test/fakeShell";
 import { magicLinkDeepLink, parseDeepLink, sessionDeepLink, type DeepLinkTarget } from "./deepLinks";
 import { __resetDeepLinkHandlerForTests, handleDeepLink } from "./handleDeepLink";
+import { loadToasts } from "@shell/feedback/toast";
 
 // Every line any logger writes, whatever the threshold.
 const logged = vi.hoisted(() => [] as string[]);
@@ -131,6 +132,8 @@ describe("acting on a link", () => {
   let standin: Standin;
   beforeAll(async () => {
     standin = await startTestStandin();
+    // Toasts show once their library has loaded, as in the running app.
+    await loadToasts();
   });
   afterAll(() => standin.close());
   beforeEach(() => {

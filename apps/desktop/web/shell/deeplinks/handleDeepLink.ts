@@ -1,5 +1,5 @@
 // Acting on one deep link: open a session, or sign in with a link token.
-import { toast } from "sonner";
+import { toast } from "@shell/feedback/toast";
 import { createLogger } from "@shell/lib/logger";
 import { loginWithMagicLink } from "@shell/auth/authApi";
 import { getAuthGeneration } from "@shell/auth/tokenStorage";

@@ -2,7 +2,13 @@
 import i18next, { type i18n as I18n } from "i18next";
 import { initReactI18next } from "react-i18next";
 import { createLogger } from "@shell/lib/logger";
-import { FALLBACK_LOCALE, FALLBACK_RESOURCES, localeLoader, type TranslationSet } from "@shell/i18n/locales";
+import {
+  FALLBACK_LOCALE,
+  FIRST_PAGE_RESOURCES,
+  loadFallbackResources,
+  localeLoader,
+  type TranslationSet,
+} from "@shell/i18n/locales";
 
 export { FALLBACK_LOCALE, LOCALES } from "@shell/i18n/locales";
 
@@ -68,6 +74,9 @@ export function withManyForms(set: TranslationSet, locale: string): TranslationS
   return fill(set);
 }
 
+// The whole fallback set once it has loaded; instances made after that start with it.
+let wholeFallback: TranslationSet | undefined;
+
 /** A ready translation instance; `bindReact` makes it the one the hooks use. */
 export function createI18n(language: string, bindReact = false): I18n {
   const instance = i18next.createInstance();
@@ -75,7 +84,7 @@ export function createI18n(language: string, bindReact = false): I18n {
   void instance.init({
     // Each instance gets its own copy: i18next adds bundles into the object it is given.
     // Other languages' sets arrive through `loadLanguage`.
-    resources: { [FALLBACK_LOCALE]: { translation: structuredClone(FALLBACK_RESOURCES) } },
+    resources: { [FALLBACK_LOCALE]: { translation: structuredClone(wholeFallback ?? FIRST_PAGE_RESOURCES) } },
     lng: language,
     fallbackLng: FALLBACK_LOCALE,
     ns: ["translation"],
@@ -85,6 +94,8 @@ export function createI18n(language: string, bindReact = false): I18n {
     returnNull: false,
     initAsync: false,
     showSupportNotice: false,
+    // What was drawn before the whole fallback arrived draws again when it does.
+    react: { bindI18nStore: "added" },
   });
   return instance;
 }
@@ -127,6 +138,28 @@ export async function loadLanguage(code: string, instance: I18n = i18n): Promise
 
 // Starts in the fallback; the boot waits for `loadLanguage` of the stored language.
 export const i18n: I18n = createI18n(FALLBACK_LOCALE, true);
+
+let fallbackLoading: Promise<void> | undefined;
+
+/**
+ * Loads the whole fallback set into the page's instance, once. The welcome page
+ * draws from the groups present at the start; every other page waits for this.
+ * A failure is logged and lets the page show (its missing texts as keys); the
+ * next call tries again.
+ */
+export function loadWholeFallback(): Promise<void> {
+  fallbackLoading ??= loadFallbackResources().then(
+    (set) => {
+      wholeFallback = set;
+      i18n.addResourceBundle(FALLBACK_LOCALE, "translation", structuredClone(set), true, true);
+    },
+    (error: unknown) => {
+      log.error(`Failed to load the ${FALLBACK_LOCALE} translations`, error);
+      fallbackLoading = undefined;
+    },
+  );
+  return fallbackLoading;
+}
 
 applyDocumentLanguage(i18n.language);
 i18n.on("languageChanged", (language: string) => applyDocumentLanguage(language));

@@ -1,6 +1,8 @@
 // The frame of every signed-in page.
-import { createContext, useCallback, useContext, useEffect, useRef, useState } from "react";
+import { createContext, Suspense, useCallback, useContext, useEffect, useRef, useState } from "react";
 import { Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { queryClient } from "@shell/routes/queryClient";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
 import { MAIN_CONTENT_ID } from "@shell/lib/focus";
@@ -8,6 +10,7 @@ import { isDesktop } from "@shell/platform/flags";
 import { useAuthStore } from "@shell/auth/authStore";
 import { useLogoutGuard, type SignOutOptions } from "@shell/data/logoutGuard";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
+import { TooltipProvider } from "@shell/ui/tooltip";
 import { OfflineBanner } from "@shell/feedback/OfflineBanner";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
@@ -111,96 +114,103 @@ function SignedInFrame() {
   const pageTour = moduleTourFor(pathname);
 
   return (
-    <TourContext.Provider value={tour}>
-      <div
-        className="flex h-screen flex-col bg-background text-foreground"
-        style={{ ["--mobile-bar-height" as string]: `${barHeight}px` }}
-      >
-        {isDesktop ? <TitleBarContainer tourRunning={tourRunning} /> : null}
-        <div className="flex min-h-0 flex-1">
-          <a
-            href={`#${MAIN_CONTENT_ID}`}
-            className="sr-only focus:not-sr-only focus:fixed focus:left-2 focus:top-2 focus:z-[100] focus:rounded focus:bg-background focus:px-3 focus:py-2 focus:shadow"
+    <QueryClientProvider client={queryClient}>
+      <TourContext.Provider value={tour}>
+        <TooltipProvider>
+          <div
+            className="flex h-screen flex-col bg-background text-foreground"
+            style={{ ["--mobile-bar-height" as string]: `${barHeight}px` }}
           >
-            {t("common.skipToContent")}
-          </a>
-          <Sidebar
-            user={user}
-            currentPath={pathname}
-            width={prefs.sidebarWidth}
-            collapsed={prefs.sidebarCollapsed}
-            noteTaker={noteTakerMode}
-            pendingRecoveryCount={onRecordingPage ? 0 : pendingRecovery}
-            mobileOpen={mobileOpen}
-            isSmallScreen={!wide}
-            onNavigate={(path) => void navigate({ to: path })}
-            onLogout={requestLogout}
-            onSettings={() => prefs.setSettingsOpen(true)}
-            onRecord={() => void navigate({ to: "/record", search: {} })}
-            onScreenRecord={isDesktop ? () => void navigate({ to: "/screen-record" }) : undefined}
-            onUpload={() => void navigate({ to: "/upload" })}
-            onNewFolder={() => useFrameDialogStore.getState().open(FRAME_DIALOG.createFolder)}
-            onMobileOpenChange={setMobileOpen}
-            onWidthChange={prefs.setSidebarWidth}
-            onCollapsedChange={prefs.setSidebarCollapsed}
-            tourModule={pageTour}
-            onStartTour={tourControl.startModule}
-          />
-          <main
-            ref={mainRef}
-            id={MAIN_CONTENT_ID}
-            tabIndex={-1}
-            aria-label={t(mainRegionLabel(pathname))}
-            className="min-w-0 flex-1 overflow-auto outline-none"
-            style={{ marginTop: barHeight }}
-          >
-            <ErrorBoundary homePath={home} onNavigateHome={() => void navigate({ to: home })}>
-              <div
-                data-testid="content-column"
-                className={isFullWidthPath(pathname) ? "w-full" : "mx-auto w-full"}
-                style={
-                  isFullWidthPath(pathname)
-                    ? undefined
-                    : { maxWidth: contentMaxWidth(prefs.sidebarCollapsed, prefs.sidebarWidth) }
-                }
+            {isDesktop ? <TitleBarContainer tourRunning={tourRunning} /> : null}
+            <div className="flex min-h-0 flex-1">
+              <a
+                href={`#${MAIN_CONTENT_ID}`}
+                className="sr-only focus:not-sr-only focus:fixed focus:left-2 focus:top-2 focus:z-[100] focus:rounded focus:bg-background focus:px-3 focus:py-2 focus:shadow"
               >
-                <Outlet />
-              </div>
-            </ErrorBoundary>
-            <OnboardingTour
-              run={tourControl.run}
-              stepIndex={tourControl.stepIndex}
-              pathname={pathname}
-              moduleRoute={tourControl.moduleRoute}
-              conditions={tourControl.conditions}
-              onFinish={tourControl.onFinish}
-              onBack={tourControl.onBack}
-              onAdvance={tourControl.onAdvance}
+                {t("common.skipToContent")}
+              </a>
+              <Sidebar
+                user={user}
+                currentPath={pathname}
+                width={prefs.sidebarWidth}
+                collapsed={prefs.sidebarCollapsed}
+                noteTaker={noteTakerMode}
+                pendingRecoveryCount={onRecordingPage ? 0 : pendingRecovery}
+                mobileOpen={mobileOpen}
+                isSmallScreen={!wide}
+                onNavigate={(path) => void navigate({ to: path })}
+                onLogout={requestLogout}
+                onSettings={() => prefs.setSettingsOpen(true)}
+                onRecord={() => void navigate({ to: "/record", search: {} })}
+                onScreenRecord={isDesktop ? () => void navigate({ to: "/screen-record" }) : undefined}
+                onUpload={() => void navigate({ to: "/upload" })}
+                onNewFolder={() => useFrameDialogStore.getState().open(FRAME_DIALOG.createFolder)}
+                onMobileOpenChange={setMobileOpen}
+                onWidthChange={prefs.setSidebarWidth}
+                onCollapsedChange={prefs.setSidebarCollapsed}
+                tourModule={pageTour}
+                onStartTour={tourControl.startModule}
+              />
+              <main
+                ref={mainRef}
+                id={MAIN_CONTENT_ID}
+                tabIndex={-1}
+                aria-label={t(mainRegionLabel(pathname))}
+                className="min-w-0 flex-1 overflow-auto outline-none"
+                style={{ marginTop: barHeight }}
+              >
+                <ErrorBoundary homePath={home} onNavigateHome={() => void navigate({ to: home })}>
+                  <div
+                    data-testid="content-column"
+                    className={isFullWidthPath(pathname) ? "w-full" : "mx-auto w-full"}
+                    style={
+                      isFullWidthPath(pathname)
+                        ? undefined
+                        : { maxWidth: contentMaxWidth(prefs.sidebarCollapsed, prefs.sidebarWidth) }
+                    }
+                  >
+                    <Outlet />
+                  </div>
+                </ErrorBoundary>
+                <OnboardingTour
+                  run={tourControl.run}
+                  stepIndex={tourControl.stepIndex}
+                  pathname={pathname}
+                  moduleRoute={tourControl.moduleRoute}
+                  conditions={tourControl.conditions}
+                  onFinish={tourControl.onFinish}
+                  onBack={tourControl.onBack}
+                  onAdvance={tourControl.onAdvance}
+                />
+                <OfflineBanner />
+                <FramePills />
+              </main>
+            </div>
+            {logoutGuardDialog}
+            <SettingsDialog
+              open={prefs.settingsOpen}
+              onClose={() => prefs.setSettingsOpen(false)}
+              locked={tourRunning}
+              releases={RELEASES}
+              onReplayTour={tourControl.replay}
             />
-            <OfflineBanner />
-            <FramePills />
-          </main>
-        </div>
-        {logoutGuardDialog}
-        <SettingsDialog
-          open={prefs.settingsOpen}
-          onClose={() => prefs.setSettingsOpen(false)}
-          locked={tourRunning}
-          releases={RELEASES}
-          onReplayTour={tourControl.replay}
-        />
-        {frameDialogs().map(({ id, component: HostedDialog }) => (
-          <HostedDialog
-            key={id}
-            open={openDialog === id}
-            onOpenChange={(next) =>
-              next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id)
-            }
-            locked={tourRunning}
-          />
-        ))}
-        <FrameEffects />
-      </div>
-    </TourContext.Provider>
+            {/* Areas may hand their dialogs over lazily; each loads when first drawn. */}
+            <Suspense fallback={null}>
+              {frameDialogs().map(({ id, component: HostedDialog }) => (
+                <HostedDialog
+                  key={id}
+                  open={openDialog === id}
+                  onOpenChange={(next) =>
+                    next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id)
+                  }
+                  locked={tourRunning}
+                />
+              ))}
+            </Suspense>
+            <FrameEffects />
+          </div>
+        </TooltipProvider>
+      </TourContext.Provider>
+    </QueryClientProvider>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useCallback, useEffect } from "react";
 import { useRouter, useRouterState } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { isMac } from "@shell/platform/flags";
@@ -9,6 +9,7 @@ import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
 import { SEARCH_PAGES, translateRouteTitle } from "./paths";
 import { TitleBar } from "./TitleBar";
 import { useWindowChrome } from "./useWindowChrome";
+import { useCloseGuard } from "./closeGuard";
 
 const DASHBOARD_LIST = "dashboard-sessions";
 
@@ -30,6 +31,7 @@ export function TitleBarContainer({ tourRunning = false }: { tourRunning?: boole
   const searchHistory = useSearchHistoryStore((s) => s.history[DASHBOARD_LIST] ?? []);
   const removeSearch = useSearchHistoryStore((s) => s.remove);
   const { showWindowControls, isMaximized } = useWindowChrome();
+  const { requestClose, closeGuardDialog } = useCloseGuard(useCallback(() => void closeWindow(), []));
 
   useEffect(() => {
     const store = useNavigationHistoryStore.getState();
@@ -49,27 +51,30 @@ export function TitleBarContainer({ tourRunning = false }: { tourRunning?: boole
   };
 
   return (
-    <TitleBar
-      isMac={isMac}
-      showWindowControls={showWindowControls}
-      isMaximized={isMaximized}
-      onMinimize={() => void minimizeWindow()}
-      onToggleMaximize={() => void toggleMaximizeWindow()}
-      onClose={() => void closeWindow()}
-      canGoBack={routerIndex !== 0}
-      canGoForward={canGoForward}
-      historyEntries={entries.map((e) => ({ label: translateRouteTitle(t, e.pathname) }))}
-      currentHistoryIndex={currentIndex}
-      onBack={() => router.history.back()}
-      onForward={() => router.history.forward()}
-      onJumpTo={onJumpTo}
-      pageTitle={translateRouteTitle(t, pathname)}
-      showSearch={SEARCH_PAGES.has(pathname)}
-      searchQuery={query}
-      onSearchQueryChange={setQuery}
-      searchHistory={searchHistory}
-      onRemoveSearch={(term) => removeSearch(DASHBOARD_LIST, term)}
-      tourRunning={tourRunning}
-    />
+    <>
+      <TitleBar
+        isMac={isMac}
+        showWindowControls={showWindowControls}
+        isMaximized={isMaximized}
+        onMinimize={() => void minimizeWindow()}
+        onToggleMaximize={() => void toggleMaximizeWindow()}
+        onClose={requestClose}
+        canGoBack={routerIndex !== 0}
+        canGoForward={canGoForward}
+        historyEntries={entries.map((e) => ({ label: translateRouteTitle(t, e.pathname) }))}
+        currentHistoryIndex={currentIndex}
+        onBack={() => router.history.back()}
+        onForward={() => router.history.forward()}
+        onJumpTo={onJumpTo}
+        pageTitle={translateRouteTitle(t, pathname)}
+        showSearch={SEARCH_PAGES.has(pathname)}
+        searchQuery={query}
+        onSearchQueryChange={setQuery}
+        searchHistory={searchHistory}
+        onRemoveSearch={(term) => removeSearch(DASHBOARD_LIST, term)}
+        tourRunning={tourRunning}
+      />
+      {closeGuardDialog}
+    </>
   );
 }

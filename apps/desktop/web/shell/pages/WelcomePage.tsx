@@ -4,7 +4,7 @@ import { useTranslation } from "@shell/i18n";
 import { Logo } from "@shell/ui/logo";
 import { cn } from "@shell/lib/cn";
 import { buttonVariants } from "@shell/ui/button";
-import { useDocumentTitle } from "./auth/parts";
+import { useDocumentTitle } from "./auth/documentTitle";
 
 export function WelcomeScreen({ loginSlot, signUpSlot }: { loginSlot: ReactNode; signUpSlot: ReactNode }) {
   return (

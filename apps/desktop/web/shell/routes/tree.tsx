@@ -1,12 +1,11 @@
 // The shell's part of the route tree: the root, the two layouts and the guest
 // pages. Areas hang their routes under `signedInRoute` or `rootRoute`; the app
 // root puts the whole tree together.
-import { QueryClient } from "@tanstack/react-query";
 import { createRootRoute, createRoute, createRouter, type AnyRoute } from "@tanstack/react-router";
 import { GuestLayout } from "@shell/layout/GuestLayout";
 import { RootLayout } from "@shell/layout/RootLayout";
-import { AuthenticatedLayout } from "@shell/layout/AuthenticatedLayout";
 import { PageLoadingView } from "@shell/boot/LoadingView";
+import { loadWholeFallback } from "@shell/i18n";
 import { WelcomePage } from "@shell/pages/WelcomePage";
 import { lazyPage, withPreload } from "./lazyPage";
 import { guestGuard, signedInGuard } from "./guards";
@@ -16,8 +15,15 @@ import { validateMagicLinkSearch } from "./search";
 const signInPages = () => import("@shell/pages/signInPages");
 const MagicLinkPage = lazyPage(signInPages, "MagicLinkPage");
 const MagicLinkLoginPage = lazyPage(signInPages, "MagicLinkLoginPage");
+// The signed-in frame loads with the first signed-in page; the welcome page never needs it.
+const signedInFrame = () => import("@shell/layout/AuthenticatedLayout");
 
-export const rootRoute = createRootRoute({ component: RootLayout, notFoundComponent: NotFound });
+export const rootRoute = createRootRoute({
+  // Only the welcome page draws before the whole fallback set has loaded.
+  beforeLoad: ({ location }) => (location.pathname === "/" ? undefined : loadWholeFallback()),
+  component: RootLayout,
+  notFoundComponent: NotFound,
+});
 
 export const guestRoute = createRoute({
   getParentRoute: () => rootRoute,
@@ -29,7 +35,7 @@ export const signedInRoute = createRoute({
   getParentRoute: () => rootRoute,
   id: "authenticated",
   beforeLoad: signedInGuard,
-  component: AuthenticatedLayout,
+  component: lazyPage(signedInFrame, "AuthenticatedLayout"),
 });
 
 const welcomeRoute = createRoute({ getParentRoute: () => guestRoute, path: "/", component: WelcomePage });
@@ -62,9 +68,6 @@ const magicLinkTokenRoute = createRoute({
 });
 
 export const guestRoutes = [welcomeRoute, loginRoute, signUpRoute, magicLinkRoute, magicLinkTokenRoute] as const;
-
-/** The page's one query cache. */
-export const queryClient = new QueryClient();
 
 export interface AreaRouteLists {
   signedIn: readonly AnyRoute[];

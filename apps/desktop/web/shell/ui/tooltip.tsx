@@ -6,15 +6,24 @@ import { cn } from "@shell/lib/cn";
 // Tooltips only repeat what a control already says: they are hidden from
 // assistive technology and never become the trigger's description.
 
+// Set inside a provider, so a tooltip outside every provider brings its own and
+// the page's first script needs no provider at its root.
+const InsideProvider = React.createContext(false);
+
 export function TooltipProvider({
   delayDuration = 300,
   ...props
 }: React.ComponentProps<typeof TooltipPrimitive.Provider>) {
-  return <TooltipPrimitive.Provider data-slot="tooltip-provider" delayDuration={delayDuration} {...props} />;
+  return (
+    <InsideProvider.Provider value={true}>
+      <TooltipPrimitive.Provider data-slot="tooltip-provider" delayDuration={delayDuration} {...props} />
+    </InsideProvider.Provider>
+  );
 }
 
 export function Tooltip(props: React.ComponentProps<typeof TooltipPrimitive.Root>) {
-  return <TooltipPrimitive.Root data-slot="tooltip" {...props} />;
+  const root = <TooltipPrimitive.Root data-slot="tooltip" {...props} />;
+  return React.useContext(InsideProvider) ? root : <TooltipProvider>{root}</TooltipProvider>;
 }
 
 // Passes everything on to its child except the description the primitive adds.

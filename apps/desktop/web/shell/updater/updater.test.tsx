@@ -98,7 +98,7 @@ describe("UpdateBanner", () => {
     const { UpdateBanner } = await import("./UpdateBanner");
     // The banner's own module graph: loaded after the fake shell.
     activity = (await import("@shell/test/fakeAreas")).registerFakeRecording();
-    await import("@shell/i18n");
+    await (await import("@shell/i18n")).loadWholeFallback();
     const view = render(
       <>
         <main id={MAIN_CONTENT_ID} tabIndex={-1} />

@@ -1,15 +1,18 @@
 // The update check and installation, over the shell's two update commands.
-import { z } from "zod";
+import * as z from "zod/mini";
 import { createLogger } from "@shell/lib/logger";
 import { isDesktop } from "@shell/platform/flags";
 import { invoke, listen, type UnlistenFn } from "@shell/platform/invoke";
 
 export const UPDATE_PROGRESS_EVENT = "cv:update-progress";
 
-const updateInfoSchema = z.object({ version: z.string().min(1), notes: z.string().nullable().optional() });
+const updateInfoSchema = z.object({
+  version: z.string().check(z.minLength(1)),
+  notes: z.optional(z.nullable(z.string())),
+});
 const updateProgressSchema = z.object({
-  downloaded: z.number().nonnegative(),
-  total: z.number().nonnegative().nullable().optional(),
+  downloaded: z.number().check(z.nonnegative()),
+  total: z.optional(z.nullable(z.number().check(z.nonnegative()))),
 });
 
 export interface UpdateInfo {

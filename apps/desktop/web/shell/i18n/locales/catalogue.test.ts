@@ -1,12 +1,14 @@
 import { describe, expect, it } from "vitest";
 import {
   FALLBACK_LOCALE,
-  FALLBACK_RESOURCES,
+  FIRST_PAGE_RESOURCES,
+  loadFallbackResources,
   LOCALES,
   ON_DEMAND_LOCALES,
   localeLoader,
   type TranslationSet,
 } from "./index";
+import { FIRST_PAGE_TEXTS, pickTexts } from "./firstPageStrings";
 
 // Every locale file in this folder, read directly so an unregistered file is noticed too.
 const files = import.meta.glob<{ default: TranslationSet }>("./*.json", { eager: true });
@@ -278,12 +280,17 @@ describe("locale files", () => {
     expect(LOCALES.map((locale) => locale.code)).toEqual(Object.keys(LOCALE_LABELS));
   });
 
-  it("registers exactly the locale files of this folder, each under a known code and label", () => {
+  it("registers exactly the locale files of this folder, each under a known code and label", async () => {
     const fileCodes = Object.keys(files)
       .map((path) => path.replace(/^\.\/(.*)\.json$/, "$1"))
       .sort();
     expect([FALLBACK_LOCALE, ...ON_DEMAND_LOCALES].sort()).toEqual(fileCodes);
-    expect(FALLBACK_RESOURCES).toEqual(files[`./${FALLBACK_LOCALE}.json`]!.default);
+    const fallback = files[`./${FALLBACK_LOCALE}.json`]!.default;
+    expect(await loadFallbackResources()).toEqual(fallback);
+    // The first page's texts are the fallback's own.
+    expect(FIRST_PAGE_RESOURCES).toEqual(pickTexts(fallback, FIRST_PAGE_TEXTS));
+    expect(FIRST_PAGE_RESOURCES.titleBar).toEqual(fallback.titleBar);
+    expect(FIRST_PAGE_RESOURCES.auth).toEqual({ logIn: "Log in", signUp: "Sign up" });
     expect(LOCALES.map((locale) => locale.code).sort()).toEqual(fileCodes);
     for (const code of fileCodes) {
       expect(Object.keys(LOCALE_LABELS)).toContain(code);

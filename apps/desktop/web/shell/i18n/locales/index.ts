@@ -1,7 +1,7 @@
-// The locale sets the interface ships, each under the one namespace. Only the
-// fallback is part of the first page; every other set is its own chunk,
-// loaded when the language is chosen.
-import enUS from "./en-US.json";
+// The locale sets the interface ships, each under the one namespace. The first
+// page carries only the fallback's groups it draws; the whole fallback and
+// every other set are chunks of their own, loaded when needed.
+import firstPageGroups from "virtual:first-page-strings";
 
 export type TranslationSet = { [key: string]: string | TranslationSet };
 
@@ -24,17 +24,20 @@ export const LOCALES: readonly LocaleInfo[] = [
   { code: "nb-NO", label: "Norwegian" },
 ];
 
-/** The fallback set, always present. */
-export const FALLBACK_RESOURCES: TranslationSet = enUS;
+/** The fallback's groups the welcome page draws, present from the start. */
+export const FIRST_PAGE_RESOURCES: TranslationSet = firstPageGroups;
 
-const loaders = import.meta.glob<TranslationSet>(["./*.json", "!./en-US.json"], { import: "default" });
+const loaders = import.meta.glob<TranslationSet>("./*.json", { import: "default" });
+
+/** The whole fallback set. */
+export const loadFallbackResources = loaders[`./${FALLBACK_LOCALE}.json`]!;
 
 /** Loads a shipped locale set other than the fallback; undefined for a code we do not ship. */
 export function localeLoader(code: string): (() => Promise<TranslationSet>) | undefined {
-  return loaders[`./${code}.json`];
+  return code === FALLBACK_LOCALE ? undefined : loaders[`./${code}.json`];
 }
 
 /** The codes whose sets load on demand. */
-export const ON_DEMAND_LOCALES: readonly string[] = Object.keys(loaders).map((path) =>
-  path.replace(/^\.\/(.*)\.json$/, "$1"),
-);
+export const ON_DEMAND_LOCALES: readonly string[] = Object.keys(loaders)
+  .map((path) => path.replace(/^\.\/(.*)\.json$/, "$1"))
+  .filter((code) => code !== FALLBACK_LOCALE);

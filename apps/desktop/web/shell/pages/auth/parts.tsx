@@ -1,5 +1,5 @@
 // Pieces shared by the sign-in pages.
-import { useEffect, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import type { UseFormRegisterReturn } from "react-hook-form";
 import { Check, Eye, EyeOff, Minus } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
@@ -11,11 +11,7 @@ import { Label } from "@shell/ui/label";
 import { PRIVACY_POLICY_URL, TERMS_URL } from "@shell/config/constants";
 import { PASSWORD_RULES } from "./validation";
 
-export function useDocumentTitle(title: string): void {
-  useEffect(() => {
-    document.title = title;
-  }, [title]);
-}
+export { useDocumentTitle } from "./documentTitle";
 
 export function AuthPageLayout({ children, backSlot }: { children: ReactNode; backSlot?: ReactNode }) {
   return (
