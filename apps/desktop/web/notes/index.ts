@@ -35,3 +35,6 @@ export {
 } from "./files/saveFile";
 // The session's quiz as the service sends it.
 export { parseQuizItems, type QuizItem } from "./quiz/parseQuizItems";
+
+// Exports of notes, transcripts and captions.
+export { exportHtmlToDocx, exportTranscriptText, hasExportableContent } from "./export/exportNotes";
