@@ -38,3 +38,4 @@ export { parseQuizItems, type QuizItem } from "./quiz/parseQuizItems";
 
 // Exports of notes, transcripts and captions.
 export { exportHtmlToDocx, exportTranscriptText, hasExportableContent } from "./export/exportNotes";
+export { exportHtmlToPdf, useCaptionExport, type CaptionEditorHandle } from "./export/exportPdf";
