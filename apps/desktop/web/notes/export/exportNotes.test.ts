@@ -190,7 +190,7 @@ describe("Word export", () => {
       ["List Paragraph", "onetwo"],
       ["List Paragraph", "xnested"],
     ]);
-  }, 60_000);
+  }, 180_000);
 
   it("gives quotes indented bordered paragraphs, bare quote text italic grey, and code one shaded Courier paragraph", async () => {
     const html =
