@@ -102,6 +102,17 @@ describe("PDF export in the desktop shell", () => {
     expect(state.files.at(-1)!.name).toBe("already.pdf");
   }, 60_000);
 
+  it("exports a 2,000-paragraph note with pictures", async () => {
+    const html = Array.from({ length: 2000 }, (_, i) =>
+      i % 200 === 0 ? `<p><img src="${PNG_DATA_URL}" alt="Figure ${i}"></p>` : `<p>Paragraph ${i} <em>note</em></p>`,
+    ).join("");
+    const { text, file } = await exported(html, "Long");
+    expect(text).toContain("Paragraph 1999 note");
+    expect(text).toContain("Figure 1800");
+    const images = execFileSync("pdfimages", ["-list", file]).toString().split("\n").slice(2).filter(Boolean);
+    expect(images).toHaveLength(10);
+  }, 180_000);
+
   it("loads the writer again after a failed load", async () => {
     const real = pdfModules.writer;
     const failing = vi.fn(() => Promise.reject(new Error("chunk failed")));
