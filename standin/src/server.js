@@ -298,20 +298,25 @@ export function createStandin(options = {}) {
     }
     // No CORS for the controls: no page may read or drive them.
     const headers = isControl ? {} : { ...CORS };
+    // A handler may set the reason phrase, an empty one included.
+    const writeHead = (h) =>
+      typeof answer.reason === "string"
+        ? res.writeHead(answer.status, answer.reason, h)
+        : res.writeHead(answer.status, h);
     if (answer.binary !== undefined) {
       headers["Content-Type"] = answer.contentType ?? "application/octet-stream";
       headers["Content-Length"] = answer.binary.length;
-      res.writeHead(answer.status, headers).end(answer.binary);
+      writeHead(headers).end(answer.binary);
     } else if (answer.raw !== undefined) {
       headers["Content-Type"] = "text/plain; charset=utf-8";
-      res.writeHead(answer.status, headers).end(answer.raw);
+      writeHead(headers).end(answer.raw);
     } else if (answer.body !== undefined) {
       const text = JSON.stringify(answer.body);
       headers["Content-Type"] = "application/json; charset=utf-8";
       headers["Content-Length"] = Buffer.byteLength(text);
-      res.writeHead(answer.status, headers).end(text);
+      writeHead(headers).end(text);
     } else {
-      res.writeHead(answer.status, headers).end();
+      writeHead(headers).end();
     }
   }
 

@@ -1,4 +1,5 @@
 // The notes area's entry: what other areas may use (the declaration for the shell is in area.ts).
+import { lazy } from "react";
 export { notesArea } from "./area";
 export { OrderStatusSets } from "./proNotes/orderStatus";
 
@@ -35,3 +36,28 @@ export {
 } from "./files/saveFile";
 // The session's quiz as the service sends it.
 export { parseQuizItems, type QuizItem } from "./quiz/parseQuizItems";
+
+// Exports of notes, transcripts and captions.
+export { exportHtmlToDocx, exportTranscriptText, hasExportableContent } from "./export/exportNotes";
+export { exportHtmlToPdf, useCaptionExport, type CaptionEditorHandle } from "./export/exportPdf";
+
+// Professional notes: the order dialog and the service calls.
+export { isActiveOrder, existingOrderState, type ExistingOrderState } from "./proNotes/orderStatus";
+export { formatMoney } from "./proNotes/formatMoney";
+export {
+  ProNotesApi,
+  placeProNotesOrder,
+  findActiveProNotesOrder,
+  listOrders,
+  downloadOrderNotes,
+  convertNotesJsonToHtml,
+  convertEditorDocumentToHtml,
+  markOrderInReview,
+  type ProNotesOrder,
+  type OrderPlacement,
+  type TurnaroundTime,
+} from "./proNotes/proNotesApi";
+export type { ProNotesDialogProps, ProNotesQuote } from "./proNotes/ProNotesDialog";
+export const ProNotesDialog = lazy(() =>
+  import("./proNotes/ProNotesDialog").then((m) => ({ default: m.ProNotesDialog })),
+);

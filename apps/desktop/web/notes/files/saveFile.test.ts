@@ -1,3 +1,4 @@
+import { Blob as NodeBlob } from "node:buffer";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import enUS from "@shell/i18n/locales/en-US.json";
 
@@ -149,7 +150,8 @@ describe("saveFile in the desktop shell", () => {
     const bytes = new Uint8Array(70 * 1024 * 1024);
     for (let i = 0; i < bytes.length; i += 4099) bytes[i] = i % 251;
     state.chosen = "/home/u/Downloads/big.bin";
-    await saveFile(new Blob([bytes]), "big.bin");
+    // Node's own Blob: jsdom's reads tens of megabytes slowly.
+    await saveFile(new NodeBlob([bytes]) as unknown as Blob, "big.bin");
     expect(writes().map((c) => c.cmd)).toEqual([
       "plugin:fs|open",
       "plugin:fs|write",
@@ -161,6 +163,12 @@ describe("saveFile in the desktop shell", () => {
       expect(JSON.stringify(c.args).length).toBeLessThan(64 * 1024 * 1024);
     }
     expect(Buffer.compare(state.files.get("/home/u/Downloads/big.bin")!, Buffer.from(bytes))).toBe(0);
+  }, 120_000);
+
+  it.each([0, 1, 2, 3, 4, 5, 100])("encodes %d bytes as the standard base64", async (n) => {
+    const { toBase64 } = await import("@shell/platform/desktop/files");
+    const bytes = Uint8Array.from({ length: n }, (_, i) => (i * 97 + 13) % 256);
+    expect(toBase64(bytes)).toBe(Buffer.from(bytes).toString("base64"));
   });
 });
 

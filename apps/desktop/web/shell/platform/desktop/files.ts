@@ -29,14 +29,32 @@ export async function showSaveDialog(options: SaveDialogOptions): Promise<string
  */
 export const WRITE_PIECE_BYTES = 32 * 1024 * 1024;
 
-/** Base64 of a byte range, built in slices so large arrays never hit the argument limit. */
+const ALPHABET = new TextEncoder().encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+const PAD = 61; // "="
+
+/** Base64 of bytes, written as ASCII codes and decoded once: fast for tens of megabytes. */
 export function toBase64(bytes: Uint8Array): string {
-  const SLICE = 0x8000;
-  let binary = "";
-  for (let i = 0; i < bytes.length; i += SLICE) {
-    binary += String.fromCharCode.apply(null, bytes.subarray(i, i + SLICE) as unknown as number[]);
+  const out = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
+  const at = (i: number) => bytes[i] ?? 0;
+  const code = (n: number) => ALPHABET[n & 63] ?? PAD;
+  let o = 0;
+  let i = 0;
+  for (; i + 2 < bytes.length; i += 3) {
+    const n = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
+    out[o++] = code(n >> 18);
+    out[o++] = code(n >> 12);
+    out[o++] = code(n >> 6);
+    out[o++] = code(n);
   }
-  return btoa(binary);
+  const rest = bytes.length - i;
+  if (rest > 0) {
+    const n = (at(i) << 16) | (rest > 1 ? at(i + 1) << 8 : 0);
+    out[o++] = code(n >> 18);
+    out[o++] = code(n >> 12);
+    out[o++] = rest > 1 ? code(n >> 6) : PAD;
+    out[o++] = PAD;
+  }
+  return new TextDecoder("ascii").decode(out);
 }
 
 /**
