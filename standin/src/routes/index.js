@@ -8,6 +8,7 @@ import { registerPeopleRoutes } from "./people.js";
 import { registerBookmarkBatchRoutes } from "./bookmarkBatch.js";
 import { registerSlideRoutes } from "./slides.js";
 import { registerAgentRoutes } from "./agents.js";
+import { registerOpenAiRoutes } from "./openai.js";
 
 export const routeModules = [
   registerAuthRoutes,
@@ -19,4 +20,5 @@ export const routeModules = [
   registerBookmarkBatchRoutes,
   registerSlideRoutes,
   registerAgentRoutes,
+  registerOpenAiRoutes,
 ];
