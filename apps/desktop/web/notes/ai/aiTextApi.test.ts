@@ -90,10 +90,10 @@ describe("streamed answers", () => {
   });
 
   it("a character split across chunks arrives whole", async () => {
-    const e = [...new TextEncoder().encode("é")];
+    const [e0 = 0, e1 = 0] = new TextEncoder().encode("é");
     standin.control.addRule({
       path: "/self/openai/simplify",
-      script: { chunks: [{ text: "caf" }, { bytes: [e[0]], delayMs: 30 }, { bytes: [e[1]], delayMs: 30 }] },
+      script: { chunks: [{ text: "caf" }, { bytes: [e0], delayMs: 30 }, { bytes: [e1], delayMs: 30 }] },
     });
     const seen: string[] = [];
     expect(await simplifyText("x", (t) => seen.push(t))).toEqual({ simplifiedText: "café" });
