@@ -1,4 +1,6 @@
 // The notes area's entry: what other areas may use (the declaration for the shell is in area.ts).
+import { lazy } from "react";
+
 export { notesArea } from "./area";
 export { OrderStatusSets } from "./proNotes/orderStatus";
 
@@ -35,3 +37,7 @@ export {
 } from "./files/saveFile";
 // The session's quiz as the service sends it.
 export { parseQuizItems, type QuizItem } from "./quiz/parseQuizItems";
+export { quizCardNoteHtml } from "./quiz/quizNote";
+export type { QuizPanelProps } from "./quiz/QuizPanel";
+// The panel loads with the first session that offers a quiz.
+export const QuizPanel = lazy(() => import("./quiz/QuizPanel").then((m) => ({ default: m.QuizPanel })));
