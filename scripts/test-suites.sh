@@ -21,6 +21,6 @@ run "web (guided tour in Chromium against the stand-in)" bash -c "cd '$here/apps
 run "web (live captioning in Chromium against the speech stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:live-caption"
 run "web (study assistant in Chromium with the scripted voice agent)" bash -c "cd '$here/apps/desktop/web' && npm run test:assistant"
 run "web (notes editor in Chromium against the collaboration stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notes"
-run "web (selection toolbar, writing tools and quiz in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:writing"
 run "web (embedded page in the real window)" bash -c "cd '$here/apps/desktop/web' && npm run test:window"
+run "web (selection toolbar, writing tools and quiz in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:writing"
 exit $status
