@@ -394,4 +394,19 @@ describe("keyboard", () => {
     expect(document.activeElement).toBe(before);
     before.remove();
   });
+
+  it("keys inside the open writing tools stay there: Escape closes only the menu, the bar stays", async () => {
+    render(<Host {...ai()} />);
+    select("My own notes");
+    await userEvent.click(within(bar()!).getByRole("button", { name: "Writing tools" }));
+    const menu = await screen.findByRole("menu");
+    expect(bar()).toHaveAttribute("data-writing-tools", "open");
+    within(menu).getAllByRole("menuitem")[0]!.focus();
+    await userEvent.keyboard("{ArrowRight}");
+    expect(menu.contains(document.activeElement)).toBe(true);
+    await userEvent.keyboard("{Escape}");
+    await waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+    expect(bar()).not.toBeNull();
+    expect(bar()).toHaveAttribute("data-writing-tools", "closed");
+  });
 });

@@ -256,7 +256,12 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
     return () => document.removeEventListener("keydown", onKey);
   }, [visible]);
 
+  // React passes on events from the writing tools' layer, which is not part of the bar.
+  const fromBar = (event: { target: EventTarget }) =>
+    !!toolbarRef.current && toolbarRef.current.contains(event.target as Node);
+
   const onToolbarKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (!fromBar(event)) return;
     const buttons = [...(toolbarRef.current?.querySelectorAll<HTMLButtonElement>("button") ?? [])];
     const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
     const move = (step: number) => {
@@ -402,7 +407,9 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
         data-writing-tools={writingToolsOpen ? "open" : "closed"}
         className="absolute z-50 flex -translate-x-1/2 items-center gap-0.5 rounded-lg border border-border bg-popover p-1 text-popover-foreground shadow-xl"
         style={{ top: position.top, left: position.left }}
-        onMouseDown={(e) => e.preventDefault()}
+        onMouseDown={(e) => {
+          if (fromBar(e)) e.preventDefault();
+        }}
         onKeyDown={onToolbarKeyDown}
       >
         {showDefine && <BarButton icon={SearchIcon} label={t("aiTools.define")} showLabel onClick={startDefine} />}
