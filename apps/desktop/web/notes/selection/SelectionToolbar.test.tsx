@@ -335,7 +335,8 @@ describe("the define and simplify dialog", () => {
       expect(onAddToNotes).toHaveBeenCalledWith("<p>Simple &lt;b&gt;&amp;\nline two</p>");
       expect(onReplaceSelection).not.toHaveBeenCalled();
     }
-    await waitFor(() => expect(screen.queryByTestId("selection-ai-dialog")).toBeNull());
+    // Checked at once: the test document drops the text selection whenever the focus moves.
+    expect(screen.queryByTestId("selection-ai-dialog")).toBeNull();
     expect(bar()).not.toBeNull();
   });
 
@@ -356,6 +357,7 @@ describe("the define and simplify dialog", () => {
     await act(async () => calls[0]!.reject(new DOMException("aborted", "AbortError")));
     expect(failure).not.toHaveBeenCalled();
     expect(screen.queryByTestId("selection-ai-dialog")).toBeNull();
+    select("Forces act on bodies");
     await userEvent.click(within(bar()!).getByRole("button", { name: "Simplify" }));
     expect(dialog()).toHaveAttribute("data-view", "processing");
   });
