@@ -6,7 +6,7 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serveFolder } from "./server.mjs";
-import { finish, launchChromium, test, until } from "./harness.mjs";
+import { finish, launchChromium, pauseClock, test, until } from "./harness.mjs";
 import { startStandin } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -42,17 +42,6 @@ async function openPage({ theme = "light" } = {}) {
   await page.evaluate(() => document.fonts.ready);
   await until(page, () => document.querySelectorAll(".ProseMirror").length === 2, null, "both editors");
   return { page, context, problems };
-}
-
-// The page's time is read in one call and the pause set in another; retry when it passed meanwhile.
-async function pauseClock(page) {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
-    } catch (error) {
-      if (attempt >= 5 || !String(error).includes("fast-forward to the past")) throw error;
-    }
-  }
 }
 
 /**

@@ -28,6 +28,19 @@ export interface DefineResult {
 
 export type TextChunkHandler = (textSoFar: string) => void;
 
+/** How the writing tools reach `rewriteText` and `proofreadText` (streamed, abortable). */
+export type RewriteHandler = (
+  text: string,
+  style: RewriteStyle,
+  onChunk: TextChunkHandler,
+  signal: AbortSignal,
+) => Promise<{ rewrittenText: string }>;
+export type ProofreadHandler = (
+  text: string,
+  onChunk: TextChunkHandler,
+  signal: AbortSignal,
+) => Promise<{ correctedText: string }>;
+
 export async function postAiText(
   path: string,
   text: string,

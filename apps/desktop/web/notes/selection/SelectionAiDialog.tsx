@@ -1,5 +1,5 @@
 // The answer of a define or simplify request on the selected text.
-import type { Ref } from "react";
+import type { ReactNode, Ref } from "react";
 import {
   CheckIcon,
   CopyIcon,
@@ -38,7 +38,30 @@ export function definitionCopyText(view: DefineView): string {
   return view.type ? `${view.type}\n\n${lines}` : lines;
 }
 
-const footer = "flex items-center gap-2 border-t border-border pt-3";
+/** Regenerate and Copy under a separating line, then what the view adds. */
+function Footer({
+  onRegenerate,
+  onCopy,
+  children,
+}: {
+  onRegenerate: () => void;
+  onCopy: () => void;
+  children?: ReactNode;
+}) {
+  const { t } = useTranslation();
+  return (
+    <div className="flex items-center gap-2 border-t border-border pt-3">
+      <Button variant="outline" size="sm" onClick={onRegenerate}>
+        <RefreshCwIcon aria-hidden="true" />
+        {t("aiTools.regenerate")}
+      </Button>
+      <Button variant="ghost" size="icon" aria-label={t("session.copyBookmarkText")} onClick={onCopy}>
+        <CopyIcon aria-hidden="true" />
+      </Button>
+      {children}
+    </div>
+  );
+}
 
 export function SelectionAiDialog({
   open,
@@ -105,25 +128,13 @@ export function SelectionAiDialog({
                 <li key={i}>{sense}</li>
               ))}
             </ol>
-            <div className={footer}>
-              <Button variant="outline" size="sm" onClick={onRegenerate}>
-                <RefreshCwIcon aria-hidden="true" />
-                {t("aiTools.regenerate")}
-              </Button>
-              <Button
-                variant="ghost"
-                size="icon"
-                aria-label={t("session.copyBookmarkText")}
-                onClick={() => onCopy(definitionCopyText(result.data))}
-              >
-                <CopyIcon aria-hidden="true" />
-              </Button>
+            <Footer onRegenerate={onRegenerate} onCopy={() => onCopy(definitionCopyText(result.data))}>
               {onAddDefinition && (
                 <Button variant="ghost" size="icon" aria-label={t("session.addToNotes")} onClick={onAddDefinition}>
                   <NotebookPenIcon aria-hidden="true" />
                 </Button>
               )}
-            </div>
+            </Footer>
           </>
         )}
         {view === "simplify" && result?.type === "simplify" && (
@@ -138,26 +149,14 @@ export function SelectionAiDialog({
               {streaming ? t("aiTools.processing") : t("aiTools.resultReady")}
             </span>
             {!streaming && (
-              <div className={footer}>
-                <Button variant="outline" size="sm" onClick={onRegenerate}>
-                  <RefreshCwIcon aria-hidden="true" />
-                  {t("aiTools.regenerate")}
-                </Button>
-                <Button
-                  variant="ghost"
-                  size="icon"
-                  aria-label={t("session.copyBookmarkText")}
-                  onClick={() => onCopy(result.data.simplifiedText)}
-                >
-                  <CopyIcon aria-hidden="true" />
-                </Button>
+              <Footer onRegenerate={onRegenerate} onCopy={() => onCopy(result.data.simplifiedText)}>
                 {onAccept && (
                   <Button size="sm" className="ml-auto" onClick={onAccept}>
                     <CheckIcon aria-hidden="true" />
                     {t("aiTools.accept")}
                   </Button>
                 )}
-              </div>
+              </Footer>
             )}
           </>
         )}

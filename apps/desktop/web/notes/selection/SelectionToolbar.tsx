@@ -17,7 +17,7 @@ import { createLogger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import { escapeHtml } from "../../session";
-import type { DefineResult, RewriteStyle, TextChunkHandler } from "../ai/aiTextApi";
+import type { DefineResult, ProofreadHandler, RewriteHandler, TextChunkHandler } from "../ai/aiTextApi";
 import { defineView } from "../ai/defineView";
 import { WritingToolsPopover } from "../writingTools/WritingToolsPopover";
 import { SelectionAiDialog, type SelectionAiResult } from "./SelectionAiDialog";
@@ -42,13 +42,8 @@ export interface SelectionToolbarProps {
   onBookmark?: () => void;
   onDefine?: (text: string, signal: AbortSignal) => Promise<DefineResult>;
   onSimplify?: (text: string, onChunk: TextChunkHandler, signal: AbortSignal) => Promise<{ simplifiedText: string }>;
-  onRewrite?: (
-    text: string,
-    style: RewriteStyle,
-    onChunk: TextChunkHandler,
-    signal: AbortSignal,
-  ) => Promise<{ rewrittenText: string }>;
-  onProofread?: (text: string, onChunk: TextChunkHandler, signal: AbortSignal) => Promise<{ correctedText: string }>;
+  onRewrite?: RewriteHandler;
+  onProofread?: ProofreadHandler;
   onReplaceSelection?: (text: string) => void;
   handleReadAloud?: (text: string) => void;
 }
@@ -288,67 +283,59 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
     toast.success(t("session.copiedToClipboard"));
   };
 
-  const startDefine = () => {
-    if (!onDefine) return;
+  /**
+   * One define or simplify request in the dialog. `work` answers the result to show; every
+   * update it makes goes through `update`, which acts only while this request is current.
+   */
+  const runDialogRequest = (
+    streaming: boolean,
+    failureMessage: string,
+    work: (signal: AbortSignal, update: (change: Partial<DialogState>) => void) => Promise<SelectionAiResult>,
+  ) => {
     abortRequest();
     const controller = new AbortController();
     controllerRef.current = controller;
     const current = () => controllerRef.current === controller;
-    setDialog({ open: true, processing: true, streaming: false, result: null });
+    const update = (change: Partial<DialogState>) => {
+      if (current()) setDialog((d) => ({ ...d, ...change }));
+    };
+    setDialog({ open: true, processing: true, streaming, result: null });
     void (async () => {
       try {
-        const answer = await onDefine(text, controller.signal);
-        const view = defineView(answer);
-        if (!view) throw new Error("The definition is not an object");
-        if (current()) setDialog((d) => ({ ...d, result: { type: "define", data: view } }));
+        update({ result: await work(controller.signal, update) });
       } catch (error) {
         if (controller.signal.aborted) return;
-        log.warn("Failed to define selected text", error);
+        log.warn(failureMessage, error);
         toast.error(t("aiTools.requestFailed"));
         if (current()) {
           controllerRef.current = null;
           setDialog(CLOSED_DIALOG);
         }
       } finally {
-        if (current()) setDialog((d) => ({ ...d, processing: false }));
+        update({ processing: false, streaming: false });
       }
     })();
   };
 
+  const startDefine = () => {
+    if (!onDefine) return;
+    runDialogRequest(false, "Failed to define selected text", async (signal) => {
+      const view = defineView(await onDefine(text, signal));
+      if (!view) throw new Error("The definition is not an object");
+      return { type: "define", data: view };
+    });
+  };
+
   const startSimplify = () => {
     if (!onSimplify) return;
-    abortRequest();
-    const controller = new AbortController();
-    controllerRef.current = controller;
-    const current = () => controllerRef.current === controller;
-    setDialog({ open: true, processing: true, streaming: true, result: null });
-    void (async () => {
-      try {
-        const answer = await onSimplify(
-          text,
-          (soFar) => {
-            if (current())
-              setDialog((d) => ({
-                ...d,
-                processing: false,
-                result: { type: "simplify", data: { simplifiedText: soFar } },
-              }));
-          },
-          controller.signal,
-        );
-        if (current()) setDialog((d) => ({ ...d, result: { type: "simplify", data: answer } }));
-      } catch (error) {
-        if (controller.signal.aborted) return;
-        log.warn("Failed to simplify selected text", error);
-        toast.error(t("aiTools.requestFailed"));
-        if (current()) {
-          controllerRef.current = null;
-          setDialog(CLOSED_DIALOG);
-        }
-      } finally {
-        if (current()) setDialog((d) => ({ ...d, processing: false, streaming: false }));
-      }
-    })();
+    runDialogRequest(true, "Failed to simplify selected text", async (signal, update) => {
+      const answer = await onSimplify(
+        text,
+        (soFar) => update({ processing: false, result: { type: "simplify", data: { simplifiedText: soFar } } }),
+        signal,
+      );
+      return { type: "simplify", data: answer };
+    });
   };
 
   const closeDialog = () => {

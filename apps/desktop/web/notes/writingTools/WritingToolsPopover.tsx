@@ -20,7 +20,7 @@ import { createLogger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
 import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
-import type { RewriteStyle, TextChunkHandler } from "../ai/aiTextApi";
+import type { ProofreadHandler, RewriteHandler, RewriteStyle } from "../ai/aiTextApi";
 
 const log = createLogger("WritingToolsPopover");
 
@@ -40,13 +40,8 @@ export interface WritingToolsPopoverProps {
   selectedText: string;
   triggerClassName?: string;
   onOpenChange?: (open: boolean) => void;
-  onRewrite?: (
-    text: string,
-    style: RewriteStyle,
-    onChunk: TextChunkHandler,
-    signal: AbortSignal,
-  ) => Promise<{ rewrittenText: string }>;
-  onProofread?: (text: string, onChunk: TextChunkHandler, signal: AbortSignal) => Promise<{ correctedText: string }>;
+  onRewrite?: RewriteHandler;
+  onProofread?: ProofreadHandler;
   /** True when the host placed the text; the popover then closes. */
   onCommit: (text: string) => boolean;
 }
