@@ -13,6 +13,11 @@ export interface StandinRule {
   rawBody?: string;
   drop?: boolean;
   hold?: string;
+  /** A streamed text answer: chunks as text or raw bytes, each after its delay; cut after chunk n. */
+  script?: {
+    chunks: ({ text: string; delayMs?: number } | { bytes: number[]; delayMs?: number })[];
+    cutAfter?: number;
+  };
 }
 
 export interface LoggedRequest {
@@ -28,6 +33,8 @@ export interface LoggedRequest {
   startedAt: number;
   endedAt?: number;
   rule?: number;
+  /** How a streamed body ended. */
+  streamEnd?: "complete" | "cut" | "aborted";
 }
 
 export interface StandinControl {

@@ -266,6 +266,7 @@ export function createStandin(options = {}) {
           query: url.searchParams,
           body,
           now,
+          rule,
           user: () => bearerUser(req).user,
           authContext: () => bearerUser(req),
           requireRole(pred, message) {
@@ -307,6 +308,12 @@ export function createStandin(options = {}) {
       headers["Content-Type"] = answer.contentType ?? "application/octet-stream";
       headers["Content-Length"] = answer.binary.length;
       writeHead(headers).end(answer.binary);
+    } else if (answer.stream !== undefined) {
+      // A body written over time by the route (streamed text); it reports how the body ended.
+      headers["Content-Type"] = answer.contentType ?? "text/plain; charset=utf-8";
+      writeHead(headers);
+      const ending = await answer.stream(res);
+      if (entry) entry.streamEnd = ending;
     } else if (answer.raw !== undefined) {
       headers["Content-Type"] = "text/plain; charset=utf-8";
       writeHead(headers).end(answer.raw);

@@ -253,6 +253,9 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
     "Waves and sound",
   ];
   titles.forEach((title, i) => addSession(student, title, { ageDays: titles.length - i }));
+  // The first lecture's recording carries a generated quiz, as the service sends it: JSON text
+  // in which one item has no answer.
+  state.sessions.get(seedId("session", 1)).uploads[0].quiz = JSON.stringify(DEMO_QUIZ);
   addSession(student, "Vectors refresher", { folder: physics, ageDays: 12 });
   addSession(student, "The French Revolution", { folder: history, ageDays: 14 });
   addSession(student, "Old seminar", { archivedAt: iso(base - 86400000 * 20), ageDays: 60 });
@@ -310,3 +313,10 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
   state.newId = () => randomUUID();
   return state;
 }
+
+export const DEMO_QUIZ = [
+  { question: "What does kinematics describe?", answer: "How bodies move, without asking what causes the motion." },
+  { question: "What is the unit of acceleration?", answer: "Metres per second squared (m/s²)." },
+  { question: "Which quantity has no answer here?" },
+  { question: "Is speed a <vector> & a scalar?", answer: "Speed is a scalar; velocity is the vector." },
+];

@@ -20,7 +20,7 @@ function chunkName(chunk: { name: string; facadeModuleId?: string | null }): str
 // build never contains either. `--mode fake-agent` is the release build with
 // the study assistant's voice agent replaced by the scripted one.
 const TEST_PAGES: Record<string, Record<string, string>> = {
-  gallery: { gallery: "./gallery.html", library: "./library-gallery.html" },
+  gallery: { gallery: "./gallery.html", library: "./library-gallery.html", writing: "./writing-gallery.html" },
   "live-caption-test": { index: "./live-caption-test.html" },
 };
 

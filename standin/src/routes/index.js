@@ -9,6 +9,7 @@ import { registerBookmarkBatchRoutes } from "./bookmarkBatch.js";
 import { registerSlideRoutes } from "./slides.js";
 import { registerAgentRoutes } from "./agents.js";
 import { registerOrderRoutes } from "./orders.js";
+import { registerOpenAiRoutes } from "./openai.js";
 
 export const routeModules = [
   registerAuthRoutes,
@@ -21,4 +22,5 @@ export const routeModules = [
   registerSlideRoutes,
   registerAgentRoutes,
   registerOrderRoutes,
+  registerOpenAiRoutes,
 ];

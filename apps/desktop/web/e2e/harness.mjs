@@ -120,3 +120,18 @@ export function withoutTour() {
     return remove.call(this, k);
   };
 }
+
+/**
+ * Stops the page's clock where it stands; only runFor moves it on. The page's time is read in
+ * one call and the pause set in another; on a loaded machine the page may pass that moment in
+ * between, so read it again rather than fail.
+ */
+export async function pauseClock(page) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+    } catch (error) {
+      if (attempt >= 5 || !String(error).includes("fast-forward to the past")) throw error;
+    }
+  }
+}

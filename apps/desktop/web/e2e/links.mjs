@@ -6,7 +6,7 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serveFolder } from "./server.mjs";
-import { fakeDesktop, finish, launchChromium, signInThroughForm, test, until } from "./harness.mjs";
+import { fakeDesktop, finish, launchChromium, pauseClock, signInThroughForm, test, until } from "./harness.mjs";
 import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -33,18 +33,6 @@ async function main() {
   const tooltip = (page) => page.getByTestId("tour-tooltip");
   const tourActive = (page) => page.evaluate(() => document.body.dataset.tourActive === "true");
   const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
-  /** Stops the page's clock where it stands; only runFor moves it on. */
-  // The page's time is read in one call and the pause set in another; on a loaded machine the page
-  // may pass that moment in between, so read it again rather than fail.
-  const pauseClock = async (page) => {
-    for (let attempt = 1; ; attempt++) {
-      try {
-        return await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
-      } catch (error) {
-        if (attempt >= 5 || !String(error).includes("fast-forward to the past")) throw error;
-      }
-    }
-  };
 
   try {
     await test("the first dashboard visit offers the tour after 800 ms, once", async () => {

@@ -59,8 +59,18 @@ function forward(req, res, { host, port }) {
   const upstream = request({ host, port, method: req.method, path: req.url, headers: req.headers }, (answer) => {
     res.writeHead(answer.statusCode ?? 502, answer.headers);
     answer.pipe(res);
+    // A cut answer is cut for the page too, so a streamed body ends with an error there.
+    answer.on("aborted", () => res.destroy());
+    answer.on("error", () => res.destroy());
   });
-  upstream.on("error", (error) => res.writeHead(502, { "Content-Type": "text/plain" }).end(String(error)));
+  upstream.on("error", (error) => {
+    if (res.headersSent) res.destroy();
+    else res.writeHead(502, { "Content-Type": "text/plain" }).end(String(error));
+  });
+  // A page that gives up (an aborted fetch) ends the request upstream as well.
+  res.on("close", () => {
+    if (!res.writableFinished) upstream.destroy();
+  });
   req.pipe(upstream);
 }
 

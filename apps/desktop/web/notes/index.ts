@@ -1,5 +1,6 @@
 // The notes area's entry: what other areas may use (the declaration for the shell is in area.ts).
 import { lazy } from "react";
+
 export { notesArea } from "./area";
 export { OrderStatusSets } from "./proNotes/orderStatus";
 
@@ -60,4 +61,25 @@ export {
 export type { ProNotesDialogProps, ProNotesQuote } from "./proNotes/ProNotesDialog";
 export const ProNotesDialog = lazy(() =>
   import("./proNotes/ProNotesDialog").then((m) => ({ default: m.ProNotesDialog })),
+);
+export { quizCardNoteHtml } from "./quiz/quizNote";
+export type { QuizPanelProps } from "./quiz/QuizPanel";
+// The panel loads with the first session that offers a quiz.
+export const QuizPanel = lazy(() => import("./quiz/QuizPanel").then((m) => ({ default: m.QuizPanel })));
+
+// Text assistance on selected text: the calls, the selection toolbar and what it offers where.
+export { defineText, proofreadText, rewriteText, simplifyText, REWRITE_STYLES } from "./ai/aiTextApi";
+export type { DefineResult, RewriteStyle } from "./ai/aiTextApi";
+export {
+  selectionActionsFor,
+  selectionKind,
+  selectionSurfaces,
+  tryAddToNotes,
+  type SelectionActions,
+  type SelectionSurface,
+} from "./selection/selection";
+export type { SelectionToolbarProps } from "./selection/SelectionToolbar";
+// The bar brings the writing tools and the dialog; it loads when a host first draws it.
+export const SelectionToolbar = lazy(() =>
+  import("./selection/SelectionToolbar").then((m) => ({ default: m.SelectionToolbar })),
 );

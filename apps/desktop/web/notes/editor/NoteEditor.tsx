@@ -187,7 +187,8 @@ export function NoteEditor({
       editorProps: {
         transformPastedHTML: stripPastedColour,
         handleDOMEvents: { click: links.click, keydown: links.keydown },
-        attributes: { class: "note-editor-content", "data-surface": "personal-notes" },
+        // The host marks which study surface this editor is (personal or professional notes).
+        attributes: { class: "note-editor-content" },
       },
       onUpdate: ({ editor: ed }) => {
         setIsEmpty(ed.isEmpty);

@@ -93,36 +93,61 @@ export async function apiRequest<T = unknown>(path: string, options: ApiFetchOpt
 
 const STREAM_CALLBACK_INTERVAL_MS = 150;
 
+function abortReason(signal: AbortSignal): unknown {
+  return signal.reason ?? new DOMException("The operation was aborted.", "AbortError");
+}
+
+/**
+ * POST whose answer is plain text read as it arrives. `onText` gets the whole text so far:
+ * after the first chunk, then at most every 150 ms, and once more at the end when the text
+ * grew since the last call. An empty body never calls it; an abort ends the calls at once.
+ */
 export async function apiPostStream(
   path: string,
   body: unknown,
   onText: (textSoFar: string) => void,
   options: { signal?: AbortSignal } = {},
 ): Promise<string> {
-  const res = await apiFetch(path, { method: "POST", body, signal: options.signal });
+  const { signal } = options;
+  const res = await apiFetch(path, { method: "POST", body, signal });
   if (!res.body) {
     log.error(`POST ${redactUrl(path)} (stream) returned no response body`);
     throw new ApiError(res.status, null);
   }
   const reader = res.body.getReader();
+  // Stops a read that waits for the network as soon as the caller gives up.
+  const onAbort = () => void reader.cancel().catch(() => undefined);
+  signal?.addEventListener("abort", onAbort, { once: true });
   const decoder = new TextDecoder("utf-8");
   let text = "";
   let lastAt = -Infinity;
-  let lastLength = -1;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    text += decoder.decode(value, { stream: true });
-    const now = Date.now();
-    if (now - lastAt >= STREAM_CALLBACK_INTERVAL_MS) {
-      onText(text);
-      lastAt = now;
-      lastLength = text.length;
+  let lastLength = 0;
+  let called = false;
+  try {
+    for (;;) {
+      if (signal?.aborted) throw abortReason(signal);
+      const { done, value } = await reader.read();
+      if (signal?.aborted) throw abortReason(signal);
+      if (done) break;
+      if (value.byteLength === 0) continue;
+      text += decoder.decode(value, { stream: true });
+      const now = Date.now();
+      if (!called || now - lastAt >= STREAM_CALLBACK_INTERVAL_MS) {
+        called = true;
+        onText(text);
+        lastAt = now;
+        lastLength = text.length;
+      }
     }
+    text += decoder.decode();
+    if (text.length !== lastLength) onText(text);
+    return text;
+  } catch (err) {
+    void reader.cancel().catch(() => undefined);
+    throw err;
+  } finally {
+    signal?.removeEventListener("abort", onAbort);
   }
-  text += decoder.decode();
-  if (text.length !== lastLength) onText(text);
-  return text;
 }
 
 export async function apiPostBlob(path: string, body: BodyInit, contentType: string): Promise<Blob> {

@@ -1,0 +1,20 @@
+// Development page of the selection toolbar, writing tools and quiz; built only with `--mode gallery`.
+import "@shell/boot/policy";
+import "@shell/theme/index.css";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import "@shell/i18n";
+import { setApiBaseUrl } from "@shell/api";
+import { appConfig } from "@shell/config/env";
+import { WritingGallery } from "./WritingGallery";
+
+setApiBaseUrl(appConfig.apiBaseUrl);
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <WritingGallery />
+    </StrictMode>,
+  );
+}
