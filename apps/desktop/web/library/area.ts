@@ -5,7 +5,7 @@ import { libraryRoutes } from "./routes";
 import { useSessionStore } from "./sessions/sessionStore";
 import { useActiveFolders, useFolderStore, useSharedFolders } from "./sessions/folderStore";
 import { clearSessionPrefetch } from "./sessions/prefetch";
-import { CreateFolderDialog } from "./folders/CreateFolderDialog";
+import { FrameCreateFolderDialog } from "./folders/FrameCreateFolderDialog";
 
 function useFolderTourConditions(): TourConditionValues {
   return { hasFolders: useActiveFolders().folders.length > 0, hasSharedFolders: useSharedFolders().folders.length > 0 };
@@ -31,7 +31,7 @@ export const libraryArea = {
     "archive-search",
   ],
   frame: {
-    dialogs: [{ id: FRAME_DIALOG.createFolder, component: CreateFolderDialog }],
+    dialogs: [{ id: FRAME_DIALOG.createFolder, component: FrameCreateFolderDialog }],
     useTourConditions: useFolderTourConditions,
   },
 } satisfies AreaDeclaration;
