@@ -5,7 +5,7 @@ import { ApiError } from "@shell/api/ApiError";
 import type { FolderAccessGrant, FolderAccessPage, GrantResult } from "../api/people";
 import { CollaboratorsDialog, ShareFolderDialog, type FolderAccessDialogProps } from "./FolderAccessDialog";
 import type { AccessEntry } from "./pendingGrants";
-import { installObserver, showSentinels } from "./testing/observer";
+import { installObserver, showSentinels, watched } from "./testing/observer";
 import { person } from "./testing/people";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
@@ -276,6 +276,29 @@ describe("sharing dialogs, loading", () => {
     await act(async () => {});
     expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(52);
     expect(screen.getByRole("status")).toHaveTextContent("Showing 52 of 60");
+  });
+
+  it("a reload after a partial failure stops at 50 pages, warns, and leaves the rest to Load more", async () => {
+    const svc = service(grants(1, 60), 1);
+    openDialog(svc);
+    await loaded(60);
+    remove(1);
+    svc.answerRevokes(async () => {
+      throw new ApiError(500, null);
+    });
+    svc.props.onLoadAccess.mockClear();
+    await save();
+    await waitFor(() =>
+      expect(logs.find((l) => l.message === "Stopped walking folder-access pages at the cap")?.data).toEqual({
+        folderId: "f-1",
+        pagesLoaded: 50,
+      }),
+    );
+    expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(50);
+    expect(watched()).toHaveLength(0);
+    expect(screen.getByRole("button", { name: "Load more" })).toBeInTheDocument();
+    // User 1's removal failed: an existing grant again, not pending, so one fewer on both sides.
+    expect(screen.getByRole("status")).toHaveTextContent("Showing 49 of 59");
   });
 
   it("a failed next page stops automatic loading until Load more succeeds", async () => {
