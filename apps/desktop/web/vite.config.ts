@@ -22,6 +22,8 @@ function chunkName(chunk: { name: string; facadeModuleId?: string | null }): str
 const TEST_PAGES: Record<string, Record<string, string>> = {
   gallery: { gallery: "./gallery.html", library: "./library-gallery.html", writing: "./writing-gallery.html" },
   "live-caption-test": { index: "./live-caption-test.html" },
+  // The release page with the development sharing page beside it, for the library suite.
+  "library-sharing": { index: "./index.html", sharing: "./library-sharing.html" },
 };
 
 export default defineConfig(({ mode }) => ({

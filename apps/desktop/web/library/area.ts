@@ -7,8 +7,8 @@ import { FRAME_DIALOG, type AreaDeclaration, type TourConditionValues } from "@s
 import { libraryRoutes } from "./routes";
 import { clearPrefetchCache, loadedResets, useFolderPresence } from "./loadedState";
 
-const CreateFolderDialog = lazy(() =>
-  import("./folders/CreateFolderDialog").then((m) => ({ default: m.CreateFolderDialog })),
+const FrameCreateFolderDialog = lazy(() =>
+  import("./folders/FrameCreateFolderDialog").then((m) => ({ default: m.FrameCreateFolderDialog })),
 );
 
 function useFolderTourConditions(): TourConditionValues {
@@ -35,7 +35,7 @@ export const libraryArea = {
     "archive-search",
   ],
   frame: {
-    dialogs: [{ id: FRAME_DIALOG.createFolder, component: CreateFolderDialog }],
+    dialogs: [{ id: FRAME_DIALOG.createFolder, component: FrameCreateFolderDialog }],
     useTourConditions: useFolderTourConditions,
   },
 } satisfies AreaDeclaration;

@@ -251,6 +251,11 @@ describe("people and access", () => {
     ["UUIDs joined by %2C", { userIds: [ids.a, ids.B] }, `/self/students?userIds=${ids.a}%2C${ids.B}`],
     ["malformed and empty ids dropped", { userIds: ["x", "", ids.B, `${ids.a}x`] }, `/self/students?userIds=${ids.B}`],
     ["no UUID left, no parameter", { userIds: ["nope"] }, "/self/students"],
+    [
+      "at most 100 ids, the first ones",
+      { userIds: Array.from({ length: 2500 }, (_, i) => `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`) },
+      `/self/students?userIds=${Array.from({ length: 100 }, (_, i) => `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`).join("%2C")}`,
+    ],
   ])("student search: %s", async (_name, options, expected) => {
     standin.control.addRule({
       path: "/self/students",

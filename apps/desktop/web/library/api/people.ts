@@ -126,12 +126,20 @@ export interface PeopleSearchOptions {
   signal?: AbortSignal;
 }
 
+/**
+ * A folder's whole access list would make an address of ~90 kB at 2,500 grants,
+ * which servers refuse; the first ones are enough to resolve the names shown.
+ */
+export const MAX_SEARCH_USER_IDS = 100;
+
 /** The search path: `q` unchanged, then `cursor`, then the UUIDs among `userIds`. */
 export function peopleSearchPath(path: string, options: PeopleSearchOptions = {}): string {
   const params = new URLSearchParams();
   if (typeof options.query === "string" && options.query !== "") params.append("q", options.query);
   if (typeof options.cursor === "string" && options.cursor !== "") params.append("cursor", options.cursor);
-  const ids = (options.userIds ?? []).filter((id) => typeof id === "string" && UUID.test(id));
+  const ids = (options.userIds ?? [])
+    .filter((id) => typeof id === "string" && UUID.test(id))
+    .slice(0, MAX_SEARCH_USER_IDS);
   if (ids.length > 0) params.append("userIds", ids.join(","));
   const query = params.toString();
   return query ? `${path}?${query}` : path;

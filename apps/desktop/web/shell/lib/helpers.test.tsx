@@ -112,8 +112,30 @@ describe("people helpers", () => {
     ["@b.c", false],
     ["a@@b.c", false],
     ["a@b.", false],
+    ["a@.b", false],
+    ["a@b..c", true],
+    ["a@b.c.", true],
+    ["a@b@c.d", false],
+    ["a@b.c\n", false],
   ])("isValidEmail(%j) is %s", (email, valid) => {
     expect(isValidEmail(email)).toBe(valid);
+  });
+
+  it("isValidEmail agrees with the pattern it replaces and stays linear on long cells", () => {
+    const pattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+    const alphabet = ["a", "@", ".", " "];
+    for (let n = 1; n <= 6; n++) {
+      for (let code = 0; code < alphabet.length ** n; code++) {
+        let text = "";
+        for (let i = 0, c = code; i < n; i++, c = Math.floor(c / alphabet.length))
+          text += alphabet[c % alphabet.length];
+        expect(isValidEmail(text), JSON.stringify(text)).toBe(pattern.test(text));
+      }
+    }
+    // The shape that makes the pattern backtrack: an "@" then many characters without a dot.
+    const long = `a@${"b".repeat(32_765)}`;
+    expect(isValidEmail(long)).toBe(false);
+    expect(isValidEmail(`${long}.c`)).toBe(true);
   });
 
   it("normaliseEmail drops white space and lower-cases", () => {

@@ -4,10 +4,20 @@ export function normaliseEmail(email: string): string {
   return email.replace(/\s+/g, "").toLowerCase();
 }
 
-const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+const WHITE_SPACE = /\s/;
 
+/**
+ * One pass over the text: no white space, exactly one "@" with something before it,
+ * and a "." in the domain with a character on each side. A pattern for the same
+ * language backtracks quadratically on long cells, which are checked per keystroke.
+ */
 export function isValidEmail(email: string): boolean {
-  return EMAIL.test(email);
+  if (WHITE_SPACE.test(email)) return false;
+  const at = email.indexOf("@");
+  if (at <= 0 || email.indexOf("@", at + 1) !== -1) return false;
+  const domain = email.slice(at + 1);
+  const dot = domain.indexOf(".", 1);
+  return dot > 0 && dot < domain.length - 1;
 }
 
 export function getInitials(name: string): string {

@@ -1,0 +1,197 @@
+// Sharing folders in Debian's Chromium: the release build with the development
+// sharing page beside it, the stand-in service behind the same origin.
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import * as XLSX from "@e965/xlsx";
+import { serveFolder } from "./server.mjs";
+import { finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
+import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const shots = join(web, "test-results", "screens");
+
+function inviteWorkbook(rows) {
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(
+    book,
+    XLSX.utils.aoa_to_sheet([["First Name", "Last Name", "Email Address"], ...rows]),
+    "Users",
+  );
+  return Buffer.from(XLSX.write(book, { type: "buffer", bookType: "xlsx" }));
+}
+
+/** Counts the access requests in flight and keeps their cursors in order. */
+function watchAccess(page) {
+  const log = { cursors: [], inFlight: 0, maxInFlight: 0, writes: [] };
+  const isAccess = (req) => /\/api\/self\/folders\/[^/]+\/access/.test(req.url());
+  page.on("request", (req) => {
+    if (!isAccess(req)) return;
+    if (req.method() === "GET") {
+      log.inFlight++;
+      log.maxInFlight = Math.max(log.maxInFlight, log.inFlight);
+      log.cursors.push(new URL(req.url()).searchParams.get("cursor"));
+    } else log.writes.push({ method: req.method(), url: req.url(), body: req.postData() });
+  });
+  const done = (req) => isAccess(req) && req.method() === "GET" && log.inFlight--;
+  page.on("requestfinished", done);
+  page.on("requestfailed", done);
+  return log;
+}
+
+async function main() {
+  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  const control = (path, body) =>
+    fetch(`${standin.url}/__standin/${path}`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify(body),
+    }).then((r) => r.json());
+  const apiOrigin = new URL(standin.url);
+  const ui = await serveFolder(join(web, "dist-library-sharing"), "index.html", {
+    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
+  });
+  const browser = await launchChromium();
+  await mkdir(shots, { recursive: true });
+
+  async function signedIn(path) {
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    await context.addInitScript(withoutTour);
+    const page = await context.newPage();
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    page.on("console", (msg) => {
+      if (msg.type() === "error" && /policy violation|Refused/.test(msg.text())) problems.push(msg.text());
+    });
+    await page.goto(`${ui.url}/login`);
+    await until(page, () => !!document.querySelector("#email"), null, "the login form");
+    await page.fill("#email", DEMO_USERS.instructor.email);
+    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
+    await page.getByRole("button", { name: "Log in", exact: true }).click();
+    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    await page.goto(`${ui.url}${path}`);
+    await page.getByRole("heading", { name: "Sharing dialogs" }).waitFor();
+    return { page, context, problems };
+  }
+
+  const seeded = await control("seed", { folders: 1, students: 2505, grants: 2500 });
+  const bigFolder = seeded.data.folders[0];
+
+  try {
+    await test("an instructor shares a new folder with two students from the search and three from a spreadsheet", async () => {
+      const { page, context, problems } = await signedIn("/library-sharing.html");
+      await page.getByRole("button", { name: "Create shared folder" }).click();
+      const dialog = page.getByTestId("create-folder-dialog");
+      await dialog.waitFor();
+      await page.getByLabel(/Folder name/).fill("Physics 101");
+      const search = page.getByRole("combobox", { name: "Search for users..." });
+      await search.fill("Student 02501");
+      await page.getByRole("option", { name: "Select Student 02501" }).click();
+      await search.fill("Student 02502");
+      await page.getByRole("option", { name: "Select Student 02502" }).click();
+      await page.getByRole("complementary", { name: "2 selected users" }).waitFor();
+      await page.waitForTimeout(800);
+      await page.screenshot({ path: join(shots, "library-create-stage3.png") });
+
+      await page.getByRole("button", { name: "Bulk upload" }).click();
+      await page.getByTestId("bulk-invite-dropzone").waitFor();
+      const bytes = inviteWorkbook([
+        ["Ada", "Byron", "ada.byron@school.example"],
+        ["Grace", "Hopper", " Grace.Hopper@School.example "],
+        ["Alan", "Turing", "alan.turing@school.example"],
+        ["", "Nameless", "nobody@school.example"],
+      ]);
+      // Dropped on the drop zone, as a user drags a file from the file manager.
+      await page.evaluate(
+        (data) => {
+          const file = new File([new Uint8Array(data)], "students.xlsx");
+          const transfer = new DataTransfer();
+          transfer.items.add(file);
+          const zone = document.querySelector("[data-testid=bulk-invite-dropzone]");
+          zone.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+          zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+        },
+        [...bytes],
+      );
+      await page.getByText("3 users ready").waitFor();
+      await page.getByText("1 row skipped").waitFor();
+      await page.screenshot({ path: join(shots, "library-bulk-preview.png") });
+      await page.getByRole("button", { name: "Send 3 invites" }).click();
+      await page.getByRole("heading", { name: "3 users invited successfully" }).waitFor();
+      await page.screenshot({ path: join(shots, "library-bulk-results.png") });
+      await page.getByRole("button", { name: "Continue" }).click();
+      await page.getByRole("complementary", { name: "5 selected users" }).waitFor();
+      await page.getByRole("button", { name: "Create", exact: true }).click();
+      await page.getByText("Folder created").waitFor();
+
+      const remoteId = await page.locator("[data-testid=created-folders] li").first().getAttribute("data-remote-id");
+      const folder = standin.state.folders.get(remoteId);
+      assert.equal(folder.title, "Physics 101");
+      const emails = folder.members.map((m) => standin.state.users.get(m.userId).email).sort();
+      assert.deepEqual(emails, [
+        "ada.byron@school.example",
+        "alan.turing@school.example",
+        "grace.hopper@school.example",
+        "student02501@seed.corvane.test",
+        "student02502@seed.corvane.test",
+      ]);
+
+      // The sharing dialog of the new folder lists them.
+      await page.goto(`${ui.url}/library-sharing.html?folder=${remoteId}`);
+      await page.getByRole("button", { name: "Manage sharing" }).click();
+      await page.getByRole("complementary", { name: "5 selected users" }).waitFor();
+      await page.getByRole("button", { name: "Remove Grace Hopper" }).waitFor({ state: "attached" });
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("Manage sharing on a folder with 2,500 grants pages as the panel scrolls and saves only the difference", async () => {
+      const { page, context, problems } = await signedIn(`/library-sharing.html?folder=${bigFolder}`);
+      const access = watchAccess(page);
+      await page.getByRole("button", { name: "Manage sharing" }).click();
+      const panel = page.getByRole("complementary", { name: "2500 selected users" });
+      await panel.waitFor();
+      await page.waitForTimeout(800);
+      await page.screenshot({ path: join(shots, "library-share-stage3.png") });
+      const scroller = panel.locator("div[tabindex='-1']");
+      for (let i = 0; i < 200 && access.cursors.length < 50; i++) {
+        await scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
+        await page.waitForTimeout(50);
+      }
+      await until(page, () => /Showing 2500 of 2500/.test(document.body.textContent), null, "every page");
+      assert.equal(access.cursors.length, 50);
+      assert.equal(access.cursors[0], null);
+      assert.equal(new Set(access.cursors).size, 50, "each cursor asked once");
+      assert.equal(access.maxInFlight, 1, "never two access pages at once");
+
+      for (const n of ["00001", "00002", "00003"])
+        await page.getByRole("button", { name: `Remove Student ${n}` }).click({ force: true });
+      const search = page.getByRole("combobox", { name: "Search for users..." });
+      await search.fill("Student 02503");
+      await page.getByRole("option", { name: "Select Student 02503" }).click();
+      await search.fill("Student 02504");
+      await page.getByRole("option", { name: "Select Student 02504" }).click();
+      await page.getByRole("complementary", { name: "2499 selected users" }).waitFor();
+      await page.getByRole("button", { name: "Save" }).click();
+      await page.getByText("Sharing updated").waitFor();
+
+      const grants = access.writes.filter((w) => w.method === "POST");
+      const revokes = access.writes.filter((w) => w.method === "DELETE");
+      assert.equal(grants.length, 1);
+      assert.equal(JSON.parse(grants[0].body).grants.length, 2);
+      assert.equal(revokes.length, 3);
+      assert.ok(access.writes.indexOf(grants[0]) < access.writes.indexOf(revokes[0]), "the grant goes first");
+      assert.equal(standin.state.folders.get(bigFolder).members.length, 2499);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+  } finally {
+    await browser.close();
+    await ui.close();
+    await standin.close();
+  }
+  finish();
+}
+
+await main();

@@ -1,0 +1,26 @@
+// The signed-in frame's create dialog: no sharing section; it creates an unshared
+// folder, and the guided tour locks it while it runs.
+import { useCallback } from "react";
+import { useFolderStore } from "../sessions/folderStore";
+import { CreateFolderDialog } from "./CreateFolderDialog";
+
+export function FrameCreateFolderDialog({
+  open,
+  onOpenChange,
+  locked,
+}: {
+  open: boolean;
+  onOpenChange(open: boolean): void;
+  locked: boolean;
+}) {
+  const create = useCallback((title: string) => useFolderStore.getState().createFolder(title, false), []);
+  return (
+    <CreateFolderDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      onConfirm={create}
+      submitLocked={locked}
+      dismissalLocked={locked}
+    />
+  );
+}

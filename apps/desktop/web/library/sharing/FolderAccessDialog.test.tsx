@@ -1,0 +1,347 @@
+import "@shell/i18n";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiError } from "@shell/api/ApiError";
+import type { FolderAccessGrant, FolderAccessPage, GrantResult } from "../api/people";
+import { CollaboratorsDialog, ShareFolderDialog, type FolderAccessDialogProps } from "./FolderAccessDialog";
+import type { AccessEntry } from "./pendingGrants";
+import { installObserver, showSentinels, watched } from "./testing/observer";
+import { person } from "./testing/people";
+
+const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
+vi.mock("@shell/feedback/Toaster", () => ({ toast: toasts }));
+const logs = vi.hoisted(() => [] as { name: string; message: string; data: unknown }[]);
+vi.mock("@shell/lib/logger", () => ({
+  createLogger: (name: string) => {
+    const at = () => (message: string, data?: unknown) => void logs.push({ name, message, data });
+    return { debug: at(), info: at(), warn: at(), error: at() };
+  },
+}));
+
+const grant = (n: number): FolderAccessGrant => ({
+  ...person(n),
+  createdAt: "2026-01-01T00:00:00.000Z",
+  role: "viewer",
+});
+const grants = (from: number, count: number) => Array.from({ length: count }, (_, i) => grant(from + i));
+
+/** A folder's access list served in pages of `size`, with a log of every call in order. */
+function service(all: FolderAccessGrant[], size = 50) {
+  const events: string[] = [];
+  const onLoadAccess = vi.fn(async (folderId: string, cursor?: string): Promise<FolderAccessPage> => {
+    events.push(`load ${folderId} ${cursor ?? "-"}`);
+    const at = cursor ? Number(cursor) : 0;
+    const next = at + size < all.length ? String(at + size) : null;
+    return { grants: all.slice(at, at + size), nextCursor: next, totalCount: all.length };
+  });
+  let grantAnswer: (entries: AccessEntry[]) => Promise<{ results: { userId: string; result: GrantResult }[] }> = async (
+    entries,
+  ) => ({ results: entries.map((e) => ({ userId: e.userId, result: "granted" as GrantResult })) });
+  const onGrantAccess = vi.fn(async (_folderId: string, entries: AccessEntry[]) => {
+    events.push(`grant ${entries.map((e) => e.userId.slice(-2)).join(",")}`);
+    const answer = await grantAnswer(entries);
+    events.push("grant answered");
+    return answer;
+  });
+  let revokeAnswer: (userId: string) => Promise<void> = async () => {};
+  const onRevokeAccess = vi.fn(async (_folderId: string, userId: string) => {
+    events.push(`revoke ${userId.slice(-2)}`);
+    return revokeAnswer(userId);
+  });
+  const onSearch = vi.fn(async () => ({ students: [], nextCursor: null }));
+  return {
+    events,
+    props: { onLoadAccess, onGrantAccess, onRevokeAccess, onSearch },
+    answerGrants: (f: typeof grantAnswer) => (grantAnswer = f),
+    answerRevokes: (f: typeof revokeAnswer) => (revokeAnswer = f),
+    set all(next: FolderAccessGrant[]) {
+      all = next;
+    },
+  };
+}
+
+type Service = ReturnType<typeof service>;
+
+function openDialog(
+  svc: Service,
+  kind: "share" | "collaborators" = "share",
+  extra: Partial<FolderAccessDialogProps> = {},
+) {
+  const onToggleDialog = vi.fn();
+  const props = { open: true, onToggleDialog, folderId: "f-1", folderTitle: "Biology", ...svc.props, ...extra };
+  const view =
+    kind === "share" ? <ShareFolderDialog {...props} onInviteStudents={vi.fn()} /> : <CollaboratorsDialog {...props} />;
+  const result = render(view);
+  return { onToggleDialog, props, ...result };
+}
+
+const remove = (n: number) => fireEvent.click(screen.getByRole("button", { name: `Remove First${n} Last${n}` }));
+const save = async () => {
+  fireEvent.click(screen.getByRole("button", { name: "Save" }));
+  await act(async () => {});
+  await act(async () => {});
+};
+const loaded = (count: number, noun = "user") =>
+  screen.findByRole("complementary", { name: `${count} selected ${noun}${count === 1 ? "" : "s"}` });
+
+beforeEach(() => {
+  installObserver();
+  toasts.error.mockClear();
+  toasts.success.mockClear();
+  logs.length = 0;
+});
+
+describe("sharing dialogs, saving", () => {
+  it("sends nothing without a difference, and closes", async () => {
+    const svc = service(grants(1, 3));
+    const { onToggleDialog } = openDialog(svc);
+    await loaded(3);
+    expect(screen.getByRole("button", { name: "Save" })).toHaveAttribute("aria-disabled", "true");
+    remove(2);
+    expect(screen.getByRole("button", { name: "Save" })).not.toHaveAttribute("aria-disabled");
+    fireEvent.submit(screen.getByRole("button", { name: "Save" }).closest("form")!);
+    await act(async () => {});
+    expect(svc.props.onGrantAccess).not.toHaveBeenCalled();
+    expect(onToggleDialog).toHaveBeenCalledWith(false);
+    expect(toasts.success).toHaveBeenCalledWith("Sharing updated");
+  });
+
+  it("only removals send no grant and every revocation at once; a 404 counts as done", async () => {
+    const svc = service(grants(1, 3));
+    const gates: (() => void)[] = [];
+    svc.answerRevokes(
+      (userId) =>
+        new Promise<void>((resolve, reject) =>
+          gates.push(() => (userId.endsWith("03") ? reject(new ApiError(404, null)) : resolve())),
+        ),
+    );
+    const { onToggleDialog } = openDialog(svc);
+    await loaded(3);
+    remove(1);
+    remove(3);
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await act(async () => {});
+    expect(svc.events.slice(1)).toEqual(["revoke 01", "revoke 03"]);
+    await act(async () => gates.forEach((g) => g()));
+    expect(svc.props.onGrantAccess).not.toHaveBeenCalled();
+    expect(onToggleDialog).toHaveBeenCalledWith(false);
+  });
+
+  it("sends one grant for all additions and starts revocations only after it answered", async () => {
+    const svc = service(grants(1, 3));
+    let release!: () => void;
+    svc.answerGrants(
+      (entries) =>
+        new Promise((resolve) => {
+          release = () => resolve({ results: entries.map((e) => ({ userId: e.userId, result: "granted" })) });
+        }),
+    );
+    openDialog(svc, "share", { onSearch: vi.fn(async () => ({ students: [person(8), person(9)], nextCursor: null })) });
+    await loaded(3);
+    fireEvent.click(screen.getByRole("combobox"));
+    fireEvent.click(await screen.findByRole("option", { name: "Select First8 Last8" }));
+    fireEvent.click(screen.getByRole("option", { name: "Select First9 Last9" }));
+    remove(2);
+    remove(3);
+    expect(screen.getByRole("complementary", { name: "3 selected users" })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await act(async () => {});
+    expect(svc.events.slice(1)).toEqual(["grant 08,09"]);
+    await act(async () => release());
+    expect(svc.events.slice(1)).toEqual(["grant 08,09", "grant answered", "revoke 02", "revoke 03"]);
+  });
+
+  it.each([
+    [
+      "a 422 grant failure",
+      () => Promise.reject(new ApiError(422, null)),
+      "This folder is archived and cannot be shared.",
+    ],
+    [
+      "any other grant failure",
+      () => Promise.reject(new Error("offline")),
+      "Could not update sharing. Please try again.",
+    ],
+  ])("%s sends no revocation and keeps the lists", async (_, answer, text) => {
+    const svc = service(grants(1, 2));
+    svc.all = grants(1, 2);
+    openDialog(svc, "share", {
+      onSearch: vi.fn(async () => ({ students: [person(9)], nextCursor: null })),
+    });
+    await loaded(2);
+    fireEvent.click(screen.getByRole("combobox"));
+    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    remove(1);
+    svc.answerGrants(answer as never);
+    await save();
+    expect(toasts.error).toHaveBeenCalledWith(text);
+    expect(svc.props.onRevokeAccess).not.toHaveBeenCalled();
+    expect(logs.some((l) => l.name === "ShareFolderDialog" && l.message === "Failed to update folder sharing")).toBe(
+      true,
+    );
+    expect(screen.getByRole("complementary", { name: "2 selected users" })).toBeInTheDocument();
+  });
+});
+
+describe("sharing dialogs, partial failures", () => {
+  /** Adds users 9 and 10 by search, removes 1 and 2; user 10's grant is refused and 2's revocation fails. */
+  async function failPartly(kind: "share" | "collaborators") {
+    const svc = service(grants(1, 4));
+    openDialog(svc, kind, {
+      onSearch: vi.fn(async () => ({ students: [person(9), person(10)], nextCursor: null })),
+    });
+    await loaded(4, kind === "share" ? "user" : "collaborator");
+    fireEvent.click(screen.getByRole("combobox"));
+    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    fireEvent.click(screen.getByRole("option", { name: "Select First10 Last10" }));
+    remove(1);
+    remove(2);
+    svc.answerGrants(async (entries) => {
+      // What the service holds after the save: 9 granted, 1 revoked, 2 still there.
+      svc.all = [grant(2), grant(3), grant(4), grant(9)];
+      return {
+        results: entries.map((e) => ({ userId: e.userId, result: e.userId.endsWith("10") ? "not_found" : "granted" })),
+      };
+    });
+    svc.answerRevokes(async (userId) => {
+      if (userId.endsWith("02")) throw new ApiError(500, null);
+    });
+    await save();
+    return svc;
+  }
+
+  it("ShareFolderDialog reloads the whole list; the next Save sends only the failed changes", async () => {
+    const svc = await failPartly("share");
+    await waitFor(() => expect(toasts.error).toHaveBeenCalledWith("Could not update sharing. Please try again."));
+    svc.events.length = 0;
+    svc.answerGrants(async (entries) => ({ results: entries.map((e) => ({ userId: e.userId, result: "granted" })) }));
+    svc.answerRevokes(async () => {});
+    await save();
+    expect(svc.events).toEqual(["grant 10", "grant answered", "revoke 02"]);
+  });
+
+  it("CollaboratorsDialog keeps its lists; the next Save sends the whole difference again", async () => {
+    const svc = await failPartly("collaborators");
+    expect(toasts.error).toHaveBeenCalledWith("Could not update sharing. Please try again.");
+    svc.events.length = 0;
+    await save();
+    expect(svc.events.slice(0, 4)).toEqual(["grant 09,10", "grant answered", "revoke 01", "revoke 02"]);
+  });
+
+  it.each([
+    ["error", "Some users could not be added due to a server error. Please try again."],
+    ["org_mismatch", "Some users could not be added. Check they are in your organization."],
+    ["unknown", "Some users could not be added. Check they are in your organization."],
+  ])("grant result %s gives one toast", async (result, text) => {
+    const svc = service([]);
+    openDialog(svc, "share", { onSearch: vi.fn(async () => ({ students: [person(9)], nextCursor: null })) });
+    await loaded(0);
+    fireEvent.click(screen.getByRole("combobox"));
+    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    svc.answerGrants(async (entries) => ({
+      results: entries.map((e) => ({ userId: e.userId, result: result as GrantResult })),
+    }));
+    await save();
+    await waitFor(() => expect(toasts.error).toHaveBeenCalledWith(text));
+  });
+
+  it("grant results that leave a user out mark nobody and count as done", async () => {
+    const svc = service([]);
+    const { onToggleDialog } = openDialog(svc, "share", {
+      onSearch: vi.fn(async () => ({ students: [person(9)], nextCursor: null })),
+    });
+    await loaded(0);
+    fireEvent.click(screen.getByRole("combobox"));
+    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    svc.answerGrants(async () => ({ results: [] }));
+    await save();
+    expect(onToggleDialog).toHaveBeenCalledWith(false);
+  });
+});
+
+describe("sharing dialogs, loading", () => {
+  it("loads pages as the panel scrolls, and stops automatic loading at 50 pages", async () => {
+    const svc = service(grants(1, 60), 1);
+    openDialog(svc);
+    await loaded(60);
+    for (let i = 0; i < 55; i++) {
+      showSentinels();
+      await act(async () => {});
+    }
+    // The first page and 50 more; after that only the button loads.
+    expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(51);
+    const cursors = svc.props.onLoadAccess.mock.calls.map((c) => c[1] ?? "-");
+    expect(cursors.slice(0, 4)).toEqual(["-", "1", "2", "3"]);
+    fireEvent.click(screen.getByRole("button", { name: "Load more" }));
+    await act(async () => {});
+    expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(52);
+    expect(screen.getByRole("status")).toHaveTextContent("Showing 52 of 60");
+  });
+
+  it("a reload after a partial failure stops at 50 pages, warns, and leaves the rest to Load more", async () => {
+    const svc = service(grants(1, 60), 1);
+    openDialog(svc);
+    await loaded(60);
+    remove(1);
+    svc.answerRevokes(async () => {
+      throw new ApiError(500, null);
+    });
+    svc.props.onLoadAccess.mockClear();
+    await save();
+    await waitFor(() =>
+      expect(logs.find((l) => l.message === "Stopped walking folder-access pages at the cap")?.data).toEqual({
+        folderId: "f-1",
+        pagesLoaded: 50,
+      }),
+    );
+    expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(50);
+    expect(watched()).toHaveLength(0);
+    expect(screen.getByRole("button", { name: "Load more" })).toBeInTheDocument();
+    // User 1's removal failed: an existing grant again, not pending, so one fewer on both sides.
+    expect(screen.getByRole("status")).toHaveTextContent("Showing 49 of 59");
+  });
+
+  it("a failed next page stops automatic loading until Load more succeeds", async () => {
+    const svc = service(grants(1, 5), 1);
+    openDialog(svc);
+    await loaded(5);
+    svc.props.onLoadAccess.mockRejectedValueOnce(new Error("down"));
+    showSentinels();
+    await act(async () => {});
+    expect(toasts.error).toHaveBeenCalledWith("Could not update sharing. Please try again.");
+    showSentinels();
+    expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(2);
+    fireEvent.click(screen.getByRole("button", { name: "Load more" }));
+    await act(async () => {});
+    showSentinels();
+    await act(async () => {});
+    expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(4);
+  });
+
+  it("a first page that fails leaves no grants; an addition makes Save possible", async () => {
+    const svc = service([]);
+    svc.props.onLoadAccess.mockRejectedValueOnce(new ApiError(500, null));
+    openDialog(svc, "share", { onSearch: vi.fn(async () => ({ students: [person(9)], nextCursor: null })) });
+    await waitFor(() => expect(toasts.error).toHaveBeenCalledWith("Could not update sharing. Please try again."));
+    expect(logs.some((l) => l.message === "Failed to load folder access list")).toBe(true);
+    fireEvent.click(screen.getByRole("combobox"));
+    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    expect(screen.getByRole("button", { name: "Save" })).not.toHaveAttribute("aria-disabled");
+  });
+
+  it("a folder change clears the lists and loads the new folder's first page; a late page of the old one is dropped", async () => {
+    const svc = service(grants(1, 3));
+    const { rerender, props } = openDialog(svc);
+    await loaded(3);
+    let late!: (page: FolderAccessPage) => void;
+    svc.props.onLoadAccess.mockImplementationOnce(() => new Promise((resolve) => (late = resolve)));
+    rerender(<ShareFolderDialog {...props} folderId="f-2" onInviteStudents={vi.fn()} />);
+    await act(async () => {});
+    rerender(<ShareFolderDialog {...props} folderId="f-3" onInviteStudents={vi.fn()} />);
+    await act(async () => {});
+    await act(async () => late({ grants: grants(20, 7), nextCursor: null, totalCount: 7 }));
+    expect(await loaded(3)).toBeInTheDocument();
+    expect(screen.queryByText("First20")).not.toBeInTheDocument();
+    expect(svc.props.onLoadAccess.mock.calls.map((c) => c[0])).toEqual(["f-1", "f-2", "f-3"]);
+  });
+});
