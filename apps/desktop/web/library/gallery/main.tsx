@@ -3,8 +3,11 @@ import "@shell/boot/policy";
 import "@shell/theme/index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import "@shell/i18n";
+import { loadWholeFallback } from "@shell/i18n";
 import { LibraryGallery } from "./LibraryGallery";
+
+// Development pages draw every text, not only the welcome page's.
+await loadWholeFallback();
 
 const root = document.getElementById("root");
 if (root) {

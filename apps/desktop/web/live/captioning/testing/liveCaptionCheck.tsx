@@ -3,7 +3,7 @@
 import "@shell/theme/index.css";
 import { StrictMode, useEffect, useMemo } from "react";
 import { createRoot } from "react-dom/client";
-import "@shell/i18n";
+import { loadWholeFallback } from "@shell/i18n";
 import { Toaster } from "@shell/feedback/Toaster";
 import { RealtimeScribeClient, browserScribeEnvironment, type ScribeEnvironment } from "../RealtimeScribe";
 import { speechToTextBaseUrl } from "../speechConfig";
@@ -75,6 +75,9 @@ function LiveCaptionCheck() {
     </main>
   );
 }
+
+// Development pages draw every text, not only the welcome page's.
+await loadWholeFallback();
 
 const root = document.getElementById("root");
 if (root) {
