@@ -6,6 +6,7 @@ import { useSessionStore } from "./sessions/sessionStore";
 import { useActiveFolders, useFolderStore, useSharedFolders } from "./sessions/folderStore";
 import { clearSessionPrefetch } from "./sessions/prefetch";
 import { CreateFolderDialog } from "./folders/CreateFolderDialog";
+import { SettingsFrameDialog, usePreloadSettings } from "./settings/SettingsFrameDialog";
 
 function useFolderTourConditions(): TourConditionValues {
   return { hasFolders: useActiveFolders().folders.length > 0, hasSharedFolders: useSharedFolders().folders.length > 0 };
@@ -31,7 +32,11 @@ export const libraryArea = {
     "archive-search",
   ],
   frame: {
-    dialogs: [{ id: FRAME_DIALOG.createFolder, component: CreateFolderDialog }],
+    dialogs: [
+      { id: FRAME_DIALOG.createFolder, component: CreateFolderDialog },
+      { id: FRAME_DIALOG.settings, component: SettingsFrameDialog },
+    ],
+    effects: [usePreloadSettings],
     useTourConditions: useFolderTourConditions,
   },
 } satisfies AreaDeclaration;

@@ -6,11 +6,13 @@ import { cn } from "@shell/lib/cn";
 import { Button } from "@shell/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@shell/ui/dialog";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
+import { isPlayableAddress } from "./playableAddress";
 
 export interface ReadingVoiceOption {
   voiceId: string;
   name: string;
   description?: string;
+  accents?: unknown;
 }
 
 export interface ReadingVoiceDialogProps {
@@ -71,14 +73,17 @@ export function ReadingVoiceDialog({
     setLoading(voiceId);
     try {
       const address = await onPreviewVoice(voiceId);
-      if (generation.current !== mine) return;
+      if (generation.current !== mine || !isPlayableAddress(address)) return;
       const audio = new Audio(address);
       audioRef.current = audio;
       audio.addEventListener("ended", () => {
         if (audioRef.current === audio) stop();
       });
       setPlaying(voiceId);
-      audio.play()?.catch(() => undefined);
+      // A refused start leaves the button idle.
+      audio.play()?.catch(() => {
+        if (audioRef.current === audio) stop();
+      });
     } catch {
       // A preview that cannot be fetched or played is simply not heard.
     } finally {

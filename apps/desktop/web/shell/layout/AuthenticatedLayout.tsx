@@ -1,5 +1,5 @@
 // The frame of every signed-in page.
-import { createContext, useCallback, useContext, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
@@ -19,7 +19,7 @@ import { useFrameDialogStore } from "./frameDialogStore";
 import { OnboardingTour } from "@shell/onboarding/OnboardingTour";
 import { useSignedInTour } from "@shell/onboarding/useSignedInTour";
 import { moduleTourFor } from "@shell/onboarding/tourSteps";
-import { RELEASE_NOTES, parseReleaseNotes } from "@shell/releaseNotes/releaseNotes";
+import { TourContext, type TourContextValue } from "@shell/onboarding/tourContext";
 import { contentMaxWidth, isFullWidthPath, mainRegionLabel } from "./paths";
 import { Sidebar } from "./Sidebar";
 import { TitleBarContainer } from "./TitleBarContainer";
@@ -31,19 +31,9 @@ import {
   useShellHotkeys,
   useSidebarDocked,
 } from "./frameHooks";
-import { SettingsDialog } from "./ShellDialogs";
 import { installDragRegions } from "./dragRegion";
 
-// Parsed once, when the frame's module loads.
-export const RELEASES = parseReleaseNotes(RELEASE_NOTES);
-
-export interface TourContextValue {
-  running: boolean;
-  startModule(module: string): void;
-}
-
-const TourContext = createContext<TourContextValue>({ running: false, startModule: () => {} });
-export const useTourContext = () => useContext(TourContext);
+export { useTourContext, type TourContextValue } from "@shell/onboarding/tourContext";
 
 const RECORDING_PAGES = new Set(["/record", "/screen-record"]);
 
@@ -107,7 +97,11 @@ function SignedInFrame() {
   const home = noteTakerMode ? "/notetaker-dashboard" : "/dashboard";
   useShellHotkeys(!tourRunning, home, noteTakerMode);
 
-  const tour: TourContextValue = { running: tourRunning, startModule: tourControl.startModule };
+  const tour: TourContextValue = {
+    running: tourRunning,
+    startModule: tourControl.startModule,
+    replay: tourControl.replay,
+  };
   const pageTour = moduleTourFor(pathname);
 
   return (
@@ -182,23 +176,25 @@ function SignedInFrame() {
           </main>
         </div>
         {logoutGuardDialog}
-        <SettingsDialog
-          open={prefs.settingsOpen}
-          onClose={() => prefs.setSettingsOpen(false)}
-          locked={tourRunning}
-          releases={RELEASES}
-          onReplayTour={tourControl.replay}
-        />
-        {frameDialogs().map(({ id, component: HostedDialog }) => (
-          <HostedDialog
-            key={id}
-            open={openDialog === id}
-            onOpenChange={(next) =>
-              next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id)
-            }
-            locked={tourRunning}
-          />
-        ))}
+        {frameDialogs().map(({ id, component: HostedDialog }) =>
+          id === FRAME_DIALOG.settings ? (
+            <HostedDialog
+              key={id}
+              open={prefs.settingsOpen}
+              onOpenChange={(next) => prefs.setSettingsOpen(next)}
+              locked={tourRunning}
+            />
+          ) : (
+            <HostedDialog
+              key={id}
+              open={openDialog === id}
+              onOpenChange={(next) =>
+                next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id)
+              }
+              locked={tourRunning}
+            />
+          ),
+        )}
         <FrameEffects />
       </div>
     </TourContext.Provider>
