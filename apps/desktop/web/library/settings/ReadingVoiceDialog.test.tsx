@@ -9,16 +9,19 @@ const VOICES = [
 ];
 
 const plays: string[] = [];
+const paused: string[] = [];
+let refusePlay = false;
 class FakeAudio {
   paused = false;
   constructor(public src: string) {
     plays.push(src);
   }
   play() {
-    return Promise.resolve();
+    return refusePlay ? Promise.reject(new Error("NotAllowedError")) : Promise.resolve();
   }
   pause() {
     this.paused = true;
+    paused.push(this.src);
   }
   addEventListener() {}
 }
@@ -44,6 +47,8 @@ function setup(props: Partial<ReadingVoiceDialogProps> = {}) {
 
 beforeEach(() => {
   plays.length = 0;
+  paused.length = 0;
+  refusePlay = false;
   vi.stubGlobal("Audio", FakeAudio);
 });
 afterEach(() => vi.unstubAllGlobals());
@@ -80,6 +85,35 @@ describe("ReadingVoiceDialog", () => {
     setup({ onPreviewVoice: () => Promise.reject(new Error("404")) });
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Preview Aria" })));
     expect(plays).toEqual([]);
+    expect(screen.getByRole("button", { name: "Preview Aria" })).toBeInTheDocument();
+  });
+
+  it("the Default badge sits on the stored voice when there is one", () => {
+    setup({ selectedVoiceId: "a" });
+    const aria = screen.getByRole("option", { name: /Aria/ });
+    expect(aria).toHaveAttribute("aria-selected", "true");
+    expect(aria).toHaveTextContent("Default");
+    expect(screen.getByRole("option", { name: /Sam/ })).not.toHaveTextContent("Default");
+  });
+
+  it("the X stops a playing preview", async () => {
+    const props = setup({ onPreviewVoice: async () => "http://x/aria.wav" });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Preview Aria" })));
+    expect(screen.getByRole("button", { name: "Stop preview of Aria" })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(paused).toEqual(["http://x/aria.wav"]);
+    expect(props.onClose).toHaveBeenCalled();
+  });
+
+  it.each([
+    ["an application-scheme address", "cvapp://localhost/sample.wav", false],
+    ["a script address", "javascript:alert(1)", false],
+    ["a refused start", "http://x/aria.wav", true],
+  ])("%s leaves the button idle", async (_, address, refuse) => {
+    refusePlay = refuse;
+    setup({ onPreviewVoice: async () => address });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Preview Aria" })));
+    expect(plays).toEqual(refuse ? [address] : []);
     expect(screen.getByRole("button", { name: "Preview Aria" })).toBeInTheDocument();
   });
 });
