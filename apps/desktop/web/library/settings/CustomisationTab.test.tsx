@@ -6,6 +6,8 @@ import { resolveDateFormat } from "@shell/preferences/dateFormats";
 import { CustomisationTab, type ReadingVoiceList } from "./CustomisationTab";
 import { settingsProps, stubViewport } from "./test/settingsProps";
 
+const checkedRow = () => screen.getByRole("radio", { checked: true }).closest("[data-voice-row]") as HTMLElement;
+
 const plays: string[] = [];
 class FakeAudio {
   constructor(public src: string) {
@@ -53,15 +55,15 @@ describe("customisation tab", () => {
   it("theme buttons apply at once; the device is followed only while System is chosen and the tab shows", () => {
     const device = stubViewport(1280, false);
     const view = render(tab());
-    expect(screen.getByRole("button", { name: "System" })).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getByRole("button", { name: /^System / })).toHaveAttribute("aria-pressed", "true");
     expect(device.listeners.size).toBe(1);
     act(() => device.setDark(true));
     expect(document.documentElement.classList.contains("dark")).toBe(true);
-    fireEvent.click(screen.getByRole("button", { name: "Light" }));
+    fireEvent.click(screen.getByRole("button", { name: /^Light / }));
     expect(document.documentElement.classList.contains("dark")).toBe(false);
     expect(localStorage.getItem("cv-theme")).toBe("light");
     expect(device.listeners.size).toBe(0);
-    fireEvent.click(screen.getByRole("button", { name: "System" }));
+    fireEvent.click(screen.getByRole("button", { name: /^System / }));
     expect(device.listeners.size).toBe(1);
     view.unmount();
     expect(device.listeners.size).toBe(0);
@@ -158,8 +160,8 @@ describe("reading voice card", () => {
     await waitFor(() => expect(screen.getByRole("button", { name: "Preview voice" })).toBeEnabled());
     fireEvent.click(screen.getByRole("button", { name: "Change voice" }));
     expect(await screen.findByText("Voices available in French")).toBeInTheDocument();
-    expect(screen.getByRole("option", { selected: true })).toHaveTextContent("Original audio");
-    fireEvent.click(screen.getByRole("button", { name: "Select voice: Aria" }));
+    expect(checkedRow()).toHaveTextContent("Original audio");
+    fireEvent.click(screen.getByRole("radio", { name: "Select voice: Aria" }));
     fireEvent.click(screen.getByRole("button", { name: "Use Aria" }));
     expect(onReadingVoiceChange).toHaveBeenCalledWith("aria");
   });

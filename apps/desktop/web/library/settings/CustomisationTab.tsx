@@ -180,7 +180,6 @@ export function CustomisationTab(props: CustomisationTabProps) {
               <button
                 key={id}
                 type="button"
-                aria-label={t(`settings.${id}`)}
                 aria-pressed={chosen}
                 onClick={() => {
                   setTheme(id);

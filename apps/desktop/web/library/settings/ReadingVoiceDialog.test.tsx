@@ -8,6 +8,9 @@ const VOICES = [
   { voiceId: "s", name: "Sam", description: "" },
 ];
 
+const row = (id: string) => document.querySelector(`[data-voice-row='${id}']`) as HTMLElement;
+const checkedRow = () => screen.getByRole("radio", { checked: true }).closest("[data-voice-row]") as HTMLElement;
+
 const plays: string[] = [];
 const paused: string[] = [];
 let refusePlay = false;
@@ -56,9 +59,9 @@ afterEach(() => vi.unstubAllGlobals());
 describe("ReadingVoiceDialog", () => {
   it("starts at the voice in effect, marks it Default, and confirms the picked voice", () => {
     const props = setup();
-    expect(screen.getByRole("option", { selected: true })).toHaveTextContent("Sam");
-    expect(screen.getByRole("option", { selected: true })).toHaveTextContent("Default");
-    fireEvent.click(screen.getByRole("button", { name: "Select voice: Aria" }));
+    expect(checkedRow()).toHaveTextContent("Sam");
+    expect(checkedRow()).toHaveTextContent("Default");
+    fireEvent.click(screen.getByRole("radio", { name: "Select voice: Aria" }));
     fireEvent.click(screen.getByRole("button", { name: "Use Aria" }));
     expect(props.onConfirm).toHaveBeenCalledWith("a");
     expect(props.onClose).toHaveBeenCalled();
@@ -90,10 +93,10 @@ describe("ReadingVoiceDialog", () => {
 
   it("the Default badge sits on the stored voice when there is one", () => {
     setup({ selectedVoiceId: "a" });
-    const aria = screen.getByRole("option", { name: /Aria/ });
-    expect(aria).toHaveAttribute("aria-selected", "true");
+    const aria = row("a");
+    expect(checkedRow()).toBe(aria);
     expect(aria).toHaveTextContent("Default");
-    expect(screen.getByRole("option", { name: /Sam/ })).not.toHaveTextContent("Default");
+    expect(row("s")).not.toHaveTextContent("Default");
   });
 
   it("the X stops a playing preview", async () => {

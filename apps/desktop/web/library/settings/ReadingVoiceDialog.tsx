@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { CheckIcon, LoaderCircleIcon, PlayIcon, SquareIcon, XIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
+import { focusRing } from "@shell/config/constants";
 import { Button } from "@shell/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@shell/ui/dialog";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
@@ -118,8 +119,9 @@ export function ReadingVoiceDialog({
           </Button>
         </div>
         <TooltipProvider delayDuration={300}>
+          {/* A radio group, not a listbox: each row holds two controls, which an option may not contain. */}
           <div
-            role="listbox"
+            role="radiogroup"
             aria-label={t("settings.chooseReadingVoice")}
             className="flex max-h-[360px] flex-col gap-1 overflow-y-auto"
           >
@@ -134,12 +136,15 @@ export function ReadingVoiceDialog({
               return (
                 <div
                   key={voice.voiceId}
-                  role="option"
-                  aria-selected={selected}
+                  data-voice-row={voice.voiceId}
+                  data-selected={selected || undefined}
                   className={cn(
                     "flex items-center gap-3 rounded-lg border border-transparent p-2",
                     selected && "border-primary/40 bg-primary/10",
                   )}
+                  onClick={(event) => {
+                    if (event.target === event.currentTarget) setPending(voice.voiceId);
+                  }}
                 >
                   <Tooltip>
                     <TooltipTrigger asChild>
@@ -164,16 +169,20 @@ export function ReadingVoiceDialog({
                       {previewLabel}
                     </TooltipContent>
                   </Tooltip>
-                  <button
-                    type="button"
-                    className="flex min-w-0 flex-1 flex-col items-start text-left"
-                    aria-label={t("settings.selectVoice", { name: voice.name })}
-                    onClick={() => setPending(voice.voiceId)}
-                  >
-                    <span className={cn("flex items-center gap-2 font-medium", selected && "text-primary")}>
-                      {voice.name}
+                  <div className="flex min-w-0 flex-1 flex-col items-start">
+                    <span className="flex items-center gap-2">
+                      <button
+                        type="button"
+                        role="radio"
+                        aria-checked={selected}
+                        className={cn("rounded text-left font-medium", selected && "text-primary", focusRing)}
+                        aria-label={t("settings.selectVoice", { name: voice.name })}
+                        onClick={() => setPending(voice.voiceId)}
+                      >
+                        {voice.name}
+                      </button>
                       {voice.voiceId === inEffect ? (
-                        <span className="rounded-full bg-muted px-2 py-0.5 text-xs text-muted-foreground">
+                        <span className="rounded-full bg-background px-2 py-0.5 text-xs text-foreground ring-1 ring-border">
                           {t("settings.voiceDefault")}
                         </span>
                       ) : null}
@@ -181,7 +190,7 @@ export function ReadingVoiceDialog({
                     {voice.description ? (
                       <span className="text-xs text-muted-foreground">{voice.description}</span>
                     ) : null}
-                  </button>
+                  </div>
                   {selected ? <CheckIcon className="size-4 text-primary" aria-hidden="true" /> : null}
                 </div>
               );

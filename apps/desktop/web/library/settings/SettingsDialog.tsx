@@ -141,7 +141,14 @@ export function SettingsDialog(props: SettingsDialogProps) {
               </div>
             </nav>
           ) : null}
-          <div className="min-w-0 flex-1 overflow-y-auto p-5" data-testid="settings-pane">
+          {/* Focusable, so the keyboard can scroll a pane without controls (shortcuts, release notes). */}
+          <div
+            className={cn("min-w-0 flex-1 overflow-y-auto p-5", focusRing)}
+            data-testid="settings-pane"
+            role="region"
+            aria-label={t(SETTINGS_TABS.find((entry) => entry.id === tab)!.labelKey)}
+            tabIndex={0}
+          >
             {pane}
           </div>
         </div>

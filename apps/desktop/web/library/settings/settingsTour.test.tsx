@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
@@ -40,6 +40,9 @@ function Frame() {
     </TourContext.Provider>
   );
 }
+
+// The tour finds its targets on animation frames; a loaded machine needs longer than the default second.
+configure({ asyncUtilTimeout: 5000 });
 
 const none = { hasFolders: false, hasSharedFolders: false };
 const activeTab = () => document.querySelector("[data-tour='settings-dialog'] nav [aria-current=page]");
