@@ -204,6 +204,11 @@ async function main() {
         for (const [id, label, heading] of TABS) {
           await chooseTab(page, label);
           assert.ok((await paneHeading(page)).startsWith(heading), `${id}: ${await paneHeading(page)}`);
+          assert.equal(
+            await dialog(page).locator("[aria-current=page]").getAttribute("data-tour"),
+            `settings-tab-${id}`,
+          );
+          await page.mouse.move(0, 0);
           await page.evaluate(() => document.fonts.ready);
           await page.screenshot({ path: join(shots, `settings-${id}-${scheme}.png`) });
           found.push(...(await axePass(page, `settings ${id} (${scheme})`)));
