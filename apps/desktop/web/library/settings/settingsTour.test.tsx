@@ -42,7 +42,7 @@ function Frame() {
 }
 
 // The tour finds its targets on animation frames; a loaded machine needs longer than the default second.
-configure({ asyncUtilTimeout: 5000 });
+configure({ asyncUtilTimeout: 15_000 });
 
 const none = { hasFolders: false, hasSharedFolders: false };
 const activeTab = () => document.querySelector("[data-tour='settings-dialog'] nav [aria-current=page]");
