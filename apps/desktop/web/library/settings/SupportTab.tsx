@@ -1,4 +1,5 @@
 // The maker's support contacts, social pages and the tour replay.
+import type { ReactNode } from "react";
 import { MailIcon, MessageCircleIcon, PhoneIcon, RotateCcwIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import {
@@ -18,47 +19,58 @@ import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell
 
 const linkClass = cn("text-sm font-medium text-primary underline-offset-4 hover:underline", focusRing);
 
+function ContactRow({
+  icon,
+  label,
+  hours,
+  children,
+}: {
+  icon: ReactNode;
+  label: string;
+  hours?: string;
+  children: ReactNode;
+}) {
+  return (
+    <div className="flex items-start gap-3">
+      <IconTile className="bg-primary/10 text-primary">{icon}</IconTile>
+      <div className="flex flex-col">
+        <span className="text-sm font-semibold">{label}</span>
+        {hours ? <span className="text-sm text-muted-foreground">{hours}</span> : null}
+        {children}
+      </div>
+    </div>
+  );
+}
+
 export function SupportTab({ onReplayTour }: { onReplayTour?: () => void }) {
   const { t } = useTranslation();
   return (
     <div className="flex flex-col gap-6">
       <h3 className="font-heading text-xl font-semibold">{t("settings.contactUs")}</h3>
       <div className="flex flex-col gap-4">
-        <div className="flex items-start gap-3">
-          <IconTile className="bg-primary/10 text-primary">
-            <MailIcon aria-hidden="true" />
-          </IconTile>
-          <div className="flex flex-col">
-            <span className="text-sm font-semibold">{t("settings.emailLabel")}</span>
-            <a href={`mailto:${SUPPORT_EMAIL}`} className={linkClass}>
-              {SUPPORT_EMAIL}
-            </a>
-          </div>
-        </div>
-        <div className="flex items-start gap-3">
-          <IconTile className="bg-primary/10 text-primary">
-            <MessageCircleIcon aria-hidden="true" />
-          </IconTile>
-          <div className="flex flex-col">
-            <span className="text-sm font-semibold">{t("settings.liveChatLabel")}</span>
-            <span className="text-sm text-muted-foreground">{t("settings.liveChatHours")}</span>
-            <ExternalLink href={SUPPORT_CONTACT_URL} className={linkClass}>
-              {t("settings.liveChatLink")}
-            </ExternalLink>
-          </div>
-        </div>
-        <div className="flex items-start gap-3">
-          <IconTile className="bg-primary/10 text-primary">
-            <PhoneIcon aria-hidden="true" />
-          </IconTile>
-          <div className="flex flex-col">
-            <span className="text-sm font-semibold">{t("settings.phoneLabel")}</span>
-            <span className="text-sm text-muted-foreground">{t("settings.liveChatHours")}</span>
-            <a href={telHref(SUPPORT_PHONE)} className={linkClass}>
-              {SUPPORT_PHONE}
-            </a>
-          </div>
-        </div>
+        <ContactRow icon={<MailIcon aria-hidden="true" />} label={t("settings.emailLabel")}>
+          <a href={`mailto:${SUPPORT_EMAIL}`} className={linkClass}>
+            {SUPPORT_EMAIL}
+          </a>
+        </ContactRow>
+        <ContactRow
+          icon={<MessageCircleIcon aria-hidden="true" />}
+          label={t("settings.liveChatLabel")}
+          hours={t("settings.liveChatHours")}
+        >
+          <ExternalLink href={SUPPORT_CONTACT_URL} className={linkClass}>
+            {t("settings.liveChatLink")}
+          </ExternalLink>
+        </ContactRow>
+        <ContactRow
+          icon={<PhoneIcon aria-hidden="true" />}
+          label={t("settings.phoneLabel")}
+          hours={t("settings.liveChatHours")}
+        >
+          <a href={telHref(SUPPORT_PHONE)} className={linkClass}>
+            {SUPPORT_PHONE}
+          </a>
+        </ContactRow>
       </div>
       <p className="text-sm text-muted-foreground">{t("settings.companyAddress")}</p>
       <TooltipProvider delayDuration={300}>
