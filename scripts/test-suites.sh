@@ -25,4 +25,5 @@ run "web (notes exports in Chromium: save dialog, document readers, print window
 run "web (embedded page in the real window)" bash -c "cd '$here/apps/desktop/web' && npm run test:window"
 run "web (selection toolbar, writing tools and quiz in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:writing"
 run "web (sharing folders in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library"
+run "web (settings dialog and accessibility in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:settings"
 exit $status

@@ -27,9 +27,9 @@ test("the agent token needs read access to the session; voices and samples answe
   for (const [n, status] of [
     ["0", 200],
     ["17", 200],
-    ["18", 404],
-    ["-1", 404],
-    ["x", 404],
+    ["18", 400],
+    ["-1", 400],
+    ["x", 400],
   ]) {
     const r = await call("GET", `/self/voices/${voiceId}/sample/${n}`, { token: student.accessToken });
     assert.equal(r.status, status, `sample ${n}`);
@@ -40,4 +40,16 @@ test("the agent token needs read access to the session; voices and samples answe
     }
   }
   assert.equal((await call("GET", "/self/voices/unknown/sample/0", { token: student.accessToken })).status, 404);
+
+  // The uploads' reading voices have samples too.
+  const detail = (await call("GET", `/self/sessions/${own.id}`, { token: student.accessToken })).body.data;
+  const upload = detail.uploads.find((u) => u.mimeType.startsWith("audio/") || u.mimeType.startsWith("video/"));
+  const reading = await call("GET", `/self/uploads/${upload.id}/voices/list`, { token: student.accessToken });
+  assert.ok(reading.body.data.voices.length >= 2);
+  for (const voice of reading.body.data.voices) {
+    const r = await call("GET", `/self/voices/${voice.voiceId}/sample/3`, { token: student.accessToken });
+    assert.equal(r.status, 200, voice.voiceId);
+    assert.match(r.body.data, /^http:\/\//);
+    assert.equal((await fetch(r.body.data)).status, 200);
+  }
 });

@@ -1,6 +1,7 @@
 // The study assistant's agent calls: a conversation token per session, the
-// agent voice list and voice samples (a short silent WAV each).
-import { forbidden, notFound, ok } from "../http.js";
+// agent voice list and voice samples (a short silent WAV each) of the agent
+// voices and of the uploads' reading voices.
+import { badRequest, forbidden, notFound, ok } from "../http.js";
 import { canReadSession } from "./access.js";
 import { WAV } from "./media.js";
 
@@ -11,6 +12,12 @@ export const AGENT_VOICES = [
 ];
 export const DEFAULT_AGENT_VOICE_ID = "agent-sam";
 const SAMPLE_COUNT = 18;
+
+function knownVoice(state, voiceId) {
+  if (AGENT_VOICES.some((v) => v.voiceId === voiceId)) return true;
+  for (const list of state.voices.values()) if (list.some((v) => v.voice.voiceId === voiceId)) return true;
+  return false;
+}
 
 export function registerAgentRoutes(router) {
   router.get("/self/agents/voices/:lang", (ctx) => {
@@ -33,14 +40,15 @@ export function registerAgentRoutes(router) {
   router.get("/self/voices/:voiceId/sample/:n", (ctx) => {
     ctx.user();
     const n = Number(ctx.params.n);
-    if (!/^\d{1,2}$/.test(ctx.params.n) || n >= SAMPLE_COUNT) throw notFound("Sample");
-    if (!AGENT_VOICES.some((v) => v.voiceId === ctx.params.voiceId)) throw notFound("Voice");
+    if (!/^\d{1,2}$/.test(ctx.params.n) || n >= SAMPLE_COUNT)
+      throw badRequest(`n must be a whole number from 0 to ${SAMPLE_COUNT - 1}`, "VALIDATION");
+    if (!knownVoice(ctx.state, ctx.params.voiceId)) throw notFound("Voice");
     const host = ctx.req.headers.host ?? "127.0.0.1";
     return ok(`http://${host}/api/__voice-sample/${encodeURIComponent(ctx.params.voiceId)}/${n}`);
   });
 
   router.get("/__voice-sample/:voiceId/:n", (ctx) => {
-    if (!AGENT_VOICES.some((v) => v.voiceId === ctx.params.voiceId)) throw notFound("Voice");
+    if (!knownVoice(ctx.state, ctx.params.voiceId)) throw notFound("Voice");
     return { status: 200, binary: WAV, contentType: "audio/wav" };
   });
 }

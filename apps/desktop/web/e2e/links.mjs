@@ -163,6 +163,7 @@ async function main() {
       await page.clock.resume();
 
       await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("navigation", { name: "Settings" }).getByRole("button", { name: "Support" }).click();
       await page.getByRole("button", { name: "Replay the tour" }).click();
       await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
       await until(

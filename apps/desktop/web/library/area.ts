@@ -6,6 +6,7 @@ import { lazy } from "react";
 import { FRAME_DIALOG, type AreaDeclaration, type TourConditionValues } from "@shell/areas/contract";
 import { libraryRoutes } from "./routes";
 import { clearPrefetchCache, loadedResets, useFolderPresence } from "./loadedState";
+import { SettingsFrameDialog, usePreloadSettings } from "./settings/SettingsFrameDialog";
 
 const FrameCreateFolderDialog = lazy(() =>
   import("./folders/FrameCreateFolderDialog").then((m) => ({ default: m.FrameCreateFolderDialog })),
@@ -35,7 +36,11 @@ export const libraryArea = {
     "archive-search",
   ],
   frame: {
-    dialogs: [{ id: FRAME_DIALOG.createFolder, component: FrameCreateFolderDialog }],
+    dialogs: [
+      { id: FRAME_DIALOG.createFolder, component: FrameCreateFolderDialog },
+      { id: FRAME_DIALOG.settings, component: SettingsFrameDialog },
+    ],
+    effects: [usePreloadSettings],
     useTourConditions: useFolderTourConditions,
   },
 } satisfies AreaDeclaration;

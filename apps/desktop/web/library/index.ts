@@ -8,3 +8,5 @@ export {
   type ReadingVoiceOption,
 } from "./settings/ReadingVoiceDialog";
 export { getSession, listNoteTakerSessions } from "./sessions/sessionsApi";
+// The session page publishes its media upload for the settings' reading voices.
+export { useSessionUploadForSettings } from "./settings/useSessionUploadForSettings";

@@ -19,3 +19,4 @@ export { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from 
 export const PdfViewer = lazy(() => import("./document/PdfViewer").then((m) => ({ default: m.PdfViewer })));
 export { createLocalPdfUrl, revokeLocalPdfUrl } from "./document/localPdf";
 export { escapeHtml } from "./lib/escapeHtml";
+export { getVoiceSample, previewVoiceSample } from "./api/voiceSamples";

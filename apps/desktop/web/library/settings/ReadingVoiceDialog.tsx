@@ -3,14 +3,17 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { CheckIcon, LoaderCircleIcon, PlayIcon, SquareIcon, XIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
+import { focusRing } from "@shell/config/constants";
 import { Button } from "@shell/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@shell/ui/dialog";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
+import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
+import { isPlayableAddress } from "./playableAddress";
 
 export interface ReadingVoiceOption {
   voiceId: string;
   name: string;
   description?: string;
+  accents?: unknown;
 }
 
 export interface ReadingVoiceDialogProps {
@@ -71,14 +74,17 @@ export function ReadingVoiceDialog({
     setLoading(voiceId);
     try {
       const address = await onPreviewVoice(voiceId);
-      if (generation.current !== mine) return;
+      if (generation.current !== mine || !isPlayableAddress(address)) return;
       const audio = new Audio(address);
       audioRef.current = audio;
       audio.addEventListener("ended", () => {
         if (audioRef.current === audio) stop();
       });
       setPlaying(voiceId);
-      audio.play()?.catch(() => undefined);
+      // A refused start leaves the button idle.
+      audio.play()?.catch(() => {
+        if (audioRef.current === audio) stop();
+      });
     } catch {
       // A preview that cannot be fetched or played is simply not heard.
     } finally {
@@ -112,75 +118,85 @@ export function ReadingVoiceDialog({
             <XIcon aria-hidden="true" />
           </Button>
         </div>
-        <div
-          role="listbox"
-          aria-label={t("settings.chooseReadingVoice")}
-          className="flex max-h-[360px] flex-col gap-1 overflow-y-auto"
-        >
-          {voices.map((voice) => {
-            const selected = voice.voiceId === pending;
-            const isPlaying = playing === voice.voiceId;
-            const isLoading = loading === voice.voiceId;
-            const previewLabel = t(isPlaying ? "settings.voicePreviewStop" : "settings.voicePreview", {
-              name: voice.name,
-            });
-            const inert = isLoading || !onPreviewVoice;
-            return (
-              <div
-                key={voice.voiceId}
-                role="option"
-                aria-selected={selected}
-                className={cn(
-                  "flex items-center gap-3 rounded-lg border border-transparent p-2",
-                  selected && "border-primary/40 bg-primary/10",
-                )}
-              >
-                <Tooltip>
-                  <TooltipTrigger asChild>
-                    <Button
-                      variant="outline"
-                      size="icon-sm"
-                      className={cn("rounded-full", inert && "pointer-events-none opacity-50")}
-                      aria-label={previewLabel}
-                      aria-disabled={inert || undefined}
-                      onClick={() => (inert ? undefined : void preview(voice.voiceId))}
-                    >
-                      {isLoading ? (
-                        <LoaderCircleIcon className="animate-spin" aria-hidden="true" />
-                      ) : isPlaying ? (
-                        <SquareIcon aria-hidden="true" />
-                      ) : (
-                        <PlayIcon aria-hidden="true" />
-                      )}
-                    </Button>
-                  </TooltipTrigger>
-                  <TooltipContent side="right" sideOffset={6}>
-                    {previewLabel}
-                  </TooltipContent>
-                </Tooltip>
-                <button
-                  type="button"
-                  className="flex min-w-0 flex-1 flex-col items-start text-left"
-                  aria-label={t("settings.selectVoice", { name: voice.name })}
-                  onClick={() => setPending(voice.voiceId)}
+        <TooltipProvider delayDuration={300}>
+          {/* A radio group, not a listbox: each row holds two controls, which an option may not contain. */}
+          <div
+            role="radiogroup"
+            aria-label={t("settings.chooseReadingVoice")}
+            className="flex max-h-[360px] flex-col gap-1 overflow-y-auto"
+          >
+            {voices.map((voice) => {
+              const selected = voice.voiceId === pending;
+              const isPlaying = playing === voice.voiceId;
+              const isLoading = loading === voice.voiceId;
+              const previewLabel = t(isPlaying ? "settings.voicePreviewStop" : "settings.voicePreview", {
+                name: voice.name,
+              });
+              const inert = isLoading || !onPreviewVoice;
+              return (
+                <div
+                  key={voice.voiceId}
+                  data-voice-row={voice.voiceId}
+                  data-selected={selected || undefined}
+                  className={cn(
+                    "flex items-center gap-3 rounded-lg border border-transparent p-2",
+                    selected && "border-primary/40 bg-primary/10",
+                  )}
+                  onClick={(event) => {
+                    if (event.target === event.currentTarget) setPending(voice.voiceId);
+                  }}
                 >
-                  <span className={cn("flex items-center gap-2 font-medium", selected && "text-primary")}>
-                    {voice.name}
-                    {voice.voiceId === inEffect ? (
-                      <span className="rounded-full bg-muted px-2 py-0.5 text-xs text-muted-foreground">
-                        {t("settings.voiceDefault")}
-                      </span>
+                  <Tooltip>
+                    <TooltipTrigger asChild>
+                      <Button
+                        variant="outline"
+                        size="icon-sm"
+                        className={cn("rounded-full", inert && "pointer-events-none opacity-50")}
+                        aria-label={previewLabel}
+                        aria-disabled={inert || undefined}
+                        onClick={() => (inert ? undefined : void preview(voice.voiceId))}
+                      >
+                        {isLoading ? (
+                          <LoaderCircleIcon className="animate-spin" aria-hidden="true" />
+                        ) : isPlaying ? (
+                          <SquareIcon aria-hidden="true" />
+                        ) : (
+                          <PlayIcon aria-hidden="true" />
+                        )}
+                      </Button>
+                    </TooltipTrigger>
+                    <TooltipContent side="right" sideOffset={6}>
+                      {previewLabel}
+                    </TooltipContent>
+                  </Tooltip>
+                  <div className="flex min-w-0 flex-1 flex-col items-start">
+                    <span className="flex items-center gap-2">
+                      <button
+                        type="button"
+                        role="radio"
+                        aria-checked={selected}
+                        className={cn("rounded text-left font-medium", selected && "text-primary", focusRing)}
+                        aria-label={t("settings.selectVoice", { name: voice.name })}
+                        onClick={() => setPending(voice.voiceId)}
+                      >
+                        {voice.name}
+                      </button>
+                      {voice.voiceId === inEffect ? (
+                        <span className="rounded-full bg-background px-2 py-0.5 text-xs text-foreground ring-1 ring-border">
+                          {t("settings.voiceDefault")}
+                        </span>
+                      ) : null}
+                    </span>
+                    {voice.description ? (
+                      <span className="text-xs text-muted-foreground">{voice.description}</span>
                     ) : null}
-                  </span>
-                  {voice.description ? (
-                    <span className="text-xs text-muted-foreground">{voice.description}</span>
-                  ) : null}
-                </button>
-                {selected ? <CheckIcon className="size-4 text-primary" aria-hidden="true" /> : null}
-              </div>
-            );
-          })}
-        </div>
+                  </div>
+                  {selected ? <CheckIcon className="size-4 text-primary" aria-hidden="true" /> : null}
+                </div>
+              );
+            })}
+          </div>
+        </TooltipProvider>
         <div className="flex justify-end gap-2">
           <Button variant="outline" onClick={close}>
             {t("common.cancel")}

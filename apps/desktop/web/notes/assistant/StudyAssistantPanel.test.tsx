@@ -189,7 +189,7 @@ describe("edge cases", () => {
     const dialog = screen.getByRole("dialog");
     expect(within(dialog).getByText("Choose a reading voice")).toBeInTheDocument();
     expect(within(dialog).getByText("Voices available in French")).toBeInTheDocument();
-    fireEvent.click(within(dialog).getByRole("button", { name: "Select voice: Aria" }));
+    fireEvent.click(within(dialog).getByRole("radio", { name: "Select voice: Aria" }));
     fireEvent.click(within(dialog).getByRole("button", { name: "Use Aria" }));
     await advance(0);
     expect(button("Assistant voice: Aria")).toBeInTheDocument();

@@ -110,5 +110,9 @@ export interface AreaDeclaration {
   closeHolds?: readonly CloseHold[];
 }
 
-/** Ids of the frame's hosted dialogs that the shell itself opens. */
-export const FRAME_DIALOG = { createFolder: "create-folder" } as const;
+/**
+ * Ids of the frame's hosted dialogs that the shell itself opens. The settings
+ * dialog's open state is the UI preferences' `settingsOpen`, so the sidebar,
+ * G then S and the tour open it through that store.
+ */
+export const FRAME_DIALOG = { createFolder: "create-folder", settings: "settings" } as const;

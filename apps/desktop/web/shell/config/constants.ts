@@ -1,5 +1,6 @@
 // Constants shared across the interface.
 import { readEnv } from "@shell/config/buildEnv";
+import { COUNTRY_FLAGS } from "@shell/config/flags";
 
 export const focusRing =
   "focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-1";
@@ -12,8 +13,6 @@ function withoutTrailingSlash(url: string): string {
 
 /** The maker's public web site (deployment setting). */
 export const PUBLIC_SITE_URL = withoutTrailingSlash(readEnv("VITE_PUBLIC_SITE_URL") || "https://www.corvane.com");
-/** The flag-image service (deployment setting). */
-export const FLAG_IMAGE_BASE_URL = withoutTrailingSlash(readEnv("VITE_FLAG_IMAGE_BASE_URL") || "https://flagcdn.com");
 
 export const PRIVACY_POLICY_URL = `${PUBLIC_SITE_URL}/utility/privacy-policy`;
 export const TERMS_URL = `${PUBLIC_SITE_URL}/utility/terms-and-conditions`;
@@ -36,18 +35,14 @@ export const NOTE_STATUS_BADGES: Readonly<Record<NoteStatus, NoteStatusBadge | n
 export interface Country {
   readonly code: "CA" | "GB" | "US" | "OTHER";
   readonly nameKey: string;
-  /** Flag image address; empty when the choice has none. */
+  /** Flag picture shipped with the program; empty when the choice has none. */
   readonly flag: string;
 }
 
-function flagUrl(code: string): string {
-  return `${FLAG_IMAGE_BASE_URL}/w40/${code.toLowerCase()}.png`;
-}
-
 export const COUNTRIES: readonly Country[] = Object.freeze([
-  { code: "CA", nameKey: "country.ca", flag: flagUrl("CA") },
-  { code: "GB", nameKey: "country.gb", flag: flagUrl("GB") },
-  { code: "US", nameKey: "country.us", flag: flagUrl("US") },
+  { code: "CA", nameKey: "country.ca", flag: COUNTRY_FLAGS.CA },
+  { code: "GB", nameKey: "country.gb", flag: COUNTRY_FLAGS.GB },
+  { code: "US", nameKey: "country.us", flag: COUNTRY_FLAGS.US },
   { code: "OTHER", nameKey: "country.other", flag: "" },
 ]);
 

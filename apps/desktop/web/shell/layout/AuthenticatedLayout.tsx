@@ -1,5 +1,5 @@
 // The frame of every signed-in page.
-import { createContext, Suspense, useCallback, useContext, useEffect, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { queryClient } from "@shell/routes/queryClient";
@@ -22,7 +22,7 @@ import { useFrameDialogStore } from "./frameDialogStore";
 import { OnboardingTour } from "@shell/onboarding/OnboardingTour";
 import { useSignedInTour } from "@shell/onboarding/useSignedInTour";
 import { moduleTourFor } from "@shell/onboarding/tourSteps";
-import { RELEASE_NOTES, parseReleaseNotes } from "@shell/releaseNotes/releaseNotes";
+import { TourContext, type TourContextValue } from "@shell/onboarding/tourContext";
 import { contentMaxWidth, isFullWidthPath, mainRegionLabel } from "./paths";
 import { Sidebar } from "./Sidebar";
 import { TitleBarContainer } from "./TitleBarContainer";
@@ -34,19 +34,9 @@ import {
   useShellHotkeys,
   useSidebarDocked,
 } from "./frameHooks";
-import { SettingsDialog } from "./ShellDialogs";
 import { installDragRegions } from "./dragRegion";
 
-// Parsed once, when the frame's module loads.
-export const RELEASES = parseReleaseNotes(RELEASE_NOTES);
-
-export interface TourContextValue {
-  running: boolean;
-  startModule(module: string): void;
-}
-
-const TourContext = createContext<TourContextValue>({ running: false, startModule: () => {} });
-export const useTourContext = () => useContext(TourContext);
+export { useTourContext, type TourContextValue } from "@shell/onboarding/tourContext";
 
 const RECORDING_PAGES = new Set(["/record", "/screen-record"]);
 
@@ -110,7 +100,11 @@ function SignedInFrame() {
   const home = noteTakerMode ? "/notetaker-dashboard" : "/dashboard";
   useShellHotkeys(!tourRunning, home, noteTakerMode);
 
-  const tour: TourContextValue = { running: tourRunning, startModule: tourControl.startModule };
+  const tour: TourContextValue = {
+    running: tourRunning,
+    startModule: tourControl.startModule,
+    replay: tourControl.replay,
+  };
   const pageTour = moduleTourFor(pathname);
 
   return (
@@ -187,25 +181,27 @@ function SignedInFrame() {
               </main>
             </div>
             {logoutGuardDialog}
-            <SettingsDialog
-              open={prefs.settingsOpen}
-              onClose={() => prefs.setSettingsOpen(false)}
-              locked={tourRunning}
-              releases={RELEASES}
-              onReplayTour={tourControl.replay}
-            />
             {/* Areas may hand their dialogs over lazily; each loads when first drawn. */}
             <Suspense fallback={null}>
-              {frameDialogs().map(({ id, component: HostedDialog }) => (
-                <HostedDialog
-                  key={id}
-                  open={openDialog === id}
-                  onOpenChange={(next) =>
-                    next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id)
-                  }
-                  locked={tourRunning}
-                />
-              ))}
+              {frameDialogs().map(({ id, component: HostedDialog }) =>
+                id === FRAME_DIALOG.settings ? (
+                  <HostedDialog
+                    key={id}
+                    open={prefs.settingsOpen}
+                    onOpenChange={(next) => prefs.setSettingsOpen(next)}
+                    locked={tourRunning}
+                  />
+                ) : (
+                  <HostedDialog
+                    key={id}
+                    open={openDialog === id}
+                    onOpenChange={(next) =>
+                      next ? useFrameDialogStore.getState().open(id) : useFrameDialogStore.getState().close(id)
+                    }
+                    locked={tourRunning}
+                  />
+                ),
+              )}
             </Suspense>
             <FrameEffects />
           </div>

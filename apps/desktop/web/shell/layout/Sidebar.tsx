@@ -198,10 +198,11 @@ export function Sidebar(props: SidebarProps) {
           {!collapsed ? (
             <button
               type="button"
-              aria-label={t("nav.goToDashboard")}
               className="flex min-w-0 items-center gap-2 rounded-lg p-1 text-left"
               onClick={() => go("/dashboard")}
             >
+              {/* The action is read first; the visible brand text stays part of the name. */}
+              <span className="sr-only">{t("nav.goToDashboard")}</span>
               <Logo width={32} height={32} />
               <span className="min-w-0">
                 <span className="block truncate font-heading text-base font-semibold">{t("nav.brandName")}</span>
@@ -354,7 +355,9 @@ export function Sidebar(props: SidebarProps) {
           <button
             type="button"
             data-tour="sidebar-tour"
-            aria-label={t("onboarding.replayPageTour")}
+            aria-label={
+              collapsed ? t("onboarding.replayPageTour") : `${t("nav.tour")} - ${t("onboarding.replayPageTour")}`
+            }
             className={itemClass(false)}
             onClick={(e) => {
               props.onMobileOpenChange(false);

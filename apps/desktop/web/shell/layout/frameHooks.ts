@@ -6,7 +6,7 @@ import { createLogger } from "@shell/lib/logger";
 import { setActiveDateFormat } from "@shell/lib/format";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { resolveDateFormat } from "@shell/preferences/dateFormats";
-import { BULLET_STYLES, TEXT_SIZES, applyReadingStyle } from "@shell/preferences/options";
+import { BULLET_STYLES, TEXT_SIZES, applyReadingPreferences } from "@shell/preferences/options";
 import { EXTRA_SMALL_VIEWPORT_QUERY, NARROW_VIEWPORT_QUERY, SIDEBAR_DOCKED_QUERY } from "@shell/theme/tokens";
 import { documentTitleFor, isNoteTakerPath, translateRouteTitle } from "./paths";
 import { useHotkeys } from "./hotkeys";
@@ -71,7 +71,7 @@ export function useReadingStyle(location: string | undefined): void {
     const bullet = BULLET_STYLES.find((b) => b.value === bulletStyle);
     if (!size) log.warn(`Unknown persisted textSize "${textSize}"; using default`);
     if (!bullet) log.warn(`Unknown persisted bulletStyle "${bulletStyle}"; using default`);
-    applyReadingStyle(size?.scale ?? 1, bullet?.listStyle ?? "disc", bullet?.content ?? "none");
+    applyReadingPreferences(size?.scale ?? 1, bullet?.listStyle ?? "disc", bullet?.content ?? "none");
   }, [textSize, bulletStyle]);
 }
 

@@ -26,7 +26,7 @@ export const DISPLAY_LANGUAGES = [
 ] as const;
 
 /** Sets the custom properties the reading surfaces scale and mark their lists by. */
-export function applyReadingStyle(scale: number, listStyle: string, glyphContent: string): void {
+export function applyReadingPreferences(scale: number, listStyle: string, glyphContent: string): void {
   if (typeof document === "undefined") return;
   const root = document.documentElement.style;
   root.setProperty("--reading-scale", String(scale));

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { RELEASE_NOTES, parseReleaseNotes, type Release } from "./releaseNotes";
+import fc from "fast-check";
+import { RELEASE_NOTES, parseReleaseNotes, stripEmphasis, type Release } from "./releaseNotes";
 import packageJson from "../../package.json";
 
 const shape = (r: Release) => ({
@@ -130,5 +131,46 @@ describe("parseReleaseNotes", () => {
     ];
     expect(parseReleaseNotes(lines.join("\r\n"))).toEqual(parseReleaseNotes(lines.join("\n")));
     expect(parseReleaseNotes(lines.join("\r\n"))).toHaveLength(2);
+  });
+});
+
+describe("release-notes edge cases", () => {
+  const parse = (...lines: string[]) => parseReleaseNotes(lines.join("\n"));
+
+  it("a dash with no date is not a release heading, and a section before any release is ignored", () => {
+    expect(parse("### Early", "- ignored", "## v2.1.0 -", "- item")).toEqual([]);
+  });
+
+  it("a line after an item opens a body paragraph; indented items are items", () => {
+    const [release] = parse("## v1.0.0 - May 1", "### Fixes", "- one", "then words", "   - two");
+    expect(release?.sections).toEqual([{ title: "Fixes", body: ["then words"], items: ["one", "two"] }]);
+  });
+
+  it("any text parses without throwing, and every release has text fields", () => {
+    const line = fc.oneof(
+      fc.string(),
+      fc.constantFrom("## v1.0 - x", "### T", "- i", "---", "", "## v", "\r", "## v1.0.0-a -b"),
+    );
+    fc.assert(
+      fc.property(fc.array(line), (lines) => {
+        for (const release of parseReleaseNotes(lines.join("\n"))) {
+          expect(typeof release.version).toBe("string");
+          expect(release.date.length).toBeGreaterThan(0);
+        }
+      }),
+    );
+  });
+});
+
+describe("stripEmphasis", () => {
+  it.each([
+    ["**Lead-in.** A highlight _with a remark._", "Lead-in. A highlight with a remark."],
+    ["the snake_case_name stays", "the snake_case_name stays"],
+    ["a * single * star and 2*3", "a * single * star and 2*3"],
+    ["an open **bold without end", "an open bold without end"],
+    ["__double__ underscores", "_double_ underscores"],
+    ["<b>markup</b> is text", "<b>markup</b> is text"],
+  ])("%j → %j", (text, plain) => {
+    expect(stripEmphasis(text)).toBe(plain);
   });
 });

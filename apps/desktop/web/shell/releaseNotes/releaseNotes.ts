@@ -1,5 +1,7 @@
 // Turns the release-notes text into releases with their sections.
-export { RELEASE_NOTES } from "./releaseNotesText";
+import { RELEASE_NOTES } from "./releaseNotesText";
+
+export { RELEASE_NOTES };
 
 export interface ReleaseSection {
   title: string;
@@ -69,4 +71,15 @@ export function parseReleaseNotes(text: string): Release[] {
   closeSection();
   if (release) releases.push(release);
   return releases;
+}
+
+/** The shipped notes, parsed once when the interface loads. */
+export const RELEASES: readonly Release[] = parseReleaseNotes(RELEASE_NOTES);
+
+/** Removes bold and italic markers; underscores inside words ("snake_case") and single asterisks stay. */
+export function stripEmphasis(text: string): string {
+  return text
+    .replace(/\*\*(.+?)\*\*/g, "$1")
+    .replace(/(?<![\p{L}\p{N}])_(.+?)_(?![\p{L}\p{N}])/gu, "$1")
+    .replace(/\*\*/g, "");
 }
