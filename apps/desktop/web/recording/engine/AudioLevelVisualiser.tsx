@@ -40,7 +40,12 @@ export function meterBars(data: ArrayLike<number>, width: number, height: number
   values.forEach((raw, index) => {
     const value = raw * fade;
     if (value < BAR_THRESHOLD) return;
-    bars.push({ x: index * (barWidth + BAR_GAP), width: barWidth, height: value * maxHeight, alpha: 0.4 + 0.6 * value });
+    bars.push({
+      x: index * (barWidth + BAR_GAP),
+      width: barWidth,
+      height: value * maxHeight,
+      alpha: 0.4 + 0.6 * value,
+    });
   });
   return bars;
 }
