@@ -19,3 +19,14 @@ export { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from 
 export const PdfViewer = lazy(() => import("./document/PdfViewer").then((m) => ({ default: m.PdfViewer })));
 export { createLocalPdfUrl, revokeLocalPdfUrl } from "./document/localPdf";
 export { escapeHtml } from "./lib/escapeHtml";
+// What the recording view uses: the floating bar and the bookmark record.
+export {
+  FloatingToolbar,
+  isTyping,
+  ToolbarNudgeControl,
+  useDraggableToolbar,
+  useToolbarNudge,
+  type DraggableToolbar,
+  type ToolbarNudge,
+} from "./toolbar";
+export { bookmarkSchema, createBookmarksBatch } from "./bookmarks";
