@@ -1,6 +1,7 @@
 // The /record page: gives the recording its local session id, keeps the
 // activity store in step with the view, and takes a held recording back.
 import { useCallback, useEffect, useMemo, useState } from "react";
+import { useMainRegionHeight } from "./view/useMainRegionHeight";
 import { useNavigate } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
@@ -114,13 +115,15 @@ export function RecordPage({ folderId }: { recover?: string; folderId?: string }
     goHome();
   }, [goHome, t]);
 
+  const [height, fillMain] = useMainRegionHeight();
+
   const activeValue = <K extends "elapsedSeconds" | "title">(key: K) => {
     const store = useRecordingActivityStore.getState();
     return store.isActive ? store[key] : undefined;
   };
 
   return (
-    <div className="h-full min-h-[calc(100vh-4rem)]" data-record-page={localSessionId}>
+    <div ref={fillMain} style={{ height }} className="min-h-80" data-record-page={localSessionId}>
       <RecordingView
         localSessionId={localSessionId}
         collaboration={collaboration}
