@@ -54,7 +54,8 @@ export class FakeAnalyser {
   smoothingTimeConstant = 0;
   minDecibels = 0;
   maxDecibels = 0;
-  level = 128;
+  /** Time-domain bytes around 128; sound unless a test makes it quiet. */
+  level = 200;
   get frequencyBinCount() {
     return this.fftSize / 2;
   }
@@ -98,5 +99,7 @@ export function installRecordingFakes(devices = [{ deviceId: "mic-a", label: "Mi
   FakeAudioContext.instances = [];
   vi.stubGlobal("MediaRecorder", FakeMediaRecorder);
   vi.stubGlobal("AudioContext", FakeAudioContext);
+  // jsdom draws nothing; the meter then keeps still.
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
   return installMics({ devices, reportedDefault: devices[0]?.deviceId ?? "" });
 }
