@@ -19,6 +19,7 @@ import {
 import { copyStopwatchToStore } from "./background/BackgroundRecordingPill";
 import type { RecordingState } from "./engine/useAudioRecording";
 import { convertSlidesToPdf } from "./slides";
+import { saveErrorMessageKey, saveFile, toSafeFileName } from "../notes";
 import { RecordingView } from "./view/RecordingView";
 import { getLiveCaptioningToken } from "./view/liveCaptions";
 
@@ -53,18 +54,6 @@ export function recordingStateHandler(localSessionId: string) {
 
 const extensionFor = (mimeType: string) => (mimeType.includes("mp4") ? ".m4a" : ".webm");
 
-/** Until uploading lands, a finished recording is kept as a file on this device. */
-function keepRecordingLocally(title: string, blob: Blob): void {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = `${title.replace(/[\\/:*?"<>|]/g, "-")}${extensionFor(blob.type)}`;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
-
 export function RecordPage({ folderId }: { recover?: string; folderId?: string }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
@@ -95,11 +84,12 @@ export function RecordPage({ folderId }: { recover?: string; folderId?: string }
       stopBackgroundTicker();
       resetBackgroundRecording();
       useRecordingActivityStore.getState().deactivate();
+      // Until uploading lands, a finished recording is kept as a file on this device.
       try {
-        keepRecordingLocally(title, audioBlob);
+        await saveFile(audioBlob, toSafeFileName(`${title}${extensionFor(audioBlob.type)}`));
       } catch (error) {
         log.warn("Failed to save recording", error);
-        toast.error(t("toast.recordingSaveFailed"));
+        toast.error(t(saveErrorMessageKey(error, "toast.recordingSaveFailed")));
         return;
       }
       void navigate(folderId ? { to: "/folder/$folderId", params: { folderId } } : { to: "/dashboard" });
