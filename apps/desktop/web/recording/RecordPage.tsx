@@ -21,7 +21,7 @@ import type { RecordingState } from "./engine/useAudioRecording";
 import { convertSlidesToPdf } from "./slides";
 import { saveErrorMessageKey, saveFile, toSafeFileName } from "../notes";
 import { RecordingView } from "./view/RecordingView";
-import { getLiveCaptioningToken } from "./view/liveCaptions";
+import { getLiveCaptioningToken } from "../live";
 
 const log = createLogger("RecordPage");
 

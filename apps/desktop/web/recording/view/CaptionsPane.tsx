@@ -4,7 +4,7 @@ import { cn } from "@shell/lib/cn";
 import { formatDurationSeconds } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
-import type { LiveCaptioning } from "./liveCaptions";
+import type { LiveCaptioning } from "../../live";
 
 export function CaptionsPane({
   captions,
@@ -86,7 +86,7 @@ export function CaptionsPane({
               aria-disabled={inert}
               className={cn(inert && "pointer-events-auto opacity-50")}
               onClick={() => {
-                if (!inert) captions.toggleLiveCaption();
+                if (!inert) void captions.toggleLiveCaption();
               }}
             >
               {captioning ? t("recording.stopCaptioning") : t("recording.startCaptioning")}

@@ -33,7 +33,7 @@ import { RecordingSettingsDialog } from "../settings/RecordingSettingsDialog";
 import { AudioLevelVisualiser } from "../engine/AudioLevelVisualiser";
 import { useAudioRecording, type AudioRecordingOptions, type RestoredRecording } from "../engine/useAudioRecording";
 import { lengthVerdict, useSilenceCheck } from "./guards";
-import { captionerTags, useLiveCaptioning } from "./liveCaptions";
+import { captionerTags, useLiveCaptioning } from "../../live";
 import { CaptionsPane } from "./CaptionsPane";
 import { RecordingControls } from "./RecordingControls";
 import { DiscardRecordingDialog, MAX_TITLE_LENGTH, SaveRecordingDialog, type SaveProgress } from "./RecordingDialogs";
