@@ -108,4 +108,18 @@ describe("RecordingView", () => {
     expect(screen.getByRole("dialog", { name: "Save session" })).toBeInTheDocument();
     expect(toasts.filter(([, t]) => t.startsWith("Maximum"))).toHaveLength(2);
   });
+
+  it("captions start only while recording; a refused token ends in the failure toast", async () => {
+    renderView({ onGetLiveCaptionToken: () => Promise.reject(new Error("offline")) });
+    await settle();
+    const start = screen.getByRole("button", { name: "Start captions" });
+    expect(start).toHaveAttribute("aria-disabled", "true");
+    expect(screen.getAllByText("Start recording to use live captions.").length).toBeGreaterThan(0);
+    act(() => screen.getByRole("button", { name: "Start recording" }).click());
+    expect(screen.getByText("No captions yet")).toBeInTheDocument();
+    await act(async () => screen.getByRole("button", { name: "Start captions" }).click());
+    await settle();
+    expect(toasts).toContainEqual(["error", "Failed to start live captioning"]);
+    expect(screen.getByRole("button", { name: "Start captions" })).not.toHaveAttribute("aria-disabled", "true");
+  });
 });
