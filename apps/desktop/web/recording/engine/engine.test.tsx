@@ -1,6 +1,7 @@
-import { act, renderHook } from "@testing-library/react";
+import { act, render, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeMediaRecorder, installRecordingFakes } from "../test/fakeMedia";
+import { FakeAudioContext, FakeMediaRecorder, installRecordingFakes } from "../test/fakeMedia";
+import { RemoteTrackLevelMeter } from "./RemoteTrackLevelMeter";
 import { Stopwatch, recordingStopwatch } from "./stopwatch";
 import { chooseRecorderType } from "./recorderType";
 import { barsPerSide, meterBars, nextFadeLevel } from "./AudioLevelVisualiser";
@@ -238,5 +239,25 @@ describe("level meter", () => {
     expect(bars.map((b) => Math.round(b.x / (barWidth + 3)))).toEqual([9, 10]);
     expect(bars[0]).toMatchObject({ height: 45, alpha: 1 });
     expect(meterBars(data, 140, 50, 0.05)).toEqual([]);
+  });
+});
+
+describe("remote track meter", () => {
+  it("builds its own analyser for a platform track and closes it on removal; none without a track", () => {
+    vi.stubGlobal(
+      "MediaStream",
+      class {
+        constructor(readonly tracks: unknown[]) {}
+      },
+    );
+    const track = { kind: "audio" } as unknown as MediaStreamTrack;
+    const view = render(<RemoteTrackLevelMeter audioTrack={{ mediaStreamTrack: track }} />);
+    const context = FakeAudioContext.instances[0]!;
+    expect(context.analysers[0]).toMatchObject({ fftSize: 256, smoothingTimeConstant: 0.8 });
+    expect(document.querySelector("canvas")?.dataset.meter).toBe("live");
+    view.rerender(<RemoteTrackLevelMeter audioTrack={{}} />);
+    expect(context.close).toHaveBeenCalledTimes(1);
+    expect(document.querySelector("canvas")?.dataset.meter).toBe("flat");
+    expect(FakeAudioContext.instances).toHaveLength(1);
   });
 });
