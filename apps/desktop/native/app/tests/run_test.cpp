@@ -28,9 +28,9 @@ TEST(HostSwitchesTest, MockCaptureDevicesOnlyWithAutomation) {
   };
   for (const auto& c : cases) {
     const auto s = read_host_switches(c.args);
-    EXPECT_EQ(s.automation, c.automation) << testing::PrintToString(c.args);
-    EXPECT_EQ(s.mock_capture_devices, c.mock) << testing::PrintToString(c.args);
-    EXPECT_EQ(s.mock_capture_devices_ignored, c.ignored) << testing::PrintToString(c.args);
+    EXPECT_EQ(s.automation, c.automation) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(s.mock_capture_devices, c.mock) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(s.mock_capture_devices_ignored, c.ignored) << ::testing::PrintToString(c.args);
   }
 }
 

@@ -75,7 +75,7 @@ export class FakeAudioContext {
     FakeAudioContext.instances.push(this);
   }
   createMediaStreamSource() {
-    return { connect: vi.fn() };
+    return { connect: vi.fn(), disconnect: vi.fn() };
   }
   createBiquadFilter() {
     return { type: "", frequency: { value: 0 }, Q: { value: 0 }, connect: vi.fn() };
