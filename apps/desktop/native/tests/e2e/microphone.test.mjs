@@ -137,6 +137,16 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
   await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=save-duration]")')), {
     what: 'the save dialog to close',
   });
+  // Notes the script of every worker the page starts.
+  await session.execute(`
+    window.__workers = [];
+    const BaseWorker = window.Worker;
+    window.Worker = class extends BaseWorker {
+      constructor(url, options) {
+        window.__workers.push(new URL(String(url), location.href).href);
+        super(url, options);
+      }
+    };`);
   await session.click('//button[@aria-label="Show slides"]');
   await session.waitFor('[data-slide-deck]');
   await session.execute(
@@ -152,9 +162,7 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
   await poll(() => session.execute('return document.querySelectorAll("[data-slide-deck=ready] .react-pdf__Page canvas").length > 0'), {
     what: 'a page of the PDF',
   });
-  const worker = await session.execute(
-    'return performance.getEntriesByType("resource").map((e) => e.name).filter((n) => /pdf\\.worker/.test(n))',
-  );
+  const worker = await session.execute('return window.__workers.filter((n) => /pdf\\.worker/.test(n))');
   assert.ok(worker.length > 0 && worker.every((n) => n.startsWith('cvapp://localhost/')), JSON.stringify(worker));
   assert.deepEqual(await session.execute('return window.__refusals'), []);
   screenshotScreen('microphone-recording-slides');
