@@ -42,7 +42,7 @@ async function main() {
   try {
     await test("record, pause, resume, bookmark, leave: the pill pauses and leads back", async () => {
       const { page, context, problems } = await signedIn();
-      await page.getByRole("button", { name: "Record", exact: true }).first().click();
+      await page.getByRole("button", { name: "Record", exact: true }).first().click({ timeout: 30_000 });
       await until(page, () => location.pathname === "/record", null, "the record page");
       await meterLive(page);
       await page.getByRole("textbox", { name: "Session title" }).first().fill("Thermodynamics 3");
@@ -71,6 +71,10 @@ async function main() {
       assert.equal(staged[0].length, 1);
       await page.getByRole("button", { name: "Show slides" }).click();
       await until(page, () => document.querySelectorAll("[data-pane]").length === 3, null, "three panes");
+      await page.getByTestId("slide-file-input").setInputFiles(join(web, "gallery", "sample-slides.pdf"));
+      await page.getByRole("button", { name: "Add slides" }).click();
+      await page.locator("[data-slide-deck=ready] .react-pdf__Page canvas").first().waitFor();
+      assert.equal(await page.locator("[data-pane]").count(), 3, "the slides pane stays open with its deck");
       await page.waitForTimeout(1200);
       await page.evaluate(() => document.fonts.ready);
       await page.screenshot({ path: join(shots, "recording-floating-three-panes.png") });

@@ -165,5 +165,6 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
   const worker = await session.execute('return window.__workers.filter((n) => /pdf\\.worker/.test(n))');
   assert.ok(worker.length > 0 && worker.every((n) => n.startsWith('cvapp://localhost/')), JSON.stringify(worker));
   assert.deepEqual(await session.execute('return window.__refusals'), []);
+  console.log(await session.execute('return [localStorage.getItem("cv-recording-layout"), document.querySelectorAll("[data-pane]").length, innerWidth, innerHeight]'));
   screenshotScreen('microphone-recording-slides');
 });
