@@ -4,11 +4,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Session, freshUser, poll, screenshotScreen, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, poll, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
@@ -73,6 +73,8 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
         super(...args);
         window.__recorder = this;
         this.addEventListener('dataavailable', (e) => window.__slices.push(e.data));
+        this.addEventListener('start', () => (window.__startedAt = performance.now()));
+        this.addEventListener('pause', () => (window.__pausedAt = performance.now()));
       }
     };`);
   await session.click('//main//button[normalize-space()="Record"]');
@@ -82,8 +84,12 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
   });
 
   await session.click('//button[@aria-label="Start recording"]');
-  const startedAt = Date.now();
   await new Promise((r) => setTimeout(r, 4000));
+  // On a loaded machine the first slices can come late; recording goes on until three are there.
+  await poll(() => session.execute('return window.__slices.filter((b) => b.size > 0).length >= 3'), {
+    what: 'three slices',
+    timeoutMs: 15_000,
+  });
   // The meter draws bars above its bottom line while sound comes in.
   const lit = await poll(
     () =>
@@ -98,7 +104,11 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
   );
   assert.ok(lit > 0);
   await session.click('//button[@aria-label="Finish recording"]');
-  const recordedSeconds = (Date.now() - startedAt) / 1000;
+  // The time recorded, as the page's recorder saw it start and pause.
+  const recordedSeconds = await poll(
+    () => session.execute('return window.__pausedAt ? (window.__pausedAt - window.__startedAt) / 1000 : null'),
+    { what: 'the recorder to pause' },
+  );
   await session.waitFor('[data-testid=save-duration]');
   const shown = await session.execute('return document.querySelector("[data-testid=save-duration]").textContent');
   const match = /^00 hrs 00 mins (\d\d) secs$/.exec(shown);
@@ -116,7 +126,10 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
       done({ types: list.map((b) => b.type), base64: btoa(text), paused: rec.state });
     };
     if (rec.state === 'inactive') collect();
-    else { rec.addEventListener('stop', () => setTimeout(collect, 0), { once: true }); rec.stop(); }`);
+    else {
+      rec.addEventListener('stop', () => setTimeout(collect, 0), { once: true });
+      rec.stop();
+    }`);
   assert.equal(slices.paused, 'inactive');
   assert.ok(slices.types.length >= 3, `slices: ${slices.types.length}`);
   for (const type of slices.types) assert.match(type, /^audio\/mp4/);
@@ -125,12 +138,15 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
     const file = join(dir, 'joined.mp4');
     writeFileSync(file, Buffer.from(slices.base64, 'base64'));
     const timeline = mediaTimelineSeconds(file);
-    assert.ok(Math.abs(timeline - recordedSeconds) <= recordedSeconds * 0.1, `timeline ${timeline} s, recorded ${recordedSeconds} s`);
+    // This web view's MP4 recorder starts writing up to about a second after its start event on a
+    // loaded machine, so one slice's length is allowed beside the 10 %.
+    assert.ok(Math.abs(timeline - recordedSeconds) <= recordedSeconds * 0.1 + 1, `timeline ${timeline} s, recorded ${recordedSeconds} s, ${slices.types.length} slices`);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
   const dialogSeconds = Number(match[1]);
-  assert.ok(Math.abs(dialogSeconds - recordedSeconds) <= 1, `dialog ${dialogSeconds} s, recorded ${recordedSeconds} s`);
+  // Whole seconds of the stopwatch, which starts with the click rather than the recorder's event.
+  assert.ok(dialogSeconds >= Math.floor(recordedSeconds) - 1 && dialogSeconds <= recordedSeconds + 0.5, `dialog ${dialogSeconds} s, recorded ${recordedSeconds} s`);
 
   // Close the dialog, open the slides pane and pick a PDF.
   await session.click('//*[@role="dialog"]//button[normalize-space()="Cancel"]');
@@ -165,6 +181,10 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
   const worker = await session.execute('return window.__workers.filter((n) => /pdf\\.worker/.test(n))');
   assert.ok(worker.length > 0 && worker.every((n) => n.startsWith('cvapp://localhost/')), JSON.stringify(worker));
   assert.deepEqual(await session.execute('return window.__refusals'), []);
-  console.log(await session.execute('return [localStorage.getItem("cv-recording-layout"), document.querySelectorAll("[data-pane]").length, innerWidth, innerHeight]'));
-  screenshotScreen('microphone-recording-slides');
+  assert.equal(await session.execute('return document.querySelectorAll("[data-pane]").length'), 3);
+  // The web view's own picture: the screen's may lag behind under a loaded display server.
+  const shot = await session.command('GET', '/screenshot');
+  const logDir = process.env.CORVANE_TEST_LOG_DIR ?? tmpdir();
+  mkdirSync(logDir, { recursive: true });
+  writeFileSync(join(logDir, 'microphone-recording-slides.png'), Buffer.from(shot, 'base64'));
 });
