@@ -15,6 +15,7 @@ packages=(
   espeak-ng pocketsphinx pocketsphinx-en-us python3-pocketsphinx
   fonts-dejavu-core ca-certificates openssl xdg-utils clang-format
   poppler-utils python3-docx libreoffice-writer-nogui unzip
+  gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

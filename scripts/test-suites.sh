@@ -26,4 +26,5 @@ run "web (embedded page in the real window)" bash -c "cd '$here/apps/desktop/web
 run "web (selection toolbar, writing tools and quiz in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:writing"
 run "web (sharing folders in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library"
 run "web (settings dialog and accessibility in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:settings"
+run "web (microphone recording and the pill in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:recording"
 exit $status

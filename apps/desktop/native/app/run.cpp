@@ -70,6 +70,19 @@ fw::Builder make_builder(std::filesystem::path instance_dir) {
   return builder;
 }
 
+HostSwitches read_host_switches(const std::vector<std::string>& args) {
+  HostSwitches s;
+  bool mock = false;
+  // The first argument is the program itself.
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--automation") s.automation = true;
+    if (args[i] == "--mock-capture-devices") mock = true;
+  }
+  s.mock_capture_devices = mock && s.automation;
+  s.mock_capture_devices_ignored = mock && !s.automation;
+  return s;
+}
+
 fw::Context make_context(const config::AppContext& ctx, std::vector<std::string> args, std::string cwd) {
   fw::Context c;
   const auto& cfg = ctx.config;
@@ -89,8 +102,13 @@ fw::Context make_context(const config::AppContext& ctx, std::vector<std::string>
 #ifndef NDEBUG
   c.host.devtools = true;
 #endif
-  for (const auto& a : args)
-    if (a == "--automation") c.host.automation = true;
+  const HostSwitches switches = read_host_switches(args);
+  c.host.automation = switches.automation;
+  c.host.mock_capture_devices = switches.mock_capture_devices;
+  if (switches.mock_capture_devices_ignored) {
+    log::warn("app_lib::run", kMockCaptureIgnoredText);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(kMockCaptureIgnoredText.size()), kMockCaptureIgnoredText.data());
+  }
   c.host.icon_rgba = ctx.default_window_icon.rgba;
   c.host.icon_width = ctx.default_window_icon.width;
   c.host.icon_height = ctx.default_window_icon.height;

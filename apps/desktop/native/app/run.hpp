@@ -26,6 +26,16 @@ Result<config::AppContext> build_context_on_thread(assets::AssetTable assets);
 // The builder as `run` sets it up, for tests with their own host.
 // `instance_dir` empty: the per-user default folder of the single-instance lock.
 fw::Builder make_builder(std::filesystem::path instance_dir = {});
+// The switches of the web views on the command line. Mock capture devices
+// are only for tests, so they need `--automation` too; alone they are ignored.
+struct HostSwitches {
+  bool automation = false;
+  bool mock_capture_devices = false;
+  bool mock_capture_devices_ignored = false;
+};
+HostSwitches read_host_switches(const std::vector<std::string>& args);
+inline constexpr std::string_view kMockCaptureIgnoredText = "--mock-capture-devices is ignored without --automation";
+
 fw::Context make_context(const config::AppContext& context, std::vector<std::string> args, std::string cwd);
 
 Result<void> setup_app(fw::AppHandle& app);

@@ -24,10 +24,11 @@ inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
 struct HostOptions {
   std::string app_name;
   std::string version;
-  std::filesystem::path data_dir;   // persistent web storage
-  std::filesystem::path cache_dir;  // web cache
-  bool devtools = false;            // developer extras in the web views
-  bool automation = false;          // allow a WebDriver session to drive the views
+  std::filesystem::path data_dir;     // persistent web storage
+  std::filesystem::path cache_dir;    // web cache
+  bool devtools = false;              // developer extras in the web views
+  bool automation = false;            // allow a WebDriver session to drive the views
+  bool mock_capture_devices = false;  // WebKit's mock microphone and camera instead of real devices
   // The windows' icon: rows of RGBA pixels from the top.
   std::vector<std::uint8_t> icon_rgba;
   int icon_width = 0;

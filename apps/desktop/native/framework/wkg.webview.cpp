@@ -216,6 +216,7 @@ WebKitWebView* WebContext::create_view(const WindowSettings& s, const std::strin
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_mediasource(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_mock_capture_devices(settings, options_.mock_capture_devices ? TRUE : FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (s.user_agent) webkit_settings_set_user_agent(settings, s.user_agent->c_str());

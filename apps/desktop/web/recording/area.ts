@@ -5,6 +5,7 @@ import { recordingRoutes } from "./routes";
 import { RECORDING_WIPE_STEPS } from "./wipe";
 import { useRecordingActivityStore } from "./stores/recordingActivityStore";
 import { resetBackgroundRecording } from "./background/backgroundRecording";
+import { BackgroundRecordingPill } from "./background/BackgroundRecordingPill";
 import {
   uploadsHoldSignOut,
   useBackgroundRecording,
@@ -27,6 +28,7 @@ export const recordingArea = {
   frame: {
     flags: { useBackgroundRecording },
     usePendingRecoveryCount,
+    pill: BackgroundRecordingPill,
   },
   appEffects: [useRecordingActivityMirror],
   recordingActivity: useRecordingActivityStore,

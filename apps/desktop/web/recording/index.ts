@@ -5,7 +5,14 @@ export { useRecordingActivityStore, type RecordingActivityState } from "./stores
 export { wipeNativeRecordings } from "./wipe";
 
 // The microphone list and dialog, also used by the study assistant.
-export { needsInputDeviceSwitch, type AudioInputDevice } from "./devices/inputDevices";
+export {
+  differsFromDefaultInput,
+  inputDeviceLabel,
+  isRealInputDeviceId,
+  needsInputDeviceSwitch,
+  pickInputDevice,
+  type AudioInputDevice,
+} from "./devices/inputDevices";
 export {
   useAudioInputDevices,
   type AudioInputDevicesState,
@@ -16,3 +23,10 @@ export {
   RecordingSettingsDialog,
   type RecordingSettingsDialogProps,
 } from "./settings/RecordingSettingsDialog";
+
+// The level meters, also used by the study assistant and the captioner pages.
+export { AudioLevelVisualiser, type AudioLevelVisualiserProps } from "./engine/AudioLevelVisualiser";
+export { RemoteTrackLevelMeter, type RemoteAudioTrack } from "./engine/RemoteTrackLevelMeter";
+export { Stopwatch } from "./engine/stopwatch";
+export type { RecordingState } from "./engine/useAudioRecording";
+export { MAX_RECORDING_SECONDS } from "./view/guards";

@@ -20,3 +20,14 @@ export const PdfViewer = lazy(() => import("./document/PdfViewer").then((m) => (
 export { createLocalPdfUrl, revokeLocalPdfUrl } from "./document/localPdf";
 export { escapeHtml } from "./lib/escapeHtml";
 export { getVoiceSample, previewVoiceSample } from "./api/voiceSamples";
+// What the recording view uses: the floating bar and the bookmark record.
+export {
+  FloatingToolbar,
+  isTyping,
+  ToolbarNudgeControl,
+  useDraggableToolbar,
+  useToolbarNudge,
+  type DraggableToolbar,
+  type ToolbarNudge,
+} from "./toolbar";
+export { bookmarkSchema, createBookmarksBatch } from "./bookmarks";

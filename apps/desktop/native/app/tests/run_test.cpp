@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands.hpp"
+#include "app/run.hpp"
 #include "app/tests/fixture.hpp"
 #include "framework/deep_link.hpp"
 
@@ -9,6 +10,29 @@ namespace {
 using testing::AppFixture;
 
 class RunTest : public AppFixture {};
+
+TEST(HostSwitchesTest, MockCaptureDevicesOnlyWithAutomation) {
+  struct Case {
+    std::vector<std::string> args;
+    bool automation, mock, ignored;
+  };
+  const std::vector<Case> cases = {
+      {{"/bin/corvane"}, false, false, false},
+      {{"/bin/corvane", "--automation"}, true, false, false},
+      {{"/bin/corvane", "--mock-capture-devices"}, false, false, true},
+      {{"/bin/corvane", "--mock-capture-devices", "--automation"}, true, true, false},
+      {{"/bin/corvane", "--automation", "--mock-capture-devices"}, true, true, false},
+      // The program's own name is not a switch.
+      {{"--mock-capture-devices", "--automation"}, true, false, false},
+      {{"/bin/corvane", "--mock-capture-devices=1", "--automation"}, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const auto s = read_host_switches(c.args);
+    EXPECT_EQ(s.automation, c.automation) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(s.mock_capture_devices, c.mock) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(s.mock_capture_devices_ignored, c.ignored) << ::testing::PrintToString(c.args);
+  }
+}
 
 TEST_F(RunTest, ConfigurationIsBuiltOnItsOwnThread) {
   assets::AssetTable table;

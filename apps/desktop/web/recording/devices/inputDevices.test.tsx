@@ -84,3 +84,60 @@ describe("useAudioInputDevices", () => {
     vi.restoreAllMocks();
   });
 });
+
+describe("the microphone choice", () => {
+  const mics = (...ids: string[]) => ids.map((id) => ({ kind: "audioinput", deviceId: id, label: id.toUpperCase() }));
+
+  it.each<[string, string[], string | null, string, string]>([
+    ["only pseudo devices", ["default", "communications"], null, "mic-a", ""],
+    ["the saved id is gone: the reported default", ["mic-a", "mic-b"], "gone", "mic-b", "mic-b"],
+    ["saved and reported default gone: the first", ["mic-a", "mic-b"], "gone", "gone-too", "mic-a"],
+    ["the saved id listed", ["mic-a", "mic-b"], "mic-b", "mic-a", "mic-b"],
+  ])("%s", async (_name, ids, saved, reported, selected) => {
+    if (saved) localStorage.setItem("cv-preferred-input-device-id", saved);
+    const media = installMics({ devices: [], reportedDefault: reported });
+    media.enumerateDevices.mockResolvedValue(mics(...ids) as never);
+    const { result } = renderHook(() => useAudioInputDevices());
+    await act(async () => undefined);
+    expect(result.current.status).toBe("ready");
+    expect(result.current.devices.map((d) => d.deviceId)).toEqual(ids.filter((id) => id.startsWith("mic")));
+    expect(result.current.selectedDeviceId).toBe(selected);
+    localStorage.clear();
+  });
+
+  it.each<[string, string | null, string]>([
+    ["back to the saved id", "mic-c", "mic-c"],
+    ["else the first, never the reported default", null, "mic-b"],
+  ])("unplugging the selected microphone while idle falls %s", async (_name, saved, expected) => {
+    const media = installMics({ devices: [], reportedDefault: "mic-c" });
+    media.enumerateDevices.mockResolvedValue(mics("mic-a", "mic-b", "mic-c") as never);
+    const { result } = renderHook(() => useAudioInputDevices());
+    await act(async () => undefined);
+    act(() => result.current.selectDevice("mic-a"));
+    if (saved) localStorage.setItem("cv-preferred-input-device-id", saved);
+    else localStorage.removeItem("cv-preferred-input-device-id");
+    media.enumerateDevices.mockResolvedValue(mics("mic-b", "mic-c") as never);
+    const onChange = media.addEventListener.mock.calls.find(([name]) => name === "devicechange")![1] as () => void;
+    await act(async () => onChange());
+    expect(result.current.selectedDeviceId).toBe(expected);
+    localStorage.clear();
+  });
+
+  it("drops an enumeration overtaken by a newer one", async () => {
+    const media = installMics({ devices: [], reportedDefault: "" });
+    media.enumerateDevices.mockResolvedValue(mics("mic-a") as never);
+    const { result } = renderHook(() => useAudioInputDevices());
+    await act(async () => undefined);
+    let releaseOld!: (v: unknown) => void;
+    media.enumerateDevices
+      .mockImplementationOnce(() => new Promise((r) => (releaseOld = r)) as never)
+      .mockResolvedValueOnce(mics("mic-new") as never);
+    const onChange = media.addEventListener.mock.calls.find(([name]) => name === "devicechange")![1] as () => void;
+    await act(async () => {
+      onChange();
+      onChange();
+    });
+    await act(async () => releaseOld(mics("mic-stale")));
+    expect(result.current.devices.map((d) => d.deviceId)).toEqual(["mic-new"]);
+  });
+});

@@ -60,3 +60,7 @@ export function savePreferredInputDevice(id: string): void {
     log.warn("localStorage unavailable", error);
   }
 }
+
+/** Whether an explicit switch away from the web view's default microphone is needed. */
+export const differsFromDefaultInput = needsInputDeviceSwitch;
+export const inputDeviceLabel = microphoneLabel;

@@ -1,6 +1,7 @@
 // The microphone choice of a recording (and of the study assistant), applied on submit.
 import { useEffect, useId, useState } from "react";
-import { MicIcon } from "lucide-react";
+import { InfoIcon, MicIcon } from "lucide-react";
+import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@shell/ui/dialog";
@@ -68,7 +69,22 @@ export function RecordingSettingsDialog({
             <DialogDescription>{t("recording.selectMicrophoneDescription")}</DialogDescription>
           </DialogHeader>
           <div className="flex flex-col gap-2">
-            <Label htmlFor={selectId}>{t("recording.inputDevice")}</Label>
+            <div className="flex items-center gap-1">
+              <Label htmlFor={selectId}>{t("recording.inputDevice")}</Label>
+              {deviceChangeDisabled ? (
+                <Popover>
+                  <PopoverTrigger>
+                    <Button type="button" variant="ghost" size="icon-xs" aria-label={t("recording.whyDisabled")}>
+                      <InfoIcon aria-hidden="true" />
+                    </Button>
+                  </PopoverTrigger>
+                  <PopoverContent className="max-w-xs text-sm">
+                    You can’t switch microphones during an active recording — it would interrupt the audio stream. Stop
+                    or discard the recording first.
+                  </PopoverContent>
+                </Popover>
+              ) : null}
+            </div>
             <Select
               value={pending || undefined}
               onValueChange={setPending}

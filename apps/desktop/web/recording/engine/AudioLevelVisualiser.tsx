@@ -1,0 +1,149 @@
+// The animated level meter: mirrored bars of the analyser's spectrum, lowest
+// frequencies in the middle, fading out when muted.
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "@shell/i18n";
+import { cn } from "@shell/lib/cn";
+
+const FADE_STEP = 0.12;
+const FADE_SNAP = 0.001;
+const FLAT_BELOW = 0.01;
+const BAR_GAP = 3;
+const BAR_THRESHOLD = 0.08;
+
+/** One frame's move of the fade level toward its target. */
+export function nextFadeLevel(level: number, muted: boolean): number {
+  const target = muted ? 0 : 1;
+  const next = level + (target - level) * FADE_STEP;
+  return Math.abs(target - next) < FADE_SNAP ? target : next;
+}
+
+export function barsPerSide(bins: number, width: number): number {
+  return Math.max(4, Math.min(Math.min(Math.floor(bins / 2), 40), Math.floor(width / 14)));
+}
+
+export interface MeterBar {
+  x: number;
+  width: number;
+  height: number;
+  alpha: number;
+}
+
+/** The bars of one frame for the given spectrum bytes, box size and fade level. */
+export function meterBars(data: ArrayLike<number>, width: number, height: number, fade: number): MeterBar[] {
+  const n = barsPerSide(data.length, width);
+  const values: number[] = [];
+  for (let i = n - 1; i >= 0; i--) values.push((data[i] ?? 0) / 255);
+  for (let i = 0; i < n; i++) values.push((data[i] ?? 0) / 255);
+  const barWidth = (width - (2 * n - 1) * BAR_GAP) / (2 * n);
+  const maxHeight = 0.9 * height;
+  const bars: MeterBar[] = [];
+  values.forEach((raw, index) => {
+    const value = raw * fade;
+    if (value < BAR_THRESHOLD) return;
+    bars.push({
+      x: index * (barWidth + BAR_GAP),
+      width: barWidth,
+      height: value * maxHeight,
+      alpha: 0.4 + 0.6 * value,
+    });
+  });
+  return bars;
+}
+
+function themeColour(): string {
+  const root = document.documentElement;
+  const dark = root.classList.contains("dark");
+  const value = getComputedStyle(root)
+    .getPropertyValue(dark ? "--visualiser-colour-dark" : "--visualiser-colour-light")
+    .trim();
+  return value || (dark ? "255, 255, 255" : "45, 36, 56");
+}
+
+function useThemeColour(): string {
+  const [colour, setColour] = useState(themeColour);
+  useEffect(() => {
+    const observer = new MutationObserver(() => setColour(themeColour()));
+    observer.observe(document.documentElement, { attributes: true, attributeFilter: ["class"] });
+    return () => observer.disconnect();
+  }, []);
+  return colour;
+}
+
+function roundedTopBar(ctx: CanvasRenderingContext2D, bar: MeterBar, bottom: number): void {
+  const r = Math.min(bar.width / 2, 4, bar.height);
+  const top = bottom - bar.height;
+  ctx.beginPath();
+  ctx.moveTo(bar.x, bottom);
+  ctx.lineTo(bar.x, top + r);
+  ctx.quadraticCurveTo(bar.x, top, bar.x + r, top);
+  ctx.lineTo(bar.x + bar.width - r, top);
+  ctx.quadraticCurveTo(bar.x + bar.width, top, bar.x + bar.width, top + r);
+  ctx.lineTo(bar.x + bar.width, bottom);
+  ctx.closePath();
+  ctx.fill();
+}
+
+export interface AudioLevelVisualiserProps {
+  analyserNode: AnalyserNode | null;
+  /** Three comma-separated channel values, e.g. "255, 255, 255". */
+  colour?: string;
+  muted?: boolean;
+  className?: string;
+}
+
+export function AudioLevelVisualiser({ analyserNode, colour, muted = false, className }: AudioLevelVisualiserProps) {
+  const { t } = useTranslation();
+  const canvasRef = useRef<HTMLCanvasElement | null>(null);
+  const themed = useThemeColour();
+  const fill = colour ?? themed;
+  const fadeRef = useRef<number | null>(null);
+  if (fadeRef.current === null) fadeRef.current = muted ? 0 : 1;
+
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    const ctx = canvas?.getContext("2d");
+    if (!canvas || !ctx) return;
+    const data = analyserNode ? new Uint8Array(analyserNode.frequencyBinCount) : null;
+    let frame = 0;
+    const draw = () => {
+      const ratio = window.devicePixelRatio || 1;
+      const width = canvas.clientWidth;
+      const height = canvas.clientHeight;
+      canvas.width = Math.round(width * ratio);
+      canvas.height = Math.round(height * ratio);
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      ctx.clearRect(0, 0, width, height);
+      const fade = nextFadeLevel(fadeRef.current ?? 0, muted);
+      fadeRef.current = fade;
+      const target = muted ? 0 : 1;
+      if (!analyserNode || !data || fade < FLAT_BELOW) {
+        ctx.strokeStyle = `rgba(${fill}, 0.15)`;
+        ctx.lineWidth = 2;
+        ctx.beginPath();
+        ctx.moveTo(0, height - 1);
+        ctx.lineTo(width, height - 1);
+        ctx.stroke();
+        if (analyserNode && fade !== target) frame = requestAnimationFrame(draw);
+        return;
+      }
+      analyserNode.getByteFrequencyData(data);
+      for (const bar of meterBars(data, width, height, fade)) {
+        ctx.fillStyle = `rgba(${fill}, ${bar.alpha})`;
+        roundedTopBar(ctx, bar, height);
+      }
+      frame = requestAnimationFrame(draw);
+    };
+    frame = requestAnimationFrame(draw);
+    return () => cancelAnimationFrame(frame);
+  }, [analyserNode, fill, muted]);
+
+  return (
+    <canvas
+      ref={canvasRef}
+      role="img"
+      aria-label={t("recording.audioWaveformVisualiser")}
+      className={cn("block h-full w-full", className)}
+      data-meter={analyserNode ? "live" : "flat"}
+    />
+  );
+}

@@ -1,0 +1,377 @@
+// The microphone recording of one view: opening the microphone with its meter
+// chain, the recorder cutting one-second slices, pause and resume on the shared
+// stopwatch, and the hand-over to the background holder when the view closes.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { createLogger } from "@shell/lib/logger";
+import { useAudioInputDevices } from "../devices/useAudioInputDevices";
+import type { AudioInputDevice } from "../devices/inputDevices";
+import {
+  getBackgroundRecording,
+  stopBackgroundTicker,
+  updateBackgroundRecording,
+} from "../background/backgroundRecording";
+import { recordingStopwatch } from "./stopwatch";
+import { chooseRecorderType, sliceType } from "./recorderType";
+import { buildLevelChain, releaseStream } from "./levelChain";
+
+const log = createLogger("AudioRecording");
+
+export type RecordingState = "idle" | "recording" | "paused";
+
+export interface RestoredRecording {
+  blob: Blob;
+  title: string;
+  durationSeconds: number;
+}
+
+export interface FinalisedRecording {
+  audioBlob: Blob;
+  durationMs: number;
+  mimeType: string;
+}
+
+export interface AudioRecordingOptions {
+  recoveredSession?: RestoredRecording | null;
+  getBackgroundElapsedSeconds?: () => number | null | undefined;
+  onRecordingChunkAvailable?: (index: number, blob: Blob, mimeType: string, title: string) => void;
+  onRecordingStateChange?: (state: RecordingState, elapsedSeconds: number, title: string) => void;
+}
+
+export interface AudioRecording {
+  recordingState: RecordingState;
+  elapsedSeconds: number;
+  devices: AudioInputDevice[];
+  selectedDeviceId: string;
+  analyserNode: AnalyserNode | null;
+  isActive: boolean;
+  hasBackgroundRecording: boolean;
+  syncTitle(title: string): void;
+  handleToggleRecording(): void;
+  handleDeviceChange(deviceId: string): void;
+  handleDiscard(): void;
+  finaliseRecording(): Promise<FinalisedRecording>;
+  cleanup(): void;
+}
+
+// The title slices and reports carry. A recorder keeps the chunk callback it
+// was started with, so a view that takes it back updates the title here.
+const liveTitle = { current: "" };
+
+export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRecording {
+  const optionsRef = useRef(options);
+  optionsRef.current = options;
+  const recovered = options.recoveredSession ?? null;
+
+  // Decided once, when the view opens: a held recorder is taken back.
+  const [opening] = useState(() => {
+    const held = getBackgroundRecording().mediaRecorder;
+    if (held) {
+      return {
+        tookOver: true,
+        state: (held.state === "recording" ? "recording" : "paused") as RecordingState,
+        elapsed: options.getBackgroundElapsedSeconds?.() ?? 0,
+      };
+    }
+    if (recovered) return { tookOver: false, state: "paused" as RecordingState, elapsed: recovered.durationSeconds };
+    return { tookOver: false, state: "idle" as RecordingState, elapsed: 0 };
+  });
+
+  const [recordingState, setRecordingState] = useState<RecordingState>(opening.state);
+  const [elapsedSeconds, setElapsedSeconds] = useState(opening.elapsed);
+  const [analyserNode, setAnalyserNode] = useState<AnalyserNode | null>(null);
+  const [tookOver, setTookOver] = useState(opening.tookOver);
+  const [micGeneration, setMicGeneration] = useState(0);
+
+  const stateRef = useRef<RecordingState>(opening.state);
+  const elapsedRef = useRef(opening.elapsed);
+  elapsedRef.current = elapsedSeconds;
+  const recorderRef = useRef<MediaRecorder | null>(null);
+  const streamRef = useRef<MediaStream | null>(null);
+  const contextRef = useRef<AudioContext | null>(null);
+  const chunksRef = useRef<Blob[]>(recovered && !opening.tookOver ? [recovered.blob] : []);
+  const sliceTypeRef = useRef<string | null>(null);
+  const tickRef = useRef<ReturnType<typeof setInterval> | null>(null);
+
+  const deviceList = useAudioInputDevices({ enabled: !tookOver });
+
+  const report = useCallback((state: RecordingState, elapsed: number) => {
+    optionsRef.current.onRecordingStateChange?.(state, elapsed, state === "idle" ? "" : liveTitle.current);
+  }, []);
+
+  const transition = useCallback(
+    (state: RecordingState, elapsed: number) => {
+      stateRef.current = state;
+      elapsedRef.current = elapsed;
+      setRecordingState(state);
+      setElapsedSeconds(elapsed);
+      report(state, elapsed);
+    },
+    [report],
+  );
+
+  const stopTick = useCallback(() => {
+    if (tickRef.current !== null) clearInterval(tickRef.current);
+    tickRef.current = null;
+  }, []);
+  const startTick = useCallback(() => {
+    stopTick();
+    tickRef.current = setInterval(() => setElapsedSeconds(recordingStopwatch.elapsedSeconds), 1000);
+  }, [stopTick]);
+
+  const releaseMicrophone = useCallback(() => {
+    releaseStream(streamRef.current, contextRef.current);
+    streamRef.current = null;
+    contextRef.current = null;
+    setAnalyserNode(null);
+  }, []);
+
+  // Take-back when opening, hand-over when closing.
+  useEffect(() => {
+    const held = getBackgroundRecording();
+    if (held.mediaRecorder) {
+      stopBackgroundTicker();
+      recorderRef.current = held.mediaRecorder;
+      streamRef.current = held.audioStream;
+      chunksRef.current = held.chunks;
+      sliceTypeRef.current = held.mimeType;
+      contextRef.current = held.audioContext;
+      if (held.audioStream) {
+        try {
+          const context = held.audioContext ?? new AudioContext();
+          contextRef.current = context;
+          setAnalyserNode(buildLevelChain(context, held.audioStream));
+        } catch (error) {
+          log.warn("Failed to restore audio analyser from background recording", error);
+          contextRef.current = held.audioContext;
+        }
+      }
+      const state: RecordingState = held.mediaRecorder.state === "recording" ? "recording" : "paused";
+      if (state === "recording") startTick();
+      updateBackgroundRecording({
+        mediaRecorder: null,
+        audioStream: null,
+        audioContext: null,
+        analyserNode: null,
+        chunks: [],
+      });
+      stateRef.current = state;
+      setRecordingState(state);
+    }
+    report(stateRef.current, elapsedRef.current);
+
+    return () => {
+      stopTick();
+      const state = stateRef.current;
+      const recorder = recorderRef.current;
+      if (state !== "idle" && recorder && recorder.state !== "inactive") {
+        updateBackgroundRecording({
+          mediaRecorder: recorder,
+          audioStream: streamRef.current,
+          audioContext: contextRef.current,
+          analyserNode: null,
+          chunks: chunksRef.current,
+          mimeType: recorder.mimeType || sliceTypeRef.current || "audio/webm",
+        });
+        const elapsed = recordingStopwatch.isRunning ? recordingStopwatch.elapsedSeconds : elapsedRef.current;
+        recorderRef.current = null;
+        streamRef.current = null;
+        contextRef.current = null;
+        optionsRef.current.onRecordingStateChange?.(state, elapsed, liveTitle.current);
+      } else {
+        releaseMicrophone();
+        optionsRef.current.onRecordingStateChange?.("idle", 0, "");
+      }
+    };
+  }, [report, releaseMicrophone, startTick, stopTick]);
+
+  // Opening the chosen microphone, while nothing records.
+  const { status, selectedDeviceId } = deviceList;
+  useEffect(() => {
+    if (status !== "ready" || tookOver || recorderRef.current) return;
+    const media = navigator.mediaDevices;
+    if (!media?.getUserMedia) return;
+    let overtaken = false;
+    releaseMicrophone();
+    void (async () => {
+      try {
+        const stream = await media.getUserMedia({
+          audio: {
+            ...(selectedDeviceId ? { deviceId: { exact: selectedDeviceId } } : {}),
+            noiseSuppression: true,
+            echoCancellation: true,
+            autoGainControl: true,
+          },
+        });
+        if (overtaken) {
+          stream.getTracks().forEach((track) => track.stop());
+          return;
+        }
+        streamRef.current = stream;
+        const context = new AudioContext();
+        contextRef.current = context;
+        setAnalyserNode(buildLevelChain(context, stream));
+      } catch (error) {
+        if (!overtaken) log.warn("Failed to access microphone", error);
+      }
+    })();
+    return () => {
+      overtaken = true;
+    };
+  }, [status, selectedDeviceId, tookOver, micGeneration, releaseMicrophone]);
+
+  const handleToggleRecording = useCallback(() => {
+    if (optionsRef.current.recoveredSession) return;
+    const state = stateRef.current;
+    if (state === "idle") {
+      const stream = streamRef.current;
+      if (!stream) return;
+      const chunks: Blob[] = [];
+      let recorder: MediaRecorder;
+      let type: string | null;
+      try {
+        type = chooseRecorderType(
+          typeof MediaRecorder.isTypeSupported === "function" ? (t) => MediaRecorder.isTypeSupported(t) : undefined,
+        );
+        recorder = type ? new MediaRecorder(stream, { mimeType: type }) : new MediaRecorder(stream);
+        const sliceMime = sliceType(type, recorder.mimeType);
+        const onChunk = optionsRef.current.onRecordingChunkAvailable;
+        recorder.addEventListener("dataavailable", (event: BlobEvent) => {
+          if (!event.data || event.data.size === 0) return;
+          chunks.push(event.data);
+          onChunk?.(chunks.length - 1, event.data, sliceMime, liveTitle.current);
+        });
+        recorder.start(1000);
+        sliceTypeRef.current = sliceMime;
+      } catch (error) {
+        log.warn("Failed to start recording", error);
+        return;
+      }
+      chunksRef.current = chunks;
+      recorderRef.current = recorder;
+      recordingStopwatch.start();
+      transition("recording", 0);
+      startTick();
+      return;
+    }
+    const recorder = recorderRef.current;
+    if (!recorder) return;
+    if (state === "recording") {
+      try {
+        recorder.pause();
+      } catch (error) {
+        log.warn("Failed to pause recording", error);
+      }
+      recordingStopwatch.pause();
+      stopTick();
+      transition("paused", recordingStopwatch.elapsedSeconds);
+    } else {
+      if (recorder.state === "inactive") return;
+      try {
+        recorder.resume();
+      } catch (error) {
+        log.warn("Failed to resume recording", error);
+        return;
+      }
+      recordingStopwatch.resume();
+      transition("recording", recordingStopwatch.elapsedSeconds);
+      startTick();
+    }
+  }, [startTick, stopTick, transition]);
+
+  const toggleRef = useRef(handleToggleRecording);
+  toggleRef.current = handleToggleRecording;
+
+  // Space on the page body toggles; Space in a field types.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.code !== "Space" || event.target !== document.body) return;
+      event.preventDefault();
+      toggleRef.current();
+    };
+    const onVisible = () => {
+      if (document.visibilityState !== "visible") return;
+      if (stateRef.current !== "idle" && recordingStopwatch.isRunning) {
+        setElapsedSeconds(recordingStopwatch.elapsedSeconds);
+      }
+    };
+    document.addEventListener("keydown", onKey);
+    document.addEventListener("visibilitychange", onVisible);
+    return () => {
+      document.removeEventListener("keydown", onKey);
+      document.removeEventListener("visibilitychange", onVisible);
+    };
+  }, []);
+
+  const finaliseRecording = useCallback(async (): Promise<FinalisedRecording> => {
+    const recorder = recorderRef.current;
+    let mimeType: string;
+    if (recorder) {
+      if (recorder.state !== "inactive") {
+        await new Promise<void>((resolve) => {
+          recorder.addEventListener("stop", () => resolve(), { once: true });
+          try {
+            recorder.stop();
+          } catch (error) {
+            log.warn("Failed to stop recording", error);
+            resolve();
+          }
+        });
+      }
+      mimeType = recorder.mimeType || sliceTypeRef.current || "audio/webm";
+      recorderRef.current = null;
+    } else {
+      mimeType = chunksRef.current[0]?.type || "audio/webm";
+    }
+    stopTick();
+    const chunks = chunksRef.current;
+    const only = !recorder && recovered && chunks.length === 1 ? chunks[0] : undefined;
+    const audioBlob = only ?? new Blob(chunks, { type: mimeType });
+    const durationMs = recordingStopwatch.isRunning ? recordingStopwatch.elapsedMs : elapsedRef.current * 1000;
+    return { audioBlob, durationMs, mimeType };
+  }, [recovered, stopTick]);
+
+  const reset = useCallback(
+    (stopRecorder: boolean) => {
+      recordingStopwatch.reset();
+      const recorder = recorderRef.current;
+      if (stopRecorder && recorder && recorder.state !== "inactive") {
+        try {
+          recorder.stop();
+        } catch (error) {
+          log.warn("Failed to stop recording", error);
+        }
+      }
+      recorderRef.current = null;
+      chunksRef.current = [];
+      releaseMicrophone();
+      stopTick();
+      transition("idle", 0);
+      // The microphone opens again for a next recording.
+      setTookOver(false);
+      setMicGeneration((g) => g + 1);
+    },
+    [releaseMicrophone, stopTick, transition],
+  );
+
+  const handleDiscard = useCallback(() => reset(true), [reset]);
+  const cleanup = useCallback(() => reset(false), [reset]);
+  const syncTitle = useCallback((title: string) => {
+    liveTitle.current = title;
+  }, []);
+
+  return {
+    recordingState,
+    elapsedSeconds,
+    devices: deviceList.devices,
+    selectedDeviceId: deviceList.selectedDeviceId,
+    analyserNode,
+    isActive: recordingState === "recording" || recordingState === "paused",
+    hasBackgroundRecording: opening.tookOver,
+    syncTitle,
+    handleToggleRecording,
+    handleDeviceChange: deviceList.selectDevice,
+    handleDiscard,
+    finaliseRecording,
+    cleanup,
+  };
+}
