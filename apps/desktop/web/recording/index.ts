@@ -16,3 +16,25 @@ export {
   RecordingSettingsDialog,
   type RecordingSettingsDialogProps,
 } from "./settings/RecordingSettingsDialog";
+
+// The pane layout tree and its tiling, also drawn by the session viewer.
+export {
+  guardLayoutResize,
+  insertPane,
+  isMultiSplitNode,
+  isPaneNode,
+  isTabsNode,
+  isTwoWaySplitNode,
+  layoutPaneIds,
+  maxPanesForWidth,
+  MIN_PANE_SIZE_PX,
+  normaliseLayout,
+  panesOverLimit,
+  removePane,
+  SESSION_TILING_MIN_PERCENT,
+  type LayoutNode,
+  type LayoutTree,
+} from "./layout/layoutTree";
+export { PaneLayout, type PaneLayoutProps } from "./layout/PaneLayout";
+export { useElementSize } from "./layout/useElementSize";
+export { useMaxPanes } from "./layout/usePaneLimit";
