@@ -299,6 +299,7 @@ export function createStandin(options = {}) {
     // No CORS for the controls: no page may read or drive them.
     const headers = isControl ? {} : { ...CORS };
     if (answer.binary !== undefined) {
+      Object.assign(headers, answer.headers ?? {});
       headers["Content-Type"] = answer.contentType ?? "application/octet-stream";
       headers["Content-Length"] = answer.binary.length;
       res.writeHead(answer.status, headers).end(answer.binary);
