@@ -86,7 +86,13 @@ export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSI
   const withWords = (upload, list = words) => {
     state.voices.set(upload.id, [
       {
-        voice: { voiceId: "default", name: "Original audio", description: "The recording's own voice", accents: [], status: "ready" },
+        voice: {
+          voiceId: "default",
+          name: "Original audio",
+          description: "The recording's own voice",
+          accents: [],
+          status: "ready",
+        },
         track: { id: `voice-${upload.id}`, alignmentJson: list },
       },
     ]);
@@ -104,7 +110,13 @@ export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSI
     ),
   ]);
   const videoSession = add("video", student, "Bouncing ball demonstration", (id) => [
-    uploadOf(id, { type: "cv-video", mimeType: "video/webm", filename: "demo.webm", duration: 5000, fileSize: video?.length ?? 0 }),
+    uploadOf(id, {
+      type: "cv-video",
+      mimeType: "video/webm",
+      filename: "demo.webm",
+      duration: 5000,
+      fileSize: video?.length ?? 0,
+    }),
   ]);
   const vid = videoSession.uploads[0];
   state.voices.set(vid.id, [
@@ -118,7 +130,13 @@ export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSI
 
   const pdf = makePdf("Lecture slides: Newton's laws", 3);
   const pdfSession = add("pdf", student, "Newton's laws (slides)", (id) => [
-    uploadOf(id, { type: "cv-document", mimeType: "application/pdf", filename: "slides.pdf", duration: null, fileSize: pdf.length }),
+    uploadOf(id, {
+      type: "cv-document",
+      mimeType: "application/pdf",
+      filename: "slides.pdf",
+      duration: null,
+      fileSize: pdf.length,
+    }),
   ]);
   state.media.set(pdfSession.uploads[0].id, { bytes: pdf, contentType: "application/pdf" });
 
@@ -128,10 +146,26 @@ export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSI
   add("shared", instructor, "Guest lecture: energy", (id) => [withWords(uploadOf(id))], { isShared: 1 });
   add("notetaker", instructor, "Seminar for note-taking", (id) => [withWords(uploadOf(id))], {
     noteTakerId: notetaker.id,
-    orders: [{ id: "viewer-order-nt", orderType: "pro-notes", orderStatus: "in-progress", createdAt: iso(base), noteTakerId: notetaker.id }],
+    orders: [
+      {
+        id: "viewer-order-nt",
+        orderType: "pro-notes",
+        orderStatus: "in-progress",
+        createdAt: iso(base),
+        noteTakerId: notetaker.id,
+      },
+    ],
   });
   add("pronotes", student, "Review session with professional notes", (id) => [withWords(uploadOf(id))], {
-    orders: [{ id: "viewer-order-done", orderType: "pro-notes", orderStatus: "completed", createdAt: iso(base), noteTakerId: notetaker.id }],
+    orders: [
+      {
+        id: "viewer-order-done",
+        orderType: "pro-notes",
+        orderStatus: "completed",
+        createdAt: iso(base),
+        noteTakerId: notetaker.id,
+      },
+    ],
   });
   add("nomedia", student, "Planning meeting (no media)", () => []);
   add("quiz", student, "Quiz practice", (id) => [
@@ -143,7 +177,14 @@ export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSI
         ]),
       }),
     ),
-    uploadOf(id, { type: "cv-supplementary", mimeType: "application/pdf", title: "Worksheet", filename: "worksheet.pdf", fileSize: 20480, duration: null }),
+    uploadOf(id, {
+      type: "cv-supplementary",
+      mimeType: "application/pdf",
+      title: "Worksheet",
+      filename: "worksheet.pdf",
+      fileSize: 20480,
+      duration: null,
+    }),
     uploadOf(id, {
       type: "cv-supplementary",
       mimeType: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",

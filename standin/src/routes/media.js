@@ -64,7 +64,12 @@ export function registerMediaRoutes(router) {
     const contentType = held?.contentType ?? "audio/wav";
     const range = parseRange(ctx.req.headers.range, bytes.length);
     if (range === "unsatisfiable")
-      return { status: 416, binary: Buffer.alloc(0), contentType, headers: { "Content-Range": `bytes */${bytes.length}` } };
+      return {
+        status: 416,
+        binary: Buffer.alloc(0),
+        contentType,
+        headers: { "Content-Range": `bytes */${bytes.length}` },
+      };
     if (range) {
       const [start, end] = range;
       return {

@@ -11,7 +11,11 @@ export const wireSession = (s) => structuredClone(s);
 /** The detail record: each upload also with its file title and size. */
 export function wireSessionDetail(s) {
   const wire = wireSession(s);
-  wire.uploads = wire.uploads.map((u) => ({ ...u, title: u.title ?? null, fileSize: u.fileSize ?? u.sizeBytes ?? null }));
+  wire.uploads = wire.uploads.map((u) => ({
+    ...u,
+    title: u.title ?? null,
+    fileSize: u.fileSize ?? u.sizeBytes ?? null,
+  }));
   return wire;
 }
 
