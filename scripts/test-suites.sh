@@ -22,4 +22,5 @@ run "web (live captioning in Chromium against the speech stand-in)" bash -c "cd 
 run "web (study assistant in Chromium with the scripted voice agent)" bash -c "cd '$here/apps/desktop/web' && npm run test:assistant"
 run "web (notes editor in Chromium against the collaboration stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notes"
 run "web (embedded page in the real window)" bash -c "cd '$here/apps/desktop/web' && npm run test:window"
+run "web (session page in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:session"
 exit $status

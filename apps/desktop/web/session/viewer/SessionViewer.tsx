@@ -1,6 +1,6 @@
 // The session viewer: header, player bar, the tiled panels and, for a PDF
 // session, its footer. The current time never re-renders this component.
-import { useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ArrowLeftIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
@@ -140,6 +140,11 @@ function LoadedViewer(props: SessionViewerProps) {
   const extraSmall = useMediaQuery(EXTRA_SMALL);
   const [areaWidth, areaHeight, attachArea] = useElementSize<HTMLDivElement>();
   const noteTakerMode = noteTaker.enabled;
+  // The frame's column has no height of its own: the viewer fills the window below its top.
+  const [top, setTop] = useState(0);
+  const fillBelow = useCallback((el: HTMLElement | null) => {
+    if (el) setTop(Math.max(0, Math.round(el.getBoundingClientRect().top + window.scrollY)));
+  }, []);
 
   const layout = useSessionLayout({
     sessionType: sessionTypeOf(s.isPdf, s.isVideo),
@@ -376,8 +381,10 @@ function LoadedViewer(props: SessionViewerProps) {
         <div
           ref={(el) => {
             toolbar.containerRef.current = el;
+            fillBelow(el);
           }}
-          className="relative flex min-h-0 flex-1 flex-col gap-2 py-2"
+          className="relative flex min-h-0 flex-col gap-2 py-2"
+          style={{ height: `calc(100dvh - ${top}px)` }}
           data-session-viewer=""
           data-session-type={sessionTypeOf(s.isPdf, s.isVideo)}
         >
