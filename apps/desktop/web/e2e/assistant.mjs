@@ -37,6 +37,13 @@ async function main() {
   async function openSession(agentInit = {}, { noWebGl2 = false } = {}) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 820 }, permissions: ["microphone"] });
     await context.addInitScript(withoutTour);
+    // The assistant is a panel of the viewer: a saved layout opens it beside the transcript.
+    await context.addInitScript(() =>
+      localStorage.setItem(
+        "cv-session-viewer-layout-audio",
+        JSON.stringify({ layout: { direction: "row", first: "transcript", second: "assistant" }, dock: "bottom" }),
+      ),
+    );
     if (noWebGl2) {
       await context.addInitScript(() => {
         const getContext = HTMLCanvasElement.prototype.getContext;

@@ -107,7 +107,6 @@ function IconTip({ label, children }: { label: string; children: ReactNode }) {
 export function SessionViewer(props: SessionViewerProps) {
   const { t } = useTranslation();
   const { session: s } = props;
-  props.onRender?.();
   if (s.loading)
     return (
       <div
@@ -135,6 +134,7 @@ export function SessionViewer(props: SessionViewerProps) {
 function LoadedViewer(props: SessionViewerProps) {
   const { t } = useTranslation();
   const { session: s, features, noteTaker, readOnlyMode } = props;
+  props.onRender?.();
   const popout = props.popout ?? NO_POPOUTS;
   const narrow = useMediaQuery(NARROW);
   const extraSmall = useMediaQuery(EXTRA_SMALL);

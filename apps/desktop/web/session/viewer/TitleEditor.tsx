@@ -13,12 +13,13 @@ export function TitleEditor({ title, onRename }: { title: string; onRename?: (ti
   const input = useRef<HTMLInputElement>(null);
   const cancelled = useRef(false);
 
+  const editingNow = useRef(editing);
+  editingNow.current = editing;
+  // A new title from the session (a rename landed): shown, and the draft follows while closed.
   useEffect(() => {
-    if (!editing) {
-      setDraft(title);
-      setShown(title);
-    }
-  }, [title, editing]);
+    setShown(title);
+    if (!editingNow.current) setDraft(title);
+  }, [title]);
   useEffect(() => {
     if (editing) input.current?.select();
   }, [editing]);
