@@ -20,7 +20,6 @@ export {
   synthesizeSpeech,
   DEFAULT_VOICE_ID,
   type Bookmark,
-  type QuizItem,
   type ReadingVoice,
   type SessionDetail,
   type SessionDetailUpload,

@@ -13,12 +13,6 @@ export const OptionalLooseBoolean = z.preprocess(
 /** As `LooseBoolean`, with null and absent read as false. */
 export const LooseBooleanDefaultFalse = z.preprocess((v) => parseLooseBoolean(v ?? false), z.boolean());
 
-export interface QuizItem {
-  question: string;
-  answer: string;
-}
-const quizItemSchema = z.object({ question: z.string(), answer: z.string() });
-
 const optionalNumber = z
   .number()
   .nullish()
@@ -75,7 +69,8 @@ export interface SessionDetailUpload {
   cindaraProjectStatus: string | null;
   abstract: string | null;
   keywords: string[] | null;
-  quiz: QuizItem[] | null;
+  /** As the service sent it; the viewer reads it with the shared quiz reader. */
+  quiz: unknown;
   title: string | null;
   fileSize: number | null;
   uploadSource: string | null;
@@ -119,17 +114,6 @@ export function parseKeywords(value: unknown): string[] | null {
   return Array.isArray(list) ? list.filter((k): k is string => typeof k === "string") : null;
 }
 
-/** The valid question-and-answer items of a quiz; null when none is valid. */
-export function parseQuiz(value: unknown): QuizItem[] | null {
-  const list = typeof value === "string" ? jsonOrNull(value) : value;
-  if (!Array.isArray(list)) return null;
-  const items = list.flatMap((item) => {
-    const r = quizItemSchema.safeParse(item);
-    return r.success ? [r.data] : [];
-  });
-  return items.length ? items : null;
-}
-
 export function parseFileSize(v: unknown): number | null {
   if (v === null || v === undefined || v === 0 || v === "") return null;
   const n = typeof v === "number" ? v : Number(v);
@@ -144,7 +128,7 @@ export function toSessionDetail(d: z.infer<typeof sessionDetailWire>): SessionDe
       .map(({ deletedAt: _gone, keywords, quiz, fileSize, ...u }) => ({
         ...u,
         keywords: parseKeywords(keywords),
-        quiz: parseQuiz(quiz),
+        quiz: quiz ?? null,
         fileSize: parseFileSize(fileSize),
       })),
     orders: d.orders.map((o) => ({ ...o, noteTakerId: o.noteTakerId ?? null })),

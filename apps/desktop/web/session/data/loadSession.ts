@@ -1,6 +1,7 @@
 // One load of a session for the viewer and its windows: access, the choice of
 // uploads, the prefetched entry or the service, and the failure classes.
 import { createLogger } from "@shell/lib/logger";
+import { parseQuizItems, type QuizItem } from "../../notes";
 import type { Bookmark } from "../bookmarks";
 import {
   describeSchemaIssues,
@@ -8,7 +9,6 @@ import {
   isVideoUpload,
   primaryMediaUpload,
   SessionNotFoundError,
-  type QuizItem,
   type SessionDetail,
   type SessionDetailUpload,
   type TranscriptWord,
@@ -89,7 +89,7 @@ function mediaFields(media: SessionDetailUpload): Partial<SessionDataState> {
     isVideo: isVideoUpload(media),
     abstract: media.abstract,
     keywords: media.keywords,
-    quiz: media.quiz,
+    quiz: parseQuizItems(media.quiz),
     duration: usableDuration(media.duration),
     recordingUploadId: media.id,
   };

@@ -13,7 +13,6 @@ import {
   getUploadPresignedUrl,
   parseFileSize,
   parseKeywords,
-  parseQuiz,
   SessionNotFoundError,
   type SessionDetail,
 } from "../api/sessionMedia";
@@ -155,14 +154,6 @@ describe("wire readers", () => {
   ])("keywords %j read as %j", (value, expected) => expect(parseKeywords(value)).toEqual(expected));
 
   it.each([
-    [[{ question: "Q", answer: "A" }, { question: "only" }], [{ question: "Q", answer: "A" }]],
-    [[{ question: "only" }], null],
-    ['[{"question":"Q","answer":"A"}]', [{ question: "Q", answer: "A" }]],
-    ["{", null],
-    [{ question: "Q", answer: "A" }, null],
-  ])("quiz %j reads as %j", (value, expected) => expect(parseQuiz(value)).toEqual(expected));
-
-  it.each([
     ["2048", 2048],
     [0, null],
     ["", null],
@@ -300,6 +291,16 @@ describe("loadSessionData", () => {
       loadRecordingWords: () => Promise.reject(new Error("x")),
     });
     expect(state).toMatchObject({ loading: false, error: null, bookmarks: [], audioUrl: null, transcript: [] });
+  });
+
+  it.each<[unknown, unknown]>([
+    [[{ question: "Q", answer: "A" }, { question: "only" }], [{ question: "Q", answer: "A" }]],
+    [JSON.stringify([{ question: "only" }]), null],
+    ["not json", null],
+  ])("the media upload's quiz %j is read as %j", async (quiz, expected) => {
+    const d = detail({ uploads: [{ ...detail().uploads[0]!, quiz }] });
+    const { state } = await run("s1", { fetchSessionDetail: () => Promise.resolve(d) });
+    expect(state.quiz).toEqual(expected);
   });
 
   it("a negative or non-finite stored duration is none", async () => {

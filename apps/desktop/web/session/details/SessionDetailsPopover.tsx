@@ -11,7 +11,7 @@ import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import { isVideoUpload, primaryMediaUpload } from "../api/sessionMedia";
 import { fileTypeBadge, formatDetailsDuration, formatFileSize } from "./fileLabels";
-import { fileSaving } from "./fileSaving";
+import { downloadToFile, saveErrorMessageKey } from "../../notes";
 
 const log = createLogger("SessionDetailsPopover");
 export const SUPPLEMENTARY_LIMIT = 5;
@@ -59,10 +59,10 @@ export function SessionDetailsPopover(p: SessionDetailsPopoverProps) {
   const download = async (file: DetailsUpload) => {
     try {
       const address = await p.onDownloadSupplementary(file.id);
-      await fileSaving.downloadToFile(address, file.title || "Untitled");
+      await downloadToFile(address, file.title || "Untitled");
     } catch (error) {
       log.warn("Failed to download supplementary file", error);
-      toast.error(t(fileSaving.saveErrorMessageKey(error, "supplementary.downloadFailed")));
+      toast.error(t(saveErrorMessageKey(error, "supplementary.downloadFailed")));
     }
   };
   const remove = async (id: string) => {

@@ -20,7 +20,8 @@ import {
   type LayoutTree,
 } from "../../recording";
 import type { BookmarkActions } from "../bookmarks";
-import type { QuizItem, SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
+import type { QuizItem } from "../../notes";
+import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
 import { PanelToggleList } from "../layout/PanelToggleList";
