@@ -35,3 +35,5 @@ export {
 } from "./files/saveFile";
 // The session's quiz as the service sends it.
 export { parseQuizItems, type QuizItem } from "./quiz/parseQuizItems";
+// The session page asks before leaving notes the server has not got.
+export { UnsyncedNotesGuard } from "./collab/UnsyncedNotesGuard";

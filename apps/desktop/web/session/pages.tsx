@@ -7,7 +7,7 @@ import { useAuthStore } from "@shell/auth/authStore";
 import { PlaceholderPage } from "@shell/routes/placeholders";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { updateSession, useSessionStore } from "../library";
-import { NotesPanel, StudyAssistantPanel, StudyAssistantProvider } from "../notes";
+import { NotesPanel, StudyAssistantPanel, StudyAssistantProvider, UnsyncedNotesGuard } from "../notes";
 import { PdfViewer } from "./index";
 import { useStudyAssistantBindings } from "./StudyAssistantHost";
 import {
@@ -98,40 +98,43 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
   );
 
   return (
-    <SessionViewer
-      key={sessionId}
-      session={{
-        sessionId,
-        sharedSessionId: derived.sharedSessionId,
-        title: session?.title ?? "",
-        abstract: data.abstract,
-        keywords: data.keywords,
-        quiz: data.quiz,
-        transcript: data.transcript,
-        audioUrl: data.audioUrl,
-        isVideo: data.isVideo,
-        isPdf: data.isPdf,
-        pdfUrl: data.pdfUrl,
-        duration: data.duration,
-        createdAt: session?.createdAt ?? null,
-        updatedAt: session?.updatedAt ?? null,
-        isKestrum: derived.isKestrum,
-        uploads: session?.uploads ?? [],
-        loading: data.loading,
-        error: data.error,
-      }}
-      bookmarks={actions.bookmarkActions}
-      speakers={actions.speakerConfig}
-      supplements={actions.supplementsActions}
-      features={{ hasProNotes: derived.hasProNotes, showStudyAssistant: true, showQuiz: true, showNotes: true }}
-      noteTaker={{ enabled: derived.noteTakerMode, orderId: derived.noteTakerOrderId }}
-      collaboration={collaboration}
-      readOnlyMode={derived.readOnly}
-      onBack={onBack}
-      onRenameTitle={derived.canRename ? onRenameTitle : undefined}
-      renderPanel={renderPanel}
-      wrapPanels={wrapPanels}
-    />
+    <>
+      <UnsyncedNotesGuard />
+      <SessionViewer
+        key={sessionId}
+        session={{
+          sessionId,
+          sharedSessionId: derived.sharedSessionId,
+          title: session?.title ?? "",
+          abstract: data.abstract,
+          keywords: data.keywords,
+          quiz: data.quiz,
+          transcript: data.transcript,
+          audioUrl: data.audioUrl,
+          isVideo: data.isVideo,
+          isPdf: data.isPdf,
+          pdfUrl: data.pdfUrl,
+          duration: data.duration,
+          createdAt: session?.createdAt ?? null,
+          updatedAt: session?.updatedAt ?? null,
+          isKestrum: derived.isKestrum,
+          uploads: session?.uploads ?? [],
+          loading: data.loading,
+          error: data.error,
+        }}
+        bookmarks={actions.bookmarkActions}
+        speakers={actions.speakerConfig}
+        supplements={actions.supplementsActions}
+        features={{ hasProNotes: derived.hasProNotes, showStudyAssistant: true, showQuiz: true, showNotes: true }}
+        noteTaker={{ enabled: derived.noteTakerMode, orderId: derived.noteTakerOrderId }}
+        collaboration={collaboration}
+        readOnlyMode={derived.readOnly}
+        onBack={onBack}
+        onRenameTitle={derived.canRename ? onRenameTitle : undefined}
+        renderPanel={renderPanel}
+        wrapPanels={wrapPanels}
+      />
+    </>
   );
 }
 

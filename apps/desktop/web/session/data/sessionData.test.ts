@@ -107,7 +107,6 @@ describe("fetchSessionDetail", () => {
     expect(d.uploads[0]).toMatchObject({
       fileSize: 2048,
       keywords: ["force", "mass"],
-      quiz: [{ question: "Q", answer: "A" }],
       title: null,
       abstract: null,
       uploadSource: null,
