@@ -14,6 +14,7 @@ packages=(
   webkit2gtk-driver chromium x11-utils x11-xserver-utils xdotool openbox imagemagick sox
   espeak-ng pocketsphinx pocketsphinx-en-us python3-pocketsphinx
   fonts-dejavu-core ca-certificates openssl xdg-utils clang-format
+  gstreamer1.0-tools
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
