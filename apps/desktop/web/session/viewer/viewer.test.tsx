@@ -1,4 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+
+const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
+vi.mock("sonner", () => ({ toast }));
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { SessionDetailUpload } from "../api/sessionMedia";
@@ -6,6 +9,7 @@ import { SessionViewer, type SessionViewerProps, type ViewerSession } from "./Se
 import { TitleEditor } from "./TitleEditor";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
 import { fileTypeBadge, formatDetailsDuration, formatFileSize } from "../details/fileLabels";
+import { FileSaveError } from "../../notes";
 
 const upload = (over: Partial<SessionDetailUpload> = {}): SessionDetailUpload => ({
   id: "m1",
@@ -143,6 +147,25 @@ describe("details popover", () => {
     expect(within(dialog).getAllByRole("button", { name: "Download" })).toHaveLength(3);
     expect(within(dialog).queryByRole("button", { name: "Delete" })).toBeNull();
     expect(within(dialog).queryByRole("button", { name: "Upload" })).toBeNull();
+  });
+
+  it.each([
+    ["a file that could not be written", () => new FileSaveError("denied"), "Couldn't save there"],
+    ["any other failure", () => new Error("offline"), "Could not download file"],
+  ])("downloading %s toasts its message; a delete toasts its outcome", async (_name, failure, text) => {
+    const file = upload({ id: "f1", type: "cv-supplementary", mimeType: "application/pdf", title: "Sheet" });
+    const onDeleteSupplementary = vi.fn(() => Promise.reject(new Error("no")));
+    const { dialog } = await open({
+      uploads: [file],
+      onDownloadSupplementary: vi.fn(() => Promise.reject(failure())),
+      onDeleteSupplementary,
+    });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Download" }));
+    await waitFor(() => expect(toast.error).toHaveBeenLastCalledWith(expect.stringContaining(text)));
+    fireEvent.click(within(dialog).getByRole("button", { name: "Delete" }));
+    expect(onDeleteSupplementary).toHaveBeenCalledWith("f1");
+    await waitFor(() => expect(toast.error).toHaveBeenLastCalledWith("Could not delete file"));
+    expect(within(dialog).getByRole("button", { name: "Delete" })).toBeEnabled();
   });
 
   it("a video upload is described as a video; Escape closes the popover", async () => {
