@@ -2,6 +2,7 @@
 // layout per session type. The tree functions are the recording view's.
 import { z } from "zod";
 import { createLogger } from "@shell/lib/logger";
+import { DEFAULT_PANEL_LAYOUTS } from "@shell/theme/tokens";
 import {
   insertPane,
   isMultiSplitNode,
@@ -83,16 +84,8 @@ export function offeredPanelIds(o: OfferedPanels): ViewerPanelId[] {
   return VIEWER_PANELS.map(([id]) => id).filter((id) => offered[id]);
 }
 
-export const SESSION_LAYOUT_PRESETS: Record<SessionType, LayoutNode> = {
-  audio: { direction: "row", first: "transcript", second: "notes", splitPercentage: 50 },
-  video: {
-    direction: "row",
-    first: { direction: "column", first: "video", second: "transcript", splitPercentage: 25 },
-    second: "notes",
-    splitPercentage: 50,
-  },
-  pdf: { direction: "row", first: "document", second: "notes", splitPercentage: 50 },
-};
+/** The starting arrangement of each session type (the shell's theme holds them). */
+export const SESSION_LAYOUT_PRESETS = DEFAULT_PANEL_LAYOUTS as Readonly<Record<SessionType, LayoutNode>>;
 
 export function stripUnavailable(tree: unknown, a: PanelAvailability): LayoutTree {
   let t = tree;
