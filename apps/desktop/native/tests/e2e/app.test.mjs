@@ -486,7 +486,8 @@ test("the session page's study assistant loads its voices, and both starts end i
       ],
     );
     const panel = '//*[@aria-label="Study assistant panel"]';
-    await session.waitFor(`${panel}//button[starts-with(@aria-label, "Assistant voice: ")]`);
+    // The viewer loads the session before the panel asks for its voices.
+    await session.waitFor(`${panel}//button[starts-with(@aria-label, "Assistant voice: ")]`, { timeoutMs: 60000 });
     for (const startButton of ['Start conversation', 'Start text-only conversation']) {
       await session.click(`${panel}//button[normalize-space()="${startButton}"][not(@disabled)]`);
       await session.waitFor(
