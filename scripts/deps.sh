@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core ca-certificates openssl xdg-utils clang-format
   poppler-utils python3-docx libreoffice-writer-nogui unzip
   gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
+  gstreamer1.0-tools
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -26,6 +26,8 @@ if [ -n "$use_standin" ]; then
   export VITE_COLLAB_SERVER_URL="${VITE_COLLAB_SERVER_URL:-ws://127.0.0.1:$port/collaboration}"
 fi
 "$here/scripts/build.sh"
+# The stand-in's session media, made once into the build folder.
+if [ -n "$use_standin" ]; then "$here/scripts/make-session-media.sh"; fi
 if [ -n "$use_standin" ]; then
   # Started after the build so its demo sign-in is the last thing printed.
   "$here/standin/start.sh" --port "$port" --base-path "$base_path" &

@@ -27,4 +27,5 @@ run "web (selection toolbar, writing tools and quiz in Chromium against the stan
 run "web (sharing folders in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library"
 run "web (settings dialog and accessibility in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:settings"
 run "web (microphone recording and the pill in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:recording"
+run "web (session page in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:session"
 exit $status

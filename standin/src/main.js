@@ -1,6 +1,7 @@
 // Command line: node src/main.js --port N [--host 127.0.0.1] [--base-path /api]
 import { normaliseBasePath, startStandin } from "./server.js";
 import { DEMO_PASSWORD_DEFAULT, DEMO_USERS } from "./state.js";
+import { seedViewerSessions } from "./viewerSeeds.js";
 
 function parseArgs(argv) {
   const out = { port: 8787, host: "127.0.0.1", basePath: "/api" };
@@ -54,6 +55,8 @@ const standin = await startStandin({
   demoPassword,
   onError: (e) => console.error("standin:", e),
 });
+// The session viewer's processed sessions, with the media the set-up script made.
+seedViewerSessions(standin.state);
 // One write, so a reader never sees the address without the sign-in.
 const banner = [
   `Corvane stand-in service listening on ${standin.url}${standin.basePath}`,

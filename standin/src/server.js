@@ -305,6 +305,7 @@ export function createStandin(options = {}) {
         ? res.writeHead(answer.status, answer.reason, h)
         : res.writeHead(answer.status, h);
     if (answer.binary !== undefined) {
+      Object.assign(headers, answer.headers ?? {});
       headers["Content-Type"] = answer.contentType ?? "application/octet-stream";
       headers["Content-Length"] = answer.binary.length;
       writeHead(headers).end(answer.binary);

@@ -1,5 +1,5 @@
-// Media behind the presigned addresses: a short silent WAV for every upload,
-// so a player has something real to load.
+// Media behind the presigned addresses, with byte ranges so players can seek:
+// the upload's own bytes when the stand-in holds them, else a short silent WAV.
 import { notFound } from "../http.js";
 
 const SAMPLE_RATE = 8000;
@@ -27,15 +27,58 @@ function silentWav() {
 
 export const WAV = silentWav();
 
+/**
+ * The one range of a Range header as [start, end] (inclusive), null for a
+ * header this server answers in full, or "unsatisfiable".
+ */
+export function parseRange(header, size) {
+  if (typeof header !== "string") return null;
+  const m = /^bytes=(\d*)-(\d*)$/.exec(header.trim());
+  if (!m || (m[1] === "" && m[2] === "")) return null;
+  let start;
+  let end;
+  if (m[1] === "") {
+    const suffix = Number(m[2]);
+    if (suffix === 0) return "unsatisfiable";
+    start = Math.max(0, size - suffix);
+    end = size - 1;
+  } else {
+    start = Number(m[1]);
+    end = m[2] === "" ? size - 1 : Math.min(Number(m[2]), size - 1);
+    if (m[2] !== "" && Number(m[2]) < start) return null;
+  }
+  if (!Number.isSafeInteger(start) || start >= size) return "unsatisfiable";
+  return [start, end];
+}
+
 export function registerMediaRoutes(router) {
   router.get("/__media/:uploadId", (ctx) => {
     const expires = Number(ctx.query.get("expires"));
     if (!Number.isFinite(expires) || expires <= ctx.now()) throw notFound("Media");
-    for (const s of ctx.state.sessions.values()) {
-      if (s.uploads.some((u) => u.id === ctx.params.uploadId && !u.deletedAt)) {
-        return { status: 200, binary: WAV, contentType: "audio/wav" };
-      }
+    const held = ctx.state.media?.get(ctx.params.uploadId);
+    const known = [...ctx.state.sessions.values()].some((s) =>
+      s.uploads.some((u) => u.id === ctx.params.uploadId && !u.deletedAt),
+    );
+    if (!known) throw notFound("Media");
+    const bytes = held?.bytes ?? WAV;
+    const contentType = held?.contentType ?? "audio/wav";
+    const range = parseRange(ctx.req.headers.range, bytes.length);
+    if (range === "unsatisfiable")
+      return {
+        status: 416,
+        binary: Buffer.alloc(0),
+        contentType,
+        headers: { "Content-Range": `bytes */${bytes.length}` },
+      };
+    if (range) {
+      const [start, end] = range;
+      return {
+        status: 206,
+        binary: bytes.subarray(start, end + 1),
+        contentType,
+        headers: { "Accept-Ranges": "bytes", "Content-Range": `bytes ${start}-${end}/${bytes.length}` },
+      };
     }
-    throw notFound("Media");
+    return { status: 200, binary: bytes, contentType, headers: { "Accept-Ranges": "bytes" } };
   });
 }

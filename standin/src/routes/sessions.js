@@ -8,6 +8,17 @@ const ORDER_BY = new Set(["createdAt", "title", "updatedAt"]);
 /** The session as the service sends it. */
 export const wireSession = (s) => structuredClone(s);
 
+/** The detail record: each upload also with its file title and size. */
+export function wireSessionDetail(s) {
+  const wire = wireSession(s);
+  wire.uploads = wire.uploads.map((u) => ({
+    ...u,
+    title: u.title ?? null,
+    fileSize: u.fileSize ?? u.sizeBytes ?? null,
+  }));
+  return wire;
+}
+
 function filterBy(value, has, name) {
   if (value === null) return () => true;
   if (!FILTER.has(value)) throw badRequest(`${name} must be one of only, include, exclude`, "VALIDATION");
@@ -190,7 +201,7 @@ export function registerSessionRoutes(router) {
     const user = ctx.user();
     const session = findSession(ctx);
     if (!canReadSession(ctx.state, session, user.id)) throw forbidden("You do not have access to this session");
-    return ok(wireSession(session));
+    return ok(wireSessionDetail(session));
   });
 
   router.put("/self/sessions/:id", (ctx) => {

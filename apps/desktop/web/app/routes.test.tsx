@@ -74,7 +74,7 @@ describe("an area's routes", () => {
 
   it.each([
     ["/upload", "Upload"],
-    ["/session/s-42", "Session"],
+    ["/session/s-42", "Session not found"],
     ["/captioner/s-42/review", "Caption review"],
     ["/folders", "Folders"],
     ["/shared-folders", "Shared folders"],

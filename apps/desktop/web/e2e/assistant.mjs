@@ -59,7 +59,12 @@ async function main() {
     await page.fill("#password", DEMO_PASSWORD_DEFAULT);
     await page.getByRole("button", { name: "Log in", exact: true }).click();
     await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    // The assistant is a panel of the viewer: a saved layout opens it beside the transcript.
     await page.evaluate((path) => {
+      localStorage.setItem(
+        "cv-session-viewer-layout-audio",
+        JSON.stringify({ layout: { direction: "row", first: "transcript", second: "assistant" }, dock: "bottom" }),
+      );
       history.pushState({}, "", path);
       dispatchEvent(new PopStateEvent("popstate"));
     }, `/session/${session.id}`);

@@ -81,7 +81,7 @@ function forward(req, res, { host, port }) {
  */
 export function serveFolder(root, fallback = "index.html", { proxy, connect = [] } = {}) {
   const server = createServer(async (req, res) => {
-    if (proxy && (req.url ?? "").startsWith(proxy.prefix)) {
+    if (proxy && [proxy.prefix].flat().some((prefix) => (req.url ?? "").startsWith(prefix))) {
       forward(req, res, proxy);
       return;
     }

@@ -8,5 +8,7 @@ export {
   type ReadingVoiceOption,
 } from "./settings/ReadingVoiceDialog";
 export { getSession, listNoteTakerSessions } from "./sessions/sessionsApi";
-// The session page publishes its media upload for the settings' reading voices.
-export { useSessionUploadForSettings } from "./settings/useSessionUploadForSettings";
+// The session viewer opens prefetched sessions at once, refreshes the list after a rename.
+export { getPrefetchedSession, invalidatePrefetchedSession, type SessionPrefetchEntry } from "./sessions/prefetch";
+export { updateSession } from "./sessions/sessionsApi";
+export { useSessionStore } from "./sessions/sessionStore";

@@ -83,3 +83,7 @@ export type { SelectionToolbarProps } from "./selection/SelectionToolbar";
 export const SelectionToolbar = lazy(() =>
   import("./selection/SelectionToolbar").then((m) => ({ default: m.SelectionToolbar })),
 );
+// The session page asks before leaving notes the server has not got.
+export { UnsyncedNotesGuard } from "./collab/UnsyncedNotesGuard";
+// "Download notes" (PDF, DOCX) for a host that draws the notes panel.
+export { NotesDownloadMenu } from "./export/NotesDownloadMenu";

@@ -30,3 +30,24 @@ export { RemoteTrackLevelMeter, type RemoteAudioTrack } from "./engine/RemoteTra
 export { Stopwatch } from "./engine/stopwatch";
 export type { RecordingState } from "./engine/useAudioRecording";
 export { MAX_RECORDING_SECONDS } from "./view/guards";
+// The pane layout tree and its tiling, also drawn by the session viewer.
+export {
+  guardLayoutResize,
+  insertPane,
+  isMultiSplitNode,
+  isPaneNode,
+  isTabsNode,
+  isTwoWaySplitNode,
+  layoutPaneIds,
+  maxPanesForWidth,
+  MIN_PANE_SIZE_PX,
+  normaliseLayout,
+  panesOverLimit,
+  removePane,
+  SESSION_TILING_MIN_PERCENT,
+  type LayoutNode,
+  type LayoutTree,
+} from "./layout/layoutTree";
+export { PaneLayout, type PaneLayoutProps } from "./layout/PaneLayout";
+export { useElementSize } from "./layout/useElementSize";
+export { useMaxPanes } from "./layout/usePaneLimit";

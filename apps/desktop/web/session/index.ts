@@ -4,16 +4,29 @@ import { lazy } from "react";
 export { sessionArea } from "./area";
 
 export {
-  getSessionDetail,
+  describeSchemaIssues,
+  fetchSessionDetail,
   getUploadPresignedUrl,
   getUploadVoice,
+  getVoicePresignedUrl,
+  isMissingSessionEnvelope,
   listBookmarks,
   listUploadVoices,
   primaryMediaUpload,
+  proNotesOrderForNoteTaker,
+  SessionMediaApi,
+  SessionNotFoundError,
+  synthesizeSpeech,
+  DEFAULT_VOICE_ID,
   type Bookmark,
+  type ReadingVoice,
   type SessionDetail,
+  type SessionDetailUpload,
   type TranscriptWord,
+  type VoiceTrack,
 } from "./api/sessionMedia";
+export { nearestWordIndex, sentenceAtWord, splitSentences, toMilliseconds } from "./words/words";
+export { useSpeakerCustomisationStore, type SpeakerCustomisation } from "./words/speakerStore";
 export { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from "./supplementary/heic";
 // The viewer brings the PDF renderer, so it loads when first drawn, not with this entry.
 export const PdfViewer = lazy(() => import("./document/PdfViewer").then((m) => ({ default: m.PdfViewer })));

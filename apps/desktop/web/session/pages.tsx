@@ -1,28 +1,177 @@
+// The session page: loads the session, derives what the viewer needs and hosts
+// the panels other areas draw (notes, study assistant) inside its tiles.
+import { Suspense, useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
+import type { Editor } from "@tiptap/core";
+import { useNavigate } from "@tanstack/react-router";
+import { useTranslation } from "@shell/i18n";
+import { useAuthStore } from "@shell/auth/authStore";
 import { PlaceholderPage } from "@shell/routes/placeholders";
-import { SessionPersonalNotes } from "../notes";
-import { SessionStudyAssistant } from "./StudyAssistantHost";
-import { useSessionUploadForSettings } from "../library";
+import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
+import { updateSession, useSessionStore } from "../library";
+import {
+  NotesDownloadMenu,
+  NotesPanel,
+  StudyAssistantPanel,
+  StudyAssistantProvider,
+  UnsyncedNotesGuard,
+} from "../notes";
+import { PdfViewer } from "./index";
+import { useStudyAssistantBindings } from "./StudyAssistantHost";
+import {
+  collaborationFor,
+  deriveSessionValues,
+  useNoteTakerMode,
+  useSessionActions,
+  useSessionLoad,
+} from "./data/useSessionData";
+import type { ViewerPanelId } from "./layout/sessionLayout";
+import { SessionViewer } from "./viewer/SessionViewer";
 
-// Until the viewer lands, the placeholder shows the session's personal notes and its study assistant.
-export const SessionPage = ({ sessionId }: { sessionId: string }) => {
-  useSessionUploadForSettings(sessionId);
-  return <SessionPlaceholder sessionId={sessionId} />;
-};
+export function SessionPage({ sessionId }: { sessionId: string }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const user = useAuthStore((s) => s.user);
+  const noteTakerFlag = useNoteTakerMode();
+  const data = useSessionLoad(sessionId);
+  const actions = useSessionActions(sessionId, data);
+  const derived = useMemo(
+    () => deriveSessionValues(data.session, user?.id ?? null, noteTakerFlag),
+    [data.session, user?.id, noteTakerFlag],
+  );
+  const assistant = useStudyAssistantBindings(sessionId);
+  const setCurrentUpload = useUiPreferencesStore((s) => s.setCurrentSessionUploadId);
+  useEffect(() => {
+    if (!data.recordingUploadId) return;
+    setCurrentUpload(data.recordingUploadId);
+    return () => setCurrentUpload(null);
+  }, [data.recordingUploadId, setCurrentUpload]);
 
-const SessionPlaceholder = ({ sessionId }: { sessionId: string }) => (
-  <div className="flex min-h-0 flex-1 flex-wrap gap-4">
-    <div className="flex min-w-0 flex-1 flex-col">
-      <PlaceholderPage name="Session" detail={sessionId} />
-      <SessionPersonalNotes sessionId={sessionId} />
-    </div>
-    <aside
-      className="flex h-[36rem] w-full max-w-md flex-col rounded-xl border border-border bg-card"
-      data-panel="assistant"
-    >
-      <SessionStudyAssistant key={sessionId} sessionId={sessionId} />
-    </aside>
-  </div>
-);
+  const { session, setSession } = data;
+  const onRenameTitle = useCallback(
+    async (title: string) => {
+      await updateSession({ remoteSessionId: sessionId, title });
+      if (session) setSession({ ...session, title });
+      await useSessionStore.getState().refresh();
+    },
+    [sessionId, session, setSession],
+  );
+  const collaboration = collaborationFor(user);
+  const onBack = useCallback(() => void navigate({ to: derived.backTarget }), [navigate, derived.backTarget]);
+  const notesRoom = derived.sharedSessionId ?? sessionId;
+
+  const renderPanel = (id: ViewerPanelId): ReactNode => {
+    switch (id) {
+      case "notes":
+        return <PersonalNotesTile room={notesRoom} title={session?.title ?? ""} collaboration={collaboration} />;
+      case "proNotes":
+        return (
+          <NotesPanel
+            sessionId={`${sessionId}-ProNotes`}
+            collaboration={collaboration ?? undefined}
+            editable={derived.noteTakerMode}
+          />
+        );
+      case "aiNotes":
+        return (
+          <NotesPanel
+            sessionId={`${sessionId}.aiNotes`}
+            collaboration={collaboration ?? undefined}
+            editable={false}
+            emptyReadOnlyMessage={t("session.aiNotesEmpty")}
+          />
+        );
+      case "assistant":
+        return (
+          <div className="flex h-full min-h-0 flex-col" data-panel="assistant">
+            <StudyAssistantPanel />
+          </div>
+        );
+      case "document":
+        return data.pdfUrl ? (
+          <Suspense fallback={null}>
+            <PdfViewer pdfUrl={data.pdfUrl} />
+          </Suspense>
+        ) : null;
+      default:
+        // Drawn by the panels that bring this content; the tile keeps its place meanwhile.
+        return <div className="h-full" data-panel-empty={id} />;
+    }
+  };
+
+  const wrapPanels = (children: ReactNode, active: readonly string[]) => (
+    <StudyAssistantProvider active={active.includes("assistant")} {...assistant}>
+      {children}
+    </StudyAssistantProvider>
+  );
+
+  return (
+    <>
+      <UnsyncedNotesGuard />
+      <SessionViewer
+        key={sessionId}
+        session={{
+          sessionId,
+          sharedSessionId: derived.sharedSessionId,
+          title: session?.title ?? "",
+          abstract: data.abstract,
+          keywords: data.keywords,
+          quiz: data.quiz,
+          transcript: data.transcript,
+          audioUrl: data.audioUrl,
+          isVideo: data.isVideo,
+          isPdf: data.isPdf,
+          pdfUrl: data.pdfUrl,
+          duration: data.duration,
+          createdAt: session?.createdAt ?? null,
+          updatedAt: session?.updatedAt ?? null,
+          isKestrum: derived.isKestrum,
+          uploads: session?.uploads ?? [],
+          loading: data.loading,
+          error: data.error,
+        }}
+        bookmarks={actions.bookmarkActions}
+        speakers={actions.speakerConfig}
+        supplements={actions.supplementsActions}
+        features={{ hasProNotes: derived.hasProNotes, showStudyAssistant: true, showQuiz: true, showNotes: true }}
+        noteTaker={{ enabled: derived.noteTakerMode, orderId: derived.noteTakerOrderId }}
+        collaboration={collaboration}
+        readOnlyMode={derived.readOnly}
+        onBack={onBack}
+        onRenameTitle={derived.canRename ? onRenameTitle : undefined}
+        renderPanel={renderPanel}
+        wrapPanels={wrapPanels}
+      />
+    </>
+  );
+}
+
 export const PopoutPage = ({ sessionId, panelId }: { sessionId: string; panelId: string }) => (
   <PlaceholderPage name="Pop-out panel" detail={`${sessionId} / ${panelId}`} />
 );
+
+// The personal notes with their downloads; the export reads the editor's HTML when it starts.
+function PersonalNotesTile({
+  room,
+  title,
+  collaboration,
+}: {
+  room: string;
+  title: string;
+  collaboration: ReturnType<typeof collaborationFor>;
+}) {
+  const editor = useRef<Editor | null>(null);
+  const getHtml = useCallback(() => editor.current?.getHTML() ?? "", []);
+  const onEditorReady = useCallback((next: Editor | null) => {
+    editor.current = next;
+  }, []);
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <div className="flex justify-end px-2 pt-1">
+        <NotesDownloadMenu title={title} getHtml={getHtml} />
+      </div>
+      <div className="min-h-0 flex-1">
+        <NotesPanel sessionId={room} collaboration={collaboration ?? undefined} onEditorReady={onEditorReady} />
+      </div>
+    </div>
+  );
+}

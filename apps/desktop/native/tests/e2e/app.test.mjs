@@ -446,12 +446,17 @@ test("the session page's study assistant loads its voices, and both starts end i
     await signIn(session);
     const user = [...service.state.users.values()].find((u) => u.email === student.email);
     const recorded = [...service.state.sessions.values()].find((s) => s.userId === user.id && !s.deletedAt);
+    // The assistant is a panel of the viewer: a saved layout opens it beside the transcript.
     await session.execute(
-      `history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));`,
-      [`/session/${recorded.id}`],
+      `localStorage.setItem("cv-session-viewer-layout-audio", arguments[0]); history.pushState({}, "", arguments[1]); dispatchEvent(new PopStateEvent("popstate"));`,
+      [
+        JSON.stringify({ layout: { direction: 'row', first: 'transcript', second: 'assistant' }, dock: 'bottom' }),
+        `/session/${recorded.id}`,
+      ],
     );
     const panel = '//*[@aria-label="Study assistant panel"]';
-    await session.waitFor(`${panel}//button[starts-with(@aria-label, "Assistant voice: ")]`);
+    // The viewer loads the session before the panel asks for its voices.
+    await session.waitFor(`${panel}//button[starts-with(@aria-label, "Assistant voice: ")]`, { timeoutMs: 60000 });
     for (const startButton of ['Start conversation', 'Start text-only conversation']) {
       await session.click(`${panel}//button[normalize-space()="${startButton}"][not(@disabled)]`);
       await session.waitFor(

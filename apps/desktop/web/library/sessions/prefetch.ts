@@ -1,7 +1,7 @@
 // Loads the first sessions of a list in the background so opening one is immediate.
 import { createLogger } from "@shell/lib/logger";
 import {
-  getSessionDetail,
+  fetchSessionDetail,
   getUploadPresignedUrl,
   getUploadVoice,
   listBookmarks,
@@ -111,7 +111,7 @@ async function prefetchOne(sessionId: string): Promise<void> {
   running.add(sessionId);
   const started = generation;
   try {
-    const detail = await getSessionDetail(sessionId);
+    const detail = await fetchSessionDetail(sessionId);
     if (generation !== started) return;
     const media = primaryMediaUpload(detail.uploads);
     if (!media) {

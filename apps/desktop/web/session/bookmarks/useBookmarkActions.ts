@@ -59,6 +59,13 @@ export function useBookmarkActions({
     // `initial` is read once, when the session opens.
   }, [uploadId, api, setItems]);
 
+  // A list handed over later (the session finished loading) replaces the shown one.
+  const handedOver = useRef(initial);
+  useEffect(() => {
+    if (initial && initial !== handedOver.current) setItems(initial);
+    handedOver.current = initial;
+  }, [initial, setItems]);
+
   const onCreate = useCallback(
     async (timestamp: number, wordIndex: number | null) => {
       if (!uploadId) return;

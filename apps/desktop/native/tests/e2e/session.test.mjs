@@ -1,0 +1,90 @@
+// The session page in the real window: a signed-in student opens the seeded
+// audio lecture (real speech, served by the stand-in with byte ranges) and
+// plays, pauses, seeks to the middle and speeds it up.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { Session, freshUser, poll, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
+
+skipUnlessReady({ service: true });
+
+const repo = join(import.meta.dirname, '../../../../..');
+const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1' };
+const bar = '//*[@aria-label="Playback controls"]';
+
+let service;
+let stopWindowManager;
+let ids;
+
+before(async () => {
+  execFileSync('bash', [join(repo, 'scripts/make-session-media.sh')], { stdio: 'inherit' });
+  service = await startService();
+  const { seedViewerSessions } = await import('../../../../../standin/src/viewerSeeds.js');
+  ids = seedViewerSessions(service.state);
+  stopWindowManager = await startWindowManager();
+});
+
+after(async () => {
+  await stopWindowManager?.();
+  await service?.close();
+});
+
+async function signIn(session) {
+  await session.click('a[href="/login"]');
+  await session.type('#email', student.email);
+  await session.type('#password', student.password);
+  await session.click('form button[type=submit]');
+  await poll(async () => new URL(await session.url()).pathname === '/dashboard', { what: 'the dashboard' });
+  await session.click('//*[@data-testid="tour-tooltip"]//button[normalize-space()="Skip tour"]');
+  await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=tour-tooltip]")')), {
+    what: 'the tour to close',
+  });
+}
+
+test('the audio session plays, pauses, seeks to the middle and plays at 1.5x', async () => {
+  const user = freshUser();
+  const session = await Session.start(user, []);
+  try {
+    await session.waitFor('a[href="/login"]');
+    await signIn(session);
+    // The player's element is never in the page: remember the one started last.
+    await session.execute(`
+      const play = HTMLMediaElement.prototype.play;
+      HTMLMediaElement.prototype.play = function (...a) { window.__media = this; return play.apply(this, a); };
+      history.pushState({}, "", arguments[0]);
+      dispatchEvent(new PopStateEvent("popstate"));
+      return true;`, [`/session/${ids.audio}`]);
+    await session.waitFor('[data-session-viewer] [data-playback-time]');
+    const barTime = () => session.execute('return document.querySelector("[data-playback-time]").textContent');
+    const media = (what) => session.execute(`const m = window.__media; return m ? ${what} : null`);
+    await poll(async () => /\/ 0:1\d/.test(await barTime()), { what: "the recording's duration" });
+
+    await session.click(`${bar}//button[@aria-label="Play"]`);
+    await poll(async () => (await media('m.currentTime')) > 1.2, { what: 'the element to play' });
+    await poll(async () => !(await barTime()).startsWith('0:00'), { what: 'the bar time to move' });
+
+    await session.click(`${bar}//button[@aria-label="Pause"]`);
+    await poll(async () => (await media('m.paused')) === true, { what: 'the pause' });
+    const pausedAt = await media('m.currentTime');
+
+    await session.click('[data-seek-track]');
+    const duration = await media('m.duration');
+    await poll(async () => Math.abs((await media('m.currentTime')) - duration / 2) < 0.6, {
+      what: 'the element at the middle',
+    });
+    assert.notEqual(await media('m.currentTime'), pausedAt);
+    const [m, s] = (await barTime()).split(' / ')[0].split(':').map(Number);
+    assert.ok(Math.abs(m * 60 + s - duration / 2) <= 1, `bar ${m}:${s} of ${duration}s`);
+
+    await session.click(`${bar}//button[@aria-label="Playback speed"]`);
+    await session.click('//button[@aria-label="1.5 times speed"]');
+    await poll(async () => (await media('m.playbackRate')) === 1.5, { what: 'the rate' });
+    await session.click(`${bar}//button[@aria-label="Play"]`);
+    await poll(async () => (await media('m.currentTime')) > duration / 2 + 0.5, { what: 'playing on at 1.5x' });
+    await session.screenshot('session-audio');
+  } finally {
+    await session.end().catch(() => {});
+    user.cleanup();
+  }
+});

@@ -1,0 +1,135 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
+import { useOnboardingStore } from "@shell/stores/onboardingStore";
+import { usePlaybackMedia } from "./usePlaybackMedia";
+
+// jsdom plays nothing: a media element whose play() the test decides.
+let playAnswer: () => Promise<void> = () => Promise.resolve();
+beforeEach(() => {
+  playAnswer = () => Promise.resolve();
+  vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(function (this: HTMLMediaElement) {
+    return playAnswer();
+  });
+  vi.spyOn(HTMLMediaElement.prototype, "pause").mockImplementation(() => undefined);
+  useOnboardingStore.setState({ running: false });
+});
+
+const mount = (address: string | null = "http://127.0.0.1/a.wav") =>
+  renderHook(({ a, v }) => usePlaybackMedia(a, v), { initialProps: { a: address, v: false } });
+
+describe("usePlaybackMedia", () => {
+  it("skips back to 0 from 4 s, to 20 s from 30 s, and forward without a bound", () => {
+    const { result } = mount();
+    const published: number[] = [];
+    result.current.subscribeTime(() => published.push(result.current.getCurrentTimeMs()));
+    act(() => result.current.handleSeek(4000));
+    act(() => result.current.handleSkipBack());
+    expect(result.current.getCurrentTimeMs()).toBe(0);
+    act(() => result.current.handleSeek(30_000));
+    act(() => result.current.handleSkipBack());
+    expect(result.current.getCurrentTimeMs()).toBe(20_000);
+    act(() => result.current.handleSkipForward());
+    act(() => result.current.handleSkipForward());
+    expect(published.at(-1)).toBe(40_000);
+    expect(result.current.mediaElement!.currentTime).toBe(40);
+  });
+
+  it("the end publishes 0 and stops playing; seeked publishes where the element is", () => {
+    const { result } = mount();
+    act(() => result.current.handlePlay());
+    expect(result.current.isPlaying).toBe(true);
+    const el = result.current.mediaElement!;
+    act(() => {
+      el.currentTime = 12.5;
+      el.dispatchEvent(new Event("seeked"));
+    });
+    expect(result.current.getCurrentTimeMs()).toBe(12_500);
+    act(() => el.dispatchEvent(new Event("ended")));
+    expect(result.current.isPlaying).toBe(false);
+    expect(result.current.getCurrentTimeMs()).toBe(0);
+  });
+
+  it("publishes every 150 ms while playing", () => {
+    vi.useFakeTimers();
+    try {
+      const { result } = mount();
+      act(() => result.current.handlePlay());
+      const el = result.current.mediaElement!;
+      el.currentTime = 1;
+      act(() => vi.advanceTimersByTime(149));
+      expect(result.current.getCurrentTimeMs()).toBe(0);
+      act(() => vi.advanceTimersByTime(1));
+      expect(result.current.getCurrentTimeMs()).toBe(1000);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("a refused start sets playing back to false", async () => {
+    playAnswer = () => Promise.reject(new DOMException("denied", "NotAllowedError"));
+    const { result } = mount();
+    await act(async () => result.current.handlePlay());
+    expect(result.current.isPlaying).toBe(false);
+  });
+
+  it("volume 0 mutes, M unmutes with the volume still 0, M again mutes", () => {
+    const { result } = mount();
+    act(() => result.current.handleVolumeChange(0));
+    expect(result.current).toMatchObject({ volume: 0, isMuted: true });
+    act(() => void fireEvent.keyDown(document.body, { key: "m" }));
+    expect(result.current).toMatchObject({ volume: 0, isMuted: false });
+    expect(result.current.mediaElement!.muted).toBe(false);
+    act(() => void fireEvent.keyDown(document.body, { key: "M" }));
+    expect(result.current.isMuted).toBe(true);
+  });
+
+  it("keeps rate, volume and mute on a new address", () => {
+    const { result, rerender } = mount("http://127.0.0.1/a.wav");
+    act(() => {
+      result.current.handlePlaybackRateChange(1.5);
+      result.current.handleVolumeChange(0.4);
+    });
+    const old = result.current.mediaElement!;
+    rerender({ a: "http://127.0.0.1/voice.mp3", v: false });
+    const next = result.current.mediaElement!;
+    expect(next).not.toBe(old);
+    expect(old.getAttribute("src")).toBe("");
+    expect([next.playbackRate, next.volume, result.current.playbackRate]).toEqual([1.5, 0.4, 1.5]);
+  });
+
+  it.each([
+    ["K on the page plays", () => document.body, { key: "k" }, true],
+    ["Shift+K does nothing", () => document.body, { key: "K", shiftKey: true }, false],
+    ["Ctrl+K does nothing", () => document.body, { key: "k", ctrlKey: true }, false],
+    ["K typed in a text field does nothing", () => screen.getByRole("textbox"), { key: "k" }, false],
+    ["K on a button plays", () => screen.getByRole("button"), { key: "k" }, true],
+  ])("%s", (_name, target, key, plays) => {
+    render(
+      <>
+        <input type="text" />
+        <button type="button">b</button>
+      </>,
+    );
+    const { result } = mount();
+    const event = new KeyboardEvent("keydown", { ...key, bubbles: true, cancelable: true });
+    act(() => void target().dispatchEvent(event));
+    expect(result.current.isPlaying).toBe(plays);
+    expect(event.defaultPrevented).toBe(plays);
+  });
+
+  it("K during the guided tour does nothing", () => {
+    useOnboardingStore.setState({ running: true });
+    const { result } = mount();
+    act(() => void fireEvent.keyDown(document.body, { key: "k" }));
+    expect(result.current.isPlaying).toBe(false);
+  });
+
+  it("with no address there is no element and the controls act on nothing", () => {
+    const { result } = mount(null);
+    expect(result.current.mediaElement).toBeNull();
+    act(() => result.current.handlePlay());
+    expect(result.current.isPlaying).toBe(false);
+    act(() => result.current.handlePlaybackRateChange(2));
+    expect(result.current.playbackRate).toBe(2);
+  });
+});

@@ -1,0 +1,217 @@
+// One media element per address, its state, and the current time as a small
+// store with listeners, so only what shows the time updates while playing.
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useOnboardingStore } from "@shell/stores/onboardingStore";
+import { createLogger } from "@shell/lib/logger";
+import { isTyping } from "../toolbar";
+
+const log = createLogger("usePlaybackMedia");
+
+export const TIME_PUBLISH_INTERVAL_MS = 150;
+export const SKIP_MS = 10_000;
+
+export interface TimeStore {
+  publish(ms: number): void;
+  subscribe(listener: () => void): () => void;
+  get(): number;
+}
+
+export function createTimeStore(): TimeStore {
+  let current = 0;
+  const listeners = new Set<() => void>();
+  return {
+    publish(ms) {
+      current = ms;
+      for (const l of [...listeners]) l();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    get: () => current,
+  };
+}
+
+export interface PlaybackMedia {
+  mediaElement: HTMLMediaElement | null;
+  isPlaying: boolean;
+  mediaDurationMs: number | null;
+  volume: number;
+  isMuted: boolean;
+  playbackRate: number;
+  subscribeTime(listener: () => void): () => void;
+  getCurrentTimeMs(): number;
+  handlePlay(): void;
+  handlePause(): void;
+  handleSeek(ms: number): void;
+  handleSkipBack(): void;
+  handleSkipForward(): void;
+  handleVolumeChange(volume: number): void;
+  handlePlaybackRateChange(rate: number): void;
+  toggleMute(): void;
+}
+
+const MODIFIED = (e: KeyboardEvent) => e.ctrlKey || e.shiftKey || e.altKey || e.metaKey;
+
+export function usePlaybackMedia(address: string | null, isVideo: boolean): PlaybackMedia {
+  const [store] = useState(createTimeStore);
+  const [mediaElement, setMediaElement] = useState<HTMLMediaElement | null>(null);
+  const [isPlaying, setIsPlaying] = useState(false);
+  const [mediaDurationMs, setMediaDurationMs] = useState<number | null>(null);
+  const [volume, setVolume] = useState(1);
+  const [isMuted, setIsMuted] = useState(false);
+  const [playbackRate, setPlaybackRate] = useState(1);
+  const settings = useRef({ volume, isMuted, playbackRate });
+  settings.current = { volume, isMuted, playbackRate };
+  const element = useRef<HTMLMediaElement | null>(null);
+
+  useEffect(() => {
+    if (!address) return;
+    const el = document.createElement(isVideo ? "video" : "audio");
+    el.preload = "auto";
+    el.src = address;
+    el.volume = settings.current.volume;
+    el.muted = settings.current.isMuted;
+    el.playbackRate = settings.current.playbackRate;
+    setMediaDurationMs(null);
+    store.publish(0);
+    const onPlay = () => setIsPlaying(true);
+    const onPause = () => setIsPlaying(false);
+    const onEnded = () => {
+      setIsPlaying(false);
+      store.publish(0);
+    };
+    const onSeeked = () => store.publish(el.currentTime * 1000);
+    const onDuration = () => {
+      if (Number.isFinite(el.duration)) setMediaDurationMs(el.duration * 1000);
+    };
+    const events: [string, () => void][] = [
+      ["play", onPlay],
+      ["pause", onPause],
+      ["ended", onEnded],
+      ["seeked", onSeeked],
+      ["loadedmetadata", onDuration],
+      ["durationchange", onDuration],
+    ];
+    for (const [name, fn] of events) el.addEventListener(name, fn);
+    element.current = el;
+    setMediaElement(el);
+    return () => {
+      for (const [name, fn] of events) el.removeEventListener(name, fn);
+      el.pause();
+      el.src = "";
+      el.remove();
+      if (element.current === el) element.current = null;
+      setMediaElement(null);
+      setIsPlaying(false);
+    };
+  }, [address, isVideo, store]);
+
+  useEffect(() => {
+    if (!isPlaying || !mediaElement) return;
+    const id = setInterval(() => store.publish(mediaElement.currentTime * 1000), TIME_PUBLISH_INTERVAL_MS);
+    return () => clearInterval(id);
+  }, [isPlaying, mediaElement, store]);
+
+  const handlePlay = useCallback(() => {
+    const el = element.current;
+    if (!el) return;
+    setIsPlaying(true);
+    // A refused start (no media, autoplay policy) would otherwise leave the bar "playing".
+    const started = el.play() as Promise<void> | undefined;
+    started?.catch((error: unknown) => {
+      log.warn("Playback did not start", error);
+      if (element.current === el) setIsPlaying(false);
+    });
+  }, []);
+  const handlePause = useCallback(() => {
+    const el = element.current;
+    if (!el) return;
+    el.pause();
+    setIsPlaying(false);
+  }, []);
+  const handleSeek = useCallback(
+    (ms: number) => {
+      const el = element.current;
+      if (!el || !Number.isFinite(ms)) return;
+      el.currentTime = Math.max(0, ms) / 1000;
+      store.publish(Math.max(0, ms));
+    },
+    [store],
+  );
+  const handleSkipBack = useCallback(() => handleSeek(Math.max(0, store.get() - SKIP_MS)), [handleSeek, store]);
+  const handleSkipForward = useCallback(() => handleSeek(store.get() + SKIP_MS), [handleSeek, store]);
+  const handleVolumeChange = useCallback((v: number) => {
+    const value = Math.min(1, Math.max(0, v));
+    setVolume(value);
+    setIsMuted(value === 0);
+    if (element.current) {
+      element.current.volume = value;
+      element.current.muted = value === 0;
+    }
+  }, []);
+  const handlePlaybackRateChange = useCallback((rate: number) => {
+    setPlaybackRate(rate);
+    if (element.current) element.current.playbackRate = rate;
+  }, []);
+  const toggleMute = useCallback(() => {
+    setIsMuted((m) => {
+      if (element.current) element.current.muted = !m;
+      return !m;
+    });
+  }, []);
+
+  const tourRunning = useOnboardingStore((s) => s.running);
+  const keys = useRef({
+    isPlaying,
+    handlePlay,
+    handlePause,
+    handleSkipBack,
+    handleSkipForward,
+    toggleMute,
+    tourRunning,
+  });
+  keys.current = { isPlaying, handlePlay, handlePause, handleSkipBack, handleSkipForward, toggleMute, tourRunning };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (MODIFIED(e) || keys.current.tourRunning || isTyping(e.target)) return;
+      const k = keys.current;
+      const action = {
+        k: () => (k.isPlaying ? k.handlePause() : k.handlePlay()),
+        j: k.handleSkipBack,
+        l: k.handleSkipForward,
+        m: k.toggleMute,
+      }[e.key.toLowerCase()];
+      if (!action) return;
+      e.preventDefault();
+      e.stopPropagation();
+      action();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, []);
+
+  return {
+    mediaElement,
+    isPlaying,
+    mediaDurationMs,
+    volume,
+    isMuted,
+    playbackRate,
+    subscribeTime: store.subscribe,
+    getCurrentTimeMs: store.get,
+    handlePlay,
+    handlePause,
+    handleSeek,
+    handleSkipBack,
+    handleSkipForward,
+    handleVolumeChange,
+    handlePlaybackRateChange,
+    toggleMute,
+  };
+}
+
+/** The current time, re-read at every publication. */
+export function usePlaybackTime(playback: Pick<PlaybackMedia, "subscribeTime" | "getCurrentTimeMs">): number {
+  return useSyncExternalStore(playback.subscribeTime, playback.getCurrentTimeMs, playback.getCurrentTimeMs);
+}

@@ -1,0 +1,496 @@
+// The session viewer: header, player bar, the tiled panels and, for a PDF
+// session, its footer. The current time never re-renders this component.
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { ArrowLeftIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
+import { useTranslation } from "@shell/i18n";
+import { cn } from "@shell/lib/cn";
+import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
+import { Button } from "@shell/ui/button";
+import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
+import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
+import {
+  guardLayoutResize,
+  MIN_PANE_SIZE_PX,
+  normaliseLayout,
+  PaneLayout,
+  panesOverLimit,
+  removePane,
+  SESSION_TILING_MIN_PERCENT,
+  useElementSize,
+  type LayoutTree,
+} from "../../recording";
+import type { BookmarkActions } from "../bookmarks";
+import type { QuizItem } from "../../notes";
+import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
+import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
+import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
+import { PanelToggleList } from "../layout/PanelToggleList";
+import {
+  offeredPanelIds,
+  openPanelWithinLimit,
+  PANEL_LABEL_KEYS,
+  sessionTypeOf,
+  type DockPosition,
+  type ViewerPanelId,
+} from "../layout/sessionLayout";
+import { useSessionLayout } from "../layout/useSessionLayout";
+import { PlaybackBar, PoppedOutPlaceholder } from "../playback/PlaybackBar";
+import { usePlaybackMedia } from "../playback/usePlaybackMedia";
+import { CurrentTimeContext } from "../playback/CurrentTimeContext";
+import { speakerCount } from "../words/words";
+import type { Collaboration, SpeakerConfig, SupplementActions } from "../data/useSessionData";
+import { NO_POPOUTS, type PopoutController } from "./popout";
+import { TitleEditor } from "./TitleEditor";
+import { useMediaQuery } from "./useMediaQuery";
+
+export interface ViewerSession {
+  sessionId: string;
+  sharedSessionId: string | null;
+  title: string;
+  abstract: string | null;
+  keywords: string[] | null;
+  quiz: QuizItem[] | null;
+  transcript: TranscriptWord[];
+  audioUrl: string | null;
+  isVideo: boolean;
+  isPdf: boolean;
+  pdfUrl: string | null;
+  duration: number | null;
+  createdAt: string | null;
+  updatedAt: string | null;
+  isKestrum: boolean;
+  uploads: SessionDetailUpload[];
+  loading: boolean;
+  error: string | null;
+}
+
+/** Panels whose content is drawn by the viewer's host. */
+export type PanelRenderer = (id: ViewerPanelId) => ReactNode;
+
+export interface SessionViewerProps {
+  session: ViewerSession;
+  bookmarks: BookmarkActions;
+  speakers: SpeakerConfig;
+  supplements: SupplementActions;
+  features: {
+    hasProNotes: boolean;
+    showStudyAssistant: boolean;
+    showQuiz: boolean;
+    showNotes: boolean;
+  };
+  noteTaker: { enabled: boolean; orderId: string | null; onSubmit?: () => void };
+  collaboration: Collaboration | null;
+  readOnlyMode: boolean;
+  popout?: PopoutController;
+  onBack(): void;
+  onRenameTitle?: (title: string) => Promise<void>;
+  /** Content of the tiles whose panels the host provides (notes, assistant, document). */
+  renderPanel: PanelRenderer;
+  /** Wraps the panel area (the study assistant's provider). */
+  wrapPanels?: (children: ReactNode, activePanelIds: readonly string[]) => ReactNode;
+  onRender?: () => void;
+}
+
+const NARROW = "(max-width: 640px)";
+const EXTRA_SMALL = "(max-width: 450px)";
+
+function IconTip({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>{children}</TooltipTrigger>
+      <TooltipContent side="bottom" sideOffset={4}>
+        {label}
+      </TooltipContent>
+    </Tooltip>
+  );
+}
+
+export function SessionViewer(props: SessionViewerProps) {
+  const { t } = useTranslation();
+  const { session: s } = props;
+  if (s.loading)
+    return (
+      <div
+        role="status"
+        aria-live="polite"
+        className="flex flex-1 items-center justify-center gap-2 text-muted-foreground"
+      >
+        <Loader2Icon className="size-5 animate-spin" aria-hidden="true" />
+        {t("session.loadingSession")}
+      </div>
+    );
+  if (s.error)
+    return (
+      <div className="flex flex-1 flex-col items-center justify-center gap-3 p-8 text-center">
+        <h1 className="text-xl font-semibold">{t("session.notFound")}</h1>
+        <p className="text-muted-foreground">{s.error}</p>
+        <Button type="button" onClick={props.onBack}>
+          {t("session.backToDashboard")}
+        </Button>
+      </div>
+    );
+  return <LoadedViewer {...props} />;
+}
+
+function LoadedViewer(props: SessionViewerProps) {
+  const { t } = useTranslation();
+  const { session: s, features, noteTaker, readOnlyMode } = props;
+  props.onRender?.();
+  const popout = props.popout ?? NO_POPOUTS;
+  const narrow = useMediaQuery(NARROW);
+  const extraSmall = useMediaQuery(EXTRA_SMALL);
+  const [areaWidth, areaHeight, attachArea] = useElementSize<HTMLDivElement>();
+  const noteTakerMode = noteTaker.enabled;
+  // The frame's column has no height of its own: the viewer fills the window below its top.
+  const [top, setTop] = useState(0);
+  const fillBelow = useCallback((el: HTMLElement | null) => {
+    if (el) setTop(Math.max(0, Math.round(el.getBoundingClientRect().top + window.scrollY)));
+  }, []);
+
+  const layout = useSessionLayout({
+    sessionType: sessionTypeOf(s.isPdf, s.isVideo),
+    isVideo: s.isVideo,
+    isPdf: s.isPdf,
+    hasProNotes: noteTakerMode || features.hasProNotes,
+    showNotes: !noteTakerMode && features.showNotes,
+    showStudyAssistant: !noteTakerMode && features.showStudyAssistant,
+    isKestrum: s.isKestrum,
+    containerWidth: areaWidth,
+    containerHeight: areaHeight,
+  });
+  const { panelLayout, setPanelLayout } = layout;
+
+  const offered = useMemo(
+    () =>
+      offeredPanelIds({
+        isVideo: s.isVideo,
+        isPdf: s.isPdf,
+        hasProNotes: features.hasProNotes,
+        showNotes: features.showNotes,
+        showStudyAssistant: features.showStudyAssistant,
+        isKestrum: s.isKestrum,
+        noteTakerMode,
+        quizCount: features.showQuiz ? (s.quiz?.length ?? 0) : 0,
+        readingVoiceActive: false,
+      }),
+    [s.isVideo, s.isPdf, s.isKestrum, s.quiz, features, noteTakerMode],
+  );
+  const availablePanels = useMemo(() => offered.map((id) => ({ id, label: t(PANEL_LABEL_KEYS[id]) })), [offered, t]);
+  const maxPanes = extraSmall ? 1 : narrow ? 2 : Infinity;
+
+  // More panels open than the window allows: the last offered ones close.
+  useEffect(() => {
+    const over = panesOverLimit(layout.activePanelIds, maxPanes, offered);
+    if (over.length === 0) return;
+    setPanelLayout((tree) => over.reduce<LayoutTree>((acc, id) => normaliseLayout(removePane(acc, id)), tree));
+  }, [layout.activePanelIds, maxPanes, offered, setPanelLayout]);
+
+  const togglePanel = useCallback(
+    (id: string) => setPanelLayout((tree) => openPanelWithinLimit(tree, id, offered, maxPanes, areaWidth, areaHeight)),
+    [setPanelLayout, offered, maxPanes, areaWidth, areaHeight],
+  );
+  const closePanel = useCallback(
+    (id: string) => setPanelLayout((tree) => normaliseLayout(removePane(tree, id))),
+    [setPanelLayout],
+  );
+  const onLayoutChange = useCallback(
+    (next: LayoutTree) =>
+      setPanelLayout((shown) => {
+        const kept = guardLayoutResize(
+          normaliseLayout(next),
+          shown,
+          areaWidth,
+          areaHeight,
+          MIN_PANE_SIZE_PX,
+          MIN_PANE_SIZE_PX,
+        );
+        return kept === shown ? shown : kept;
+      }),
+    [setPanelLayout, areaWidth, areaHeight],
+  );
+
+  const playback = usePlaybackMedia(s.isPdf ? null : s.audioUrl, s.isVideo);
+  const timeSource = useMemo(
+    () => ({ subscribe: playback.subscribeTime, getSnapshot: playback.getCurrentTimeMs }),
+    [playback.subscribeTime, playback.getCurrentTimeMs],
+  );
+  const effectiveDock: DockPosition = narrow ? "bottom" : layout.dockPosition;
+  const floating = effectiveDock === "floating";
+  const toolbar = useDraggableToolbar();
+  const nudge = useToolbarNudge(toolbar, { floating });
+  const { setToolbarPos } = toolbar;
+  const setDock = useCallback(
+    (dock: DockPosition) => {
+      layout.setDockPosition(dock);
+      setToolbarPos(null);
+    },
+    [layout, setToolbarPos],
+  );
+  const loadSaved = useCallback(() => {
+    layout.loadSaved();
+    setToolbarPos(null);
+  }, [layout, setToolbarPos]);
+
+  const handleAddBookmark = useCallback(() => {
+    void props.bookmarks.onCreate(playback.getCurrentTimeMs(), null);
+  }, [props.bookmarks, playback]);
+
+  const speakers = useMemo(() => speakerCount(s.transcript), [s.transcript]);
+  const hideSupplementary = noteTakerMode || readOnlyMode;
+
+  const bar = !s.isPdf && (
+    <PlaybackBar
+      playback={playback}
+      title={s.title}
+      hideTitle
+      duration={playback.mediaDurationMs ?? s.duration}
+      audioUrl={s.audioUrl}
+      isPdf={s.isPdf}
+      noteTakerMode={noteTakerMode}
+      noteTakerOrderId={noteTaker.orderId}
+      onSubmitProNotes={noteTaker.onSubmit}
+      showStudyAssistant={!noteTakerMode && features.showStudyAssistant}
+      studyAssistantInMenu={extraSmall}
+      onAddBookmark={handleAddBookmark}
+      dockPosition={effectiveDock}
+      onSetDockPosition={setDock}
+      isDocked={!floating}
+      showWaveform={!narrow && layout.showWaveform}
+      onSetShowWaveform={layout.setShowWaveform}
+      waveformDisabled={narrow}
+      nudge={floating ? nudge : undefined}
+      hasSavedLayout={layout.hasSavedLayout}
+      onSaveLayout={layout.saveLayout}
+      onTogglePanel={togglePanel}
+      onLoadSaved={loadSaved}
+      availablePanels={availablePanels}
+      activePanelIds={layout.activePanelIds}
+      readOnlyMode={readOnlyMode}
+    />
+  );
+  const dockedBar = (where: DockPosition) =>
+    bar && effectiveDock === where ? (
+      <div className="mx-2 rounded-2xl border border-border bg-card px-2 py-1.5 shadow-sm" data-bar-dock={where}>
+        {bar}
+      </div>
+    ) : null;
+
+  const label = (id: string) => (id in PANEL_LABEL_KEYS ? t(PANEL_LABEL_KEYS[id as ViewerPanelId]) : id);
+  const canClose = (id: string) => !(noteTakerMode && id === "proNotes");
+
+  const renderTitleBar = (id: string) => (
+    <div className="flex w-full items-center gap-2 px-2">
+      <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
+      {canClose(id) && (
+        <IconTip label={t("session.closePanel")}>
+          <Button
+            type="button"
+            variant="ghost"
+            className="size-7 min-h-0 min-w-0 p-0"
+            aria-label={t("session.closePanelNamed", { name: label(id) })}
+            onMouseDown={(e) => e.stopPropagation()}
+            onClick={() => closePanel(id)}
+          >
+            <XIcon className="size-4" aria-hidden="true" />
+          </Button>
+        </IconTip>
+      )}
+    </div>
+  );
+  const renderPane = (id: string) => {
+    if (popout.poppedPanelIds.includes(id))
+      return (
+        <PoppedOutPlaceholder
+          panelTitle={label(id)}
+          onBringBack={() => popout.onBringBack(id)}
+          onFocusPopout={() => popout.onFocusPopout(id)}
+        />
+      );
+    const surface = { transcript: "transcript", notes: "personal-notes", proNotes: "pro-notes", document: "document" }[
+      id
+    ];
+    return (
+      <ErrorBoundary
+        title={`Failed to load ${label(id)}`}
+        fallback={(_e, reset) => (
+          <div className="flex h-full flex-col items-center justify-center gap-2 p-4 text-sm">
+            <p>{label(id)} failed to render.</p>
+            <Button type="button" size="sm" onClick={reset}>
+              {t("common.tryAgain")}
+            </Button>
+          </div>
+        )}
+      >
+        <div className="h-full min-h-0" data-surface={surface}>
+          {id === "video" ? <VideoSlot element={playback.mediaElement} /> : props.renderPanel(id as ViewerPanelId)}
+        </div>
+      </ErrorBoundary>
+    );
+  };
+
+  const empty = (
+    <div className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center" data-all-closed="">
+      <LayoutGridIcon className="size-8 text-muted-foreground" aria-hidden="true" />
+      <p className="font-semibold">{t("session.allPanelsClosed")}</p>
+      <p className="text-sm text-muted-foreground">{t("session.selectPanelsToShow")}</p>
+      <div className="flex flex-wrap justify-center gap-2">
+        <Button type="button" size="sm" onClick={() => setPanelLayout(layout.defaultLayout)}>
+          {t("session.showDefaultPanels")}
+        </Button>
+        {layout.hasSavedLayout && (
+          <Button type="button" size="sm" variant="outline" onClick={loadSaved}>
+            {t("session.savedLayout")}
+          </Button>
+        )}
+        {availablePanels.map((p) => (
+          <Button key={p.id} type="button" size="sm" variant="ghost" onClick={() => setPanelLayout(p.id)}>
+            {p.label}
+          </Button>
+        ))}
+      </div>
+    </div>
+  );
+
+  const panels = (
+    <div
+      ref={attachArea}
+      className={cn("relative min-h-0 flex-1", extraSmall ? "p-0" : "p-2")}
+      data-tour="session-panels"
+      data-session-panels=""
+      data-extra-small={extraSmall || undefined}
+    >
+      {panelLayout === null ? (
+        empty
+      ) : (
+        <PaneLayout
+          value={panelLayout}
+          onChange={onLayoutChange}
+          minSharePercent={SESSION_TILING_MIN_PERCENT}
+          renderPane={renderPane}
+          renderTitleBar={renderTitleBar}
+          paneTitle={label}
+          layoutId={`session-${s.sessionId}`}
+          className={extraSmall ? "cv-pane-layout-tight" : undefined}
+        />
+      )}
+    </div>
+  );
+
+  return (
+    <TooltipProvider delayDuration={400}>
+      <CurrentTimeContext.Provider value={timeSource}>
+        <div
+          ref={(el) => {
+            toolbar.containerRef.current = el;
+            fillBelow(el);
+          }}
+          className="relative flex min-h-0 flex-col gap-2 py-2"
+          style={{ height: `calc(100dvh - ${top}px)` }}
+          data-session-viewer=""
+          data-session-type={sessionTypeOf(s.isPdf, s.isVideo)}
+        >
+          <header className="flex items-center gap-2 px-3" data-tour="session-header">
+            <IconTip label={t("common.back")}>
+              <Button
+                type="button"
+                variant="ghost"
+                className="size-9 min-h-0 min-w-0 p-0"
+                aria-label={t("common.back")}
+                onClick={props.onBack}
+              >
+                <ArrowLeftIcon className="size-4" aria-hidden="true" />
+              </Button>
+            </IconTip>
+            <TitleEditor title={s.title} onRename={readOnlyMode ? undefined : props.onRenameTitle} />
+            <SessionDetailsPopover
+              createdAt={s.createdAt}
+              updatedAt={s.updatedAt}
+              duration={s.duration}
+              speakerCount={speakers}
+              uploads={s.uploads}
+              onOpenSupplementaryDialog={() => undefined}
+              onDeleteSupplementary={props.supplements.onDelete}
+              onDownloadSupplementary={props.supplements.onDownload}
+              hideSupplementaryActions={hideSupplementary}
+            />
+            {readOnlyMode && (
+              <span
+                role="status"
+                aria-describedby="session-read-only-description"
+                className="rounded-full bg-muted px-2.5 py-0.5 text-xs font-medium"
+              >
+                {t("session.readOnlyBadge")}
+                <span id="session-read-only-description" className="sr-only">
+                  {t("session.readOnlyDescription")}
+                </span>
+              </span>
+            )}
+          </header>
+          {dockedBar("top")}
+          {bar && floating && (
+            <FloatingToolbar
+              toolbar={toolbar}
+              bottomPercent={15}
+              label={t("session.playbackBarLabel")}
+              className="w-[90%] max-w-[56rem]"
+            >
+              {bar}
+            </FloatingToolbar>
+          )}
+          {props.wrapPanels ? props.wrapPanels(panels, layout.activePanelIds) : panels}
+          {dockedBar("bottom")}
+          {s.isPdf && (
+            <footer
+              className="mx-2 flex items-center gap-2 rounded-2xl border border-border bg-card px-3 py-2"
+              data-pdf-footer=""
+            >
+              <span className="min-w-0 flex-1 truncate text-sm font-medium">{s.title}</span>
+              <Popover>
+                <IconTip label={t("nav.settings")}>
+                  <PopoverTrigger>
+                    <Button
+                      type="button"
+                      variant="ghost"
+                      className="size-9 min-h-0 min-w-0 p-0"
+                      aria-label={t("nav.settings")}
+                    >
+                      <SettingsIcon className="size-4" aria-hidden="true" />
+                    </Button>
+                  </PopoverTrigger>
+                </IconTip>
+                <PopoverContent side="top" align="end" className="w-64">
+                  <h3 className="mb-1 text-xs font-semibold text-muted-foreground uppercase">{t("session.panels")}</h3>
+                  <PanelToggleList
+                    activePanelIds={layout.activePanelIds}
+                    availablePanels={availablePanels}
+                    hasSavedLayout={layout.hasSavedLayout}
+                    onTogglePanel={togglePanel}
+                    onLoadSaved={loadSaved}
+                  />
+                  <Button type="button" size="sm" className="mt-3 w-full" onClick={layout.saveLayout}>
+                    {t("session.saveLayout")}
+                  </Button>
+                </PopoverContent>
+              </Popover>
+            </footer>
+          )}
+        </div>
+      </CurrentTimeContext.Provider>
+    </TooltipProvider>
+  );
+}
+
+/** Holds the playback's video element while the tile is shown; closing the tile keeps it playing. */
+function VideoSlot({ element }: { element: HTMLMediaElement | null }) {
+  const slot = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const host = slot.current;
+    if (!host || !(element instanceof HTMLVideoElement)) return;
+    element.className = "h-full w-full bg-black object-contain";
+    host.appendChild(element);
+    return () => {
+      if (element.parentElement === host) host.removeChild(element);
+    };
+  }, [element]);
+  return <div ref={slot} className="h-full w-full bg-black" data-video-slot="" />;
+}
