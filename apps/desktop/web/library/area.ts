@@ -2,11 +2,26 @@
 // the page's first script does not carry what the area offers other areas.
 // The stores and dialogs load with the pages: what the shell calls before that
 // goes through `loadedState`, and dialogs are lazy.
-import { lazy } from "react";
+import { lazy, useEffect } from "react";
 import { FRAME_DIALOG, type AreaDeclaration, type TourConditionValues } from "@shell/areas/contract";
 import { libraryRoutes } from "./routes";
 import { clearPrefetchCache, loadedResets, useFolderPresence } from "./loadedState";
-import { SettingsFrameDialog, usePreloadSettings } from "./settings/SettingsFrameDialog";
+
+const SettingsFrameDialog = lazy(() =>
+  import("./settings/SettingsFrameDialog").then((m) => ({ default: m.SettingsFrameDialog })),
+);
+const SETTINGS_PRELOAD_DELAY_MS = 1500;
+
+/** Loads the settings code once the signed-in frame has settled, so the first opening is instant. */
+function usePreloadSettings(): void {
+  useEffect(() => {
+    const timer = setTimeout(
+      () => void import("./settings/SettingsFrameDialog").then((m) => m.preloadSettings()).catch(() => undefined),
+      SETTINGS_PRELOAD_DELAY_MS,
+    );
+    return () => clearTimeout(timer);
+  }, []);
+}
 
 const FrameCreateFolderDialog = lazy(() =>
   import("./folders/FrameCreateFolderDialog").then((m) => ({ default: m.FrameCreateFolderDialog })),

@@ -1,11 +1,11 @@
 // What this area declares to the shell. The app root imports only this file, so
 // the page's first script does not carry what the area offers other areas.
+import { lazy } from "react";
 import type { AreaDeclaration } from "@shell/areas/contract";
 import { recordingRoutes } from "./routes";
 import { RECORDING_WIPE_STEPS } from "./wipe";
 import { useRecordingActivityStore } from "./stores/recordingActivityStore";
-import { resetBackgroundRecording } from "./background/backgroundRecording";
-import { BackgroundRecordingPill } from "./background/BackgroundRecordingPill";
+import { heldRecording } from "./background/heldRecording";
 import {
   uploadsHoldSignOut,
   useBackgroundRecording,
@@ -13,11 +13,16 @@ import {
   useRecordingActivityMirror,
 } from "./signals";
 
+// The pill loads with the signed-in frame, not with the welcome page.
+const BackgroundRecordingPill = lazy(() =>
+  import("./background/BackgroundRecordingPill").then((m) => ({ default: m.BackgroundRecordingPill })),
+);
+
 export const recordingArea = {
   name: "recording",
   routes: recordingRoutes,
   wipeSteps: RECORDING_WIPE_STEPS,
-  resetHooks: [resetBackgroundRecording],
+  resetHooks: [() => heldRecording.reset()],
   tourTargets: [
     "recording-controls",
     "recording-toggle",

@@ -4,7 +4,7 @@ import { useEffect } from "react";
 import { setRecordingActive } from "@shell/platform/bridge";
 import type { SignOutHold } from "@shell/areas/contract";
 import { useRecordingActivityStore } from "./stores/recordingActivityStore";
-import { backgroundRecordingRuns } from "./background/backgroundRecording";
+import { heldRecording } from "./background/heldRecording";
 import { uploadsOwnedBy, useUploadRecoveryStore } from "./recovery/uploadRecoveryStore";
 import { pauseUploadQueue, resumeUploadQueue } from "./upload/uploadQueue";
 
@@ -19,7 +19,7 @@ export function useRecordingActivityMirror(): void {
 }
 
 export function useBackgroundRecording(): boolean {
-  return backgroundRecordingRuns(useRecordingActivityStore((s) => s.isActive));
+  return heldRecording.runs(useRecordingActivityStore((s) => s.isActive));
 }
 
 /** Cached recordings waiting to be uploaded again. */

@@ -5,8 +5,6 @@ import { Suspense, lazy, useEffect, useState } from "react";
 const loadHost = () => import("./SettingsHost");
 const SettingsHost = lazy(loadHost);
 
-export const SETTINGS_PRELOAD_DELAY_MS = 1500;
-
 export function SettingsFrameDialog(props: { open: boolean; onOpenChange(open: boolean): void; locked: boolean }) {
   const [mounted, setMounted] = useState(props.open);
   useEffect(() => {
@@ -20,10 +18,4 @@ export function SettingsFrameDialog(props: { open: boolean; onOpenChange(open: b
   );
 }
 
-/** Loads the settings code once the signed-in frame has settled, so the first opening is instant. */
-export function usePreloadSettings(): void {
-  useEffect(() => {
-    const timer = setTimeout(() => void loadHost().catch(() => undefined), SETTINGS_PRELOAD_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, []);
-}
+export const preloadSettings = (): Promise<unknown> => loadHost();

@@ -1,8 +1,9 @@
 // The microphone recording kept alive while its page is not shown. The
 // recording view hands its recorder here when it closes and takes it back
 // when it opens again; the signed-in frame's pill pauses and resumes it.
-import { togglePauseBackgroundRecording } from "@shell/feedback/RecordingPill";
+import { togglePauseBackgroundRecording } from "@shell/feedback/recordingToggle";
 import { recordingStopwatch } from "../engine/stopwatch";
+import { heldRecording } from "./heldRecording";
 
 export interface BackgroundRecording {
   mediaRecorder: MediaRecorder | null;
@@ -77,3 +78,6 @@ export function toggleHeldRecording(): "paused" | "recording" {
 export function backgroundRecordingRuns(activityIsActive: boolean): boolean {
   return activityIsActive && holder.mediaRecorder !== null;
 }
+
+heldRecording.runs = backgroundRecordingRuns;
+heldRecording.reset = resetBackgroundRecording;

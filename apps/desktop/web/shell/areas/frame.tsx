@@ -1,7 +1,7 @@
 // The signed-in frame's readers of what the areas contribute. The registered
 // list is fixed before the first render, so calling every area's hook in turn
 // keeps the hook order stable.
-import { Fragment } from "react";
+import { Suspense } from "react";
 import { registeredAreas } from "./registry";
 import type { FrameContributions, TourConditionValues } from "./contract";
 
@@ -56,9 +56,9 @@ export function FramePills() {
       {registeredAreas().map((a) => {
         const Pill = a.frame?.pill;
         return Pill ? (
-          <Fragment key={a.name}>
+          <Suspense key={a.name} fallback={null}>
             <Pill />
-          </Fragment>
+          </Suspense>
         ) : null;
       })}
     </>

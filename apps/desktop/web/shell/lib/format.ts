@@ -16,22 +16,9 @@ export function formatDurationSeconds(seconds: number): string {
   return formatDurationMs(seconds * 1000);
 }
 
-export const DATE_FORMATS = [
-  "DD/MM/YYYY",
-  "MM/DD/YYYY",
-  "YYYY/MM/DD",
-  "DD-MM-YYYY",
-  "MM-DD-YYYY",
-  "YYYY-MM-DD",
-  "DD MMM YYYY",
-  "MMM DD, YYYY",
-  "DD MMMM YYYY",
-  "MMMM DD, YYYY",
-] as const;
+import { DATE_FORMATS, DEFAULT_DATE_FORMAT, type DateFormatId } from "./dateFormatIds";
 
-export type DateFormatId = (typeof DATE_FORMATS)[number];
-
-export const DEFAULT_DATE_FORMAT: DateFormatId = "DD/MM/YYYY";
+export { DATE_FORMATS, DEFAULT_DATE_FORMAT, type DateFormatId };
 
 const MONTHS = [
   "January",

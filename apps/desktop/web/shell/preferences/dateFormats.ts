@@ -1,9 +1,14 @@
 // Date-format settings and the rule that turns "auto" into a concrete format.
-import { DATE_FORMATS, DEFAULT_DATE_FORMAT, type DateFormatId } from "@shell/lib/format";
+import {
+  AUTO_DATE_FORMAT,
+  DATE_FORMATS,
+  DEFAULT_DATE_FORMAT,
+  isDateFormat,
+  isDateFormatSetting,
+  type DateFormatId,
+} from "@shell/lib/dateFormatIds";
 
-export { DATE_FORMATS, DEFAULT_DATE_FORMAT, type DateFormatId };
-
-export const AUTO_DATE_FORMAT = "auto";
+export { AUTO_DATE_FORMAT, DATE_FORMATS, DEFAULT_DATE_FORMAT, isDateFormat, isDateFormatSetting, type DateFormatId };
 
 export const DATE_FORMAT_OPTIONS: readonly { id: DateFormatId; label: DateFormatId; example: string }[] = [
   { id: "DD/MM/YYYY", label: "DD/MM/YYYY", example: "06/04/2026" },
@@ -33,14 +38,6 @@ export const LANGUAGE_DATE_FORMATS: Readonly<Record<string, DateFormatId>> = {
   nn: "YYYY-MM-DD",
   no: "YYYY-MM-DD",
 };
-
-export function isDateFormat(value: unknown): value is DateFormatId {
-  return typeof value === "string" && (DATE_FORMATS as readonly string[]).includes(value);
-}
-
-export function isDateFormatSetting(value: unknown): value is DateFormatId | typeof AUTO_DATE_FORMAT {
-  return value === AUTO_DATE_FORMAT || isDateFormat(value);
-}
 
 export function normaliseDateFormat(value: unknown): string {
   return isDateFormatSetting(value) ? value : AUTO_DATE_FORMAT;

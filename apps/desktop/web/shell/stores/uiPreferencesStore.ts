@@ -2,7 +2,7 @@
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
 import { createLogger } from "@shell/lib/logger";
-import { AUTO_DATE_FORMAT, isDateFormatSetting } from "@shell/preferences/dateFormats";
+import { AUTO_DATE_FORMAT, isDateFormatSetting } from "@shell/lib/dateFormatIds";
 
 const log = createLogger("UiPreferences");
 
