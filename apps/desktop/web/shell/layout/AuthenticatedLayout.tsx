@@ -1,5 +1,5 @@
 // The frame of every signed-in page.
-import { Suspense, useCallback, useEffect, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useRef } from "react";
 import { Outlet, useNavigate, useRouterState } from "@tanstack/react-router";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { queryClient } from "@shell/routes/queryClient";
@@ -15,13 +15,12 @@ import { OfflineBanner } from "@shell/feedback/OfflineBanner";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
 import { isNoteTaker } from "@shell/preferences/roles";
-import { FrameEffects, FramePills, useFrameFlag, usePendingRecoveryCount } from "@shell/areas/frame";
+import { FrameEffects, FramePills, useFrameFlag } from "@shell/areas/frame";
 import { frameDialogs } from "@shell/areas/registry";
 import { FRAME_DIALOG } from "@shell/areas/contract";
 import { useFrameDialogStore } from "./frameDialogStore";
 import { OnboardingTour } from "@shell/onboarding/OnboardingTour";
 import { useSignedInTour } from "@shell/onboarding/useSignedInTour";
-import { moduleTourFor } from "@shell/onboarding/tourSteps";
 import { TourContext, type TourContextValue } from "@shell/onboarding/tourContext";
 import { contentMaxWidth, isFullWidthPath, mainRegionLabel } from "./paths";
 import { Sidebar } from "./Sidebar";
@@ -29,16 +28,14 @@ import { TitleBarContainer } from "./TitleBarContainer";
 import {
   useDocumentTitle,
   useMobileBarHeight,
+  useNoteTakerMode,
   useNoteTakerRedirect,
   useReadingStyle,
   useShellHotkeys,
-  useSidebarDocked,
 } from "./frameHooks";
 import { installDragRegions } from "./dragRegion";
 
 export { useTourContext, type TourContextValue } from "@shell/onboarding/tourContext";
-
-const RECORDING_PAGES = new Set(["/record", "/screen-record"]);
 
 export function AuthenticatedLayout() {
   const user = useAuthStore((s) => s.user);
@@ -53,17 +50,12 @@ function SignedInFrame() {
   const pathname = useRouterState({ select: (s) => s.location.pathname });
   const prefs = useUiPreferencesStore();
   const tourRunning = useOnboardingStore((s) => s.running);
-  const hasAssignedWork = useFrameFlag("useNoteTakerMode");
   const byRole = isNoteTaker(user);
-  const noteTakerMode = byRole || hasAssignedWork;
-  const wide = useSidebarDocked();
+  const noteTakerMode = useNoteTakerMode();
   const barHeight = useMobileBarHeight();
-  const [mobileOpen, setMobileOpen] = useState(false);
   const openDialog = useFrameDialogStore((s) => s.openId);
   const createFolderOpen = openDialog === FRAME_DIALOG.createFolder;
   const mainRef = useRef<HTMLElement | null>(null);
-  const pendingRecovery = usePendingRecoveryCount();
-  const onRecordingPage = RECORDING_PAGES.has(pathname);
   const backgroundRecording = useFrameFlag("useBackgroundRecording");
   const closeCreateFolder = useCallback(() => useFrameDialogStore.getState().close(FRAME_DIALOG.createFolder), []);
   const goToDashboard = useCallback(() => void navigate({ to: "/dashboard" }), [navigate]);
@@ -86,10 +78,6 @@ function SignedInFrame() {
   };
   const { requestLogout, logoutGuardDialog } = useLogoutGuard(signOut);
 
-  useEffect(() => {
-    if (wide) setMobileOpen(false);
-  }, [wide]);
-
   useNoteTakerRedirect(byRole, pathname);
   useDocumentTitle(pathname);
   useEffect(() => {
@@ -105,7 +93,6 @@ function SignedInFrame() {
     startModule: tourControl.startModule,
     replay: tourControl.replay,
   };
-  const pageTour = moduleTourFor(pathname);
 
   return (
     <QueryClientProvider client={queryClient}>
@@ -123,28 +110,7 @@ function SignedInFrame() {
               >
                 {t("common.skipToContent")}
               </a>
-              <Sidebar
-                user={user}
-                currentPath={pathname}
-                width={prefs.sidebarWidth}
-                collapsed={prefs.sidebarCollapsed}
-                noteTaker={noteTakerMode}
-                pendingRecoveryCount={onRecordingPage ? 0 : pendingRecovery}
-                mobileOpen={mobileOpen}
-                isSmallScreen={!wide}
-                onNavigate={(path) => void navigate({ to: path })}
-                onLogout={requestLogout}
-                onSettings={() => prefs.setSettingsOpen(true)}
-                onRecord={() => void navigate({ to: "/record", search: {} })}
-                onScreenRecord={isDesktop ? () => void navigate({ to: "/screen-record" }) : undefined}
-                onUpload={() => void navigate({ to: "/upload" })}
-                onNewFolder={() => useFrameDialogStore.getState().open(FRAME_DIALOG.createFolder)}
-                onMobileOpenChange={setMobileOpen}
-                onWidthChange={prefs.setSidebarWidth}
-                onCollapsedChange={prefs.setSidebarCollapsed}
-                tourModule={pageTour}
-                onStartTour={tourControl.startModule}
-              />
+              <Sidebar onSignOut={requestLogout} />
               <main
                 ref={mainRef}
                 id={MAIN_CONTENT_ID}

@@ -10,6 +10,9 @@ import { BULLET_STYLES, TEXT_SIZES, applyReadingPreferences } from "@shell/prefe
 import { EXTRA_SMALL_VIEWPORT_QUERY, NARROW_VIEWPORT_QUERY, SIDEBAR_DOCKED_QUERY } from "@shell/theme/tokens";
 import { documentTitleFor, isNoteTakerPath, translateRouteTitle } from "./paths";
 import { useHotkeys } from "./hotkeys";
+import { useAuthStore } from "@shell/auth/authStore";
+import { isNoteTaker } from "@shell/preferences/roles";
+import { useFrameFlag } from "@shell/areas/frame";
 
 const log = createLogger("AuthenticatedLayout");
 
@@ -41,6 +44,13 @@ export function useMobileBarHeight(): number {
   if (extraSmall) return 32;
   if (narrow) return 44;
   return 56;
+}
+
+/** Note-takers by role, or anyone an area has given note-taking work, see the note-taker pages. */
+export function useNoteTakerMode(): boolean {
+  const byRole = useAuthStore((s) => (s.user ? isNoteTaker(s.user) : false));
+  const hasAssignedWork = useFrameFlag("useNoteTakerMode");
+  return byRole || hasAssignedWork;
 }
 
 /** Note-takers by role are kept to their own pages. */
