@@ -3,7 +3,7 @@
 // and a folder outside Downloads, Documents and Desktop refused with a toast.
 // The dialog is answered through CORVANE_TEST_SAVE_PATH, which the program
 // honours only under --automation.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
@@ -26,6 +26,12 @@ before(async () => {
   const { seedViewerSessions } = await import("../../../../../standin/src/viewerSeeds.js");
   ids = seedViewerSessions(service.state);
   stopWindowManager = await startWindowManager();
+});
+
+// Each test writes into an empty notes document.
+beforeEach(async () => {
+  const response = await fetch(`${new URL(service.url).origin}/__standin/collab/reset`, { method: "POST" });
+  assert.ok(response.ok, `collaboration reset: ${response.status}`);
 });
 
 after(async () => {
