@@ -51,7 +51,7 @@ Result<FileDialog> file_dialog(const fw::Invoke& call) {
 
 class DialogPlugin : public fw::Plugin {
  public:
-  explicit DialogPlugin(std::shared_ptr<Dialogs> dialogs) : dialogs_(std::move(dialogs)) {}
+  DialogPlugin(std::shared_ptr<Dialogs> dialogs, EnvLookup env) : dialogs_(std::move(dialogs)), env_(std::move(env)) {}
   std::string name() const override { return "dialog"; }
 
   Result<fw::PluginInit> initialize(fw::AppHandle& app, const nlohmann::json&) override {
@@ -112,9 +112,13 @@ class DialogPlugin : public fw::Plugin {
       });
     });
     app.add_command("plugin:dialog|save", [this](fw::AppHandle& app, fw::Invoke call) {
-      if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
       auto d = file_dialog(call);
       if (!d) return call.responder.fail(d.error());
+      if (auto scripted = scripted_save_path(app.context().host.automation, env_)) {
+        log::info("dialog", "save dialog answered by " + std::string(kScriptedSavePathVar));
+        return call.responder.ok(*scripted);
+      }
+      if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
       auto shared = std::make_shared<fw::Invoke>(std::move(call));
       dialogs_->save(app.window(shared->window_label), *d, [shared](std::optional<std::string> picked) {
         shared->responder.ok(picked ? json(*picked) : json(nullptr));
@@ -125,12 +129,29 @@ class DialogPlugin : public fw::Plugin {
 
  private:
   std::shared_ptr<Dialogs> dialogs_;
+  EnvLookup env_;
 };
 
 // ---- file system ----
 
 }  // namespace
 
-std::unique_ptr<fw::Plugin> Facilities::dialog() { return std::make_unique<DialogPlugin>(options_.dialogs); }
+std::optional<std::string> scripted_save_path(bool automation, const EnvLookup& env) {
+  if (!env) return std::nullopt;
+  auto path = env(kScriptedSavePathVar);
+  if (!path || path->empty()) return std::nullopt;
+  if (!automation) {
+    // Once per process is enough to explain why the chooser still opens.
+    static bool warned = false;
+    if (!warned) log::warn("dialog", std::string(kScriptedSavePathVar) + " is ignored without --automation");
+    warned = true;
+    return std::nullopt;
+  }
+  return path;
+}
+
+std::unique_ptr<fw::Plugin> Facilities::dialog() {
+  return std::make_unique<DialogPlugin>(options_.dialogs, options_.env);
+}
 
 }  // namespace corvane::platform

@@ -4,6 +4,7 @@
 // facilities, and the window, web-view, app, path and resource commands.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ inline fw::AccessCheck access_check(std::shared_ptr<const permissions::CommandAu
     return {};
   };
 }
+
+// Real-window tests answer the save dialog with this path instead of the
+// chooser; only a program started with `--automation` honours it.
+inline constexpr const char* kScriptedSavePathVar = "CORVANE_TEST_SAVE_PATH";
+std::optional<std::string> scripted_save_path(bool automation, const EnvLookup& env);
 
 // The page script that hands link clicks to the opener.
 std::string link_click_script();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 
 #include "framework/testing/calls.hpp"
 #include "framework/testing/fake_host.hpp"
@@ -38,7 +39,9 @@ struct FakeDialogs : Dialogs {
   void open(fw::Window*, const FileDialog&, std::function<void(std::vector<std::string>)> done) override {
     done({"/picked/a.pdf"});
   }
+  int saves = 0;
   void save(fw::Window*, const FileDialog&, std::function<void(std::optional<std::string>)> done) override {
+    ++saves;
     done(std::nullopt);
   }
 };
@@ -50,14 +53,21 @@ class Commands : public ::testing::Test {
     fs::create_directories(home / "Downloads" / "exports");
     fs::create_directories(home / ".config");
     std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+    start(false);
+  }
+
+  // Builds the application; `automation` as if started with --automation.
+  void start(bool automation) {
+    app.reset();
     FacilityOptions o;
     o.data_dir = t.path() / "data";
     o.key_source = [] { return std::optional(store::random_key()); };
     o.launcher = launcher;
     o.dialogs = dialogs;
     std::string h = home.string();
-    o.env = [h](const char* name) -> std::optional<std::string> {
+    o.env = [h, extra = extra_env](const char* name) -> std::optional<std::string> {
       if (std::string_view(name) == "HOME") return h;
+      if (auto it = extra.find(name); it != extra.end()) return it->second;
       return std::nullopt;
     };
     Facilities f(o);
@@ -66,6 +76,7 @@ class Commands : public ::testing::Test {
     f.add_core_commands(b);
     fw::Context c;
     c.info = {"Corvane", "2.1.0", "com.corvane.test"};
+    c.host.automation = automation;
     c.access_check =
         access_check(std::make_shared<const permissions::CommandAuthority>(permissions::build_command_authority()));
     auto h2 = std::make_unique<FakeHost>();
@@ -92,6 +103,7 @@ class Commands : public ::testing::Test {
 
   testing::TempDir t;
   fs::path home;
+  std::map<std::string, std::string, std::less<>> extra_env;
   std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
   std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
   FakeHost* host = nullptr;
@@ -341,6 +353,27 @@ TEST_F(Commands, OpenerAndDialogs) {
   EXPECT_EQ(call("plugin:dialog|open", {{"options", {{"multiple", true}}}}).value(),
             nlohmann::json::array({"/picked/a.pdf"}));
   EXPECT_EQ(call("plugin:dialog|save", J::object()).value(), nullptr);
+}
+
+TEST_F(Commands, ScriptedSaveAnswerNeedsAutomation) {
+  const std::string picked = (home / "Documents" / "notes.docx").string();
+  extra_env[kScriptedSavePathVar] = picked;
+  const J options = {{"options", {{"defaultPath", "notes.docx"}}}};
+  // Without --automation the variable changes nothing: the chooser answers.
+  start(false);
+  EXPECT_EQ(call("plugin:dialog|save", options).value(), nullptr);
+  EXPECT_EQ(dialogs->saves, 1);
+  start(true);
+  EXPECT_EQ(call("plugin:dialog|save", options).value(), picked);
+  EXPECT_EQ(dialogs->saves, 1);
+  // Bad options are still refused, and an empty variable leaves the chooser.
+  EXPECT_FALSE(call("plugin:dialog|save", {{"options", {{"title", 3}}}}).ok());
+  extra_env[kScriptedSavePathVar] = "";
+  start(true);
+  EXPECT_EQ(call("plugin:dialog|save", options).value(), nullptr);
+  EXPECT_EQ(dialogs->saves, 2);
+  EXPECT_FALSE(scripted_save_path(false, [&](const char*) { return std::optional(picked); }));
+  EXPECT_EQ(scripted_save_path(true, [&](const char*) { return std::optional(picked); }), picked);
 }
 
 }  // namespace
