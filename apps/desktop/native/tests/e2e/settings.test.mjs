@@ -5,7 +5,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { poll, signIn, navigate, startService, startWindowManager, skipUnlessReady, withProgram } from './harness.mjs';
@@ -132,14 +131,6 @@ function inviteWorkbook() {
   return Buffer.from(XLSX.write(book, { type: 'buffer', bookType: 'xlsx' })).toString('base64');
 }
 
-function builtWorker() {
-  try {
-    return readdirSync(join(repo, 'apps/desktop/web/dist/assets')).find((f) => /^sheetWorker-[\w-]+\.js$/.test(f)) ?? null;
-  } catch {
-    return null;
-  }
-}
-
 // No shipped page mounts the bulk invitation dialog yet, so this starts the very
 // worker file the shipped library code names, from the page, and gives it a workbook.
 test('the spreadsheet worker starts under the application origin and reads a workbook', async () => {
@@ -149,16 +140,21 @@ test('the spreadsheet worker starts under the application origin and reads a wor
     await signIn(session, { user: instructor });
     const answer = await session.inPage(
       `const assets = new URL('/assets/', location.href).href;
-       const scripts = performance.getEntriesByType('resource').map((e) => e.name)
-         .filter((n) => n.startsWith(assets) && n.endsWith('.js'));
-       // Resource timing may not list the app's own scheme; the built folder's name is the fallback.
+       // From the page's own scripts, follow the chunks they name until one names the worker.
+       const queue = Array.from(document.scripts, (e) => e.src).filter((src) => src.startsWith(assets));
+       const seen = new Set(queue);
        let file = null;
-       let from = 'page';
-       for (const s of [...scripts, ...Array.from(document.scripts, (e) => e.src).filter(Boolean)]) {
-         const found = /sheetWorker-[\\w-]+\\.js/.exec(await (await fetch(s)).text());
-         if (found) { file = found[0]; break; }
+       while (!file && queue.length > 0 && seen.size < 400) {
+         const response = await fetch(queue.shift()).catch(() => null);
+         if (!response || !response.ok) continue;
+         const text = await response.text();
+         const named = /sheetWorker-[\\w-]+\\.js/.exec(text);
+         if (named) file = named[0];
+         for (const [name] of text.matchAll(/[\\w-]+\\.js/g)) {
+           const next = assets + name;
+           if (!seen.has(next)) { seen.add(next); queue.push(next); }
+         }
        }
-       if (!file && args[1] && (await fetch(assets + args[1])).ok) [file, from] = [args[1], 'folder'];
        if (!file) return { origin: location.protocol, file };
        const worker = new Worker(assets + file, { type: 'module', name: 'spreadsheet' });
        const ask = (request, transfer = []) => new Promise((resolve) => {
@@ -173,11 +169,10 @@ test('the spreadsheet worker starts under the application origin and reads a wor
        return {
          origin: location.protocol,
          file,
-         from,
          read,
          template: template.ok ? { ok: true, head: Array.from(template.bytes.slice(0, 2)) } : template,
        };`,
-      [inviteWorkbook(), builtWorker()],
+      [inviteWorkbook()],
     );
     assert.ok(answer.file, `no page script names the spreadsheet worker (${answer.origin})`);
     assert.doesNotMatch(answer.origin, /^https?:/, 'the page runs under the application origin');
@@ -190,7 +185,6 @@ test('the spreadsheet worker starts under the application origin and reads a wor
       email: 'student13@school.test',
     });
     // The template it writes is a zip (an .xlsx file).
-    console.log(`worker ${answer.file} named by the ${answer.from}, page under ${answer.origin}`);
     assert.deepEqual(answer.template, { ok: true, head: [0x50, 0x4b] });
   });
 });
