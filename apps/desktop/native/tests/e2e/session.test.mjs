@@ -3,31 +3,23 @@
 // plays, pauses, seeks to the middle and speeds it up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
-import { Session, freshUser, poll, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, poll, startViewerService, skipUnlessReady } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
-const repo = join(import.meta.dirname, '../../../../..');
 const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1' };
 const bar = '//*[@aria-label="Playback controls"]';
 
-let service;
-let stopWindowManager;
+let viewer;
 let ids;
 
 before(async () => {
-  execFileSync('bash', [join(repo, 'scripts/make-session-media.sh')], { stdio: 'inherit' });
-  service = await startService();
-  const { seedViewerSessions } = await import('../../../../../standin/src/viewerSeeds.js');
-  ids = seedViewerSessions(service.state);
-  stopWindowManager = await startWindowManager();
+  viewer = await startViewerService();
+  ({ ids } = viewer);
 });
 
 after(async () => {
-  await stopWindowManager?.();
-  await service?.close();
+  await viewer?.stop();
 });
 
 async function signIn(session) {

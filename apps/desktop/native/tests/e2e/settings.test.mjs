@@ -4,10 +4,9 @@
 // application's own origin.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { poll, signIn, navigate, startService, startWindowManager, skipUnlessReady, withProgram } from './harness.mjs';
+import { poll, signIn, navigate, startViewerService, skipUnlessReady, withProgram } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
@@ -15,21 +14,16 @@ const repo = join(import.meta.dirname, '../../../../..');
 const XLSX = createRequire(join(repo, 'apps/desktop/web/package.json'))('@e965/xlsx');
 const instructor = { email: 'instructor@demo.corvane.test', password: 'Corvane-demo-1' };
 
-let service;
-let stopWindowManager;
+let viewer;
 let ids;
 
 before(async () => {
-  execFileSync('bash', [join(repo, 'scripts/make-session-media.sh')], { stdio: 'inherit' });
-  service = await startService();
-  const { seedViewerSessions } = await import('../../../../../standin/src/viewerSeeds.js');
-  ids = seedViewerSessions(service.state);
-  stopWindowManager = await startWindowManager();
+  viewer = await startViewerService();
+  ({ ids } = viewer);
 });
 
 after(async () => {
-  await stopWindowManager?.();
-  await service?.close();
+  await viewer?.stop();
 });
 
 const zoomFactor = (session) =>
