@@ -11,16 +11,8 @@ const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1'
 const bar = '//*[@aria-label="Playback controls"]';
 
 let viewer;
-let ids;
-
-before(async () => {
-  viewer = await startViewerService();
-  ({ ids } = viewer);
-});
-
-after(async () => {
-  await viewer?.stop();
-});
+before(async () => (viewer = await startViewerService()));
+after(() => viewer?.stop());
 
 async function signIn(session) {
   await session.click('a[href="/login"]');
@@ -46,7 +38,7 @@ test('the audio session plays, pauses, seeks to the middle and plays at 1.5x', a
       HTMLMediaElement.prototype.play = function (...a) { window.__media = this; return play.apply(this, a); };
       history.pushState({}, "", arguments[0]);
       dispatchEvent(new PopStateEvent("popstate"));
-      return true;`, [`/session/${ids.audio}`]);
+      return true;`, [`/session/${viewer.ids.audio}`]);
     await session.waitFor('[data-session-viewer] [data-playback-time]');
     const barTime = () => session.execute('return document.querySelector("[data-playback-time]").textContent');
     const media = (what) => session.execute(`const m = window.__media; return m ? ${what} : null`);

@@ -15,16 +15,8 @@ const XLSX = createRequire(join(repo, 'apps/desktop/web/package.json'))('@e965/x
 const instructor = { email: 'instructor@demo.corvane.test', password: 'Corvane-demo-1' };
 
 let viewer;
-let ids;
-
-before(async () => {
-  viewer = await startViewerService();
-  ({ ids } = viewer);
-});
-
-after(async () => {
-  await viewer?.stop();
-});
+before(async () => (viewer = await startViewerService()));
+after(() => viewer?.stop());
 
 const zoomFactor = (session) =>
   session.execute('return document.documentElement.style.getPropertyValue("--app-zoom-factor")');
@@ -90,7 +82,7 @@ test("a reading voice preview on an audio session plays from the stand-in's addr
       window.__started = [];
       HTMLMediaElement.prototype.play = function (...a) { window.__started.push(this); return play.apply(this, a); };
       return true;`);
-    await navigate(session, `/session/${ids.audio}`);
+    await navigate(session, `/session/${viewer.ids.audio}`);
     await session.waitFor('[data-session-viewer] [data-playback-time]');
 
     await openCustomisation(session);
