@@ -56,7 +56,7 @@ test('App Zoom in Customization zooms the window and is kept under "cv-zoom"', a
     assert.match(await session.execute('return document.querySelector("button[aria-label=\\"App zoom\\"]").textContent'), /125%/);
     await session.screenshot('settings-zoom-125');
 
-    // Back to 100 %, by keyboard: the driver's pointer misses in a zoomed view.
+    // Back to 100 %, by keyboard: once zoomed, the driver's pointer click did not open the list.
     await session.execute('document.querySelector("button[aria-label=\\"App zoom\\"]").focus()');
     await press(session, '\uE015');
     const highlighted = () =>
