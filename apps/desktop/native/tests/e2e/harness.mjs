@@ -354,6 +354,32 @@ export async function startService() {
   return startStandin({ port: Number(match[2]), host: '127.0.0.1' });
 }
 
+// The stand-in with the seeded viewer sessions (real speech, made on first use)
+// and a window manager: what the session page's checks start with. Answers the
+// seeded ids and a function that stops both.
+export async function startViewerService() {
+  const repo = join(import.meta.dirname, '../../../../..');
+  execFileSync('bash', [join(repo, 'scripts/make-session-media.sh')], { stdio: 'inherit' });
+  const service = await startService();
+  const { seedViewerSessions } = await import('../../../../../standin/src/viewerSeeds.js');
+  const ids = seedViewerSessions(service.state);
+  let stopWindowManager;
+  try {
+    stopWindowManager = await startWindowManager();
+  } catch (e) {
+    await service.close();
+    throw e;
+  }
+  return {
+    service,
+    ids,
+    async stop() {
+      await stopWindowManager();
+      await service.close();
+    },
+  };
+}
+
 // A window manager on the test display, for what only one can do
 // (minimising, maximising). Answers a function that stops it.
 export async function startWindowManager() {

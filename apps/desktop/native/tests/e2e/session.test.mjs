@@ -3,32 +3,16 @@
 // plays, pauses, seeks to the middle and speeds it up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
-import { Session, freshUser, poll, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, poll, startViewerService, skipUnlessReady } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
-const repo = join(import.meta.dirname, '../../../../..');
 const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1' };
 const bar = '//*[@aria-label="Playback controls"]';
 
-let service;
-let stopWindowManager;
-let ids;
-
-before(async () => {
-  execFileSync('bash', [join(repo, 'scripts/make-session-media.sh')], { stdio: 'inherit' });
-  service = await startService();
-  const { seedViewerSessions } = await import('../../../../../standin/src/viewerSeeds.js');
-  ids = seedViewerSessions(service.state);
-  stopWindowManager = await startWindowManager();
-});
-
-after(async () => {
-  await stopWindowManager?.();
-  await service?.close();
-});
+let viewer;
+before(async () => (viewer = await startViewerService()));
+after(() => viewer?.stop());
 
 async function signIn(session) {
   await session.click('a[href="/login"]');
@@ -54,7 +38,7 @@ test('the audio session plays, pauses, seeks to the middle and plays at 1.5x', a
       HTMLMediaElement.prototype.play = function (...a) { window.__media = this; return play.apply(this, a); };
       history.pushState({}, "", arguments[0]);
       dispatchEvent(new PopStateEvent("popstate"));
-      return true;`, [`/session/${ids.audio}`]);
+      return true;`, [`/session/${viewer.ids.audio}`]);
     await session.waitFor('[data-session-viewer] [data-playback-time]');
     const barTime = () => session.execute('return document.querySelector("[data-playback-time]").textContent');
     const media = (what) => session.execute(`const m = window.__media; return m ? ${what} : null`);
