@@ -1,5 +1,6 @@
 // Session detail, bookmarks, voices and media addresses as the viewer loads them.
 import { z } from "zod";
+import { $ZodError } from "zod/v4/core";
 import { apiRequest, envelopeOf } from "@shell/api/client";
 import { parseLooseBoolean, optionalText as optText, seg } from "@shell/api/wire";
 
@@ -97,7 +98,8 @@ export function isMissingSessionEnvelope(answer: unknown): boolean {
 
 /** One line per issue of a validation error ("data.title: Required"), or null for any other error. */
 export function describeSchemaIssues(error: unknown): string[] | null {
-  if (!(error instanceof z.ZodError)) return null;
+  // The envelope is checked by the small schema build, whose errors are the core class.
+  if (!(error instanceof $ZodError)) return null;
   return error.issues.map((i) => `${i.path.length ? i.path.join(".") : "(root)"}: ${i.message}`);
 }
 
