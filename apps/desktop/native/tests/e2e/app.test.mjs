@@ -206,7 +206,7 @@ test('title bar: minimise, maximise and restore, close ends the program with cod
       const win = await mainWindow();
       await session.screenshot('app-titlebar');
 
-      await session.click(`${buttons} button[aria-label="Minimize"]`);
+      await session.clickInPage(`${buttons} button[aria-label="Minimize"]`);
       await poll(async () => (await state()).minimized && windowsTitled('Corvane').length === 0, {
         what: 'the window to be minimised',
       });
@@ -298,7 +298,7 @@ test('a second launch with a session link exits 0, opens no window and changes t
     assert.equal(windowsTitled('Corvane').length, 1);
 
     // A minimised main stays minimised; the link still arrives.
-    await session.click('[data-window-buttons] button[aria-label="Minimize"]');
+    await session.clickInPage('[data-window-buttons] button[aria-label="Minimize"]');
     await poll(async () => (await session.invoke('plugin:window|is_minimized')).value === true, { what: 'main minimised' });
     const later = 'corvane://session/bbbbbbbb-0000-4000-8000-000000000002';
     assert.equal(await launchAgain(user, [later]), 0);

@@ -153,9 +153,14 @@ export class Session {
 
 
   async command(method, path, body) {
+    // A driver that has not answered in a minute is stuck; say so then, not
+    // after the HTTP client's own five minutes.
     const response = await fetch(`${this.base}/session/${this.id}${path}`, {
       method,
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(60_000),
+    }).catch((e) => {
+      throw new Error(`${method} ${path}: ${e.name === 'TimeoutError' ? 'no answer from the driver in 60 s' : e.message}`);
     });
     const json = await response.json();
     if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
@@ -205,6 +210,17 @@ export class Session {
       },
       { what: `a click on ${selector}` },
     );
+  }
+
+  // Clicks through the page's own click event. For a button that minimises
+  // the window: the driver's click waits for the page to draw again, which a
+  // minimised window on a slow machine may never do.
+  async clickInPage(selector) {
+    await this.waitFor(selector);
+    const clicked = await this.execute('const e = document.querySelector(arguments[0]); e?.click(); return !!e;', [
+      selector,
+    ]);
+    if (!clicked) throw new Error(`nothing to click at ${selector}`);
   }
 
   // Types `text` into the element, as the keyboard would.
