@@ -5,10 +5,8 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./server.mjs";
-import { ARGS, CHROMIUM, finish, test, until, withoutTour } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -16,7 +14,6 @@ const shots = join(web, "test-results", "screens");
 // Software GL in place of the disabled GPU; fake capture devices and an
 // automatic yes to the microphone prompt.
 const CHROMIUM_ARGS = [
-  ...ARGS.filter((a) => a !== "--disable-gpu"),
   "--use-angle=swiftshader",
   "--enable-unsafe-swiftshader",
   "--use-fake-device-for-media-stream",
@@ -24,12 +21,8 @@ const CHROMIUM_ARGS = [
 ];
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-assistant"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-  });
-  const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS });
+  const suite = await startSuite({ folder: "dist-assistant", args: CHROMIUM_ARGS, dropArgs: ["--disable-gpu"] });
+  const { standin, ui, browser } = suite;
   await mkdir(shots, { recursive: true });
   const student = [...standin.state.users.values()].find((u) => u.email === DEMO_USERS.student.email);
   const session = [...standin.state.sessions.values()].find((s) => s.userId === student.id && !s.deletedAt);
@@ -233,9 +226,7 @@ async function main() {
       await context.close();
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

@@ -2,14 +2,12 @@
 // through a fake save dialog whose written bytes the document readers open,
 // and the browser path's print window.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdir, mkdtemp, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { serveFolder } from "./server.mjs";
-import { fakeDesktop, finish, launchChromium, signInThroughForm, test, until } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { fakeDesktop, finish, signInThroughForm, startSuite, test, until } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -67,19 +65,9 @@ function recordPrints() {
 }
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const collabUrl = `ws://127.0.0.1:${standin.port}/collaboration`;
-  execFileSync("npx", ["vite", "build", "--outDir", "dist-exports", "--emptyOutDir", "--logLevel", "warn"], {
-    cwd: web,
-    stdio: "inherit",
-    env: { ...process.env, VITE_API_BASE_URL: "/api", VITE_COLLAB_SERVER_URL: collabUrl },
-  });
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-exports"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-    connect: [`ws://127.0.0.1:${standin.port}`],
-  });
-  const browser = await launchChromium();
+  // The collaboration address is fixed at build time, so this build follows the stand-in's port.
+  const suite = await startSuite({ folder: "dist-exports", build: true, sockets: true });
+  const { standin, ui, browser } = suite;
   await mkdir(shots, { recursive: true });
   const out = await mkdtemp(join(tmpdir(), "cv-exports-"));
   const student = standin.state.demo.student;
@@ -279,9 +267,7 @@ async function main() {
     });
   } finally {
     for (const c of contexts) await c.close().catch(() => {});
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

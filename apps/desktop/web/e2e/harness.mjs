@@ -1,6 +1,30 @@
-// Pieces the Chromium suites share: a small test runner, bounded polls and a
-// stand-in of the desktop shell's injected object.
+// Pieces the Chromium suites share: their start-up and teardown, a small test
+// runner, bounded polls and a stand-in of the desktop shell's injected object.
+//
+// A suite starts with
+//
+//   const suite = await startSuite({ folder: "dist-e2e" });
+//   try { ... suite.browser, suite.ui.url, suite.standin ... } finally { await suite.close(); }
+//
+// startSuite options, all optional:
+//   folder   a built folder under apps/desktop/web, served under the release policy;
+//            without it no page server starts (suite.ui is null)
+//   page     what addresses naming no file get ("index.html")
+//   build    build `folder` first, for this run's stand-in: the API under /api and the
+//            stand-in's collaboration address (fixed at build time); { env, args } add to it
+//   proxy    prefixes the page server forwards to the stand-in (["/api/"])
+//   sockets  admit the stand-in's ws:// origin in the page policy (collaboration, speech)
+//   args     Chromium arguments beside ARGS; dropArgs: ones of ARGS to leave out
+//   standin  options for startStandin, or false for no stand-in
+// close() closes the browser, the page server and the stand-in, in that order; a suite's
+// own leftovers (contexts, socket clients, temporary folders) go before it.
+import { execFileSync } from "node:child_process";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { serveFolder } from "./server.mjs";
+
+export const WEB = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
 export const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
 export const ARGS = [
@@ -13,7 +37,63 @@ export const ARGS = [
   "--no-first-run",
 ];
 
-export const launchChromium = () => chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+export const launchChromium = (extra = [], drop = []) =>
+  chromium.launch({ executablePath: CHROMIUM, args: [...ARGS.filter((a) => !drop.includes(a)), ...extra] });
+
+export async function startSuite({
+  folder,
+  page = "index.html",
+  build,
+  proxy = ["/api/"],
+  sockets = false,
+  args = [],
+  dropArgs = [],
+  standin: standinOptions = {},
+} = {}) {
+  const opened = [];
+  const close = async () => {
+    let failure;
+    while (opened.length)
+      await opened
+        .pop()()
+        .catch((error) => (failure ??= error));
+    if (failure) throw failure;
+  };
+  try {
+    let standin = null;
+    if (standinOptions !== false) {
+      // Loaded here so suites without a stand-in do not pull it in.
+      const { startStandin } = await import("../../../../standin/src/index.js");
+      standin = await startStandin({ onError: (e) => console.warn("stand-in:", e), ...standinOptions });
+      opened.push(() => standin.close());
+    }
+    if (build) {
+      if (!folder) throw new Error("build needs a folder");
+      const { env = {}, args: buildArgs = [] } = build === true ? {} : build;
+      const collab = standin ? { VITE_COLLAB_SERVER_URL: `ws://127.0.0.1:${standin.port}/collaboration` } : {};
+      execFileSync("npx", ["vite", "build", "--outDir", folder, "--emptyOutDir", "--logLevel", "warn", ...buildArgs], {
+        cwd: WEB,
+        stdio: "inherit",
+        env: { ...process.env, VITE_API_BASE_URL: "/api", ...collab, ...env },
+      });
+    }
+    let ui = null;
+    if (folder) {
+      const api = standin && new URL(standin.url);
+      ui = await serveFolder(join(WEB, folder), page, {
+        proxy: api && proxy.length ? { prefix: proxy, host: api.hostname, port: Number(api.port) } : undefined,
+        connect: api && sockets ? [`ws://${api.host}`] : [],
+      });
+      opened.push(() => ui.close());
+    }
+    const browser = await launchChromium(args, dropArgs);
+    opened.push(() => browser.close());
+    return { standin, ui, browser, close };
+  } catch (error) {
+    await close().catch(() => {});
+    throw error;
+  }
+}
 
 export const results = [];
 export async function test(name, body) {

@@ -5,9 +5,8 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as XLSX from "@e965/xlsx";
-import { serveFolder } from "./server.mjs";
-import { finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -41,18 +40,14 @@ function watchAccess(page) {
 }
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  const suite = await startSuite({ folder: "dist-library-sharing" });
+  const { standin, ui, browser } = suite;
   const control = (path, body) =>
     fetch(`${standin.url}/__standin/${path}`, {
       method: "POST",
       headers: { "content-type": "application/json" },
       body: JSON.stringify(body),
     }).then((r) => r.json());
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-library-sharing"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-  });
-  const browser = await launchChromium();
   await mkdir(shots, { recursive: true });
 
   async function signedIn(path) {
@@ -187,9 +182,7 @@ async function main() {
       await context.close();
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

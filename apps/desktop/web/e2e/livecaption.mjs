@@ -7,10 +7,8 @@ import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./server.mjs";
-import { ARGS, CHROMIUM, finish, test } from "./harness.mjs";
-import { startStandin, DEMO_USERS } from "../../../../standin/src/index.js";
+import { finish, startSuite, test } from "./harness.mjs";
+import { DEMO_USERS } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const repo = resolve(web, "../../..");
@@ -20,24 +18,19 @@ async function main() {
   const work = await mkdtemp(join(tmpdir(), "live-caption-"));
   const wav = join(work, "speech.wav");
   execFileSync(join(repo, "scripts/make-speech-fixture.sh"), [wav]);
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const api = new URL(standin.url);
-  const speechOrigin = `ws://${api.host}`;
-  const ui = await serveFolder(join(web, "dist-live-caption-test"), "live-caption-test.html", {
-    proxy: { prefix: "/api/", host: api.hostname, port: Number(api.port) },
+  const suite = await startSuite({
+    folder: "dist-live-caption-test",
+    page: "live-caption-test.html",
     // As the build for a local service admits the stand-in's sockets.
-    connect: [speechOrigin],
-  });
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
+    sockets: true,
     args: [
-      ...ARGS,
       "--use-fake-ui-for-media-stream",
       "--use-fake-device-for-media-stream",
       `--use-file-for-fake-audio-capture=${wav}`,
       "--autoplay-policy=no-user-gesture-required",
     ],
   });
+  const { standin, ui, browser } = suite;
   await mkdir(shots, { recursive: true });
 
   const control = async (method, path, body) => {
@@ -187,9 +180,7 @@ async function main() {
       await context.close();
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
     await rm(work, { recursive: true, force: true });
   }
   finish();

@@ -1,13 +1,11 @@
 // The notes editor in Debian's Chromium: a production build that talks to the
 // stand-in's collaboration server, a Node client as the other collaborator.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { serveFolder } from "./server.mjs";
-import { fakeDesktop, finish, launchChromium, signInThroughForm, test, until } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { fakeDesktop, finish, signInThroughForm, startSuite, test, until } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { connectCollab, waitFor } from "../../../../standin/src/collab/client.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -16,20 +14,10 @@ const PNG =
   "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAGAAAAAwCAIAAABhdOiYAAAAf0lEQVR4nO3QMQqAMBREwZzLs3llIY29N4hICNmPA1u+YpnW+22Dte0PwgcIECBAgIIHqBrQeVyvAwQIECBAgAABAgQI0CzQalBAgAABKgW0+hAgQIAAAfox0Nce0G6g6j0gQIAAAQruAQGaBEo7lNYDAgQIEKDgHhAgQIB29g9xyPlPRNsQaQAAAABJRU5ErkJggg==";
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const collabUrl = `ws://127.0.0.1:${standin.port}/collaboration`;
   // The collaboration address is fixed at build time, so this build follows the stand-in's port.
-  execFileSync("npx", ["vite", "build", "--outDir", "dist-notes", "--emptyOutDir", "--logLevel", "warn"], {
-    cwd: web,
-    stdio: "inherit",
-    env: { ...process.env, VITE_API_BASE_URL: "/api", VITE_COLLAB_SERVER_URL: collabUrl },
-  });
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-notes"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-    connect: [`ws://127.0.0.1:${standin.port}`],
-  });
-  const browser = await launchChromium();
+  const suite = await startSuite({ folder: "dist-notes", build: true, sockets: true });
+  const { standin, ui, browser } = suite;
+  const collabUrl = `ws://127.0.0.1:${standin.port}/collaboration`;
   await mkdir(shots, { recursive: true });
   const student = standin.state.demo.student;
   const session = [...standin.state.sessions.values()].find(
@@ -254,9 +242,7 @@ async function main() {
     }
   } finally {
     for (const c of clients) c.destroy();
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

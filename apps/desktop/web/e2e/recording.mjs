@@ -5,24 +5,18 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./server.mjs";
-import { ARGS, CHROMIUM, finish, signInThroughForm, test, until } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { finish, signInThroughForm, startSuite, test, until } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-e2e"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
+  const suite = await startSuite({
+    folder: "dist-e2e",
+    args: ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"],
   });
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: [...ARGS, "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"],
-  });
+  const { ui, browser } = suite;
   await mkdir(shots, { recursive: true });
 
   async function signedIn() {
@@ -140,9 +134,7 @@ async function main() {
       await context.close();
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

@@ -4,17 +4,15 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./server.mjs";
-import { ARGS, CHROMIUM, finish, signInThroughForm, test, until, withoutTour } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { seedViewerSessions } from "../../../../standin/src/viewerSeeds.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
 
 // Media plays without a gesture of its own and without a sound device.
-const CHROMIUM_ARGS = [...ARGS, "--autoplay-policy=no-user-gesture-required"];
+const CHROMIUM_ARGS = ["--autoplay-policy=no-user-gesture-required"];
 
 // The player's element is never in the page: remember the last one started.
 function keepStartedMedia() {
@@ -26,13 +24,9 @@ function keepStartedMedia() {
 }
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  const suite = await startSuite({ folder: "dist-session", proxy: ["/api/", "/__media/"], args: CHROMIUM_ARGS });
+  const { standin, ui, browser } = suite;
   const ids = seedViewerSessions(standin.state);
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-session"), "index.html", {
-    proxy: { prefix: ["/api/", "/__media/"], host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-  });
-  const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS });
   await mkdir(shots, { recursive: true });
 
   async function open(sessionId, { width = 1280, height = 820, tour = false, who = "student" } = {}) {
@@ -202,9 +196,7 @@ async function main() {
       await context.close();
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

@@ -8,9 +8,8 @@ import { mkdir, readFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import AxeBuilder from "@axe-core/playwright";
-import { serveFolder } from "./server.mjs";
-import { finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -25,12 +24,8 @@ const TABS = [
 ];
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-e2e"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-  });
-  const browser = await launchChromium();
+  const suite = await startSuite({ folder: "dist-e2e" });
+  const { standin, ui, browser } = suite;
   await mkdir(shots, { recursive: true });
 
   async function signedIn({ who = "student", tour = false, colorScheme = "light", width = 1280 } = {}) {
@@ -337,9 +332,7 @@ async function main() {
       await context.close();
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

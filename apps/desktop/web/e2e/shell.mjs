@@ -5,23 +5,18 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { serveFolder } from "./server.mjs";
 import { AREA_NAMES, FIRST_PAGE_LIMIT_BYTES, LANGUAGE_CHUNK, firstPageScripts } from "./firstPage.mjs";
-import { fakeDesktop, finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { fakeDesktop, finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const apiOrigin = new URL(standin.url);
   // /api goes to the stand-in behind the page's own origin, which the release
   // policy's connect-src 'self' admits.
-  const ui = await serveFolder(join(web, "dist-e2e"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-  });
-  const browser = await launchChromium();
+  const suite = await startSuite({ folder: "dist-e2e" });
+  const { ui, browser } = suite;
   await mkdir(shots, { recursive: true });
 
   async function open(path, { desktop = false, width = 1280, height = 800, storage = {} } = {}) {
@@ -292,9 +287,7 @@ async function main() {
       await context.close();
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

@@ -5,19 +5,13 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { serveFolder } from "./server.mjs";
-import { finish, launchChromium, pauseClock, test, until } from "./harness.mjs";
-import { startStandin } from "../../../../standin/src/index.js";
+import { finish, pauseClock, startSuite, test, until } from "./harness.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
 
-const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-const apiOrigin = new URL(standin.url);
-const ui = await serveFolder(join(web, "dist-gallery"), "writing-gallery.html", {
-  proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-});
-const browser = await launchChromium();
+const suite = await startSuite({ folder: "dist-gallery", page: "writing-gallery.html" });
+const { standin, ui, browser } = suite;
 await mkdir(shots, { recursive: true });
 
 const script = (path, chunks, extra = {}) => standin.control.addRule({ path, script: { chunks }, ...extra });
@@ -362,8 +356,6 @@ try {
     await context.close();
   });
 } finally {
-  await browser.close();
-  await ui.close();
-  await standin.close();
+  await suite.close();
 }
 finish();
