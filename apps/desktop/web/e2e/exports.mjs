@@ -2,6 +2,7 @@
 // through a fake save dialog whose written bytes the document readers open,
 // and the browser path's print window.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdir, mkdtemp, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";

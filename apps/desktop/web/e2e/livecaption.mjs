@@ -31,6 +31,7 @@ async function main() {
     ],
   });
   const { standin, ui, browser } = suite;
+  const speechOrigin = `ws://${new URL(standin.url).host}`;
   await mkdir(shots, { recursive: true });
 
   const control = async (method, path, body) => {
