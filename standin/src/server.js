@@ -24,7 +24,7 @@ export const DEFAULT_BASE_PATH = "/api";
 
 // Reached at the root, beside the base path: the test controls and what the
 // presigned media addresses point at.
-const ROOT_FAMILIES = new Set(["__standin", "__media"]);
+const ROOT_FAMILIES = new Set(["__standin", "__media", "__parts"]);
 
 function decodeSegments(raw) {
   const decoded = [];
@@ -225,7 +225,9 @@ export function createStandin(options = {}) {
         : { handler: null, pathMatched: false, options: {} };
       let body;
       if (found.options?.rawBody) {
-        const bytes = await readRaw(req, found.options.rawBody);
+        const bytes = await readRaw(req, found.options.rawBody).catch((err) => {
+          throw err?.status === 413 && found.options.tooLarge ? found.options.tooLarge() : err;
+        });
         body = bytes;
         // The log keeps what a test checks of a raw body, not the bytes.
         if (entry) {

@@ -10,6 +10,7 @@ import { registerSlideRoutes } from "./slides.js";
 import { registerAgentRoutes } from "./agents.js";
 import { registerOrderRoutes } from "./orders.js";
 import { registerOpenAiRoutes } from "./openai.js";
+import { registerMultipartUploadRoutes } from "./multipartUploads.js";
 
 export const routeModules = [
   registerAuthRoutes,
@@ -23,4 +24,5 @@ export const routeModules = [
   registerAgentRoutes,
   registerOrderRoutes,
   registerOpenAiRoutes,
+  registerMultipartUploadRoutes,
 ];

@@ -12,3 +12,4 @@ export { getSession, listNoteTakerSessions } from "./sessions/sessionsApi";
 export { getPrefetchedSession, invalidatePrefetchedSession, type SessionPrefetchEntry } from "./sessions/prefetch";
 export { updateSession } from "./sessions/sessionsApi";
 export { useSessionStore } from "./sessions/sessionStore";
+export { ensureRemoteSession } from "./sessions/sessionsApi";

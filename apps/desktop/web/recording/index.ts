@@ -51,3 +51,39 @@ export {
 export { PaneLayout, type PaneLayoutProps } from "./layout/PaneLayout";
 export { useElementSize } from "./layout/useElementSize";
 export { useMaxPanes } from "./layout/usePaneLimit";
+// Uploads in parts, used by every page that sends media to the service.
+export {
+  computePartSize,
+  DEFAULT_UPLOAD_RETRY,
+  fileExtensionOf,
+  MAX_PART_SIZE,
+  MIN_PART_SIZE,
+  PartUploadError,
+  recordingMediaType,
+  TARGET_PART_COUNT,
+  UploadAbortedError,
+  uploadBlob,
+  uploadCaptionerAudio,
+  uploadFile,
+  UploadInvariantError,
+  uploadMultipart,
+  uploadRecordingBlob,
+  uploadTypeForMime,
+  type UploadFileInput,
+  type UploadMultipartOptions,
+  type UploadProgressCallback,
+  type UploadRecordingBlobInput,
+  type UploadRetryPolicy,
+} from "./upload/multipartUpload";
+export {
+  completeMultipartUpload,
+  createPartUploadUrl,
+  createUpload,
+  deleteUpload,
+  getUploadStatus,
+  type CreateUploadBody,
+  type UploadedPart,
+  type UploadRecord,
+  type UploadStatusInfo,
+  type UploadType,
+} from "./upload/uploadsApi";
