@@ -11,6 +11,7 @@ import { registerAgentRoutes } from "./agents.js";
 import { registerOrderRoutes } from "./orders.js";
 import { registerOpenAiRoutes } from "./openai.js";
 import { registerMultipartUploadRoutes } from "./multipartUploads.js";
+import { registerKestrumRoutes } from "./kestrums.js";
 
 export const routeModules = [
   registerAuthRoutes,
@@ -25,4 +26,5 @@ export const routeModules = [
   registerOrderRoutes,
   registerOpenAiRoutes,
   registerMultipartUploadRoutes,
+  registerKestrumRoutes,
 ];

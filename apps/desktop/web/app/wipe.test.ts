@@ -192,7 +192,7 @@ describe("clearUserData", () => {
     useUploadRecoveryStore.setState({ pendingSessions: [entry], strippedUploadRecoveryIds: new Set(["r1"]) });
     useRecordingActivityStore.getState().activate("s1", "Lecture", "recording", 12);
     useDashboardSearchStore.getState().setQuery("physics");
-    useKestrumStore.setState({ phase: "LIVE", isRecording: true });
+    useKestrumStore.setState({ phase: "PREVIEWING", recordingId: "r1", isRecording: true });
     useSessionStore.setState({ pages: { 1: [] }, searchQuery: "x", perPage: 20 });
     useSearchHistoryStore.setState({ history: { "dashboard-sessions": ["a"], archive: ["b"] } });
     const epoch = getDataEpoch();

@@ -3,6 +3,7 @@ import { Mic, Upload } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { PlaceholderPage } from "@shell/routes/placeholders";
 import { Button } from "@shell/ui/button";
+import { DashboardKestrumBanner } from "../live";
 
 /** The dashboard until its area is built: its actions and the sessions region the tour shows. */
 export function DashboardPage() {
@@ -12,6 +13,7 @@ export function DashboardPage() {
     <>
       <PlaceholderPage name="Dashboard" />
       <div className="mx-auto flex w-full max-w-3xl flex-col gap-6 px-8 pb-8">
+        <DashboardKestrumBanner />
         <div className="flex flex-wrap gap-3">
           <Button data-tour="record-button" onClick={() => void navigate({ to: "/record", search: {} })}>
             <Mic aria-hidden="true" />
