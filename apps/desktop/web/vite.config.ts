@@ -4,6 +4,7 @@ import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 import { pdfAssets } from "./session/document/pdfAssets.ts";
 import { firstPageStrings } from "./shell/i18n/locales/firstPageStrings.ts";
+import { firstPageLooks } from "./shell/ui/firstPageLooks.ts";
 
 const AREAS = ["recording", "session", "notes", "library", "live"];
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -32,6 +33,7 @@ export default defineConfig(({ mode }) => ({
     tailwindcss(),
     pdfAssets(),
     firstPageStrings(fileURLToPath(new URL("./shell/i18n/locales/en-US.json", import.meta.url))),
+    firstPageLooks(),
   ],
   resolve: {
     alias: [

@@ -2,6 +2,7 @@ import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
+import { Button } from "@shell/ui/button";
 
 let failing = true;
 function Fragile() {
@@ -60,6 +61,24 @@ describe("ErrorBoundary", () => {
     await userEvent.setup().click(home);
     expect(screen.getByText("recovered")).toBeInTheDocument();
     if ("onNavigateHome" in props) expect(props.onNavigateHome).toHaveBeenCalledTimes(1);
+  });
+
+  it("draws its buttons as the kit's Button does, without loading the kit", () => {
+    failing = true;
+    const { container } = render(
+      <ErrorBoundary homePath="/dashboard">
+        <Fragile />
+      </ErrorBoundary>,
+    );
+    const attributes = (el: Element) => Object.fromEntries([...el.attributes].map((a) => [a.name, a.value]));
+    const drawn = [...container.querySelectorAll("button")].map(attributes);
+    const kit = render(
+      <>
+        <Button>a</Button>
+        <Button variant="outline">b</Button>
+      </>,
+    );
+    expect(drawn).toEqual([...kit.container.querySelectorAll("button")].map(attributes));
   });
 
   it("uses a given fallback with the reset", async () => {

@@ -2,7 +2,7 @@ import { Component, type ErrorInfo, type ReactNode } from "react";
 import { AlertTriangleIcon, HomeIcon, RefreshCwIcon } from "lucide-react";
 import { i18n } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { Button } from "@shell/ui/button";
+import looks from "virtual:first-page-looks";
 
 const log = createLogger("ErrorBoundary");
 
@@ -61,16 +61,29 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
         </div>
         <h2 className="font-heading text-2xl font-semibold">{this.props.title ?? t("common.somethingWentWrong")}</h2>
         <p className="max-w-md text-sm text-muted-foreground">{t("common.unexpectedErrorBody")}</p>
+        {/* The kit's buttons as <Button> renders them, without its class merger: this panel is on the first page. */}
         <div className="flex flex-wrap items-center justify-center gap-3">
-          <Button onClick={this.handleReset}>
+          <button
+            data-slot="button"
+            data-variant="default"
+            data-size="default"
+            className={looks.button}
+            onClick={this.handleReset}
+          >
             <RefreshCwIcon aria-hidden="true" />
             {t("common.tryAgain")}
-          </Button>
+          </button>
           {showHome && (
-            <Button variant="outline" onClick={this.handleGoHome}>
+            <button
+              data-slot="button"
+              data-variant="outline"
+              data-size="default"
+              className={looks.outlineButton}
+              onClick={this.handleGoHome}
+            >
               <HomeIcon aria-hidden="true" />
               {t("nav.goToDashboard")}
-            </Button>
+            </button>
           )}
         </div>
       </div>

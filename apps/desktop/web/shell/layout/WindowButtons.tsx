@@ -1,25 +1,22 @@
 import { Copy, Minus, Square, X } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
-import { cn } from "@shell/lib/cn";
+import looks from "virtual:first-page-looks";
 
 export interface WindowButtonsProps {
   isMaximized: boolean;
   onMinimize(): void;
   onToggleMaximize(): void;
   onClose(): void;
-  className?: string;
 }
 
-const base =
-  "inline-flex h-full w-12 items-center justify-center text-muted-foreground transition-colors hover:bg-muted hover:text-foreground focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring";
-
-export function WindowButtons({ isMaximized, onMinimize, onToggleMaximize, onClose, className }: WindowButtonsProps) {
+// On the welcome page too: the looks are merged at build time (firstPageLooks.ts).
+export function WindowButtons({ isMaximized, onMinimize, onToggleMaximize, onClose }: WindowButtonsProps) {
   const { t } = useTranslation();
   return (
-    <div className={cn("flex h-full items-stretch", className)} data-window-buttons="">
+    <div className="flex h-full items-stretch" data-window-buttons="">
       <button
         type="button"
-        className={base}
+        className={looks.windowButton}
         aria-label={t("titleBar.minimize")}
         title={t("titleBar.minimize")}
         onClick={onMinimize}
@@ -28,7 +25,7 @@ export function WindowButtons({ isMaximized, onMinimize, onToggleMaximize, onClo
       </button>
       <button
         type="button"
-        className={base}
+        className={looks.windowButton}
         aria-label={isMaximized ? t("titleBar.restore") : t("titleBar.maximize")}
         title={isMaximized ? t("titleBar.restore") : t("titleBar.maximize")}
         onClick={onToggleMaximize}
@@ -37,7 +34,7 @@ export function WindowButtons({ isMaximized, onMinimize, onToggleMaximize, onClo
       </button>
       <button
         type="button"
-        className={cn(base, "hover:bg-destructive hover:text-destructive-foreground")}
+        className={looks.windowClose}
         aria-label={t("titleBar.close")}
         title={t("titleBar.close")}
         onClick={onClose}

@@ -2,8 +2,7 @@ import { Link } from "@tanstack/react-router";
 import type { ReactNode } from "react";
 import { useTranslation } from "@shell/i18n";
 import { Logo } from "@shell/ui/logo";
-import { cn } from "@shell/lib/cn";
-import { buttonVariants } from "@shell/ui/button";
+import looks from "virtual:first-page-looks";
 import { useDocumentTitle } from "./auth/documentTitle";
 
 export function WelcomeScreen({ loginSlot, signUpSlot }: { loginSlot: ReactNode; signUpSlot: ReactNode }) {
@@ -26,23 +25,15 @@ export function WelcomeScreen({ loginSlot, signUpSlot }: { loginSlot: ReactNode;
 export function WelcomePage() {
   const { t } = useTranslation();
   useDocumentTitle(t("nav.brandName"));
-  const big = "h-14 w-full rounded-xl text-base";
   return (
     <WelcomeScreen
       loginSlot={
-        <Link
-          to="/login"
-          className={cn(
-            buttonVariants({ size: "lg" }),
-            big,
-            "bg-surface-white text-surface-dark hover:bg-surface-white/90",
-          )}
-        >
+        <Link to="/login" className={looks.welcomeLogIn}>
           {t("auth.logIn")}
         </Link>
       }
       signUpSlot={
-        <Link to="/signup" className={cn(buttonVariants({ size: "lg" }), big)}>
+        <Link to="/signup" className={looks.welcomeSignUp}>
           {t("auth.signUp")}
         </Link>
       }
