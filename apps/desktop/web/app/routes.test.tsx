@@ -20,7 +20,7 @@ const student = {
 } as unknown as User;
 
 // The first import of a page module is transformed on demand here; allow for a loaded machine.
-const slow = { timeout: 10_000 };
+const slow = { timeout: 25_000 };
 
 function mount(areas: readonly AreaDeclaration[], path: string) {
   registerAreas(areas);
