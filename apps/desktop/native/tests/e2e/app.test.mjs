@@ -20,6 +20,7 @@ import {
   startWindowManager,
   skipUnlessReady,
   signIn,
+  waitForPath,
   withProgram,
   demoStudent,
 } from './harness.mjs';
@@ -51,12 +52,6 @@ function mainWindow() {
     },
     { what: 'one window titled Corvane' },
   );
-}
-
-const pathOf = async (session) => new URL(await session.url()).pathname;
-
-async function waitForPath(session, path) {
-  await poll(async () => (await pathOf(session)) === path, { what: `the page ${path}` });
 }
 
 // The page's policy as the engine enforces it, from a refused script.
@@ -442,7 +437,6 @@ test('the log file: warnings in the line format, no Info; clear_log_files emptie
 test("the session page's study assistant loads its voices, and both starts end in the connect-failed text with Restart", async () => {
   await withProgram(async ({ start }) => {
     const session = await start();
-    await session.waitFor('a[href="/login"]');
     await signIn(session);
     const user = [...service.state.users.values()].find((u) => u.email === student.email);
     const recorded = [...service.state.sessions.values()].find((s) => s.userId === user.id && !s.deletedAt);

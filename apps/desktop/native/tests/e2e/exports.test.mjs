@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { poll, withProgram, signIn, navigate, startService, startWindowManager, skipUnlessReady } from "./harness.mjs";
+import { poll, withProgram, startSignedIn, startService, startWindowManager, skipUnlessReady } from "./harness.mjs";
 
 skipUnlessReady({ service: true });
 
@@ -55,10 +55,7 @@ async function downloadNotes(format, target, check) {
     const documents = documentsOf(user.home);
     const path = target(user.home, documents);
     user.env.CORVANE_TEST_SAVE_PATH = path;
-    const session = await start();
-    await session.waitFor('a[href="/login"]');
-    await signIn(session);
-    await navigate(session, `/session/${ids.audio}`);
+    const session = await startSignedIn(start, { path: `/session/${ids.audio}` });
     await session.waitFor(editor);
     await session.click(editor);
     await session.type(editor, written);

@@ -459,15 +459,21 @@ export async function withProgram(body, options = {}) {
 // The stand-in's demo student.
 export const demoStudent = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1', name: 'Alex Student' };
 
+// The page's path, and a bounded wait for it to be `path`.
+export const pathOf = async (session) => new URL(await session.url()).pathname;
+export const waitForPath = (session, path) =>
+  poll(async () => (await pathOf(session)) === path, { what: `the page ${path}` });
+
 // Through the welcome page and the log-in form, as a user does.
 export async function signIn(session, { rememberMe = false, user = demoStudent } = {}) {
+  await session.waitFor('a[href="/login"]');
   await session.click('a[href="/login"]');
   await session.type('#email', user.email);
   await session.type('#password', user.password);
   const checked = await session.execute('return document.querySelector("#rememberMe").getAttribute("aria-checked")');
   if ((checked === 'true') !== rememberMe) await session.click('#rememberMe');
   await session.click('form button[type=submit]');
-  await poll(async () => new URL(await session.url()).pathname === '/dashboard', { what: 'the page /dashboard' });
+  await waitForPath(session, '/dashboard');
   await session.waitFor('header[role=banner] [data-window-buttons]');
   // A first sign-in on this machine is offered the guided tour; skip it.
   await session.click('//*[@data-testid="tour-tooltip"]//button[normalize-space()="Skip tour"]');
@@ -481,4 +487,13 @@ export function navigate(session, path) {
   return session.execute('history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));', [
     path,
   ]);
+}
+
+// A program started by withProgram's `start`, signed in (signIn's options) and,
+// with `path`, moved there inside the page.
+export async function startSignedIn(start, { path, ...options } = {}) {
+  const session = await start();
+  await signIn(session, options);
+  if (path) await navigate(session, path);
+  return session;
 }

@@ -9,11 +9,10 @@ import { createHash } from 'node:crypto';
 import { createServer } from 'node:https';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { Session, freshUser, poll, launchAgain, program, startService, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, poll, pathOf as pathOfPage, signIn, waitForPath as waitForPathOf, launchAgain, program, startService, skipUnlessReady } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
-const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1' };
 const repo = resolve(import.meta.dirname, '../../../../..');
 
 let service;
@@ -66,8 +65,8 @@ async function startUpdateServer(dir) {
   };
 }
 
-const pathOf = async () => new URL(await session.url()).pathname;
-const waitForPath = (path) => poll(async () => (await pathOf()) === path, { what: `the page ${path}` });
+const pathOf = () => pathOfPage(session);
+const waitForPath = (path) => waitForPathOf(session, path);
 const zoomFactor = () => session.execute('return document.documentElement.style.getPropertyValue("--app-zoom-factor")');
 
 // Two animation frames: what the page shows has been painted.
@@ -98,15 +97,8 @@ before(async () => {
   updates = await startUpdateServer(user.home);
   Object.assign(user.env, updates.env);
   session = await Session.start(user);
-  await session.waitFor('a[href="/login"]');
-  await session.click('a[href="/login"]');
-  await session.type('#email', student.email);
-  await session.type('#password', student.password);
-  await session.click('form button[type=submit]');
-  await waitForPath('/dashboard');
   // The first dashboard visit offers the guided tour; its checks are elsewhere.
-  await session.waitFor('[data-testid=tour-tooltip]');
-  await session.execute('[...document.querySelectorAll("[data-testid=tour-tooltip] button")].find((b) => b.textContent === "Skip tour").click()');
+  await signIn(session);
   await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=tour-overlay]")')), { what: 'the tour to end' });
 });
 

@@ -8,13 +8,12 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Session, freshUser, poll, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, poll, signIn, waitForPath, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
 const here = dirname(fileURLToPath(import.meta.url));
 const samplePdf = resolve(here, '../../../web/gallery/sample-slides.pdf');
-const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1' };
 
 let service;
 let stopWindowManager;
@@ -35,20 +34,6 @@ after(async () => {
   await service?.close();
 });
 
-const pathOf = async () => new URL(await session.url()).pathname;
-const waitForPath = (path) => poll(async () => (await pathOf()) === path, { what: `the page ${path}` });
-
-async function signIn() {
-  await session.click('a[href="/login"]');
-  await session.type('#email', student.email);
-  await session.type('#password', student.password);
-  await session.click('form button[type=submit]');
-  await waitForPath('/dashboard');
-  await session.click('//*[@data-testid="tour-tooltip"]//button[normalize-space()="Skip tour"]');
-  await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=tour-tooltip]")')), {
-    what: 'the tour to close',
-  });
-}
 
 // Seconds of the last packet's end in a media file, by ffprobe.
 function mediaTimelineSeconds(file) {
@@ -61,7 +46,7 @@ function mediaTimelineSeconds(file) {
 }
 
 test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF shows in the slides pane', async () => {
-  await signIn();
+  await signIn(session);
   // Copies every slice the page's recorder delivers, and every policy refusal.
   await session.execute(`
     window.__slices = [];
@@ -78,7 +63,7 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
       }
     };`);
   await session.click('//main//button[normalize-space()="Record"]');
-  await waitForPath('/record');
+  await waitForPath(session, '/record');
   await poll(() => session.execute('return !!document.querySelector("[data-floating-toolbar] [data-meter=live]")'), {
     what: 'the microphone to open',
   });

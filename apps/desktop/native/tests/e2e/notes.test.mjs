@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {
   poll,
   withProgram,
-  signIn,
+  startSignedIn,
   navigate,
   startService,
   startWindowManager,
@@ -82,10 +82,7 @@ const until = (what, check, timeoutMs = 20000) => poll(check, { what, timeoutMs,
 
 // Signed in and on the session's page, with its notes editor drawn.
 async function openNotes(start) {
-  const session = await start();
-  await session.waitFor('a[href="/login"]');
-  await signIn(session);
-  await navigate(session, `/session/${room}`);
+  const session = await startSignedIn(start, { path: `/session/${room}` });
   await session.waitFor(editor);
   return session;
 }
@@ -184,9 +181,7 @@ test('a formula and a described picture from the shared document draw in the win
     },
   });
   await withProgram(async ({ start }) => {
-    const session = await start();
-    await session.waitFor('a[href="/login"]');
-    await signIn(session);
+    const session = await startSignedIn(start);
     await session.execute(
       `window.__violations = [];
       document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.effectiveDirective + ' ' + e.blockedURI));`,

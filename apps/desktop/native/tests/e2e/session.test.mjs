@@ -3,34 +3,20 @@
 // plays, pauses, seeks to the middle and speeds it up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Session, freshUser, poll, startViewerService, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, poll, signIn, startViewerService, skipUnlessReady } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
-const student = { email: 'student@demo.corvane.test', password: 'Corvane-demo-1' };
 const bar = '//*[@aria-label="Playback controls"]';
 
 let viewer;
 before(async () => (viewer = await startViewerService()));
 after(() => viewer?.stop());
 
-async function signIn(session) {
-  await session.click('a[href="/login"]');
-  await session.type('#email', student.email);
-  await session.type('#password', student.password);
-  await session.click('form button[type=submit]');
-  await poll(async () => new URL(await session.url()).pathname === '/dashboard', { what: 'the dashboard' });
-  await session.click('//*[@data-testid="tour-tooltip"]//button[normalize-space()="Skip tour"]');
-  await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=tour-tooltip]")')), {
-    what: 'the tour to close',
-  });
-}
-
 test('the audio session plays, pauses, seeks to the middle and plays at 1.5x', async () => {
   const user = freshUser();
   const session = await Session.start(user, []);
   try {
-    await session.waitFor('a[href="/login"]');
     await signIn(session);
     // The player's element is never in the page: remember the one started last.
     await session.execute(`

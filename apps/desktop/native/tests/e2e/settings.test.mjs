@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { poll, signIn, navigate, startViewerService, skipUnlessReady, withProgram } from './harness.mjs';
+import { poll, navigate, startSignedIn, startViewerService, skipUnlessReady, withProgram } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
@@ -37,9 +37,7 @@ async function openCustomisation(session) {
 
 test('App Zoom in Customization zooms the window and is kept under "cv-zoom"', async () => {
   await withProgram(async ({ start }) => {
-    const session = await start();
-    await session.waitFor('a[href="/login"]');
-    await signIn(session);
+    const session = await startSignedIn(start);
     await poll(async () => (await zoomFactor(session)) === '1', { what: 'the start level applied' });
     const width = await session.execute('return window.innerWidth');
 
@@ -73,9 +71,7 @@ test('App Zoom in Customization zooms the window and is kept under "cv-zoom"', a
 
 test("a reading voice preview on an audio session plays from the stand-in's address", async () => {
   await withProgram(async ({ start }) => {
-    const session = await start();
-    await session.waitFor('a[href="/login"]');
-    await signIn(session);
+    const session = await startSignedIn(start);
     // Previews play from elements never put in the page: remember each one started.
     await session.execute(`
       const play = HTMLMediaElement.prototype.play;
@@ -121,9 +117,7 @@ function inviteWorkbook() {
 // worker file the shipped library code names, from the page, and gives it a workbook.
 test('the spreadsheet worker starts under the application origin and reads a workbook', async () => {
   await withProgram(async ({ start }) => {
-    const session = await start();
-    await session.waitFor('a[href="/login"]');
-    await signIn(session, { user: instructor });
+    const session = await startSignedIn(start, { user: instructor });
     const answer = await session.inPage(
       `const assets = new URL('/assets/', location.href).href;
        // From the page's own scripts, follow the chunks they name until one names the worker.
