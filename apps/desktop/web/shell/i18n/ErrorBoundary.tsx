@@ -23,6 +23,29 @@ function asError(value: unknown): Error {
   return value instanceof Error ? value : new Error(typeof value === "string" ? value : "Unknown rendering error");
 }
 
+// The kit's button as <Button> renders it, without the kit's class merger: this panel is on the first page.
+function PanelButton({
+  outline = false,
+  onClick,
+  children,
+}: {
+  outline?: boolean;
+  onClick(): void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      data-slot="button"
+      data-variant={outline ? "outline" : "default"}
+      data-size="default"
+      className={outline ? looks.outlineButton : looks.button}
+      onClick={onClick}
+    >
+      {children}
+    </button>
+  );
+}
+
 /** Shows a recovery panel in place of a part of the interface that failed to render. */
 export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundaryState> {
   override state: ErrorBoundaryState = { error: null };
@@ -61,29 +84,16 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
         </div>
         <h2 className="font-heading text-2xl font-semibold">{this.props.title ?? t("common.somethingWentWrong")}</h2>
         <p className="max-w-md text-sm text-muted-foreground">{t("common.unexpectedErrorBody")}</p>
-        {/* The kit's buttons as <Button> renders them, without its class merger: this panel is on the first page. */}
         <div className="flex flex-wrap items-center justify-center gap-3">
-          <button
-            data-slot="button"
-            data-variant="default"
-            data-size="default"
-            className={looks.button}
-            onClick={this.handleReset}
-          >
+          <PanelButton onClick={this.handleReset}>
             <RefreshCwIcon aria-hidden="true" />
             {t("common.tryAgain")}
-          </button>
+          </PanelButton>
           {showHome && (
-            <button
-              data-slot="button"
-              data-variant="outline"
-              data-size="default"
-              className={looks.outlineButton}
-              onClick={this.handleGoHome}
-            >
+            <PanelButton outline onClick={this.handleGoHome}>
               <HomeIcon aria-hidden="true" />
               {t("nav.goToDashboard")}
-            </button>
+            </PanelButton>
           )}
         </div>
       </div>
