@@ -1,4 +1,4 @@
-// The desktop program against its floor: seven figures, each beside a floor
+// The desktop program against its floor: eight figures, each beside a floor
 // measured in the same run on the same machine. Run through bench/run, which
 // builds the programs and starts the X, D-Bus and audio servers.
 import { spawn, execFileSync } from 'node:child_process';
@@ -21,7 +21,9 @@ const only = process.env.BENCH_ONLY ? new Set(process.env.BENCH_ONLY.split(',').
 const wanted = (n) => !only || only.has(n);
 
 process.env.CORVANE_PROGRAM = program;
-const { Session, freshUser, poll } = await import('../apps/desktop/native/tests/e2e/harness.mjs');
+const { Session, freshUser, navigate, poll, signIn, startService } = await import(
+  '../apps/desktop/native/tests/e2e/harness.mjs'
+);
 
 const pulseSocket = process.env.XDG_RUNTIME_DIR ? join(process.env.XDG_RUNTIME_DIR, 'pulse', 'native') : '';
 function user() {
@@ -438,11 +440,129 @@ async function audioFigure(session, inPage) {
   }
 }
 
+// 8: a click on a signed-in route to its settled page while the route's area
+// chunk is not loaded, beside the same click once it is. "Settled" is the
+// first frame after the last change to the page's elements (text and style
+// changes, such as a running clock, do not count) with the route shown and
+// no loading view, followed by a quiet spell.
+const ROUTE_CLICK = {
+  from: '/dashboard',
+  button: '[data-tour="record-button"]',
+  path: '/record',
+  // An element of the page itself: until the area's module arrives the old page stays, then the loading view.
+  page: '[data-tour="recording-controls"]',
+  area: 'recording',
+};
+const QUIET_MS = 600;
+
+// Answers when the page's elements have not changed for `quietMs`.
+const quietScript = `const [quietMs, limitMs] = arguments;
+  const done = arguments[arguments.length - 1];
+  let last = performance.now();
+  const observer = new MutationObserver(() => (last = performance.now()));
+  observer.observe(document.body, { childList: true, subtree: true });
+  const start = performance.now();
+  const check = () => {
+    const now = performance.now();
+    if (now - last >= quietMs || now - start > limitMs) { observer.disconnect(); done(now - last >= quietMs); }
+    else setTimeout(check, 50);
+  };
+  check();`;
+
+// Clicks `button` and times the page at `path` to its settled frame.
+const clickScript = `const [button, path, page, area, quietMs, limitMs] = arguments;
+  const done = arguments[arguments.length - 1];
+  const chunkEntries = () =>
+    performance.getEntriesByType('resource').filter((e) => e.name.includes('/assets/' + area + '-') && e.name.endsWith('.js'));
+  const loadedBefore = chunkEntries().length;
+  const target = document.querySelector(button);
+  if (!target) return done({ thrown: 'no ' + button + ' on ' + location.pathname });
+  let changed = false;
+  let lastFrame = 0;
+  let shownAt = 0;
+  const observer = new MutationObserver(() => (changed = true));
+  observer.observe(document.body, { childList: true, subtree: true });
+  const start = performance.now();
+  const frame = (now) => {
+    if (changed) {
+      changed = false;
+      lastFrame = now;
+    }
+    const shown =
+      location.pathname === path && !!document.querySelector(page) && !document.querySelector('[data-testid="page-loading"]');
+    if (shown && !shownAt) shownAt = now;
+    if (shown && lastFrame >= shownAt && now - lastFrame >= quietMs) {
+      observer.disconnect();
+      const chunks = chunkEntries();
+      return done({
+        settledMs: lastFrame - start,
+        shownMs: shownAt - start,
+        loadedBefore,
+        chunks: chunks.length,
+        chunkFetchMs: chunks.length ? Math.max(...chunks.map((e) => e.responseEnd)) - start : null,
+      });
+    }
+    if (now - start > limitMs) {
+      observer.disconnect();
+      return done({ thrown: 'the page at ' + path + ' did not settle (now at ' + location.pathname + ')' });
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  target.click();`;
+
+async function routeFigure() {
+  if (!process.env.CORVANE_SERVICE_ORIGIN) {
+    say('8. click to a signed-in page: the program was built for a remote service; skipped (scripts/build.sh builds it against the local stand-in)');
+    return;
+  }
+  const { button, path, page, area, from } = ROUTE_CLICK;
+  const service = await startService();
+  const cold = [];
+  const warm = [];
+  try {
+    for (let i = 0; i < runs; i++) {
+      const u = user();
+      const session = await Session.start(u);
+      try {
+        await session.command('POST', '/timeouts', { script: 120000 });
+        await signIn(session);
+        await session.executeAsync(quietScript, [1000, 20000]);
+        const first = await session.executeAsync(clickScript, [button, path, page, area, QUIET_MS, 30000]);
+        if (first.thrown) throw new Error(first.thrown);
+        if (first.loadedBefore > 0) throw new Error(`the ${area} chunk was loaded before the click`);
+        cold.push(first);
+        await navigate(session, from);
+        await poll(() => session.execute(`return location.pathname === '${from}' && !!document.querySelector('${button}')`), {
+          what: `back on ${from}`,
+        });
+        await session.executeAsync(quietScript, [1000, 20000]);
+        const again = await session.executeAsync(clickScript, [button, path, page, area, QUIET_MS, 30000]);
+        if (again.thrown) throw new Error(again.thrown);
+        warm.push(again);
+      } finally {
+        await session.end().catch(() => {});
+        u.cleanup();
+      }
+    }
+  } finally {
+    await service.close();
+  }
+  const pick = (list, key) => median(list.map((r) => r[key]).filter((v) => typeof v === 'number'));
+  const c = { settledMs: pick(cold, 'settledMs'), shownMs: pick(cold, 'shownMs'), chunkFetchMs: pick(cold, 'chunkFetchMs'), chunks: pick(cold, 'chunks') };
+  const w = { settledMs: pick(warm, 'settledMs'), shownMs: pick(warm, 'shownMs') };
+  figures.routeClick = { route: ROUTE_CLICK, cold: c, warm: w, ratio: c.settledMs / w.settledMs, runs, each: { cold, warm } };
+  say(`8. click on ${button} (${from}) to the settled ${path} page, the ${area} chunk not loaded (median of ${runs}): ${fmt(c.settledMs, 0)} ms; the same click with it loaded ${fmt(w.settledMs, 0)} ms; ratio ${fmt(c.settledMs / w.settledMs, 2)}`);
+  const fetched = c.chunks ? `${fmt(c.chunks, 0)} chunk file(s) of the area fetched by ${fmt(c.chunkFetchMs, 0)} ms after the click` : "the area's chunk fetch is not in the page's resource timing";
+  say(`   the page's own elements first drawn (no loading view): ${fmt(c.shownMs, 0)} ms against ${fmt(w.shownMs, 0)} ms; ${fetched}`);
+}
+
 say(`load average before: ${figures.loadBefore.join(' ')} (${execFileSync('nproc').toString().trim()} cores)`);
 if (wanted(1) || wanted(2)) await startAndMemory();
 if (wanted(2)) await memoryFigure();
 const table = await sizeFigure();
 if ([4, 5, 6, 7].some(wanted)) await inProgram(table);
+if (wanted(8)) await routeFigure();
 figures.loadAfter = loadavg().map((x) => +x.toFixed(2));
 say(`load average after: ${figures.loadAfter.join(' ')}`);
 mkdirSync(join(build, 'bench'), { recursive: true });
