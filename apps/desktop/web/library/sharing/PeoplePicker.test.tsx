@@ -7,7 +7,7 @@ import type { InviteStudentsResult, StudentPage } from "../api/people";
 import { PeoplePicker, type PeopleSearchRequest } from "./PeoplePicker";
 import { InviteUserDialog } from "./InviteUserDialog";
 import type { AccessEntry } from "./pendingGrants";
-import { installObserver, showSentinels, watched } from "./testing/observer";
+import { installObserver, showNewestSentinelLate, showSentinels, watched } from "./testing/observer";
 import { deferred, people, person } from "./testing/people";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
@@ -128,6 +128,23 @@ describe("PeoplePicker search", () => {
     await settle();
     expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["First20 Last20person20@school.example"]);
     expect(s.maxInFlight()).toBe(1);
+  });
+
+  it("a view reported late, after a newer first page started, asks for nothing", async () => {
+    const s = scriptedSearch();
+    render(<Host onSearch={s.onSearch} />);
+    fireEvent.click(field());
+    s.calls[0]!.answer.resolve({ students: people(1, 3), nextCursor: "c1" });
+    await settle();
+    fireEvent.change(field(), { target: { value: "x" } });
+    act(() => vi.advanceTimersByTime(250));
+    // The watch made in the same update as the new search reports before it closes.
+    showNewestSentinelLate();
+    expect(s.onSearch).toHaveBeenCalledTimes(2);
+    expect(s.calls[1]!.request.signal.aborted).toBe(false);
+    s.calls[1]!.answer.resolve({ students: [person(20)], nextCursor: null });
+    await settle();
+    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["First20 Last20person20@school.example"]);
   });
 
   it("empties the list when a first page fails and keeps it when a next page fails", async () => {

@@ -131,7 +131,9 @@ export function PeoplePicker({
     listRef,
     canLoadMore,
     () => {
-      if (nextCursor !== null) search(debounced, nextCursor);
+      // A view reported before a newer first page turned the watch off would
+      // abort that page and ask for the old query's next one.
+      if (nextCursor !== null && inFlight.current === null) search(debounced, nextCursor);
     },
     [nextCursor, debounced, results.length],
   );

@@ -41,3 +41,10 @@ export function showSentinels() {
       w.callback([{ isIntersecting: true, target: w.target } as IntersectionObserverEntry], w.observer);
   });
 }
+
+/** Delivers a view to the newest watch even if it was closed since, as a browser may for a report queued before. */
+export function showNewestSentinelLate() {
+  const w = watches.at(-1);
+  if (!w) throw new Error("nothing was watched");
+  act(() => w.callback([{ isIntersecting: true, target: w.target } as IntersectionObserverEntry], w.observer));
+}
