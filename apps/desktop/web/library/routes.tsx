@@ -5,7 +5,8 @@ import { signedInRoute } from "@shell/routes/tree";
 
 const pages = () => import("./pages");
 const FolderDetailPage = lazyPage(pages, "FolderDetailPage");
-const FoldersPage = lazyPage(pages, "FoldersPage");
+const FoldersAllPage = lazyPage(pages, "FoldersAllPage");
+const SharedFoldersPage = lazyPage(pages, "SharedFoldersPage");
 
 type PageName = "DashboardPage" | "ProfilePage" | "ArchivePage" | "SessionsAllPage";
 const page = (path: string, name: PageName) =>
@@ -29,12 +30,12 @@ export const libraryRoutes = {
     createRoute({
       getParentRoute: () => signedInRoute,
       path: "/folders",
-      component: withPreload(() => <FoldersPage shared={false} />, FoldersPage),
+      component: FoldersAllPage,
     }),
     createRoute({
       getParentRoute: () => signedInRoute,
       path: "/shared-folders",
-      component: withPreload(() => <FoldersPage shared />, FoldersPage),
+      component: SharedFoldersPage,
     }),
   ],
 };

@@ -44,3 +44,9 @@ export {
   type ToolbarNudge,
 } from "./toolbar";
 export { bookmarkSchema, createBookmarksBatch } from "./bookmarks";
+// The supplementary-files dialog of the library lists, loaded when first opened.
+export type { SupplementaryDialogProps, SupplementaryUpload } from "./supplementary/SupplementaryDialog";
+export const SupplementaryDialog = lazy(() =>
+  import("./supplementary/SupplementaryDialog").then((m) => ({ default: m.SupplementaryDialog })),
+);
+export { uploadSupplementaryFile } from "./supplementary/uploadSupplementaryFile";

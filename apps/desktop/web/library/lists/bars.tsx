@@ -41,6 +41,7 @@ export function SelectionBar({
   onRename,
   onMove,
   onArchive,
+  showMove = true,
 }: {
   selectedCount: number;
   isLoading: boolean;
@@ -49,6 +50,8 @@ export function SelectionBar({
   onRename: () => void;
   onMove: () => void;
   onArchive: () => void;
+  /** Folders go into no folder: a folder-only list offers no Move. */
+  showMove?: boolean;
 }) {
   const { t } = useTranslation();
   if (isLoading) {
@@ -70,10 +73,12 @@ export function SelectionBar({
             {t("common.rename")}
           </Button>
         ) : null}
-        <Button variant="ghost" size="sm" onClick={onMove}>
-          <FolderInputIcon aria-hidden="true" />
-          {t("common.move")}
-        </Button>
+        {showMove ? (
+          <Button variant="ghost" size="sm" onClick={onMove}>
+            <FolderInputIcon aria-hidden="true" />
+            {t("common.move")}
+          </Button>
+        ) : null}
         <Button variant="ghost" size="sm" onClick={onArchive}>
           <ArchiveIcon aria-hidden="true" />
           {t("common.archive")}

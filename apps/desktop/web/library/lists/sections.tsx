@@ -181,7 +181,8 @@ export interface LibrarySectionProps {
   isReadOnly?: boolean;
   currentView: LibraryView;
   onViewChange: (view: LibraryView) => void;
-  onViewAll: () => void;
+  /** A full-page list has no View all. */
+  onViewAll?: () => void;
   loading?: boolean;
   loadingRows?: number;
   /** Further attributes of the section element, such as tour markers. */
@@ -379,18 +380,20 @@ export function LibrarySection({
           </h2>
         </button>
         <div className="flex shrink-0 items-center gap-2">
-          <button
-            type="button"
-            aria-label={t("common.viewAllLabel", { title })}
-            onClick={onViewAll}
-            className={cn(
-              "inline-flex items-center gap-0.5 rounded-md px-2 py-1 text-[13px] font-semibold text-primary hover:bg-primary/10",
-              focusRing,
-            )}
-          >
-            {t("common.viewAll")}
-            <ChevronRightIcon className="size-3.5" aria-hidden="true" />
-          </button>
+          {onViewAll ? (
+            <button
+              type="button"
+              aria-label={t("common.viewAllLabel", { title })}
+              onClick={onViewAll}
+              className={cn(
+                "inline-flex items-center gap-0.5 rounded-md px-2 py-1 text-[13px] font-semibold text-primary hover:bg-primary/10",
+                focusRing,
+              )}
+            >
+              {t("common.viewAll")}
+              <ChevronRightIcon className="size-3.5" aria-hidden="true" />
+            </button>
+          ) : null}
           <ViewToggle view={view} onViewChange={onViewChange} />
         </div>
       </div>

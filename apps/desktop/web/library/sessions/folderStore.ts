@@ -31,19 +31,24 @@ const initial: FolderStoreData = { folders: [], sessionCounts: {}, syncState: "i
 const countsOf = (folders: (LocalFolder & { sessionCount: number })[]) =>
   Object.fromEntries(folders.map((f) => [f.localId, f.sessionCount]));
 
+// Only the latest started sync applies; an older answer arriving last would bring archived folders back.
+let syncCounter = 0;
+
 export const useFolderStore = create<FolderStore>()((set, get) => ({
   ...initial,
 
   async sync() {
     if (get().syncState === "syncing") return;
     const epoch = getDataEpoch();
+    const mine = ++syncCounter;
+    const current = () => mine === syncCounter && isCurrentDataEpoch(epoch);
     set({ syncState: "syncing", error: null });
     try {
       const folders = await listFoldersWithCounts();
-      if (!isCurrentDataEpoch(epoch)) return;
+      if (!current()) return;
       set({ folders, sessionCounts: countsOf(folders), syncState: "done", lastSyncedAt: Date.now() });
     } catch (err) {
-      if (!isCurrentDataEpoch(epoch)) return;
+      if (!current()) return;
       set({ syncState: "error", error: err instanceof Error && err.message ? err.message : "Failed to sync folders" });
     }
   },
@@ -88,6 +93,7 @@ export const useFolderStore = create<FolderStore>()((set, get) => ({
   },
 
   reset() {
+    syncCounter += 1;
     set(initial);
   },
 }));

@@ -67,55 +67,27 @@ const OWN_LOOSE = {
 } as const;
 
 let searchCounter = 0;
+// Refreshes may overlap (one per archived item); only the latest started sync applies.
+let syncCounter = 0;
+const fetching = new Map<string, Promise<void>>();
 
 const messageOf = (err: unknown, fallback: string) => (err instanceof Error && err.message ? err.message : fallback);
 
-export const useSessionStore = create<SessionStore>()((set, get) => ({
-  ...initial,
-
-  async sync() {
-    if (get().syncState === "syncing") return;
+export const useSessionStore = create<SessionStore>()((set, get) => {
+  // One request per page at a time: the page hook and the reload of a dropped page may both ask.
+  async function loadPage(page: number): Promise<void> {
     const epoch = getDataEpoch();
-    set({ syncState: "syncing", error: null });
+    const { pagination: notedPagination, perPage } = get();
     try {
       const answer = await listSessionsPage({
-        perPage: get().perPage,
-        currentPage: 1,
-        orderBy: "createdAt",
-        order: "desc",
-        ...OWN_LOOSE,
-      });
-      if (!isCurrentDataEpoch(epoch)) return;
-      set({
-        pages: { 1: answer.sessions },
-        pagination: answer.pagination,
-        syncState: "done",
-        lastSyncedAt: Date.now(),
-      });
-    } catch (err) {
-      if (!isCurrentDataEpoch(epoch)) return;
-      set({ syncState: "error", error: messageOf(err, "Failed to sync sessions") });
-    }
-  },
-
-  async refresh() {
-    set({ syncState: "idle" });
-    await get().sync();
-  },
-
-  async fetchPage(page) {
-    if (get().pages[page]) return;
-    const epoch = getDataEpoch();
-    const notedPagination = get().pagination;
-    try {
-      const answer = await listSessionsPage({
-        perPage: get().perPage,
+        perPage,
         currentPage: page,
         orderBy: "createdAt",
         order: "desc",
         ...OWN_LOOSE,
       });
-      if (!isCurrentDataEpoch(epoch)) return;
+      // A page of another size would not line up with the others.
+      if (!isCurrentDataEpoch(epoch) || get().perPage !== perPage) return;
       set((s) => ({
         pages: { ...s.pages, [page]: answer.sessions },
         pagination: answer.pagination ?? notedPagination,
@@ -124,73 +96,132 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
       if (!isCurrentDataEpoch(epoch)) return;
       log.warn("Failed to fetch sessions page", err);
     }
-  },
+  }
 
-  async searchSessions(query, page = 1, sort = get().searchSort) {
-    const trimmed = query.trim();
-    if (!trimmed) {
-      get().clearSearch();
-      return;
-    }
-    const mine = ++searchCounter;
-    const epoch = getDataEpoch();
-    set({ searchQuery: trimmed, searchState: "syncing", searchSort: sort });
-    const current = () => mine === searchCounter && isCurrentDataEpoch(epoch);
-    try {
-      const answer = await listSessionsPage({
-        perPage: get().perPage,
-        currentPage: page,
-        search: trimmed,
-        orderBy: sort?.orderBy ?? "createdAt",
-        order: sort?.order ?? "desc",
-        ...OWN_LOOSE,
-      });
-      if (!current()) return;
-      set({
-        searchResults: answer.sessions,
-        searchPagination: answer.pagination,
-        searchMatchingFolderIds: answer.matchingFolderIds,
-        searchState: "done",
-      });
-    } catch (err) {
-      if (!current()) return;
-      log.warn("Session search failed", err);
-      set({ searchState: "error" });
-    }
-  },
+  return {
+    ...initial,
 
-  clearSearch() {
-    searchCounter += 1;
-    set(initialSearch);
-  },
+    async sync() {
+      if (get().syncState === "syncing") return;
+      const epoch = getDataEpoch();
+      const mine = ++syncCounter;
+      const current = () => mine === syncCounter && isCurrentDataEpoch(epoch);
+      set({ syncState: "syncing", error: null });
+      try {
+        const answer = await listSessionsPage({
+          perPage: get().perPage,
+          currentPage: 1,
+          orderBy: "createdAt",
+          order: "desc",
+          ...OWN_LOOSE,
+        });
+        if (!current()) return;
+        set({
+          pages: { 1: answer.sessions },
+          pagination: answer.pagination,
+          syncState: "done",
+          lastSyncedAt: Date.now(),
+        });
+      } catch (err) {
+        if (!current()) return;
+        set({ syncState: "error", error: messageOf(err, "Failed to sync sessions") });
+      }
+    },
 
-  setPerPage(size) {
-    set({ perPage: size, pages: {}, pagination: null, syncState: "idle" });
-    void get().sync();
-    const { searchQuery, searchSort } = get();
-    if (searchQuery) void get().searchSessions(searchQuery, 1, searchSort);
-  },
+    async refresh() {
+      set({ syncState: "idle" });
+      await get().sync();
+    },
 
-  async moveToFolder(localIds, folderId) {
-    const epoch = getDataEpoch();
-    const pagesAtStart = get().pages;
-    const wanted = new Set(localIds);
-    const moving = Object.values(pagesAtStart)
-      .flat()
-      .filter((s) => wanted.has(s.localId) && s.remoteId);
-    await Promise.all(moving.map((s) => moveSessionToFolder(s.remoteId!, folderId)));
-    if (!isCurrentDataEpoch(epoch)) return;
-    const moved = new Set(moving.map((s) => s.localId));
-    const next: Record<number, LocalSession[]> = {};
-    for (const [n, list] of Object.entries(pagesAtStart)) next[Number(n)] = list.filter((s) => !moved.has(s.localId));
-    set({ pages: next });
-  },
+    fetchPage(page) {
+      if (get().pages[page]) return Promise.resolve();
+      const key = `${get().perPage}:${page}`;
+      const running = fetching.get(key);
+      if (running) return running;
+      const done = loadPage(page).finally(() => fetching.delete(key));
+      fetching.set(key, done);
+      return done;
+    },
+    async searchSessions(query, page = 1, sort = get().searchSort) {
+      const trimmed = query.trim();
+      if (!trimmed) {
+        get().clearSearch();
+        return;
+      }
+      const mine = ++searchCounter;
+      const epoch = getDataEpoch();
+      set({ searchQuery: trimmed, searchState: "syncing", searchSort: sort });
+      const current = () => mine === searchCounter && isCurrentDataEpoch(epoch);
+      try {
+        const answer = await listSessionsPage({
+          perPage: get().perPage,
+          currentPage: page,
+          search: trimmed,
+          orderBy: sort?.orderBy ?? "createdAt",
+          order: sort?.order ?? "desc",
+          ...OWN_LOOSE,
+        });
+        if (!current()) return;
+        set({
+          searchResults: answer.sessions,
+          searchPagination: answer.pagination,
+          searchMatchingFolderIds: answer.matchingFolderIds,
+          searchState: "done",
+        });
+      } catch (err) {
+        if (!current()) return;
+        log.warn("Session search failed", err);
+        set({ searchState: "error" });
+      }
+    },
 
-  reset() {
-    searchCounter += 1;
-    set(initial);
-  },
-}));
+    clearSearch() {
+      searchCounter += 1;
+      set(initialSearch);
+    },
+
+    setPerPage(size) {
+      set({ perPage: size, pages: {}, pagination: null, syncState: "idle" });
+      void get().sync();
+      const { searchQuery, searchSort } = get();
+      if (searchQuery) void get().searchSessions(searchQuery, 1, searchSort);
+    },
+
+    async moveToFolder(localIds, folderId) {
+      const epoch = getDataEpoch();
+      const { pages, searchResults } = get();
+      const wanted = new Set(localIds);
+      const moving = new Map<string, string>();
+      for (const s of [...Object.values(pages).flat(), ...(searchResults ?? [])]) {
+        if (wanted.has(s.localId) && s.remoteId && !moving.has(s.localId)) moving.set(s.localId, s.remoteId);
+      }
+      // Every request settles first, so sessions already filed leave the lists even when another failed.
+      const outcomes = await Promise.allSettled(
+        [...moving].map(([localId, remoteId]) => moveSessionToFolder(remoteId, folderId).then(() => localId)),
+      );
+      const moved = new Set(outcomes.flatMap((o) => (o.status === "fulfilled" ? [o.value] : [])));
+      if (isCurrentDataEpoch(epoch) && moved.size > 0) {
+        set((s) => {
+          const next: Record<number, LocalSession[]> = {};
+          for (const [n, list] of Object.entries(s.pages)) next[Number(n)] = list.filter((x) => !moved.has(x.localId));
+          return {
+            pages: next,
+            searchResults: s.searchResults ? s.searchResults.filter((x) => !moved.has(x.localId)) : s.searchResults,
+          };
+        });
+      }
+      const failed = outcomes.find((o): o is PromiseRejectedResult => o.status === "rejected");
+      if (failed) throw failed.reason;
+    },
+
+    reset() {
+      searchCounter += 1;
+      syncCounter += 1;
+      fetching.clear();
+      set(initial);
+    },
+  };
+});
 
 loadedResets.sessions = () => useSessionStore.getState().reset();
 

@@ -218,7 +218,7 @@ describe("useSessionStore", () => {
     ]);
   });
 
-  it("moving two sessions of which one fails leaves both and reports the failure", async () => {
+  it("moving two sessions of which one fails drops the moved one and reports the failure", async () => {
     await useSessionStore.getState().sync();
     const [a, b] = useSessionStore.getState().pages[1]!;
     const folder = [...standin.state.folders.values()].find((f) => f.title === "Physics 101")!;
@@ -226,11 +226,35 @@ describe("useSessionStore", () => {
     await expect(useSessionStore.getState().moveToFolder([a!.localId, b!.localId], folder.id)).rejects.toMatchObject({
       status: 500,
     });
-    expect(useSessionStore.getState().pages[1]).toHaveLength(5);
-
-    await useSessionStore.getState().moveToFolder([a!.localId], folder.id);
-    expect(useSessionStore.getState().pages[1]!.map((s) => s.localId)).not.toContain(a!.localId);
+    const left = useSessionStore.getState().pages[1]!.map((s) => s.localId);
+    expect(left).toHaveLength(4);
+    expect(left).not.toContain(a!.localId);
+    expect(left).toContain(b!.localId);
     expect(standin.state.sessions.get(a!.localId)!.folderId).toBe(folder.id);
+  });
+
+  it("moves sessions found only in the search results and drops them there", async () => {
+    await useSessionStore.getState().sync();
+    const found = [...standin.state.sessions.values()].find(
+      (s) => s.userId === demoUserId(standin, "student") && !s.folderId && !s.archivedAt,
+    )!;
+    useSessionStore.setState({ pages: {}, searchResults: [toLocalSession(found as never)] });
+    const folder = [...standin.state.folders.values()].find((f) => f.title === "Physics 101")!;
+    await useSessionStore.getState().moveToFolder([found.id], folder.id);
+    expect(useSessionStore.getState().searchResults).toEqual([]);
+    expect(standin.state.sessions.get(found.id)!.folderId).toBe(folder.id);
+  });
+
+  it("applies only the latest of overlapping refreshes", async () => {
+    await useSessionStore.getState().sync();
+    const first = useSessionStore.getState().pages[1]![0]!;
+    standin.control.addRule({ method: "GET", path: "/self/sessions/list", delayMs: 300, times: 1 });
+    const older = useSessionStore.getState().refresh();
+    await new Promise((r) => setTimeout(r, 20));
+    standin.state.sessions.get(first.localId)!.archivedAt = new Date().toISOString();
+    await useSessionStore.getState().refresh();
+    await older;
+    expect(useSessionStore.getState().pages[1]!.map((s) => s.localId)).not.toContain(first.localId);
   });
 });
 

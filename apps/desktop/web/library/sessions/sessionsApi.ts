@@ -72,7 +72,8 @@ export function buildSessionListQuery(query: SessionListQuery = {}): string {
     if (v !== undefined) params.append(key, v);
   }
   const search = query.search?.trim();
-  if (search) params.append("search", search.slice(0, SEARCH_MAX_LENGTH));
+  // Cut by code points, so an emoji at the cut is not sent as half a pair.
+  if (search) params.append("search", Array.from(search).slice(0, SEARCH_MAX_LENGTH).join(""));
   return params.toString();
 }
 

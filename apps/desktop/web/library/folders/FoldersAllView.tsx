@@ -1,0 +1,293 @@
+// A full-page list of folders: search, sort, paging and selection in memory.
+import * as React from "react";
+import { ChevronLeftIcon, SearchIcon } from "lucide-react";
+import { toast } from "@shell/feedback/Toaster";
+import { useTranslation } from "@shell/i18n";
+import { cn } from "@shell/lib/cn";
+import { useDateFormat } from "@shell/lib/format";
+import { createLogger } from "@shell/lib/logger";
+import { TooltipProvider } from "@shell/ui/tooltip";
+import { focusRing } from "@shell/config/constants";
+import type { LocalFolder } from "../api/folders";
+import { PaginationBar, SelectionBar } from "../lists/bars";
+import type { LibraryColumn } from "../lists/columns";
+import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "../lists/folderItems";
+import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
+import { noSort, sortItems, timeValue, type SortState, type SortValue } from "../lists/sort";
+import { ShareFolderDialog, type ShareFolderDialogProps } from "../sharing/FolderAccessDialog";
+import { addTo, removeFrom, useClampedPage } from "../dashboard/viewState";
+import { RenameDialog } from "./RenameDialog";
+
+const log = createLogger("FoldersAllView");
+
+type ShareOperations = Pick<
+  ShareFolderDialogProps,
+  "onLoadAccess" | "onGrantAccess" | "onRevokeAccess" | "onSearch" | "onInviteStudents"
+>;
+
+export interface FoldersAllViewProps extends Partial<ShareOperations> {
+  title: string;
+  folders: readonly LocalFolder[];
+  sessionCounts: Readonly<Record<string, number>>;
+  loading: boolean;
+  isShared: boolean;
+  isInstructor: boolean;
+  currentUserName: string;
+  onNavigateBack(): void;
+  onNavigateToFolder(id: string): void;
+  onArchiveFolder(id: string): Promise<unknown>;
+  onRenameFolder(id: string, title: string): Promise<unknown>;
+  onRecord?: (id: string) => void;
+}
+
+const col = (key: string, labelKey: string, className: string, sortable = false): LibraryColumn => ({
+  key,
+  labelKey,
+  className,
+  sortable,
+});
+
+export function foldersAllColumns(isShared: boolean, withRecord: boolean): LibraryColumn[] {
+  return [
+    col("name", "dashboard.name", "w-full", true),
+    ...(isShared
+      ? [
+          col("owner", "dashboard.folderOwner", "hidden w-44 lg:table-cell"),
+          col("sharedWith", "dashboard.sharedWith", "hidden w-36 md:table-cell"),
+          ...(withRecord ? [col("record", "dashboard.record", "hidden w-44 md:table-cell")] : []),
+        ]
+      : []),
+    col("sessions", "dashboard.sessions", "hidden w-36 xs:table-cell", true),
+    col("created", "dashboard.created", "hidden w-40 sm:table-cell", true),
+  ];
+}
+
+export function FoldersAllView(props: FoldersAllViewProps) {
+  const { folders, sessionCounts, isShared, isInstructor } = props;
+  const { t } = useTranslation();
+  useDateFormat();
+  const [query, setQuery] = React.useState("");
+  const [sort, setSort] = React.useState<SortState>(noSort);
+  const [page, setPage] = React.useState(1);
+  const [pageSize, setPageSize] = React.useState(10);
+  const [view, setView] = React.useState<LibraryView>("list");
+  const [selection, setSelection] = React.useState<ReadonlySet<string>>(new Set());
+  const [renameTarget, setRenameTarget] = React.useState<{ id: string; name: string } | null>(null);
+  const [shareTarget, setShareTarget] = React.useState<{ id: string; name: string } | null>(null);
+  const [busy, setBusy] = React.useState<string | null>(null);
+
+  const canSelect = !isShared || isInstructor;
+  const needle = query.trim().toLowerCase();
+  const sorted = React.useMemo(() => {
+    const valueOf = (f: LocalFolder, key: string): SortValue => {
+      if (key === "name") return f.title;
+      if (key === "sessions") return sessionCounts[f.localId] ?? 0;
+      if (key === "created") return timeValue(folderCreatedAt(f));
+      return null;
+    };
+    const kept = needle ? folders.filter((f) => f.title.toLowerCase().includes(needle)) : folders;
+    return sortItems(kept, sort, valueOf);
+  }, [folders, sessionCounts, needle, sort]);
+  const pages = Math.max(1, Math.ceil(sorted.length / pageSize));
+  const current = useClampedPage(page, pages, setPage);
+  const pageItems = sorted.slice((current - 1) * pageSize, current * pageSize);
+  const selectedOnPage = pageItems.filter((f) => selection.has(f.localId)).length;
+  const withRecord = isShared && folders.some((f) => folderRights(f).canRecord);
+  const columns = foldersAllColumns(isShared, withRecord);
+  const find = (id: string) => sorted.find((f) => f.localId === id);
+
+  const archive = async (id: string) => {
+    try {
+      await props.onArchiveFolder(id);
+      toast.success(t("toast.folderArchived"));
+    } catch (error) {
+      log.warn("Failed to archive folder", error);
+      toast.error(t("toast.folderArchiveFailed"));
+    }
+  };
+  const archiveSelection = async () => {
+    const ids = [...selection];
+    setBusy(t("dashboard.archiving", { count: ids.length }));
+    try {
+      await Promise.all(ids.map((id) => props.onArchiveFolder(id)));
+      setSelection(new Set());
+    } catch (error) {
+      log.warn("Failed to archive folders", error);
+    } finally {
+      setBusy(null);
+    }
+  };
+  const rename = (id: string) => {
+    const f = find(id);
+    if (f) setRenameTarget({ id: f.localId, name: f.title });
+  };
+  const shareOps: ShareOperations | null =
+    props.onLoadAccess && props.onGrantAccess && props.onRevokeAccess && props.onSearch && props.onInviteStudents
+      ? {
+          onLoadAccess: props.onLoadAccess,
+          onGrantAccess: props.onGrantAccess,
+          onRevokeAccess: props.onRevokeAccess,
+          onSearch: props.onSearch,
+          onInviteStudents: props.onInviteStudents,
+        }
+      : null;
+
+  const items = pageItems.map((folder) => {
+    const item = {
+      folder,
+      sessionCount: sessionCounts[folder.localId] ?? 0,
+      selected: selection.has(folder.localId),
+      isReadOnly: !canSelect,
+      onSelectChange: (checked: boolean) =>
+        setSelection((s) => (checked ? addTo(s, folder.localId) : removeFrom(s, folder.localId))),
+      onDrop: () => undefined,
+      onClick: props.onNavigateToFolder,
+      onOpen: props.onNavigateToFolder,
+      onArchive: (id: string) => void archive(id),
+      onRename: rename,
+      onRecord: props.onRecord,
+      onShare: shareOps
+        ? (id: string) => {
+            const f = find(id);
+            if (f) setShareTarget({ id: f.localId, name: f.title });
+          }
+        : undefined,
+    };
+    return view === "grid" ? (
+      <FolderCard key={folder.localId} {...item} />
+    ) : (
+      <FolderRow key={folder.localId} {...item} showRecordAction={withRecord} currentUserName={props.currentUserName} />
+    );
+  });
+
+  let body: React.ReactNode;
+  if (props.loading && folders.length === 0) body = <LibrarySkeleton rows={pageSize} />;
+  else if (sorted.length === 0) {
+    body = (
+      <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">
+        <p className="font-bold">{needle ? t("common.noResults") : t("dashboard.noFolders")}</p>
+        <p className="text-sm text-muted-foreground">
+          {needle ? t("common.nothingMatched", { query }) : t("dashboard.noFoldersDescription")}
+        </p>
+      </div>
+    );
+  } else {
+    body = (
+      <LibrarySection
+        title={props.title}
+        count={sorted.length}
+        columns={columns}
+        sort={sort}
+        onSortChange={setSort}
+        isReadOnly={!canSelect}
+        onSelectAll={
+          canSelect
+            ? (checked) => setSelection(checked ? new Set(pageItems.map((f) => f.localId)) : new Set())
+            : undefined
+        }
+        allSelected={pageItems.length > 0 && selectedOnPage === pageItems.length}
+        someSelected={selectedOnPage > 0}
+        currentView={view}
+        onViewChange={setView}
+        footer={
+          <PaginationBar
+            page={current}
+            totalPages={pages}
+            totalCount={sorted.length}
+            perPage={pageSize}
+            onPageChange={setPage}
+            onPerPageChange={(n) => {
+              setPageSize(n);
+              setPage(1);
+            }}
+          />
+        }
+      >
+        {items}
+      </LibrarySection>
+    );
+  }
+
+  return (
+    <TooltipProvider delayDuration={300}>
+      <div
+        className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 py-6 pb-24 sm:px-8"
+        data-slot="folders-all"
+      >
+        <header className="flex items-center gap-3">
+          <button
+            type="button"
+            onClick={props.onNavigateBack}
+            className={cn(
+              "inline-flex items-center gap-1 rounded-full border px-3 py-1 text-sm font-medium hover:bg-accent",
+              focusRing,
+            )}
+          >
+            <ChevronLeftIcon className="size-4" aria-hidden="true" />
+            {t("common.back")}
+          </button>
+          <h1 className="hidden min-w-0 flex-1 truncate font-heading text-xl font-semibold sm:block">{props.title}</h1>
+          <div className="ml-auto flex items-center gap-2">
+            <ViewToggle view={view} onViewChange={setView} />
+            <label className="relative flex items-center">
+              <SearchIcon
+                className="pointer-events-none absolute left-2 size-4 text-muted-foreground"
+                aria-hidden="true"
+              />
+              <input
+                type="search"
+                value={query}
+                placeholder={t("dashboard.searchPlaceholder")}
+                aria-label={t("dashboard.searchAriaLabel")}
+                onChange={(e) => {
+                  setQuery(e.target.value);
+                  setPage(1);
+                }}
+                className={cn("h-9 w-44 rounded-md border bg-background pr-2 pl-8 text-sm sm:w-56", focusRing)}
+              />
+            </label>
+          </div>
+        </header>
+        {canSelect ? null : <span className="sr-only">{t("dashboard.select")}</span>}
+        {body}
+      </div>
+      <SelectionBar
+        selectedCount={selection.size}
+        isLoading={busy !== null}
+        loadingLabel={busy ?? ""}
+        onClearSelection={() => setSelection(new Set())}
+        onRename={() => {
+          const first = [...selection][0];
+          if (first) rename(first);
+        }}
+        onMove={() => undefined}
+        onArchive={() => void archiveSelection()}
+        showMove={false}
+      />
+      <RenameDialog
+        open={renameTarget !== null}
+        onOpenChange={(open) => {
+          if (!open) setRenameTarget(null);
+        }}
+        currentName={renameTarget?.name ?? ""}
+        itemType="folder"
+        onConfirm={async (name) => {
+          if (!renameTarget) return;
+          await props.onRenameFolder(renameTarget.id, name);
+          setRenameTarget(null);
+        }}
+      />
+      {shareTarget && shareOps ? (
+        <ShareFolderDialog
+          open
+          onToggleDialog={(open) => {
+            if (!open) setShareTarget(null);
+          }}
+          folderId={shareTarget.id}
+          folderTitle={shareTarget.name}
+          {...shareOps}
+        />
+      ) : null}
+    </TooltipProvider>
+  );
+}

@@ -1,0 +1,111 @@
+// The /sessions route: the session store's list with the search, the orders and
+// the actions of its view.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useNavigate } from "@tanstack/react-router";
+import { toast } from "@shell/feedback/Toaster";
+import { useTranslation } from "@shell/i18n";
+import { createLogger } from "@shell/lib/logger";
+import { useDebouncedValue } from "@shell/lib/useDebouncedValue";
+import type { ServerOrder } from "../lists/sort";
+import { useActiveFolders, useFolderStore, useFoldersSync } from "./folderStore";
+import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "./pageSupport";
+import { prefetchSessions } from "./prefetch";
+import { archiveSession, updateSession } from "./sessionsApi";
+import { useSessionStore, useSessionsSync } from "./sessionStore";
+import { SessionsAllView } from "./SessionsAllView";
+import { useServerPage } from "./useServerPage";
+
+const log = createLogger("SessionsAllPage");
+const SEARCH_DELAY_MS = 400;
+
+export function SessionsAllPage() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [page, setPage] = useState(1);
+  const [proNotesId, setProNotesId] = useState<string | null>(null);
+  const [rawQuery, setRawQuery] = useState("");
+  const [searchOrder, setSearchOrder] = useState<ServerOrder | null>(null);
+  const { orders, noteStatuses, reloadOrders } = useOrders(log);
+  useSessionsSync();
+  useFoldersSync();
+  const { sessions, pagination } = useServerPage(page, setPage);
+  const store = useSessionStore();
+  const { folders } = useActiveFolders();
+
+  const debounced = useDebouncedValue(rawQuery, SEARCH_DELAY_MS);
+  useEffect(() => {
+    const text = debounced.trim();
+    const { clearSearch, searchSessions } = useSessionStore.getState();
+    if (!text) clearSearch();
+    else void searchSessions(text, 1, searchOrder);
+  }, [debounced, searchOrder]);
+  useEffect(() => () => useSessionStore.getState().clearSearch(), []);
+
+  useEffect(() => {
+    const ids = sessions.flatMap((s) => (s.remoteId ? [s.remoteId] : [])).slice(0, 5);
+    if (ids.length > 0) prefetchSessions(ids);
+  }, [sessions]);
+
+  const refresh = useCallback(() => useSessionStore.getState().refresh(), []);
+  const supplementary = useMemo(() => supplementaryHandlers(refresh), [refresh]);
+  const searching = rawQuery.trim() !== "";
+  const onDisplay = searching ? (store.searchResults ?? []) : sessions;
+  const proNotesSession = proNotesId ? (onDisplay.find((s) => s.localId === proNotesId) ?? null) : null;
+
+  return (
+    <div className="flex min-h-0 flex-1 flex-col">
+      <SessionsAllView
+        sessions={sessions}
+        searchResults={store.searchResults}
+        searchPagination={store.searchPagination}
+        searchFailed={store.searchState === "error"}
+        sessionsPagination={pagination}
+        sessionsPage={page}
+        sessionsSyncing={store.syncState === "syncing"}
+        sessionsPerPage={store.perPage}
+        folders={folders}
+        noteStatuses={noteStatuses}
+        onSessionsPageChange={setPage}
+        onSessionsPerPageChange={(n) => {
+          setPage(1);
+          useSessionStore.getState().setPerPage(n);
+        }}
+        onSearchQueryChange={setRawQuery}
+        onSearchSortChange={setSearchOrder}
+        onSearchPageChange={(p) => void useSessionStore.getState().searchSessions(debounced, p)}
+        onMoveSessionsToFolder={async (ids, folderId) => {
+          await useSessionStore.getState().moveToFolder(ids, folderId);
+          void useFolderStore.getState().refreshCounts();
+        }}
+        onCreateFolder={(title, shared) => useFolderStore.getState().createFolder(title, shared)}
+        onNavigateBack={() => void navigate({ to: "/dashboard" })}
+        onOpenSession={(sessionId) => void navigate({ to: "/session/$sessionId", params: { sessionId } })}
+        onArchiveSession={async (id) => {
+          try {
+            await archiveSession(id);
+            await useSessionStore.getState().refresh();
+            toast.success(t("toast.sessionArchived"));
+          } catch (error) {
+            log.warn("Failed to archive session", error);
+            toast.error(t("toast.sessionArchiveFailed"));
+          }
+        }}
+        onRenameSession={async (id, title) => {
+          await updateSession({ remoteSessionId: id, title });
+          await useSessionStore.getState().refresh();
+        }}
+        onCopySessionId={(id) => copySessionId(id, log)}
+        onUploadSupplementary={supplementary.onUploadSupplementary}
+        onDeleteSupplementary={(uploadId) => supplementary.onDeleteSupplementary("", uploadId)}
+        onDownloadSupplementary={supplementary.onDownloadSupplementary}
+        onRequestProNotes={setProNotesId}
+      />
+      <ProNotesHost
+        session={proNotesSession}
+        orders={orders}
+        onClose={() => setProNotesId(null)}
+        reloadOrders={reloadOrders}
+      />
+    </div>
+  );
+}
