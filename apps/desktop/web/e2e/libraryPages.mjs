@@ -1,0 +1,238 @@
+// The library pages in Debian's Chromium: a production build, the stand-in
+// behind the same origin, one shared folder seen by its owner, an author and a
+// viewer, a drag-and-drop move, a search with a late first answer, and the archive.
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { serveFolder } from "./server.mjs";
+import { finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
+import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const shots = join(web, "test-results", "screens", "library-pages");
+const MENTOR = { email: "mentor@demo.corvane.test" };
+
+async function main() {
+  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  const control = (path, body, method = "POST") =>
+    fetch(`${standin.url}/__standin/${path}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    }).then((r) => r.json());
+  const requests = async (path) => (await control(`requests?path=${encodeURIComponent(path)}`, undefined, "GET")).data;
+  const apiOrigin = new URL(standin.url);
+  const ui = await serveFolder(join(web, "dist-library-pages"), "index.html", {
+    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
+  });
+  const browser = await launchChromium();
+  await mkdir(shots, { recursive: true });
+
+  async function signedIn(who, { width = 1280, height = 800, colorScheme = "light" } = {}) {
+    const context = await browser.newContext({ viewport: { width, height }, colorScheme });
+    await context.addInitScript(withoutTour);
+    await context.addInitScript((scheme) => localStorage.setItem("cv-theme", scheme), colorScheme);
+    const page = await context.newPage();
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    page.on("console", (msg) => {
+      if (msg.type() === "error" && /policy violation/.test(msg.text())) problems.push(msg.text());
+    });
+    await page.goto(`${ui.url}/login`);
+    await until(page, () => !!document.querySelector("#email"), null, "the login form");
+    await page.fill("#email", who.email);
+    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
+    await page.getByRole("button", { name: "Log in", exact: true }).click();
+    await until(
+      page,
+      () => location.pathname === "/dashboard" && !!document.querySelector("[data-tour=record-button]"),
+      null,
+      "the dashboard",
+    );
+    return { page, context, problems };
+  }
+  const go = async (page, path) => {
+    await page.evaluate((to) => {
+      history.pushState(history.state, "", to);
+      dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
+    }, path);
+  };
+
+  // Nine sessions of the instructor: three outside folders, three in a shared folder, three in another.
+  await control("seed", { folders: 2, sessions: 9 });
+
+  try {
+    await test("one shared folder: the owner, an author and a viewer each see their own rights", async () => {
+      const folderPath = async (page) => {
+        await go(page, "/dashboard");
+        const row = page.getByRole("row", { name: "Mechanics lectures folder" });
+        await row.waitFor();
+        await row.click();
+        await until(page, () => location.pathname.startsWith("/folder/"), null, "the folder page");
+        await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
+      };
+      const bar = async (page) =>
+        page.evaluate(() =>
+          [...document.querySelectorAll('[data-slot="folder-actions"] button')].map((b) => b.textContent.trim()),
+        );
+
+      const owner = await signedIn(DEMO_USERS.instructor);
+      await folderPath(owner.page);
+      assert.deepEqual(await bar(owner.page), [
+        "Kestrum Recording",
+        "Record locally",
+        "Manage sharing",
+        "Manage collaborators",
+        "Stop sharing",
+      ]);
+      assert.ok((await owner.page.locator("tbody input[type=checkbox]").count()) > 0);
+      await owner.context.close();
+
+      const author = await signedIn(MENTOR);
+      await folderPath(author.page);
+      assert.deepEqual(await bar(author.page), ["Kestrum Recording", "Record locally", "Manage sharing"]);
+      await author.context.close();
+
+      const viewer = await signedIn(DEMO_USERS.student);
+      await folderPath(viewer.page);
+      assert.deepEqual(await bar(viewer.page), []);
+      assert.equal(await viewer.page.locator("table input[type=checkbox]").count(), 0);
+      await viewer.page.getByRole("button", { name: "More options for 'Lecture 1: Motion'" }).click();
+      const entries = await viewer.page.evaluate(() =>
+        [...document.querySelectorAll('[data-slot="session-actions-menu"] button')].map((b) => b.textContent.trim()),
+      );
+      assert.ok(entries.includes("Open"), entries.join(", "));
+      assert.ok(!entries.some((e) => /Rename|Archive|Remove/.test(e)), entries.join(", "));
+      await viewer.context.close();
+    });
+
+    await test("the owner drags three selected sessions onto a folder: one toast, three moves, then the counts", async () => {
+      const { page, context, problems } = await signedIn(DEMO_USERS.instructor);
+      const target = page.getByRole("row", { name: "Seeded folder 0002 folder" });
+      await target.waitFor();
+      const before = await target.textContent();
+      assert.match(before, /3 sessions/);
+      for (const title of ["Seeded session 00003", "Seeded session 00006", "Seeded session 00009"]) {
+        await page.getByRole("checkbox", { name: `Select session '${title}'` }).check();
+      }
+      await control("requests", undefined, "DELETE");
+      const source = page.getByRole("row", { name: /Seeded session 00006/ });
+      await source.hover();
+      const handle = source.locator('[data-slot="drag-handle"]');
+      await until(
+        page,
+        () => {
+          const h = [...document.querySelectorAll('[data-slot="drag-handle"]')].find((e) =>
+            e.closest("tr")?.getAttribute("aria-label")?.startsWith("Seeded session 00006"),
+          );
+          return !!h && h.getBoundingClientRect().width > 0;
+        },
+        null,
+        "the drag handle",
+      );
+      await handle.dragTo(target);
+      await page.getByText("Moved 3 sessions to folder").waitFor();
+      await until(
+        page,
+        () => document.querySelector('[aria-label="Seeded folder 0002 folder"]')?.textContent?.includes("6 sessions"),
+        null,
+        "the new count",
+      );
+      const log = (await requests("*")).map((r) => `${r.method} ${r.path}`);
+      const puts = log.filter((l) => /^PUT \/self\/sessions\//.test(l));
+      assert.equal(puts.length, 3, log.join("\n"));
+      const lastPut = log.lastIndexOf(puts.at(-1));
+      assert.ok(
+        log.slice(lastPut + 1).some((l) => l === "GET /self/folders/list"),
+        `the counts refresh after the moves:\n${log.join("\n")}`,
+      );
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("a search whose first answer comes late shows only the later query's results", async () => {
+      const { page, context } = await signedIn(DEMO_USERS.student);
+      await control("rules", { method: "GET", path: "/self/sessions/list", query: { search: "New" }, delayMs: 1500 });
+      const box = page
+        .getByRole("searchbox", { name: "Search folders and sessions" })
+        .or(page.getByRole("textbox", { name: "Search folders and sessions" }));
+      await box.first().fill("New");
+      await page.waitForTimeout(600);
+      await box.first().fill("Vectors");
+      await page.waitForTimeout(2200);
+      const rows = await page.evaluate(() =>
+        [...document.querySelectorAll('[data-tour="sessions-table"] tbody tr')].map((r) =>
+          r.getAttribute("aria-label"),
+        ),
+      );
+      assert.ok(
+        rows.every((r) => !r || !/Newton/.test(r)),
+        `the late "New" answer was dropped: ${rows.join(" | ")}`,
+      );
+      await context.close();
+    });
+
+    await test("archive and restore a session round trip", async () => {
+      const { page, context, problems } = await signedIn(DEMO_USERS.student);
+      const row = page.locator('[data-tour="sessions-table"] tbody tr').first();
+      const title = (await row.getAttribute("aria-label")).split(",")[0];
+      await row.getByRole("button", { name: /^More options for/ }).click();
+      await page.locator('[data-slot="session-actions-menu"]').getByRole("button", { name: "Archive" }).click();
+      await page.getByText("Session archived").waitFor();
+      await go(page, "/archive");
+      await page.getByRole("button", { name: `Restore session '${title}'` }).click();
+      await page.getByText("Session restored").waitFor();
+      await go(page, "/dashboard");
+      await page.locator('[data-tour="sessions-table"] tbody tr', { hasText: title }).first().waitFor();
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("every page at 1280 and 450 px, light and dark", async () => {
+      const pages = [
+        ["dashboard", "/dashboard"],
+        ["folders", "/folders"],
+        ["shared-folders", "/shared-folders"],
+        ["sessions", "/sessions"],
+        ["archive", "/archive"],
+        ["profile", "/profile"],
+      ];
+      for (const scheme of ["light", "dark"]) {
+        for (const width of [1280, 450]) {
+          const { page, context, problems } = await signedIn(DEMO_USERS.instructor, {
+            width,
+            height: 800,
+            colorScheme: scheme,
+          });
+          for (const [name, path] of pages) {
+            await go(page, path);
+            await page.waitForTimeout(700);
+            await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
+          }
+          await go(page, "/dashboard");
+          await page
+            .getByRole("row", { name: "Mechanics lectures folder" })
+            .or(page.getByRole("button", { name: /Shared folders/ }))
+            .first()
+            .waitFor();
+          if (width > 450) {
+            await page.getByRole("row", { name: "Mechanics lectures folder" }).click();
+            await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
+            await page.waitForTimeout(500);
+            await page.screenshot({ path: join(shots, `folder-${width}-${scheme}.png`) });
+          }
+          assert.deepEqual(problems, []);
+          await context.close();
+        }
+      }
+    });
+  } finally {
+    await browser.close();
+    await ui.close();
+    await standin.close();
+  }
+  finish();
+}
+
+await main();
