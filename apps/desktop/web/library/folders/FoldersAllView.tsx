@@ -189,6 +189,7 @@ export function FoldersAllView(props: FoldersAllViewProps) {
         someSelected={selectedOnPage > 0}
         currentView={view}
         onViewChange={setView}
+        showHeader={false}
         footer={
           <PaginationBar
             page={current}

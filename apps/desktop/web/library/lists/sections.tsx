@@ -185,6 +185,8 @@ export interface LibrarySectionProps {
   onViewAll?: () => void;
   loading?: boolean;
   loadingRows?: number;
+  /** A full-page list has its own heading and view switch above the table. */
+  showHeader?: boolean;
   /** Further attributes of the section element, such as tour markers. */
   sectionAttributes?: Record<`data-${string}`, string | undefined>;
 }
@@ -209,6 +211,7 @@ export function LibrarySection({
   onViewAll,
   loading = false,
   loadingRows = 5,
+  showHeader = true,
   sectionAttributes,
 }: LibrarySectionProps) {
   const { t } = useTranslation();
@@ -363,40 +366,42 @@ export function LibrarySection({
 
   return (
     <section aria-label={title} className="flex flex-col gap-2" {...sectionAttributes}>
-      <div className="flex items-center justify-between gap-2">
-        <button
-          type="button"
-          aria-expanded={expanded}
-          aria-controls={contentId}
-          onClick={() => setExpanded((x) => !x)}
-          className={cn("flex min-w-0 items-center gap-2 rounded-md text-left", focusRing)}
-        >
-          <ChevronDownIcon
-            aria-hidden="true"
-            className={cn("size-4 shrink-0 transition-transform duration-200", !expanded && "-rotate-90")}
-          />
-          <h2 id={headingId} className="truncate text-base font-semibold">
-            {title} {count !== undefined ? <Count count={count} /> : null}
-          </h2>
-        </button>
-        <div className="flex shrink-0 items-center gap-2">
-          {onViewAll ? (
-            <button
-              type="button"
-              aria-label={t("common.viewAllLabel", { title })}
-              onClick={onViewAll}
-              className={cn(
-                "inline-flex items-center gap-0.5 rounded-md px-2 py-1 text-[13px] font-semibold text-primary hover:bg-primary/10",
-                focusRing,
-              )}
-            >
-              {t("common.viewAll")}
-              <ChevronRightIcon className="size-3.5" aria-hidden="true" />
-            </button>
-          ) : null}
-          <ViewToggle view={view} onViewChange={onViewChange} />
+      {showHeader ? (
+        <div className="flex items-center justify-between gap-2">
+          <button
+            type="button"
+            aria-expanded={expanded}
+            aria-controls={contentId}
+            onClick={() => setExpanded((x) => !x)}
+            className={cn("flex min-w-0 items-center gap-2 rounded-md text-left", focusRing)}
+          >
+            <ChevronDownIcon
+              aria-hidden="true"
+              className={cn("size-4 shrink-0 transition-transform duration-200", !expanded && "-rotate-90")}
+            />
+            <h2 id={headingId} className="truncate text-base font-semibold">
+              {title} {count !== undefined ? <Count count={count} /> : null}
+            </h2>
+          </button>
+          <div className="flex shrink-0 items-center gap-2">
+            {onViewAll ? (
+              <button
+                type="button"
+                aria-label={t("common.viewAllLabel", { title })}
+                onClick={onViewAll}
+                className={cn(
+                  "inline-flex items-center gap-0.5 rounded-md px-2 py-1 text-[13px] font-semibold text-primary hover:bg-primary/10",
+                  focusRing,
+                )}
+              >
+                {t("common.viewAll")}
+                <ChevronRightIcon className="size-3.5" aria-hidden="true" />
+              </button>
+            ) : null}
+            <ViewToggle view={view} onViewChange={onViewChange} />
+          </div>
         </div>
-      </div>
+      ) : null}
       <div
         id={contentId}
         data-expanded={expanded}

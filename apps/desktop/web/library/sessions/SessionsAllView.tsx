@@ -211,6 +211,7 @@ export function SessionsAllView(props: SessionsAllViewProps) {
         someSelected={shownSelected > 0}
         currentView={view}
         onViewChange={setView}
+        showHeader={false}
       >
         {items}
       </LibrarySection>
