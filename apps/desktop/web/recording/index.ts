@@ -1,4 +1,5 @@
 // The recording area's entry: what other areas may use (the declaration for the shell is in area.ts).
+import { lazy } from "react";
 export { recordingArea } from "./area";
 
 export { useRecordingActivityStore, type RecordingActivityState } from "./stores/recordingActivityStore";
@@ -87,3 +88,7 @@ export {
   type UploadStatusInfo,
   type UploadType,
 } from "./upload/uploadsApi";
+// The dashboard's panel of the user's unfinished uploads, loaded with the dashboard.
+export const UploadsInProgressPanel = lazy(() =>
+  import("./upload/UploadsInProgressPanel").then((m) => ({ default: m.UploadsInProgressPanel })),
+);

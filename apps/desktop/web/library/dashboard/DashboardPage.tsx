@@ -24,8 +24,8 @@ import { prefetchSessions } from "../sessions/prefetch";
 import { archiveSession, updateSession } from "../sessions/sessionsApi";
 import { useSessionStore, useSessionsSync } from "../sessions/sessionStore";
 import { useServerPage } from "../sessions/useServerPage";
+import { DashboardKestrumBanner } from "../../live";
 import { DashboardHome } from "./DashboardHome";
-import { KestrumWatch } from "./KestrumWatch";
 import { UploadsInProgressSlot } from "./UploadsInProgressSlot";
 
 const log = createLogger("DashboardPage");
@@ -124,7 +124,7 @@ export function DashboardPage() {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <KestrumWatch enabled={instructor} />
+      <DashboardKestrumBanner />
       <DashboardHome
         firstName={user?.name?.firstName || null}
         currentUserName={user?.name?.fullName ?? ""}
