@@ -1,8 +1,16 @@
 // Small readers of the service's wire forms, shared by every API module.
 import { z } from "zod";
 
-/** One path segment: an id from anywhere cannot add segments or a query. */
-export const seg = encodeURIComponent;
+/**
+ * One path segment: an id from anywhere cannot add segments or a query. A dot
+ * segment would be resolved away by the address parser (".." reaching the parent
+ * path), so it is refused before any request.
+ */
+export function seg(id: string): string {
+  const encoded = encodeURIComponent(id);
+  if (/^(\.|%2e){1,2}$/i.test(encoded)) throw new Error("Refusing a path segment of dots");
+  return encoded;
+}
 
 /** Numbers and texts the service sends for flags. */
 export function parseLooseBoolean(value: unknown): unknown {
