@@ -44,7 +44,7 @@ async function main() {
       }
       await until(
         page,
-        () => document.querySelector("[role=dialog]")?.textContent?.includes("Step 1 of 28"),
+        () => document.querySelector("[role=dialog]")?.textContent?.includes("Step 1 of 30"),
         null,
         "the first step",
       );
@@ -79,11 +79,11 @@ async function main() {
       await context.close();
     });
 
-    await test("the record-button step advances on navigation; a missing target ends the tour after 1 s", async () => {
+    await test("the record-button step advances on navigation to the record page's own step", async () => {
       const { page, context, problems } = await signedIn();
       await until(page, () => !!document.querySelector("[data-testid=tour-tooltip]"), null, "the tour");
       const titles = [];
-      for (let i = 0; i < 8; i++) {
+      for (let i = 0; i < 10; i++) {
         titles.push(await page.locator("#onboarding-tour-title").textContent());
         await page.getByRole("button", { name: "Next", exact: true }).click();
       }
@@ -96,6 +96,8 @@ async function main() {
         "Sign out",
         "Your sessions",
         "Search",
+        "Folders",
+        "Shared folders",
       ]);
       const step = page.getByRole("dialog", { name: "Start a recording" });
       await until(
@@ -104,7 +106,7 @@ async function main() {
         null,
         "the record step",
       );
-      assert.match(await step.textContent(), /Step 9 of 28.*Try it to continue/);
+      assert.match(await step.textContent(), /Step 11 of 30.*Try it to continue/);
       await page.screenshot({ path: join(shots, "tour-record-button.png") });
       // The page cannot be clicked through; the keyboard reaches the button.
       await page.locator("[data-tour=record-button]").click({ force: true });
@@ -119,13 +121,16 @@ async function main() {
       await pauseClock(page);
       await page.keyboard.press("Enter");
       await until(page, () => location.pathname === "/record", null, "the record page");
-      // The next step's target is not on the page: the overlay stays hidden, then the tour ends.
-      await page.clock.runFor(900);
+      // The next step points at the record page's controls, which are there.
+      await page.clock.runFor(1100);
       assert.equal(await tourActive(page), true);
-      assert.equal(await tooltip(page).count(), 0);
-      await page.clock.runFor(200);
-      await until(page, () => document.body.dataset.tourActive === undefined, null, "the tour to end");
-      assert.equal(JSON.parse(await stored(page, "cv-onboarding")).state.completed, true);
+      await until(
+        page,
+        () => document.querySelector("#onboarding-tour-title")?.textContent === "Recording controls",
+        null,
+        "the record page's first step",
+      );
+      assert.match(await tooltip(page).textContent(), /Step 12 of 30/);
       assert.deepEqual(problems, []);
       await context.close();
     });
@@ -149,10 +154,17 @@ async function main() {
         "the page tour",
       );
       assert.equal(await intro.count(), 1);
-      await pauseClock(page);
-      await page.getByRole("button", { name: "Next", exact: true }).click();
-      // The archive list is not built yet: its step ends the page tour.
-      await page.clock.runFor(1100);
+      // The page tour walks the archive's list, its view switch and its search.
+      for (let step = 2; step <= 4; step++) {
+        await page.getByRole("button", { name: "Next", exact: true }).click();
+        await until(
+          page,
+          (n) => document.querySelector("[role=dialog]")?.textContent?.includes(`Step ${n} of 4`),
+          step,
+          `step ${step} of the page tour`,
+        );
+      }
+      await page.getByRole("button", { name: /^(Finish tour|Finish|Next)$/ }).click();
       await until(page, () => document.body.dataset.tourActive === undefined, null, "the page tour to end");
       assert.equal(await completed(), true);
       await page.clock.resume();
