@@ -173,8 +173,14 @@ async function main() {
         "the last entry",
       );
       await page.getByRole("button", { name: "Navigation history" }).click();
-      const items = page.getByRole("menuitem");
-      await until(page, () => document.querySelectorAll("[role=menuitem]").length === 4, null, "four entries");
+      // The dashboard's action tiles are menu items of their own menu bar; only the history menu counts.
+      const items = page.getByRole("menu").getByRole("menuitem");
+      await until(
+        page,
+        () => document.querySelectorAll("[role=menu] [role=menuitem]").length === 4,
+        null,
+        "four entries",
+      );
       const labels = await items.allTextContents();
       assert.deepEqual(labels, ["Dashboard", "Record", "Archive", "Dashboard"]);
       await items.nth(2).click();
@@ -185,8 +191,13 @@ async function main() {
         "the jump back two entries",
       );
       await page.getByRole("button", { name: "Navigation history" }).click();
-      await until(page, () => document.querySelectorAll("[role=menuitem]").length === 4, null, "the menu again");
-      assert.equal(await page.locator("[role=menuitem][aria-current=page]").textContent(), "Archive");
+      await until(
+        page,
+        () => document.querySelectorAll("[role=menu] [role=menuitem]").length === 4,
+        null,
+        "the menu again",
+      );
+      assert.equal(await page.locator("[role=menu] [role=menuitem][aria-current=page]").textContent(), "Archive");
       await page.keyboard.press("Escape");
       assert.equal(await page.getByRole("button", { name: "Go forward" }).isEnabled(), true);
       await context.close();
