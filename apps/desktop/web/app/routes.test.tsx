@@ -76,8 +76,8 @@ describe("an area's routes", () => {
     ["/upload", "Upload"],
     ["/session/s-42", "Session not found"],
     ["/captioner/s-42/review", "Caption review"],
-    ["/folders", "Folders"],
-    ["/shared-folders", "Shared folders"],
+    ["/folders", "My folders"],
+    ["/shared-folders", "Shared with me"],
   ])("%s opens its area's page from the composed tree", async (path, heading) => {
     mount(AREAS, path);
     expect(await screen.findByRole("heading", { name: heading }, slow)).toBeInTheDocument();

@@ -2,16 +2,13 @@
 // folders, 5,000 sessions (1,000 of them in one folder), every answer 20 ms late.
 // Prints figures beside floors; asserts nothing. Aims: first rows within 300 ms
 // of the answers, a sort or keystroke painted within 50 ms, no task over 50 ms.
-import { join, dirname, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { serveFolder } from "./server.mjs";
-import { launchChromium, until, withoutTour } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { startSuite, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
-const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
 
-const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+const suite = await startSuite({ folder: "dist-library-pages" });
+const { standin, ui, browser } = suite;
 const control = (path, body) =>
   fetch(`${standin.url}/__standin/${path}`, {
     method: "POST",
@@ -30,11 +27,6 @@ for (const s of standin.state.sessions.values()) {
 }
 await control("rules", { path: "*", delayMs: 20, times: "always" });
 
-const origin = new URL(standin.url);
-const ui = await serveFolder(join(web, "dist-library-pages"), "index.html", {
-  proxy: { prefix: "/api/", host: origin.hostname, port: Number(origin.port) },
-});
-const browser = await launchChromium();
 const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
 await context.addInitScript(withoutTour);
 // Long tasks from the start of every document.
@@ -125,6 +117,4 @@ console.log(
   `  folder page filter keystroke to paint                          ${ms(sortFolder.paint)}  (longest task ${ms(sortFolder.longest)})`,
 );
 
-await browser.close();
-await ui.close();
-await standin.close();
+await suite.close();

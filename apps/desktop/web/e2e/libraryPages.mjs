@@ -5,16 +5,16 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { serveFolder } from "./server.mjs";
-import { finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens", "library-pages");
 const MENTOR = { email: "mentor@demo.corvane.test" };
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
+  const suite = await startSuite({ folder: "dist-library-pages" });
+  const { standin, ui, browser } = suite;
   const control = (path, body, method = "POST") =>
     fetch(`${standin.url}/__standin/${path}`, {
       method,
@@ -22,11 +22,6 @@ async function main() {
       body: body === undefined ? undefined : JSON.stringify(body),
     }).then((r) => r.json());
   const requests = async (path) => (await control(`requests?path=${encodeURIComponent(path)}`, undefined, "GET")).data;
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-library-pages"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-  });
-  const browser = await launchChromium();
   await mkdir(shots, { recursive: true });
 
   async function signedIn(who, { width = 1280, height = 800, colorScheme = "light" } = {}) {
@@ -228,9 +223,7 @@ async function main() {
       }
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }

@@ -1,20 +1,13 @@
 // The archive: archived folders, then archived sessions, as one filtered,
 // paged and selectable list; restoring is its only action.
+import { ListSearchField, PageHeader } from "../lists/pageHeader";
 import * as React from "react";
-import {
-  ArchiveRestoreIcon,
-  AudioLinesIcon,
-  CalendarIcon,
-  ChevronLeftIcon,
-  FolderIcon,
-  SearchIcon,
-} from "lucide-react";
+import { ArchiveRestoreIcon, AudioLinesIcon, CalendarIcon, FolderIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { formatDateTime, useDateFormat } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { IconTile } from "@shell/ui/icon-tile";
-import { focusRing } from "@shell/config/constants";
 import type { LocalFolder } from "../api/folders";
 import { PaginationBar, SelectionActionsBar } from "../lists/bars";
 import { folderCreatedAt } from "../lists/folderItems";
@@ -498,47 +491,21 @@ export function ArchiveView({
 
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 py-6 pb-24 sm:px-8" data-slot="archive">
-      <header className="flex flex-wrap items-center gap-3">
-        <button
-          type="button"
-          onClick={onNavigateHome}
-          className={cn(
-            "inline-flex items-center gap-1 rounded-full border px-3 py-1 text-sm font-medium hover:bg-accent",
-            focusRing,
-          )}
-        >
-          <ChevronLeftIcon className="size-4" aria-hidden="true" />
-          {t("common.back")}
-        </button>
-        <h1 className="hidden min-w-0 flex-1 truncate font-heading text-xl font-semibold sm:block">
-          {t("archive.title")}
-        </h1>
-        <div className="ml-auto flex w-full items-center gap-2 sm:w-auto">
-          <div data-tour="archive-view-toggle">
-            <ViewToggle view={view} onViewChange={setView} />
-          </div>
-          <label className="relative flex flex-1 items-center sm:flex-none" data-tour="archive-search">
-            <SearchIcon
-              className="pointer-events-none absolute left-2 size-4 text-muted-foreground"
-              aria-hidden="true"
-            />
-            <input
-              type="search"
-              value={query}
-              placeholder={t("archive.searchPlaceholder")}
-              aria-label={t("archive.searchPlaceholder")}
-              onChange={(e) => {
-                setQuery(e.target.value);
-                setPage(1);
-              }}
-              className={cn(
-                "h-9 w-full rounded-md border bg-background pr-2 pl-8 text-sm transition-[width] sm:w-56 sm:focus:w-72",
-                focusRing,
-              )}
-            />
-          </label>
+      <PageHeader title={t("archive.title")} onBack={onNavigateHome}>
+        <div data-tour="archive-view-toggle">
+          <ViewToggle view={view} onViewChange={setView} />
         </div>
-      </header>
+        <ListSearchField
+          value={query}
+          onChange={(v) => {
+            setQuery(v);
+            setPage(1);
+          }}
+          placeholder={t("archive.searchPlaceholder")}
+          ariaLabel={t("archive.searchPlaceholder")}
+          tour="archive-search"
+        />
+      </PageHeader>
       {body}
       {total > 0 ? (
         <PaginationBar

@@ -1,15 +1,8 @@
 // One folder's sessions: header, the instructor's actions, client-side search,
 // paging and selection, the per-session menu and the folder's dialogs.
+import { ListSearchField, PageHeader } from "../lists/pageHeader";
 import * as React from "react";
-import {
-  ArchiveIcon,
-  ChevronLeftIcon,
-  FolderMinusIcon,
-  MicIcon,
-  PencilIcon,
-  SearchIcon,
-  Trash2Icon,
-} from "lucide-react";
+import { ArchiveIcon, FolderMinusIcon, MicIcon, PencilIcon, Trash2Icon } from "lucide-react";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
@@ -17,7 +10,6 @@ import { useDateFormat } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { Spinner } from "@shell/ui/spinner";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import { focusRing } from "@shell/config/constants";
 import { PaginationBar } from "../lists/bars";
 import { NativeCheckbox, spacerCellClass } from "../lists/rowKit";
 import { LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
@@ -321,42 +313,18 @@ export function FolderDetailView(props: FolderDetailViewProps) {
   return (
     <TooltipProvider delayDuration={300}>
       <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 py-6 pb-24 sm:px-8">
-        <header className="flex items-center gap-3">
-          <button
-            type="button"
-            onClick={props.onNavigateHome}
-            className={cn(
-              "inline-flex items-center gap-1 rounded-full border px-3 py-1 text-sm font-medium hover:bg-accent",
-              focusRing,
-            )}
-          >
-            <ChevronLeftIcon className="size-4" aria-hidden="true" />
-            {t("common.back")}
-          </button>
-          <h1 className="hidden min-w-0 flex-1 truncate font-heading text-xl font-semibold sm:block">
-            {props.folderTitle}
-          </h1>
-          <div className="ml-auto flex items-center gap-2">
-            <ViewToggle view={view} onViewChange={setView} />
-            <label className="relative flex items-center">
-              <SearchIcon
-                className="pointer-events-none absolute left-2 size-4 text-muted-foreground"
-                aria-hidden="true"
-              />
-              <input
-                type="search"
-                value={query}
-                placeholder={t("folder.searchPlaceholder")}
-                aria-label={t("folder.searchAriaLabel")}
-                onChange={(e) => {
-                  setQuery(e.target.value);
-                  setPage(1);
-                }}
-                className={cn("h-9 w-44 rounded-md border bg-background pr-2 pl-8 text-sm sm:w-56", focusRing)}
-              />
-            </label>
-          </div>
-        </header>
+        <PageHeader title={props.folderTitle} onBack={props.onNavigateHome}>
+          <ViewToggle view={view} onViewChange={setView} />
+          <ListSearchField
+            value={query}
+            onChange={(v) => {
+              setQuery(v);
+              setPage(1);
+            }}
+            placeholder={t("folder.searchPlaceholder")}
+            ariaLabel={t("folder.searchAriaLabel")}
+          />
+        </PageHeader>
 
         {showActionBar ? (
           <div className="flex flex-wrap items-center gap-2" data-slot="folder-actions">

@@ -1,13 +1,11 @@
 // A full-page list of folders: search, sort, paging and selection in memory.
+import { ListSearchField, PageHeader } from "../lists/pageHeader";
 import * as React from "react";
-import { ChevronLeftIcon, SearchIcon } from "lucide-react";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
-import { cn } from "@shell/lib/cn";
 import { useDateFormat } from "@shell/lib/format";
 import { createLogger } from "@shell/lib/logger";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import { focusRing } from "@shell/config/constants";
 import type { LocalFolder } from "../api/folders";
 import { PaginationBar, SelectionBar } from "../lists/bars";
 import type { LibraryColumn } from "../lists/columns";
@@ -215,40 +213,18 @@ export function FoldersAllView(props: FoldersAllViewProps) {
         className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 py-6 pb-24 sm:px-8"
         data-slot="folders-all"
       >
-        <header className="flex items-center gap-3">
-          <button
-            type="button"
-            onClick={props.onNavigateBack}
-            className={cn(
-              "inline-flex items-center gap-1 rounded-full border px-3 py-1 text-sm font-medium hover:bg-accent",
-              focusRing,
-            )}
-          >
-            <ChevronLeftIcon className="size-4" aria-hidden="true" />
-            {t("common.back")}
-          </button>
-          <h1 className="hidden min-w-0 flex-1 truncate font-heading text-xl font-semibold sm:block">{props.title}</h1>
-          <div className="ml-auto flex items-center gap-2">
-            <ViewToggle view={view} onViewChange={setView} />
-            <label className="relative flex items-center">
-              <SearchIcon
-                className="pointer-events-none absolute left-2 size-4 text-muted-foreground"
-                aria-hidden="true"
-              />
-              <input
-                type="search"
-                value={query}
-                placeholder={t("dashboard.searchPlaceholder")}
-                aria-label={t("dashboard.searchAriaLabel")}
-                onChange={(e) => {
-                  setQuery(e.target.value);
-                  setPage(1);
-                }}
-                className={cn("h-9 w-44 rounded-md border bg-background pr-2 pl-8 text-sm sm:w-56", focusRing)}
-              />
-            </label>
-          </div>
-        </header>
+        <PageHeader title={props.title} onBack={props.onNavigateBack}>
+          <ViewToggle view={view} onViewChange={setView} />
+          <ListSearchField
+            value={query}
+            onChange={(v) => {
+              setQuery(v);
+              setPage(1);
+            }}
+            placeholder={t("dashboard.searchPlaceholder")}
+            ariaLabel={t("dashboard.searchAriaLabel")}
+          />
+        </PageHeader>
         {canSelect ? null : <span className="sr-only">{t("dashboard.select")}</span>}
         {body}
       </div>

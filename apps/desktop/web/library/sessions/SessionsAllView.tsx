@@ -1,12 +1,10 @@
 // The full-page list of the user's sessions outside folders: one service page at
 // a time, a server search, the shown page sorted in memory, selection and dialogs.
+import { ListSearchField, PageHeader } from "../lists/pageHeader";
 import * as React from "react";
-import { ChevronLeftIcon, SearchIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
-import { cn } from "@shell/lib/cn";
 import { useDateFormat } from "@shell/lib/format";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import { focusRing } from "@shell/config/constants";
 import type { LocalFolder } from "../api/folders";
 import { CreateFolderDialog } from "../folders/CreateFolderDialog";
 import { MoveToFolderDialog } from "../folders/MoveToFolderDialog";
@@ -257,42 +255,15 @@ export function SessionsAllView(props: SessionsAllViewProps) {
         className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-4 py-6 pb-24 sm:px-8"
         data-slot="sessions-all"
       >
-        <header className="flex flex-wrap items-center gap-3">
-          <button
-            type="button"
-            onClick={props.onNavigateBack}
-            className={cn(
-              "inline-flex items-center gap-1 rounded-full border px-3 py-1 text-sm font-medium hover:bg-accent",
-              focusRing,
-            )}
-          >
-            <ChevronLeftIcon className="size-4" aria-hidden="true" />
-            {t("common.back")}
-          </button>
-          <h1 className="hidden min-w-0 flex-1 truncate font-heading text-xl font-semibold sm:block">
-            {t("dashboard.mySessions")}
-          </h1>
-          <div className="ml-auto flex w-full items-center gap-2 sm:w-auto">
-            <ViewToggle view={view} onViewChange={setView} />
-            <label className="relative flex flex-1 items-center sm:flex-none">
-              <SearchIcon
-                className="pointer-events-none absolute left-2 size-4 text-muted-foreground"
-                aria-hidden="true"
-              />
-              <input
-                type="search"
-                value={query}
-                placeholder={t("dashboard.searchPlaceholder")}
-                aria-label={t("dashboard.searchAriaLabel")}
-                onChange={(e) => changeQuery(e.target.value)}
-                className={cn(
-                  "h-9 w-full rounded-md border bg-background pr-2 pl-8 text-sm transition-[width] sm:w-56 sm:focus:w-72",
-                  focusRing,
-                )}
-              />
-            </label>
-          </div>
-        </header>
+        <PageHeader title={t("dashboard.mySessions")} onBack={props.onNavigateBack}>
+          <ViewToggle view={view} onViewChange={setView} />
+          <ListSearchField
+            value={query}
+            onChange={(v) => changeQuery(v)}
+            placeholder={t("dashboard.searchPlaceholder")}
+            ariaLabel={t("dashboard.searchAriaLabel")}
+          />
+        </PageHeader>
         {body}
         {footer}
       </div>
