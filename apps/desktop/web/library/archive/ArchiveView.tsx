@@ -302,7 +302,8 @@ const prune = (set: ReadonlySet<string>, ids: ReadonlySet<string>): ReadonlySet<
   const next = new Set([...set].filter((id) => ids.has(id)));
   return next.size === set.size ? set : next;
 };
-const headCell = "h-auto pb-2 text-left text-[0.6875rem] font-semibold tracking-widest text-muted-foreground uppercase";
+const headCell =
+  "h-auto pb-2 text-left text-[0.6875rem] font-semibold tracking-widest whitespace-nowrap text-muted-foreground uppercase";
 
 export function ArchiveView({
   folders,

@@ -106,7 +106,8 @@ export function FolderSelectionBar(props: FolderSelectionBarProps) {
 }
 
 const EMPTY_STATUSES: ReadonlyMap<string, NoteStatus> = new Map();
-const headCell = "h-auto pb-2 text-[0.6875rem] font-semibold tracking-widest text-muted-foreground uppercase";
+const headCell =
+  "h-auto pb-2 text-[0.6875rem] font-semibold tracking-widest whitespace-nowrap text-muted-foreground uppercase";
 
 export function FolderDetailView(props: FolderDetailViewProps) {
   const { sessions, isReadOnly, isOwner, isShared, isInstructor, noteStatuses = EMPTY_STATUSES } = props;
