@@ -50,6 +50,11 @@ describe("the session list query", () => {
     ],
     ["blanks alone are no search", { search: "   " }, "perPage=20&currentPage=1"],
     [
+      "the cut at 100 keeps an emoji whole",
+      { search: `${"a".repeat(99)}\u{1F600}bc` },
+      `perPage=20&currentPage=1&search=${"a".repeat(99)}%F0%9F%98%80`,
+    ],
+    [
       "the search is trimmed and form-encoded",
       { search: "  motion & forces " },
       "perPage=20&currentPage=1&search=motion+%26+forces",
