@@ -13,3 +13,4 @@ export { getPrefetchedSession, invalidatePrefetchedSession, type SessionPrefetch
 export { updateSession } from "./sessions/sessionsApi";
 export { useSessionStore } from "./sessions/sessionStore";
 export { ensureRemoteSession } from "./sessions/sessionsApi";
+export { moveSessionToFolder } from "./sessions/sessionsApi";

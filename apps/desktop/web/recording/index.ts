@@ -68,12 +68,14 @@ export {
   UploadInvariantError,
   uploadMultipart,
   uploadRecordingBlob,
+  uploadSupplementaryFile,
   uploadTypeForMime,
   type UploadFileInput,
   type UploadMultipartOptions,
   type UploadProgressCallback,
   type UploadRecordingBlobInput,
   type UploadRetryPolicy,
+  type UploadSupplementaryFileInput,
 } from "./upload/multipartUpload";
 export {
   completeMultipartUpload,
