@@ -1,6 +1,6 @@
 import { PlaceholderPage } from "@shell/routes/placeholders";
 
 export { RecordPage } from "./RecordPage";
-export const UploadPage = () => <PlaceholderPage name="Upload" />;
+export { UploadPage } from "./uploadPage/UploadPage";
+export { RecoveryPage } from "./recoveryPage/RecoveryPage";
 export const ScreenRecordPage = () => <PlaceholderPage name="Screen Record" />;
-export const RecoveryPage = () => <PlaceholderPage name="Recovery" />;

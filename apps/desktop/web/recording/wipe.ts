@@ -7,7 +7,6 @@ import { flushUploadRecoveryWrites, useUploadRecoveryStore } from "./recovery/up
 import { useUploadProgressStore } from "./upload/uploadProgressStore";
 import { clearLogFiles, deleteAllRecordingFiles, listRecordingFiles } from "./files/recordingFiles";
 import { clearWipeMarker, mergeWipeMarker } from "./recovery/wipeMarker";
-import { clearCachedRecordings } from "./recovery/recoveryDb";
 
 const log = createLogger("ClearUserData");
 
@@ -80,7 +79,10 @@ export const RECORDING_WIPE_STEPS: readonly WipeStep[] = [
     unlessPreserving: true,
     run: () => {
       if (typeof indexedDB === "undefined") return;
-      clearCachedRecordings().catch((err: unknown) => log.error("Failed to clear recovery blobs from IndexedDB", err));
+      // The cache's module loads here, not with the first page.
+      import("./recovery/recoveryDb")
+        .then((db) => db.clearCachedRecordings())
+        .catch((err: unknown) => log.error("Failed to clear recovery blobs from IndexedDB", err));
     },
   },
 ];

@@ -44,3 +44,14 @@ export {
   type ToolbarNudge,
 } from "./toolbar";
 export { bookmarkSchema, createBookmarksBatch } from "./bookmarks";
+// Labels of uploads, also shown by the upload and recovery pages.
+export {
+  fileExtensionLabel,
+  formatDurationHms,
+  formatFileSize,
+  isAudioOrVideoType,
+  mediaKindLabel,
+  supportedUploadFormatsText,
+  uploadStatusLabel,
+  type UploadStatusKind,
+} from "./details/fileLabels";

@@ -1,7 +1,6 @@
 // The IndexedDB cache of media not yet safely uploaded: whole blobs, and the
 // one-second slices of a recording that still runs (found through an index).
 import { openDB, type DBSchema, type IDBPDatabase } from "idb";
-import fixWebmDurationOfBlob from "fix-webm-duration";
 import { createLogger } from "@shell/lib/logger";
 
 const log = createLogger("UploadRecoveryCache");
@@ -115,6 +114,7 @@ async function isWebm(blob: Blob): Promise<boolean> {
 export async function fixWebmDuration(blob: Blob, durationMs: number): Promise<Blob> {
   try {
     if (!(await isWebm(blob))) return blob;
+    const { default: fixWebmDurationOfBlob } = await import("fix-webm-duration");
     const fixed = await fixWebmDurationOfBlob(blob, durationMs, { logger: false });
     return fixed.type === blob.type ? fixed : new Blob([fixed], { type: blob.type });
   } catch (err) {
