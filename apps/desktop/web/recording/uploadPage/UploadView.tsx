@@ -1,6 +1,6 @@
 // The /upload page's view: drop zone, details dialog, uploading dialog and
 // the transcription dialog that follows audio and video to their abstract.
-import { useEffect, useRef, useState, type DragEvent, type FormEvent } from "react";
+import { useEffect, useRef, useState, type DragEvent, type FormEvent, type ReactNode } from "react";
 import { ArrowLeftIcon, FileUpIcon, UploadCloudIcon } from "lucide-react";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
@@ -9,8 +9,8 @@ import { cn } from "@shell/lib/cn";
 import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
 import { Label } from "@shell/ui/label";
-import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
-import { FormDialog } from "@shell/feedback/FormDialog";
+import { FormDialog, guardedDismissal } from "@shell/feedback/FormDialog";
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@shell/ui/dialog";
 import {
   fileExtensionLabel,
   formatDurationHms,
@@ -280,14 +280,11 @@ export function UploadView(props: UploadViewProps) {
         ) : null}
       </FormDialog>
 
-      <ConfirmDialog
+      <LockedDialog
         open={uploading}
-        onOpenChange={() => undefined}
         title={t("upload.hangTight")}
         description={`${t("upload.uploading")} ${t("upload.keepOpen")}`}
-        cancelLabel={null}
-        dismissalLocked
-        contentAttributes={{ "data-uploading-dialog": "" }}
+        marker="data-uploading-dialog"
       >
         <div className="flex flex-col gap-2">
           <div
@@ -307,20 +304,43 @@ export function UploadView(props: UploadViewProps) {
             </p>
           ) : null}
         </div>
-      </ConfirmDialog>
+      </LockedDialog>
 
-      <ConfirmDialog
+      <LockedDialog
         open={transcribing}
-        onOpenChange={() => undefined}
         title={statusText}
-        descriptionLive
         description={`${t("upload.transcribing")} ${t("upload.transcribeClose")}`}
-        cancelLabel={null}
-        confirmLabel={t("upload.goToDashboard")}
-        onConfirm={props.onNavigateHome}
-        dismissalLocked
-        contentAttributes={{ "data-transcription-dialog": "" }}
-      />
+        marker="data-transcription-dialog"
+      >
+        <Button size="lg" className="w-full" onClick={props.onNavigateHome}>
+          {t("upload.goToDashboard")}
+        </Button>
+      </LockedDialog>
     </div>
+  );
+}
+
+/** A modal dialog that only its own buttons end. */
+function LockedDialog({
+  open,
+  title,
+  description,
+  marker,
+  children,
+}: {
+  open: boolean;
+  title: string;
+  description: string;
+  marker: string;
+  children: ReactNode;
+}) {
+  return (
+    <Dialog open={open}>
+      <DialogContent {...guardedDismissal(true, false)} className="gap-0 p-5 sm:p-8" {...{ [marker]: "" }}>
+        <DialogTitle aria-live="polite">{title}</DialogTitle>
+        <DialogDescription className="mt-2">{description}</DialogDescription>
+        <div className="mt-6">{children}</div>
+      </DialogContent>
+    </Dialog>
   );
 }
