@@ -251,7 +251,7 @@ async function main() {
       await page.getByRole("button", { name: "Recover Chemistry lab 3" }).click();
       await until(page, () => !document.querySelector("[data-recovery-id=rec-a]"), null, "the entry to go");
       const created = log("/self/uploads").filter((e) => e.method === "POST");
-      assert.equal(created.length, 1);
+      assert.equal(created.length, 1, await page.locator("[data-sonner-toaster]").textContent());
       assert.deepEqual(
         [created[0].body.type, created[0].body.mimeType, created[0].body.fileExtension, created[0].body.duration],
         ["cv-desktop-recording", "audio/webm", "webm", 4000],
