@@ -6,10 +6,8 @@ import { createHash, randomBytes } from "node:crypto";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { serveFolder } from "./server.mjs";
-import { ARGS, CHROMIUM, finish, signInThroughForm, test, until } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { finish, signInThroughForm, startSuite, test, until } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -17,16 +15,13 @@ const MiB = 1024 * 1024;
 const md5 = (b) => createHash("md5").update(b).digest("hex");
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const apiOrigin = new URL(standin.url);
   // The part addresses name the host the page asked, so the part PUTs go through the same proxy.
-  const ui = await serveFolder(join(web, "dist-e2e"), "index.html", {
-    proxy: { prefix: ["/api/", "/__parts/"], host: apiOrigin.hostname, port: Number(apiOrigin.port) },
+  const suite = await startSuite({
+    folder: "dist-e2e",
+    proxy: ["/api/", "/__parts/"],
+    args: ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"],
   });
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: [...ARGS, "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"],
-  });
+  const { standin, ui, browser } = suite;
   await mkdir(shots, { recursive: true });
   const control = (path, init) => fetch(`${standin.url}${path}`, init);
   const uploads = async () => (await (await control("/__standin/uploads")).json()).data;
@@ -264,9 +259,7 @@ async function main() {
       await context.close();
     });
   } finally {
-    await browser.close();
-    await ui.close();
-    await standin.close();
+    await suite.close();
   }
   finish();
 }
