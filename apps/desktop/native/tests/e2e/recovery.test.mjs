@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { Session, freshUser, navigate, poll, signIn, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, navigate, poll, signIn, startService, startWindowManager, skipUnlessReady, waitForPath } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
@@ -32,7 +32,6 @@ const start = async () => {
   sessions.push(session);
   return session;
 };
-const pathOf = async (session) => new URL(await session.url()).pathname;
 
 // The program below the WebDriver service (its first child), killed as a crash would end it.
 function crash(session) {
@@ -102,7 +101,7 @@ test('a recording cut off by a crash waits on the recovery page and uploads as t
 
   session = await start();
   // Remembered sign-in: the program opens signed in.
-  await poll(async () => (await pathOf(session)) === '/dashboard', { what: 'the dashboard after the restart' });
+  await waitForPath(session, '/dashboard');
   const badge = await poll(
     () =>
       session.execute(
@@ -129,7 +128,7 @@ test('a recording cut off by a crash waits on the recovery page and uploads as t
   await session.screenshot('recovery-after-crash-grid');
 
   await session.click(`//button[@aria-label="Recover Crash course"]`);
-  await poll(async () => (await pathOf(session)) === '/dashboard', { what: 'the dashboard after recovering' });
+  await waitForPath(session, '/dashboard');
   const created = service.control.requests({ path: '/self/uploads' }).filter((e) => e.method === 'POST');
   assert.equal(created.length, 1);
   assert.deepEqual(
