@@ -19,9 +19,9 @@ const user = freshUser();
 const session = await Session.start(user);
 try {
   await signIn(session);
-  await session.command('POST', '/timeouts', { script: (minutes * 60 + 120) * 1000 });
-  const figures = await session.executeAsync(
-    `const [seconds, done] = arguments;
+  // Batches of 30 s: the driver gives up on a script silent for a minute.
+  await session.command('POST', '/timeouts', { script: 50_000 });
+  await session.execute(`
     const open = () => new Promise((ok, fail) => {
       const r = indexedDB.open('cv-upload-recovery', 2);
       r.onupgradeneeded = () => {
@@ -47,25 +47,41 @@ try {
     };
     const small = new Blob([new Uint8Array(6 * 1024).fill(7)], { type: 'audio/mp4' });
     const large = new Blob([new Uint8Array(3.2 * 1024 * 1024).fill(9)], { type: 'video/webm' });
-    const times = { floor: [], small: [], large: [] };
-    const stats = (list) => {
-      const s = [...list].sort((a, b) => a - b);
-      const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-      return { n: s.length, p50: +at(0.5).toFixed(2), p95: +at(0.95).toFixed(2), max: +s.at(-1).toFixed(2) };
-    };
-    (async () => {
-      for (let i = 0; i < seconds; i++) {
+    let index = 0;
+    window.__benchSeconds = async (seconds) => {
+      const times = { floor: [], small: [], large: [] };
+      for (let i = 0; i < seconds; i++, index++) {
         const started = performance.now();
-        times.floor.push(await put('floor', i, null));
-        times.small.push(await put('bench-audio', i, small));
-        times.large.push(await put('bench-screen', i, large));
+        times.floor.push(await put('floor', index, null));
+        times.small.push(await put('bench-audio', index, small));
+        times.large.push(await put('bench-screen', index, large));
         const rest = 1000 - (performance.now() - started);
         if (rest > 0) await new Promise((r) => setTimeout(r, rest));
       }
-      done({ seconds, floorMs: stats(times.floor), slice6KBMs: stats(times.small), slice3_2MBMs: stats(times.large) });
-    })().catch((e) => done({ error: String(e) }));`,
-    [Math.max(1, Math.round(minutes * 60))],
-  );
+      return times;
+    };`);
+  const total = Math.max(1, Math.round(minutes * 60));
+  const times = { floor: [], small: [], large: [] };
+  for (let done = 0; done < total; done += 30) {
+    const batch = await session.executeAsync(
+      'const [n, done] = arguments; window.__benchSeconds(n).then(done, (e) => done({ error: String(e) }));',
+      [Math.min(30, total - done)],
+    );
+    if (batch.error) throw new Error(batch.error);
+    for (const k of Object.keys(times)) times[k].push(...batch[k]);
+  }
+  const stats = (list) => {
+    const sorted = [...list].sort((a, b) => a - b);
+    const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+    const ms = (v) => Math.round(v * 10) / 10;
+    return { n: sorted.length, p50: ms(at(0.5)), p95: ms(at(0.95)), max: ms(sorted.at(-1)) };
+  };
+  const figures = {
+    seconds: total,
+    floorMs: stats(times.floor),
+    slice6KBMs: stats(times.small),
+    slice3_2MBMs: stats(times.large),
+  };
   console.log(JSON.stringify(figures, null, 2));
 } finally {
   await session.end().catch(() => {});
