@@ -13,3 +13,10 @@ export { getPrefetchedSession, invalidatePrefetchedSession, type SessionPrefetch
 export { updateSession } from "./sessions/sessionsApi";
 export { useSessionStore } from "./sessions/sessionStore";
 export { ensureRemoteSession } from "./sessions/sessionsApi";
+export { moveSessionToFolder } from "./sessions/sessionsApi";
+// The list pieces, also used by the recovery page.
+export { PaginationBar, SelectionActionsBar } from "./lists/bars";
+export { ViewToggle, type LibraryView } from "./lists/sections";
+export { EmptyState } from "./lists/sessionItems";
+export { NativeCheckbox } from "./lists/rowKit";
+export { perPageOptions } from "./lists/sort";

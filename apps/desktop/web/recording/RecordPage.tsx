@@ -1,6 +1,7 @@
 // The /record page: gives the recording its local session id, keeps the
-// activity store in step with the view, and takes a held recording back.
-import { useCallback, useEffect, useMemo, useState } from "react";
+// activity store in step with the view, takes a held recording back, caches
+// every slice for recovery, reopens a cached recording, and saves or discards.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useMainRegionHeight } from "./view/useMainRegionHeight";
 import { useNavigate } from "@tanstack/react-router";
 import { toast } from "sonner";
@@ -17,11 +18,18 @@ import {
   stopBackgroundTicker,
 } from "./background/backgroundRecording";
 import { copyStopwatchToStore } from "./background/BackgroundRecordingPill";
-import type { RecordingState } from "./engine/useAudioRecording";
+import type { RecordingState, RestoredRecording } from "./engine/useAudioRecording";
 import { convertSlidesToPdf } from "./slides";
-import { saveErrorMessageKey, saveFile, toSafeFileName } from "../notes";
 import { RecordingView } from "./view/RecordingView";
+import { clearStagedBookmarks } from "./view/stagedBookmarks";
 import { getLiveCaptioningToken } from "../live";
+import { moveSessionToFolder, useSessionStore } from "../library";
+import { createBookmarksBatch } from "../session";
+import { recordingMediaType, uploadSupplementaryFile } from "./upload/multipartUpload";
+import { cacheRecordingChunk, fixWebmDuration, readCachedRecording } from "./recovery/recoveryDb";
+import { useUploadRecoveryStore } from "./recovery/uploadRecoveryStore";
+import { uploadRecordingWithRecovery } from "./recovery/uploadWithRecovery";
+import { clearRecordingRecovery } from "./recovery/clearRecordingRecovery";
 
 const log = createLogger("RecordPage");
 
@@ -52,14 +60,78 @@ export function recordingStateHandler(localSessionId: string) {
   };
 }
 
-const extensionFor = (mimeType: string) => (mimeType.includes("mp4") ? ".m4a" : ".webm");
+export const recordingRecoveryIdOf = (localSessionId: string) => `recording-${localSessionId}`;
 
-export function RecordPage({ folderId }: { recover?: string; folderId?: string }) {
+/** The slice handler: each slice is cached without waiting, the entry is updated at once. */
+export function recordingChunkHandler(recordingRecoveryId: string, onSlice: () => void) {
+  return (index: number, blob: Blob, mimeType: string, title: string) => {
+    onSlice();
+    const entryTitle = title.trim() || "Untitled recording";
+    cacheRecordingChunk(recordingRecoveryId, index, blob).catch((err: unknown) =>
+      log.warn("Failed to cache recording chunk", err),
+    );
+    const durationMs = (index + 1) * 1000;
+    const store = useUploadRecoveryStore.getState();
+    const existing = store.pendingSessions.find((e) => e.recoveryId === recordingRecoveryId);
+    if (existing) {
+      store.removePendingSession(recordingRecoveryId);
+      store.addPendingSession({
+        ...existing,
+        title: entryTitle,
+        durationMs,
+        blobSizeBytes: existing.blobSizeBytes + blob.size,
+      });
+    } else {
+      store.addPendingSession({
+        recoveryId: recordingRecoveryId,
+        type: "recording",
+        title: entryTitle,
+        filename: `recording.${recordingMediaType(mimeType).fileExtension}`,
+        mimeType,
+        durationMs,
+        blobSizeBytes: blob.size,
+        createdAt: Date.now(),
+      });
+    }
+  };
+}
+
+/** The cached recording of a recovery id, or the toast key that says why there is none. */
+export async function loadRestoredRecording(
+  recoveryId: string,
+): Promise<{ restored: RestoredRecording } | { failure: string }> {
+  const entry = useUploadRecoveryStore.getState().pendingSessions.find((e) => e.recoveryId === recoveryId);
+  if (!entry) return { failure: "toast.recoverySessionNotFound" };
+  let cached: Blob | null;
+  try {
+    cached = await readCachedRecording(recoveryId);
+  } catch (err) {
+    // A cache that cannot be read is reported like missing data, but the entry stays for another try.
+    log.warn("Failed to read the cached recording", err);
+    return { failure: "toast.cachedDataNotFound" };
+  }
+  if (!cached) {
+    useUploadRecoveryStore.getState().removePendingSession(recoveryId);
+    return { failure: "toast.cachedDataNotFound" };
+  }
+  // Joined slices carry no type of their own; the entry knows it.
+  const blob = cached.type || !entry.mimeType ? cached : new Blob([cached], { type: entry.mimeType });
+  const durationSeconds = entry.durationMs ? Math.round(entry.durationMs / 1000) : Math.round(blob.size / 6000);
+  return { restored: { blob, title: entry.title, durationSeconds } };
+}
+
+export function RecordPage({ recover, folderId }: { recover?: string; folderId?: string }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const [{ localSessionId, heldAtOpening }] = useState(openingSessionId);
+  const recordingRecoveryId = recordingRecoveryIdOf(localSessionId);
   const saveLocked = useOnboardingStore((s) => s.running);
   const fullName = useAuthStore((s) => s.user?.name?.fullName);
+  const [restore, setRestore] = useState<{ loading: boolean; restored: RestoredRecording | null }>({
+    loading: !!recover,
+    restored: null,
+  });
+  const receivedSlices = useRef(false);
 
   // A flag left over from an earlier page, when nothing was taken back.
   useEffect(() => {
@@ -71,39 +143,124 @@ export function RecordPage({ folderId }: { recover?: string; folderId?: string }
     return () => clearTimeout(timer);
   }, [heldAtOpening, localSessionId]);
 
+  useEffect(() => {
+    if (!recover) return;
+    let live = true;
+    void loadRestoredRecording(recover).then((result) => {
+      if (!live) return;
+      if ("failure" in result) toast.error(t(result.failure));
+      setRestore({ loading: false, restored: "restored" in result ? result.restored : null });
+    });
+    return () => {
+      live = false;
+    };
+  }, [recover, t]);
+
+  // Closing after slices came in: when no recording was handed over, the slices are not needed.
+  useEffect(
+    () => () => {
+      if (!receivedSlices.current) return;
+      setTimeout(() => {
+        if (useRecordingActivityStore.getState().isActive) return;
+        void clearRecordingRecovery({ recordingRecoveryId });
+      }, 100);
+    },
+    [recordingRecoveryId],
+  );
+
   const onRecordingStateChange = useMemo(() => recordingStateHandler(localSessionId), [localSessionId]);
+  const onRecordingChunkAvailable = useMemo(
+    () =>
+      recordingChunkHandler(recordingRecoveryId, () => {
+        receivedSlices.current = true;
+      }),
+    [recordingRecoveryId],
+  );
   const collaboration = useMemo(
     () =>
       appConfig.collabServerUrl ? { serverUrl: appConfig.collabServerUrl, userName: fullName || "Anonymous" } : null,
     [fullName],
   );
   const goHome = useCallback(() => void navigate({ to: "/dashboard" }), [navigate]);
+  const restored = restore.restored;
 
   const onFinish = useCallback(
-    async (title: string, audioBlob: Blob) => {
+    async (
+      title: string,
+      audioBlob: Blob,
+      durationMs: number,
+      sessionLocalId: string,
+      onProgress: (current: number, total: number) => void,
+      extras: { bookmarkTimestamps: number[]; supplementaryFiles: File[] },
+    ) => {
       stopBackgroundTicker();
       resetBackgroundRecording();
       useRecordingActivityStore.getState().deactivate();
-      // Until uploading lands, a finished recording is kept as a file on this device.
+      let saved: { sessionId: string; uploadId: string };
+      let slicesCleared = false;
+      const clearSlices = async () => {
+        if (slicesCleared) return;
+        slicesCleared = true;
+        await clearRecordingRecovery({ recordingRecoveryId, resumedFromRecoveryId: recover ?? null });
+      };
       try {
-        await saveFile(audioBlob, toSafeFileName(`${title}${extensionFor(audioBlob.type)}`));
+        const blob = restored && durationMs > 0 ? await fixWebmDuration(audioBlob, durationMs) : audioBlob;
+        const store = useUploadRecoveryStore.getState();
+        // The slices go once the upload holds its own copy; when caching failed they stay until it succeeded.
+        saved = await uploadRecordingWithRecovery(
+          { localSessionId: sessionLocalId, title, audioBlob: blob, durationMs, onProgress, renameOnReuse: true },
+          { addPendingSession: store.addPendingSession, removePendingSession: store.removePendingSession },
+          { onCached: clearSlices },
+        );
+        await clearSlices();
       } catch (error) {
         log.warn("Failed to save recording", error);
-        toast.error(t(saveErrorMessageKey(error, "toast.recordingSaveFailed")));
-        return;
+        toast.error(t("toast.recordingSaveFailed"));
+        throw error;
       }
-      void navigate(folderId ? { to: "/folder/$folderId", params: { folderId } } : { to: "/dashboard" });
+      const { sessionId, uploadId } = saved;
+      let keepStaged = false;
+      if (extras.bookmarkTimestamps.length > 0) {
+        try {
+          await createBookmarksBatch(uploadId, extras.bookmarkTimestamps);
+        } catch (error) {
+          keepStaged = true;
+          log.warn("Recording saved but bookmarks could not be persisted", error);
+        }
+      }
+      if (!keepStaged) clearStagedBookmarks(sessionLocalId);
+      for (const file of extras.supplementaryFiles) {
+        try {
+          await uploadSupplementaryFile({ sessionId, file });
+        } catch (error) {
+          log.warn(`Recording saved but "${file.name}" could not be uploaded`, error);
+        }
+      }
+      let filed = false;
+      if (folderId) {
+        try {
+          await moveSessionToFolder(sessionId, folderId);
+          filed = true;
+        } catch (error) {
+          log.warn("Recording saved but could not be filed into folder", error);
+        }
+      }
+      useSessionStore.getState().reset();
+      if (folderId && !filed) toast.error(t("toast.recordingFolderFileFailed"));
+      else toast.success(t("toast.recordingSaved"));
+      void navigate(filed && folderId ? { to: "/folder/$folderId", params: { folderId } } : { to: "/dashboard" });
     },
-    [folderId, navigate, t],
+    [folderId, navigate, recordingRecoveryId, recover, restored, t],
   );
 
   const onDiscard = useCallback(() => {
     stopBackgroundTicker();
     resetBackgroundRecording();
     useRecordingActivityStore.getState().deactivate();
+    void clearRecordingRecovery({ recordingRecoveryId, resumedFromRecoveryId: recover ?? null });
     toast(t("toast.recordingDiscarded"));
     goHome();
-  }, [goHome, t]);
+  }, [goHome, recordingRecoveryId, recover, t]);
 
   const [height, fillMain] = useMainRegionHeight();
 
@@ -111,6 +268,8 @@ export function RecordPage({ folderId }: { recover?: string; folderId?: string }
     const store = useRecordingActivityStore.getState();
     return store.isActive ? store[key] : undefined;
   };
+
+  if (restore.loading) return null;
 
   return (
     <div ref={fillMain} style={{ height }} className="min-h-80" data-record-page={localSessionId}>
@@ -123,7 +282,9 @@ export function RecordPage({ folderId }: { recover?: string; folderId?: string }
         getBackgroundTitle={() => activeValue("title")}
         onFinish={onFinish}
         onDiscard={onDiscard}
+        onRecordingChunkAvailable={onRecordingChunkAvailable}
         onRecordingStateChange={onRecordingStateChange}
+        recoveredSession={restored}
         onConvertSlides={convertSlidesToPdf}
         onGetLiveCaptionToken={getLiveCaptioningToken}
         onNavigateHome={goHome}

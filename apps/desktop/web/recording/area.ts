@@ -9,6 +9,7 @@ import { heldRecording } from "./background/heldRecording";
 import {
   uploadsHoldSignOut,
   useBackgroundRecording,
+  usePruneAndSweep,
   usePendingRecoveryCount,
   useRecordingActivityMirror,
 } from "./signals";
@@ -34,6 +35,7 @@ export const recordingArea = {
     flags: { useBackgroundRecording },
     usePendingRecoveryCount,
     pill: BackgroundRecordingPill,
+    effects: [usePruneAndSweep],
   },
   appEffects: [useRecordingActivityMirror],
   recordingActivity: useRecordingActivityStore,

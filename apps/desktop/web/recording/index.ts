@@ -69,12 +69,14 @@ export {
   UploadInvariantError,
   uploadMultipart,
   uploadRecordingBlob,
+  uploadSupplementaryFile,
   uploadTypeForMime,
   type UploadFileInput,
   type UploadMultipartOptions,
   type UploadProgressCallback,
   type UploadRecordingBlobInput,
   type UploadRetryPolicy,
+  type UploadSupplementaryFileInput,
 } from "./upload/multipartUpload";
 export {
   completeMultipartUpload,

@@ -19,7 +19,8 @@ const recordRoute = createRoute({
 const uploadRoute = createRoute({
   getParentRoute: () => signedInRoute,
   path: "/upload",
-  component: lazyPage(pages, "UploadPage"),
+  // Each page loads on its own, without the recording view.
+  component: lazyPage(() => import("./uploadPage/UploadPage"), "UploadPage"),
 });
 const screenRecordRoute = createRoute({
   getParentRoute: () => signedInRoute,
@@ -29,7 +30,7 @@ const screenRecordRoute = createRoute({
 const recoveryRoute = createRoute({
   getParentRoute: () => signedInRoute,
   path: "/recovery",
-  component: lazyPage(pages, "RecoveryPage"),
+  component: lazyPage(() => import("./recoveryPage/RecoveryPage"), "RecoveryPage"),
 });
 
 export const recordingRoutes = { signedIn: [recordRoute, uploadRoute, screenRecordRoute, recoveryRoute] };

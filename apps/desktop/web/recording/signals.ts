@@ -7,6 +7,7 @@ import { useRecordingActivityStore } from "./stores/recordingActivityStore";
 import { heldRecording } from "./background/heldRecording";
 import { uploadsOwnedBy, useUploadRecoveryStore } from "./recovery/uploadRecoveryStore";
 import { pauseUploadQueue, resumeUploadQueue } from "./upload/uploadQueue";
+import { sweepStaleRecordings } from "./files/recordingFiles";
 
 /** Keeps the native side told whether a recording runs. */
 export function useRecordingActivityMirror(): void {
@@ -37,3 +38,15 @@ export const uploadsHoldSignOut: SignOutHold = {
   beforeSignOut: pauseUploadQueue,
   afterFailedSignOut: resumeUploadQueue,
 };
+
+/** Once per mount of the signed-in frame: old entries go, then the native folder is swept of what no entry keeps. */
+export function usePruneAndSweep(): void {
+  useEffect(() => {
+    const store = useUploadRecoveryStore.getState();
+    store.pruneStaleEntries(Date.now());
+    const keep = useUploadRecoveryStore
+      .getState()
+      .pendingSessions.flatMap((e) => (e.nativeRecordingId ? [e.nativeRecordingId] : []));
+    void sweepStaleRecordings(keep);
+  }, []);
+}

@@ -49,4 +49,16 @@ export type { SupplementaryDialogProps, SupplementaryUpload } from "./supplement
 export const SupplementaryDialog = lazy(() =>
   import("./supplementary/SupplementaryDialog").then((m) => ({ default: m.SupplementaryDialog })),
 );
-export { uploadSupplementaryFile } from "./supplementary/uploadSupplementaryFile";
+// Attaching a file to a session goes through the recording area's upload engine.
+export { uploadSupplementaryFile } from "../recording";
+// Labels of uploads, also shown by the upload and recovery pages.
+export {
+  fileExtensionLabel,
+  formatDurationHms,
+  formatFileSize,
+  isAudioOrVideoType,
+  mediaKindLabel,
+  supportedUploadFormatsText,
+  uploadStatusLabel,
+  type UploadStatusKind,
+} from "./details/fileLabels";

@@ -269,3 +269,26 @@ export async function uploadCaptionerAudio(input: UploadCaptionerAudioInput): Pr
   await uploadBlob(upload.id, input.audioBlob, input.onProgress);
   return sessionId;
 }
+
+export interface UploadSupplementaryFileInput {
+  sessionId: string;
+  file: File;
+  onProgress?: UploadProgressCallback;
+}
+
+/** Attaches a file to a session that exists already; no session step. */
+export async function uploadSupplementaryFile(input: UploadSupplementaryFileInput): Promise<string> {
+  const { file } = input;
+  const upload = await createUpload({
+    sessionId: input.sessionId,
+    type: "cv-supplementary",
+    duration: null,
+    mimeType: file.type || "application/octet-stream",
+    fileExtension: fileExtensionOf(file.name),
+    multipart: true,
+    fileSize: file.size,
+    title: file.name,
+  });
+  await uploadBlob(upload.id, file, input.onProgress);
+  return upload.id;
+}

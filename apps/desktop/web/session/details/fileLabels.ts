@@ -32,3 +32,44 @@ export function formatDetailsDuration(ms: number | null | undefined): string | n
   if (ms >= 60_000) return `${Math.floor(total / 60)}m ${total % 60}s`;
   return `${total}s`;
 }
+
+/** "1h 02m 03s" with whole hours, else "0m 59s"; seconds are floored. */
+export function formatDurationHms(seconds: number): string {
+  const total = Math.max(0, Math.floor(Number.isFinite(seconds) ? seconds : 0));
+  const h = Math.floor(total / 3600);
+  const m = Math.floor((total % 3600) / 60);
+  const s = String(total % 60).padStart(2, "0");
+  return h > 0 ? `${h}h ${String(m).padStart(2, "0")}m ${s}s` : `${m}m ${s}s`;
+}
+
+export function mediaKindLabel(mimeType: string): string {
+  if (mimeType.startsWith("audio/")) return "Audio";
+  if (mimeType.startsWith("video/")) return "Video";
+  if (mimeType.includes("pdf")) return "PDF";
+  if (mimeType.includes("presentation") || mimeType.includes("powerpoint")) return "Presentation";
+  if (mimeType.includes("document") || mimeType.includes("word")) return "Document";
+  if (mimeType.startsWith("image/")) return "Image";
+  return "File";
+}
+
+/** The text after the last dot in upper case; the whole name when there is none. */
+export function fileExtensionLabel(name: string): string {
+  const dot = name.lastIndexOf(".");
+  return (dot < 0 ? name : name.slice(dot + 1)).toUpperCase();
+}
+
+export const isAudioOrVideoType = (mimeType: string): boolean =>
+  mimeType.startsWith("audio/") || mimeType.startsWith("video/");
+
+export type UploadStatusKind = "transcribing" | "complete" | "unknown";
+
+export function uploadStatusLabel(
+  t: (key: string, values?: Record<string, unknown>) => string,
+  status: UploadStatusKind,
+  percent = 0,
+): string {
+  if (status === "transcribing") return t("upload.statusTranscribing", { percent });
+  return t(status === "complete" ? "upload.statusComplete" : "upload.statusUnknown");
+}
+
+export const supportedUploadFormatsText = (): string => "MP3, WAV, M4A, PDF, MP4, WEBM, and AVI";

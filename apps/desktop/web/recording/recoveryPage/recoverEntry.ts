@@ -1,0 +1,48 @@
+// Uploads one recovery entry again from its cached media.
+import { uploadFile, uploadRecordingBlob } from "../upload/multipartUpload";
+import { fixWebmDuration } from "../recovery/recoveryDb";
+import type { UploadRecoveryEntry } from "../recovery/uploadRecoveryStore";
+
+export type RecoveryKind = "audio-recording" | "file";
+
+export const recoveryKind = (e: Pick<UploadRecoveryEntry, "type" | "mimeType">): RecoveryKind =>
+  e.type === "recording" && !e.mimeType.startsWith("video/") ? "audio-recording" : "file";
+
+/** Entries the recovery page shows: no captioner audio, nothing with an upload state. */
+export const isShownOnRecoveryPage = (e: UploadRecoveryEntry): boolean => e.type !== "captioner-session" && !e.upload;
+
+// Joined slices carry no type of their own; the entry knows it.
+const typed = (media: Blob, mimeType: string): Blob =>
+  media.type || !mimeType ? media : new Blob([media], { type: mimeType });
+
+export async function uploadRecoveredMedia(
+  entry: UploadRecoveryEntry,
+  media: Blob,
+  onProgress?: (current: number, total: number) => void,
+): Promise<void> {
+  const blob = typed(media, entry.mimeType);
+  if (recoveryKind(entry) === "audio-recording") {
+    // 6 bytes per millisecond when the recording's length was never known.
+    const durationMs = entry.durationMs ?? Math.round(blob.size / 6);
+    const fixed = await fixWebmDuration(blob, durationMs);
+    await uploadRecordingBlob({
+      localSessionId: crypto.randomUUID(),
+      title: entry.title,
+      audioBlob: fixed,
+      durationMs,
+      onProgress,
+    });
+    return;
+  }
+  const body =
+    entry.mimeType.includes("webm") && entry.durationMs ? await fixWebmDuration(blob, entry.durationMs) : blob;
+  const file = new File([body], entry.filename, { type: entry.mimeType });
+  await uploadFile({
+    file,
+    title: entry.title,
+    filename: entry.filename,
+    durationMs: entry.durationMs,
+    onProgress,
+    localSessionId: entry.localSessionId,
+  });
+}
