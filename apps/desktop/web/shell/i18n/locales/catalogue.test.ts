@@ -58,7 +58,7 @@ const GROUPS: [string, number][] = [
   ["toast", 67],
   ["search", 2],
   ["onboarding", 80],
-  ["kestrum", 90],
+  ["kestrum", 91],
   ["captioner", 102],
   ["guestCaption", 18],
   ["colour", 25],
