@@ -46,7 +46,7 @@ async function watch(answers: (Kestrum | Error)[], options: { seenLive?: boolean
   const hook = renderHook(
     (p: { recordingId: string | null }) =>
       useRecordingWatchdog({ kestrumId: "k1", recordingId: p.recordingId, onAlert: (a) => alerts.push(a) }),
-    { initialProps: { recordingId: "r1" } },
+    { initialProps: { recordingId: "r1" as string | null } },
   );
   if (options.seenLive) act(() => hook.result.current.markSeenLive());
   const offlineAfter: boolean[] = [];
