@@ -2,22 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@shell/api";
 
-const logs = vi.hoisted(() => [] as string[]);
-vi.mock("@shell/lib/logger", () => ({
-  createLogger: (name: string) => {
-    const at = (level: string) => (message: string, data?: unknown) =>
-      void logs.push(`${name} ${level} ${message}${data === undefined ? "" : ` ${JSON.stringify(data)}`}`);
-    return { debug: at("debug"), info: at("info"), warn: at("warn"), error: at("error") };
-  },
-}));
-const toasts = vi.hoisted(() => [] as string[]);
-vi.mock("@shell/feedback/Toaster", () => ({
-  toast: {
-    error: (m: string) => void toasts.push(`error ${m}`),
-    info: (m: string) => void toasts.push(`info ${m}`),
-    success: (m: string) => void toasts.push(`success ${m}`),
-  },
-}));
+vi.mock("@shell/lib/logger", async () => (await import("./testing/recorders")).loggerModule);
+vi.mock("@shell/feedback/Toaster", async () => (await import("./testing/recorders")).toasterModule);
 const navigate = vi.hoisted(() => vi.fn());
 vi.mock("@tanstack/react-router", async (real) => ({
   ...(await real<typeof import("@tanstack/react-router")>()),
@@ -60,6 +46,7 @@ vi.mock("./previewRoom", () => ({
   },
 }));
 
+import { logData, logs, toasts } from "./testing/recorders";
 import { InstructorKestrumPage } from "./InstructorKestrumPage";
 import { KestrumLivePreview, KestrumPhaseStatus } from "./KestrumLivePreview";
 import type { Kestrum } from "./kestrumsApi";
@@ -84,6 +71,7 @@ beforeEach(() => {
   // The level meter draws on a canvas, which this document has no drawing for.
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
   logs.length = 0;
+  logData.length = 0;
   toasts.length = 0;
   navigate.mockReset();
   for (const f of Object.values(api)) f.mockReset().mockResolvedValue(undefined);
@@ -267,7 +255,7 @@ describe("InstructorKestrumPage", () => {
     fireEvent.click(screen.getByRole("button", { name: "Start recording" }));
     await flush();
     expect(useKestrumStore.getState().recordingId).toBe("s1");
-    expect(logs.join("\n")).not.toContain("tok-secret");
+    expect(JSON.stringify([logs, logData])).not.toContain("tok-secret");
   });
 });
 

@@ -3,21 +3,8 @@ import { act, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@shell/api";
 
-const logs = vi.hoisted(() => [] as string[]);
-vi.mock("@shell/lib/logger", () => ({
-  createLogger: (name: string) => {
-    const at = (level: string) => (message: string) => void logs.push(`${name} ${level} ${message}`);
-    return { debug: at("debug"), info: at("info"), warn: at("warn"), error: at("error") };
-  },
-}));
-const toasts = vi.hoisted(() => [] as string[]);
-vi.mock("@shell/feedback/Toaster", () => ({
-  toast: {
-    error: (m: string) => void toasts.push(`error ${m}`),
-    info: (m: string) => void toasts.push(`info ${m}`),
-    success: (m: string) => void toasts.push(`success ${m}`),
-  },
-}));
+vi.mock("@shell/lib/logger", async () => (await import("./testing/recorders")).loggerModule);
+vi.mock("@shell/feedback/Toaster", async () => (await import("./testing/recorders")).toasterModule);
 const api = vi.hoisted(() => ({
   startKestrumRecording: vi.fn(),
   stopKestrumRecording: vi.fn(),
@@ -27,6 +14,7 @@ const api = vi.hoisted(() => ({
 }));
 vi.mock("./kestrumsApi", async (real) => ({ ...(await real<typeof import("./kestrumsApi")>()), ...api }));
 
+import { logs, toasts } from "./testing/recorders";
 import { KestrumStopwatch, type KestrumStopwatchHandle } from "./KestrumStopwatch";
 import { useKestrumStore } from "./kestrumStore";
 import { useRecordingLifecycle, type RecordingLifecycleInput } from "./useRecordingLifecycle";

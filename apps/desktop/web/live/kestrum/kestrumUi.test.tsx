@@ -3,19 +3,14 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@shell/api";
 
-const logs = vi.hoisted(() => [] as string[]);
-vi.mock("@shell/lib/logger", () => ({
-  createLogger: (name: string) => {
-    const at = (level: string) => (message: string) => void logs.push(`${name} ${level} ${message}`);
-    return { debug: at("debug"), info: at("info"), warn: at("warn"), error: at("error") };
-  },
-}));
+vi.mock("@shell/lib/logger", async () => (await import("./testing/recorders")).loggerModule);
 const api = vi.hoisted(() => ({ getActiveKestrumSession: vi.fn() }));
 vi.mock("./kestrumsApi", async (real) => ({
   ...(await real<typeof import("./kestrumsApi")>()),
   getActiveKestrumSession: api.getActiveKestrumSession,
 }));
 
+import { logs } from "./testing/recorders";
 import { ActiveKestrumBanner } from "./ActiveKestrumBanner";
 import { PreemptKestrumDialog } from "./KestrumDialogs";
 import { formatKestrumElapsed } from "./kestrumFormat";

@@ -1,16 +1,11 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-const logs = vi.hoisted(() => [] as string[]);
-vi.mock("@shell/lib/logger", () => ({
-  createLogger: (name: string) => {
-    const at = (level: string) => (message: string) => void logs.push(`${name} ${level} ${message}`);
-    return { debug: at("debug"), info: at("info"), warn: at("warn"), error: at("error") };
-  },
-}));
+vi.mock("@shell/lib/logger", async () => (await import("./testing/recorders")).loggerModule);
 const api = vi.hoisted(() => ({ getKestrum: vi.fn() }));
 vi.mock("./kestrumsApi", async (real) => ({ ...(await real<typeof import("./kestrumsApi")>()), ...api }));
 
+import { logs } from "./testing/recorders";
 import type { Kestrum, KestrumDeviceError } from "./kestrumsApi";
 import { kestrumWatchdogVerdict, useRecordingWatchdog, type KestrumWatchdogAlert } from "./useRecordingWatchdog";
 import { kestrum } from "./testing/kestrumFixtures";

@@ -3,19 +3,14 @@ import { setupServer } from "msw/node";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError, setApiBaseUrl } from "@shell/api";
 
-const logs = vi.hoisted(() => [] as string[]);
-vi.mock("@shell/lib/logger", () => ({
-  createLogger: (name: string) => {
-    const at = (level: string) => (message: string) => void logs.push(`${name} ${level} ${message}`);
-    return { debug: at("debug"), info: at("info"), warn: at("warn"), error: at("error") };
-  },
-}));
+vi.mock("@shell/lib/logger", async () => (await import("./testing/recorders")).loggerModule);
 vi.mock("@shell/auth/tokenStorage", async (real) => ({
   ...(await real<typeof import("@shell/auth/tokenStorage")>()),
   loadTokens: async () => ({ accessToken: "t", refreshToken: "r", expiresAt: Date.now() + 3_600_000 }),
   isExpired: () => false,
 }));
 
+import { logs } from "./testing/recorders";
 import {
   discardKestrumRecording,
   getActiveKestrumSession,
