@@ -23,6 +23,12 @@ export interface KestrumLivePreviewProps {
 
 const messageOf = (reason: unknown): string => (reason instanceof Error ? reason.message : String(reason));
 
+/** A failure text as it may be logged or shown: the viewer token, wherever it appears, is cut out. */
+export function withoutToken(text: string, token: string): string {
+  const cut = token ? text.split(token).join("[token]") : text;
+  return cut.replace(/(access_token=)[^&\s"']+/g, "$1[token]");
+}
+
 export function KestrumLivePreview(p: KestrumLivePreviewProps) {
   const { t } = useTranslation();
   const supported = previewRoomSupported();
@@ -88,7 +94,7 @@ export function KestrumLivePreview(p: KestrumLivePreviewProps) {
           room.setHandlers(handlers);
           await room.connect(livekitUrl, viewerToken);
         } catch (reason) {
-          if (!tornDown) callbacks.current.onError(messageOf(reason));
+          if (!tornDown) callbacks.current.onError(withoutToken(messageOf(reason), viewerToken));
         }
       })();
     }, PREVIEW_CONNECT_DELAY_MS);

@@ -194,6 +194,12 @@ describe("InstructorKestrumPage", () => {
       ],
       false,
     ],
+    [
+      "an answer without a token",
+      new Error("Invalid preview stream answer"),
+      ["error Could not start preview stream."],
+      false,
+    ],
   ])("a preview refused with %s", async (_n, error, shown, home) => {
     api.getKestrum.mockResolvedValue(room101);
     api.startPreviewStream.mockRejectedValue(error);
@@ -300,6 +306,13 @@ describe("KestrumLivePreview", () => {
     expect(rooms.created).toHaveLength(2);
     expect(props.onEnded).not.toHaveBeenCalled();
     expect(screen.getByLabelText("Live preview from selected camera")).toBeInTheDocument();
+  });
+
+  it("reports a connect failure with the token cut out", async () => {
+    rooms.connectError = new Error("could not reach wss://lk/rtc?access_token=abc.def&x=1 for t1");
+    render(<KestrumLivePreview {...props} />);
+    await flush(250);
+    expect(props.onError).toHaveBeenCalledWith("could not reach wss://lk/rtc?access_token=[token]&x=1 for [token]");
   });
 
   it("reports a connect failure that is not an error object as its text", async () => {

@@ -2,6 +2,7 @@ import { act, fireEvent, render, renderHook, screen } from "@testing-library/rea
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@shell/api";
+import { i18n } from "@shell/i18n";
 
 vi.mock("@shell/lib/logger", async () => (await import("./testing/recorders")).loggerModule);
 const api = vi.hoisted(() => ({ getActiveKestrumSession: vi.fn() }));
@@ -13,7 +14,7 @@ vi.mock("./kestrumsApi", async (real) => ({
 import { logs } from "./testing/recorders";
 import { ActiveKestrumBanner } from "./ActiveKestrumBanner";
 import { PreemptKestrumDialog } from "./KestrumDialogs";
-import { formatKestrumElapsed } from "./kestrumFormat";
+import { deviceErrorText, formatKestrumElapsed } from "./kestrumFormat";
 import { KestrumList } from "./KestrumList";
 import type { ActiveKestrumSession, Kestrum } from "./kestrumsApi";
 import { KestrumStandbyCard, type KestrumStandbyCardProps } from "./KestrumStandbyCard";
@@ -38,6 +39,18 @@ describe("formatKestrumElapsed", () => {
     [60, "1h 0m"],
     [125, "2h 5m"],
   ])("%i minutes read %s", (m, text) => expect(formatKestrumElapsed(m)).toBe(text));
+});
+
+describe("deviceErrorText", () => {
+  const t = (key: string, values?: Record<string, unknown>) => i18n.t(key, values);
+  it.each([
+    [null, null, "The Kestrum hit a problem saving your recording (unknown stage)."],
+    ["upload", null, "The Kestrum hit a problem saving your recording (upload)."],
+    [null, "disk full", "The Kestrum reported a problem (unknown stage): disk full"],
+    ["encode", "bad frame", "The Kestrum reported a problem (encode): bad frame"],
+  ])("stage %j and message %j read %j", (stage, message, text) =>
+    expect(deviceErrorText({ sessionId: "s", stage, message, at: "t" }, t)).toBe(text),
+  );
 });
 
 describe("KestrumList", () => {
