@@ -7,9 +7,8 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { serveFolder } from "./server.mjs";
-import { finish, launchChromium, test, until, withoutTour } from "./harness.mjs";
-import { startStandin, DEMO_USERS, DEMO_PASSWORD_DEFAULT, seedId } from "../../../../standin/src/index.js";
+import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT, seedId } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -19,12 +18,8 @@ const ROOM_12 = "0e570000-0000-4000-8000-000000000012";
 const FOLDER = seedId("folder", 4);
 
 async function main() {
-  const standin = await startStandin({ onError: (e) => console.warn("stand-in:", e) });
-  const apiOrigin = new URL(standin.url);
-  const ui = await serveFolder(join(web, "dist-kestrum"), "index.html", {
-    proxy: { prefix: "/api/", host: apiOrigin.hostname, port: Number(apiOrigin.port) },
-  });
-  const browser = await launchChromium();
+  const suite = await startSuite({ folder: "dist-kestrum" });
+  const { standin, ui, browser } = suite;
   await mkdir(shots, { recursive: true });
 
   const control = async (path, body) => {
@@ -223,9 +218,7 @@ async function main() {
     assert.ok(!consoleText.some((t) => viewerTokens.some((token) => t.includes(token))));
   });
 
-  await browser.close();
-  await ui.close();
-  await standin.close();
+  await suite.close();
   finish();
 }
 
