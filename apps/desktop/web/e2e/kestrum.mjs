@@ -101,6 +101,21 @@ async function main() {
       null,
       "the level meter drawing bars",
     );
+    await page.screenshot({ path: join(shots, "kestrum-preview.png") });
+    // The device stops publishing its microphone: the meter falls back to its idle line.
+    await page.evaluate(() => window.__fakeKestrumRoom.rooms.at(-1).unpublishAudio());
+    await until(
+      page,
+      () => {
+        const c = document.querySelector("canvas[aria-label='Audio waveform visualizer']");
+        const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        let lit = 0;
+        for (let i = 3; i < d.length; i += 4) if (d[i] > 0) lit++;
+        return lit < c.width * 3;
+      },
+      null,
+      "the idle meter",
+    );
     const connects = await page.evaluate(() => window.__fakeKestrumRoom.connects.length);
     await page.getByRole("button", { name: "Mute preview audio" }).click();
     await until(
@@ -110,7 +125,6 @@ async function main() {
       "muted",
     );
     assert.equal(await page.evaluate(() => window.__fakeKestrumRoom.connects.length), connects);
-    await page.screenshot({ path: join(shots, "kestrum-preview.png") });
   });
 
   await test("Start sends the device, title and folder; pause, resume and the stopwatch; Stop opens processing", async () => {
