@@ -110,6 +110,17 @@ describe("InstructorKestrumPage", () => {
     expect(screen.getByRole("textbox")).toHaveValue("Room 12 - March 3, 2025");
   });
 
+  it.each([
+    ["a 403", new ApiError(403, null), "error You don't have permission to access the Kestrum camera.", true],
+    ["another failure", new ApiError(500, null), "error Could not load Kestrum devices.", false],
+  ])("a first list refused with %s", async (_n, error, toast, home) => {
+    api.listOrganisationKestrums.mockRejectedValue(error);
+    await open();
+    expect(toasts).toEqual([toast]);
+    expect(navigate.mock.calls.some(([to]) => (to as { to: string }).to === "/dashboard")).toBe(home);
+    expect(screen.getByText("No Kestrum devices found.")).toBeInTheDocument();
+  });
+
   it("drops a selected device that goes offline in standby, with its info toast", async () => {
     await open();
     fireEvent.click(row("Room 101"));
