@@ -38,7 +38,7 @@ test('the page lists the devices; Room 101 records without a live preview', asyn
     for (const name of ['Room 101', 'Room 12', 'Lab B', 'Studio', 'Annex', 'Hall'])
       assert.match(list, new RegExp(name));
 
-    await session.click('//*[@role="radio"][contains(., "Room 101")]');
+    await session.click('//*[@role="radio"][contains(., "Room 101")]/td[2]');
     await session.click('//button[normalize-space()="Proceed"]');
     await poll(async () => (await bodyText(session)).includes("Live preview isn't available on this computer."), {
       what: 'the unavailable notice',

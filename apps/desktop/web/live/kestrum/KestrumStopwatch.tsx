@@ -127,7 +127,7 @@ export function KestrumStopwatch({ maxSeconds, onMaxTimeReached, ref }: KestrumS
 
   return (
     <>
-      <span role="timer" aria-live="off" className="font-mono text-lg tabular-nums">
+      <span role="timer" aria-live="off" className="text-lg font-semibold tabular-nums">
         {formatDurationMs(displayed)}
       </span>
       <span role="status" aria-live="polite" className="sr-only">
