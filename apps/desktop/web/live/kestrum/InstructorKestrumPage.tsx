@@ -9,7 +9,7 @@ import { createLogger } from "@shell/lib/logger";
 import { Button } from "@shell/ui/button";
 import { Spinner } from "@shell/ui/spinner";
 import { isUuid, MAX_RECORDING_SECONDS } from "../../recording";
-import { PreemptKestrumDialog, KestrumProcessingDialog } from "./KestrumDialogs";
+import { KestrumProcessingDialog, KestrumRecordingConfirm, PreemptKestrumDialog } from "./KestrumDialogs";
 import { KestrumDevicePickers } from "./KestrumDevicePickers";
 import { KestrumLivePreview, KestrumPhaseStatus } from "./KestrumLivePreview";
 import { KestrumStandbyCard } from "./KestrumStandbyCard";
@@ -523,25 +523,17 @@ export function InstructorKestrumPage({ sharedfolder, resume }: InstructorKestru
           </section>
         )}
       </div>
-      <ConfirmDialog
+      <KestrumRecordingConfirm
+        kind="end"
         open={lifecycle.endSessionConfirmOpen}
         onOpenChange={lifecycle.setEndSessionConfirmOpen}
-        title={t("kestrum.confirmations.endSessionTitle")}
-        description={t("kestrum.confirmations.endSession")}
-        confirmLabel={t("kestrum.confirmations.endSessionConfirm")}
-        cancelLabel={t("common.cancel")}
-        confirmVariant="destructive"
         loading={busy}
         onConfirm={lifecycle.handleConfirmEndSession}
       />
-      <ConfirmDialog
+      <KestrumRecordingConfirm
+        kind="discard"
         open={lifecycle.discardConfirmOpen}
         onOpenChange={lifecycle.setDiscardConfirmOpen}
-        title={t("kestrum.confirmations.discardRecordingTitle")}
-        description={t("kestrum.confirmations.discardRecording")}
-        confirmLabel={t("kestrum.confirmations.discardRecordingConfirm")}
-        cancelLabel={t("common.cancel")}
-        confirmVariant="destructive"
         loading={busy}
         onConfirm={lifecycle.handleConfirmDiscard}
       />

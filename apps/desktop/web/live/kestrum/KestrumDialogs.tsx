@@ -104,3 +104,49 @@ export function PreemptKestrumDialog(p: PreemptKestrumDialogProps) {
     </ConfirmDialog>
   );
 }
+
+const RECORDING_CONFIRMATIONS = {
+  end: {
+    title: "kestrum.confirmations.endSessionTitle",
+    description: "kestrum.confirmations.endSession",
+    confirm: "kestrum.confirmations.endSessionConfirm",
+  },
+  discard: {
+    title: "kestrum.confirmations.discardRecordingTitle",
+    description: "kestrum.confirmations.discardRecording",
+    confirm: "kestrum.confirmations.discardRecordingConfirm",
+  },
+} as const;
+
+export interface KestrumRecordingConfirmProps {
+  kind: keyof typeof RECORDING_CONFIRMATIONS;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  loading: boolean;
+  onConfirm: () => void;
+}
+
+/** The destructive confirmation before a recording is ended or deleted. */
+export function KestrumRecordingConfirm({
+  kind,
+  open,
+  onOpenChange,
+  loading,
+  onConfirm,
+}: KestrumRecordingConfirmProps) {
+  const { t } = useTranslation();
+  const keys = RECORDING_CONFIRMATIONS[kind];
+  return (
+    <ConfirmDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title={t(keys.title)}
+      description={t(keys.description)}
+      confirmLabel={t(keys.confirm)}
+      cancelLabel={t("common.cancel")}
+      confirmVariant="destructive"
+      loading={loading}
+      onConfirm={onConfirm}
+    />
+  );
+}
