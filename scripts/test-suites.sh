@@ -30,4 +30,5 @@ run "web (microphone recording and the pill in Chromium against the stand-in)" b
 run "web (session page in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:session"
 run "web (library pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library-pages"
 run "web (uploads in parts, recording save and recovery in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:upload"
+run "web (Kestrum devices in Chromium against the device mock and the scripted preview room)" bash -c "cd '$here/apps/desktop/web' && npm run test:kestrum"
 exit $status

@@ -46,6 +46,15 @@ export default defineConfig(({ mode }) => ({
             },
           ]
         : []),
+      // The Chromium check of the Kestrum page joins a scripted preview room instead of LiveKit.
+      ...(mode === "fake-kestrum-room"
+        ? [
+            {
+              find: /^\.\/livekitRoom$/,
+              replacement: fileURLToPath(new URL("./live/kestrum/testing/fakeKestrumRoom.ts", import.meta.url)),
+            },
+          ]
+        : []),
     ],
   },
   build: {

@@ -1,9 +1,8 @@
 import { PlaceholderPage } from "@shell/routes/placeholders";
 
+export { InstructorKestrumPage } from "./kestrum/InstructorKestrumPage";
+
 export const NoteTakerDashboardPage = () => <PlaceholderPage name="Assigned Sessions" />;
-export const InstructorKestrumPage = ({ sharedfolder, resume }: { sharedfolder?: string; resume?: string }) => (
-  <PlaceholderPage name="Instructor recording" detail={[sharedfolder, resume].filter(Boolean).join(", ")} />
-);
 export const CaptionerPage = ({ sessionId }: { sessionId: string }) => (
   <PlaceholderPage name="Captioner" detail={sessionId} />
 );

@@ -94,3 +94,4 @@ export {
 export const UploadsInProgressPanel = lazy(() =>
   import("./upload/UploadsInProgressPanel").then((m) => ({ default: m.UploadsInProgressPanel })),
 );
+export { isUuid } from "./lib/isUuid";

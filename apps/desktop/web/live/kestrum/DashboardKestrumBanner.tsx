@@ -3,12 +3,12 @@
 import { useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { useAuthStore } from "@shell/auth/authStore";
-import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { isInstructor } from "@shell/preferences/roles";
 import { ActiveKestrumBanner } from "./ActiveKestrumBanner";
+import { KestrumRecordingConfirm } from "./KestrumDialogs";
 import { stopKestrumRecording } from "./kestrumsApi";
 import { useActiveKestrumSession } from "./useActiveKestrumSession";
 
@@ -45,14 +45,10 @@ export function DashboardKestrumBanner() {
         onStop={() => setConfirmOpen(true)}
         onView={() => void navigate({ to: "/instructorkestrum", search: { resume: session.kestrum.id } })}
       />
-      <ConfirmDialog
+      <KestrumRecordingConfirm
+        kind="end"
         open={confirmOpen}
         onOpenChange={setConfirmOpen}
-        title={t("kestrum.confirmations.endSessionTitle")}
-        description={t("kestrum.confirmations.endSession")}
-        confirmLabel={t("kestrum.confirmations.endSessionConfirm")}
-        cancelLabel={t("common.cancel")}
-        confirmVariant="destructive"
         loading={stopping}
         onConfirm={() => void stop()}
       />
