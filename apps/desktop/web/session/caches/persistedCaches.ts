@@ -129,7 +129,13 @@ const WAVEFORM_KEY = "cv-waveform-cache";
 export interface TranscriptCacheState {
   cache: TranscriptCacheEntry[];
   get(sessionId: string, inputHash: string): CachedTranscript | null;
-  set(sessionId: string, inputHash: string, html: string, wordTimestamps: readonly WordTiming[], detected: string[]): void;
+  set(
+    sessionId: string,
+    inputHash: string,
+    html: string,
+    wordTimestamps: readonly WordTiming[],
+    detected: string[],
+  ): void;
   clear(): void;
 }
 

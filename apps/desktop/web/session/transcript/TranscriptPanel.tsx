@@ -45,7 +45,8 @@ export function TranscriptPanel(p: TranscriptPanelProps) {
   builtRef.current = built;
   const cached = p.cachedTranscript?.html ? p.cachedTranscript : null;
 
-  const markup = useMemo<Markup | null>(() => {
+  const previous = useRef<Markup | null>(null);
+  const fresh = useMemo<Markup | null>(() => {
     if (cached) return { html: cached.html, timings: cached.wordTimestamps };
     if (p.transcript.length === 0) return null;
     const result = buildTranscriptHtml(
@@ -58,11 +59,16 @@ export function TranscriptPanel(p: TranscriptPanelProps) {
     );
     return { html: result.html, timings: flattenTimings(result.blocks), detected: result.detectedSpeakers };
   }, [cached, p.transcript, p.showSpeakers, p.showTimestamps, label, p.speakerNames, p.speakerColours]);
+  // The entry just stored comes back as the cached markup: the same text is not inserted again.
+  const last = previous.current;
+  const markup =
+    fresh && last && fresh.html === last.html && fresh.timings.length === last.timings.length ? last : fresh;
+  previous.current = markup;
 
   useEffect(() => {
-    if (!markup || cached) return;
-    builtRef.current?.(markup.html, [...markup.timings], markup.detected ?? []);
-  }, [markup, cached]);
+    if (!fresh || cached) return;
+    builtRef.current?.(fresh.html, [...fresh.timings], fresh.detected ?? []);
+  }, [fresh, cached]);
 
   const hasAbstract = !!p.abstract || (p.keywords?.length ?? 0) > 0;
 
@@ -238,7 +244,12 @@ const TranscriptMarkup = memo(function TranscriptMarkup(p: MarkupProps) {
   };
 
   return (
-    <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-4 py-3" onWheel={onWheel} data-transcript-scroll="">
+    <div
+      ref={scroller}
+      className="min-h-0 flex-1 overflow-y-auto px-4 py-3"
+      onWheel={onWheel}
+      data-transcript-scroll=""
+    >
       {ready !== p.markup && <TranscriptSkeleton />}
       {/* Word spans take clicks; keyboard users seek with the player bar. */}
       <div

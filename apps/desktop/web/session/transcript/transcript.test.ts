@@ -39,10 +39,24 @@ describe("buildTranscriptHtml", () => {
   });
 
   it("compares speaker ids strictly and labels text ids as they are", () => {
-    const mixed = buildTranscriptHtml(words(2, (i) => ({ speaker_id: i === 0 ? 1 : "1" })), true, false, LABEL, {}, {});
+    const mixed = buildTranscriptHtml(
+      words(2, (i) => ({ speaker_id: i === 0 ? 1 : "1" })),
+      true,
+      false,
+      LABEL,
+      {},
+      {},
+    );
     expect(blockSizes(mixed.html)).toEqual([1, 1]);
     expect(headers(mixed.html)).toEqual(["Speaker 2", "Speaker 2"]);
-    const named = buildTranscriptHtml(words(2, (i) => ({ speaker_id: i === 0 ? "A" : "B" })), true, false, LABEL, {}, {});
+    const named = buildTranscriptHtml(
+      words(2, (i) => ({ speaker_id: i === 0 ? "A" : "B" })),
+      true,
+      false,
+      LABEL,
+      {},
+      {},
+    );
     expect(headers(named.html)).toEqual(["Speaker A", "Speaker B"]);
     expect(named.detectedSpeakers).toEqual(["A", "B"]);
   });
@@ -169,8 +183,22 @@ describe("transcript cache", () => {
   it("treats timings that do not parse as a miss", () => {
     useTranscriptCacheStore.setState({
       cache: [
-        { sessionId: "a", html: "<p/>", wordTimestampsJson: "{oops", detectedSpeakers: [], inputHash: "k", cachedAt: 1 },
-        { sessionId: "b", html: "<p/>", wordTimestampsJson: '[{"x":1}]', detectedSpeakers: [], inputHash: "k", cachedAt: 1 },
+        {
+          sessionId: "a",
+          html: "<p/>",
+          wordTimestampsJson: "{oops",
+          detectedSpeakers: [],
+          inputHash: "k",
+          cachedAt: 1,
+        },
+        {
+          sessionId: "b",
+          html: "<p/>",
+          wordTimestampsJson: '[{"x":1}]',
+          detectedSpeakers: [],
+          inputHash: "k",
+          cachedAt: 1,
+        },
       ],
     });
     expect(useTranscriptCacheStore.getState().get("a", "k")).toBeNull();

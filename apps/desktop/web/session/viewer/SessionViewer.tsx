@@ -42,6 +42,15 @@ import type { Collaboration, SpeakerConfig, SupplementActions } from "../data/us
 import { NO_POPOUTS, type PopoutController } from "./popout";
 import { TitleEditor } from "./TitleEditor";
 import { useMediaQuery } from "./useMediaQuery";
+import { TranscriptOptions } from "../transcript/TranscriptOptions";
+import {
+  LiveTranscriptPanel,
+  transcriptCacheKey,
+  useTranscriptCache,
+  useTranscriptSettings,
+} from "../transcript/TranscriptTile";
+import { speakerColourOptions } from "../transcript/buildTranscriptHtml";
+import { useTranscriptExports } from "../transcript/transcriptExports";
 
 export interface ViewerSession {
   sessionId: string;
@@ -133,7 +142,7 @@ export function SessionViewer(props: SessionViewerProps) {
 }
 
 function LoadedViewer(props: SessionViewerProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { session: s, features, noteTaker, readOnlyMode } = props;
   props.onRender?.();
   const popout = props.popout ?? NO_POPOUTS;
@@ -235,6 +244,27 @@ function LoadedViewer(props: SessionViewerProps) {
     void props.bookmarks.onCreate(playback.getCurrentTimeMs(), null);
   }, [props.bookmarks, playback]);
 
+  const words = s.transcript;
+  const activeVoiceId = "default";
+  const transcriptSettings = useTranscriptSettings();
+  const { names: speakerNames, colours: speakerColours } = props.speakers;
+  const cacheKey = transcriptCacheKey(
+    activeVoiceId,
+    words,
+    speakerNames,
+    speakerColours,
+    transcriptSettings.showSpeakers,
+    transcriptSettings.showTimestamps,
+    i18n.language,
+  );
+  const transcriptCache = useTranscriptCache(s.sessionId, cacheKey);
+  const speakerIds = useMemo(() => {
+    const seen = new Set<string>();
+    for (const w of words) if (w.speaker_id !== undefined && w.speaker_id !== null) seen.add(String(w.speaker_id));
+    return [...seen];
+  }, [words]);
+  const transcriptExports = useTranscriptExports(s.title, words, transcriptCache.cached?.html ?? null);
+
   const speakers = useMemo(() => speakerCount(s.transcript), [s.transcript]);
   const hideSupplementary = noteTakerMode || readOnlyMode;
 
@@ -278,9 +308,42 @@ function LoadedViewer(props: SessionViewerProps) {
   const label = (id: string) => (id in PANEL_LABEL_KEYS ? t(PANEL_LABEL_KEYS[id as ViewerPanelId]) : id);
   const canClose = (id: string) => !(noteTakerMode && id === "proNotes");
 
+  const tileTools = (id: string): ReactNode => {
+    if (id === "transcript")
+      return (
+        <TranscriptOptions
+          showSpeakers={transcriptSettings.showSpeakers}
+          showTimestamps={transcriptSettings.showTimestamps}
+          autoScroll={transcriptSettings.autoScroll}
+          onShowSpeakersChange={transcriptSettings.setShowSpeakers}
+          onShowTimestampsChange={transcriptSettings.setShowTimestamps}
+          onAutoScrollChange={transcriptSettings.setAutoScroll}
+          speakers={{
+            speakers: speakerIds,
+            speakerNames,
+            speakerColours,
+            colourOptions: speakerColourOptions,
+            onRenameSpeaker: props.speakers.onRename,
+            onColourSpeaker: props.speakers.onRecolour,
+          }}
+          hasWords={words.length > 0}
+          hasMarkup={!!transcriptCache.cached?.html}
+          exporting={transcriptExports.exporting}
+          onDownloadText={transcriptExports.downloadText}
+          onDownloadPdf={transcriptExports.downloadPdf}
+          onDownloadDocx={transcriptExports.downloadDocx}
+        />
+      );
+    return null;
+  };
+
   const renderTitleBar = (id: string) => (
-    <div className="flex w-full items-center gap-2 px-2">
+    <div
+      className="flex w-full items-center gap-2 px-2"
+      onMouseDown={(e) => id === "transcript" && e.stopPropagation()}
+    >
       <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
+      {tileTools(id)}
       {canClose(id) && (
         <IconTip label={t("session.closePanel")}>
           <Button
@@ -322,7 +385,28 @@ function LoadedViewer(props: SessionViewerProps) {
         )}
       >
         <div className="h-full min-h-0" data-surface={surface}>
-          {id === "video" ? <VideoSlot element={playback.mediaElement} /> : props.renderPanel(id as ViewerPanelId)}
+          {id === "video" ? (
+            <VideoSlot element={playback.mediaElement} />
+          ) : id === "transcript" ? (
+            <LiveTranscriptPanel
+              abstract={s.abstract}
+              keywords={s.keywords}
+              transcript={words}
+              showSpeakers={transcriptSettings.showSpeakers}
+              showTimestamps={transcriptSettings.showTimestamps}
+              autoScroll={transcriptSettings.autoScroll}
+              abstractOpen={transcriptSettings.abstractOpen}
+              onAbstractOpenChange={transcriptSettings.setAbstractOpen}
+              onAutoScrollChange={transcriptSettings.setAutoScroll}
+              onSeek={playback.handleSeek}
+              speakerNames={speakerNames}
+              speakerColours={speakerColours}
+              cachedTranscript={transcriptCache.cached}
+              onTranscriptBuilt={transcriptCache.onTranscriptBuilt}
+            />
+          ) : (
+            props.renderPanel(id as ViewerPanelId)
+          )}
         </div>
       </ErrorBoundary>
     );
