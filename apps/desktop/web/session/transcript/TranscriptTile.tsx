@@ -27,7 +27,6 @@ export function useTranscriptSettings() {
   const [showSpeakers, setShowSpeakers] = useState(true);
   const [showTimestamps, setShowTimestamps] = useState(true);
   const [autoScroll, setAutoScroll] = useState(true);
-  const [abstractOpen, setAbstractOpen] = useState(false);
   return {
     showSpeakers,
     setShowSpeakers,
@@ -35,8 +34,6 @@ export function useTranscriptSettings() {
     setShowTimestamps,
     autoScroll,
     setAutoScroll,
-    abstractOpen,
-    setAbstractOpen,
   };
 }
 

@@ -1,6 +1,6 @@
 // The session viewer: header, player bar, the tiled panels and, for a PDF
 // session, its footer. The current time never re-renders this component.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { ArrowLeftIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
@@ -51,6 +51,9 @@ import {
 } from "../transcript/TranscriptTile";
 import { speakerColourOptions } from "../transcript/buildTranscriptHtml";
 import { useTranscriptExports } from "../transcript/transcriptExports";
+import { LiveVideoPanel } from "../video/LiveVideoPanel";
+import { CaptionOverlayOptions } from "../video/VideoPanel";
+import { captionsShown, toggledOverride, useCaptionTrackUrl } from "../video/captions";
 
 export interface ViewerSession {
   sessionId: string;
@@ -263,6 +266,9 @@ function LoadedViewer(props: SessionViewerProps) {
     for (const w of words) if (w.speaker_id !== undefined && w.speaker_id !== null) seen.add(String(w.speaker_id));
     return [...seen];
   }, [words]);
+  const transcriptOpen = layout.activePanelIds.includes("transcript");
+  const showCaptions = captionsShown(s.isVideo, layout.captionOverlayOverride, transcriptOpen);
+  const captionTrackUrl = useCaptionTrackUrl(s.isVideo ? words : NO_WORDS);
   const transcriptExports = useTranscriptExports(s.title, words, transcriptCache.cached?.html ?? null);
 
   const speakers = useMemo(() => speakerCount(s.transcript), [s.transcript]);
@@ -334,13 +340,24 @@ function LoadedViewer(props: SessionViewerProps) {
           onDownloadDocx={transcriptExports.downloadDocx}
         />
       );
+    if (id === "video" && s.isVideo)
+      return (
+        <CaptionOverlayOptions
+          showCaptionOverlay={showCaptions}
+          captionFontSize={layout.captionFontSize}
+          captionPosition={layout.captionPosition}
+          onToggle={() => layout.setCaptionOverlayOverride(toggledOverride(showCaptions, transcriptOpen))}
+          onFontSizeChange={layout.setCaptionFontSize}
+          onPositionChange={layout.setCaptionPosition}
+        />
+      );
     return null;
   };
 
   const renderTitleBar = (id: string) => (
     <div
       className="flex w-full items-center gap-2 px-2"
-      onMouseDown={(e) => id === "transcript" && e.stopPropagation()}
+      onMouseDown={(e) => (id === "transcript" || id === "video") && e.stopPropagation()}
     >
       <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
       {tileTools(id)}
@@ -386,7 +403,14 @@ function LoadedViewer(props: SessionViewerProps) {
       >
         <div className="h-full min-h-0" data-surface={surface}>
           {id === "video" ? (
-            <VideoSlot element={playback.mediaElement} />
+            <LiveVideoPanel
+              mediaElement={playback.mediaElement}
+              words={words}
+              showCaptions={showCaptions}
+              fontSize={layout.captionFontSize}
+              position={layout.captionPosition}
+              captionTrackUrl={captionTrackUrl}
+            />
           ) : id === "transcript" ? (
             <LiveTranscriptPanel
               abstract={s.abstract}
@@ -395,8 +419,8 @@ function LoadedViewer(props: SessionViewerProps) {
               showSpeakers={transcriptSettings.showSpeakers}
               showTimestamps={transcriptSettings.showTimestamps}
               autoScroll={transcriptSettings.autoScroll}
-              abstractOpen={transcriptSettings.abstractOpen}
-              onAbstractOpenChange={transcriptSettings.setAbstractOpen}
+              abstractOpen={layout.abstractOpen}
+              onAbstractOpenChange={layout.setAbstractOpen}
               onAutoScrollChange={transcriptSettings.setAutoScroll}
               onSeek={playback.handleSeek}
               speakerNames={speakerNames}
@@ -564,17 +588,4 @@ function LoadedViewer(props: SessionViewerProps) {
   );
 }
 
-/** Holds the playback's video element while the tile is shown; closing the tile keeps it playing. */
-function VideoSlot({ element }: { element: HTMLMediaElement | null }) {
-  const slot = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const host = slot.current;
-    if (!host || !(element instanceof HTMLVideoElement)) return;
-    element.className = "h-full w-full bg-black object-contain";
-    host.appendChild(element);
-    return () => {
-      if (element.parentElement === host) host.removeChild(element);
-    };
-  }, [element]);
-  return <div ref={slot} className="h-full w-full bg-black" data-video-slot="" />;
-}
+const NO_WORDS: TranscriptWord[] = [];
