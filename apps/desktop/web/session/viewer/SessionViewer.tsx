@@ -19,7 +19,7 @@ import {
   useElementSize,
   type LayoutTree,
 } from "../../recording";
-import type { BookmarkActions } from "../bookmarks";
+import type { Bookmark, BookmarkActions } from "../bookmarks";
 import type { QuizItem } from "../../notes";
 import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
@@ -54,6 +54,8 @@ import { useTranscriptExports } from "../transcript/transcriptExports";
 import { LiveVideoPanel } from "../video/LiveVideoPanel";
 import { CaptionOverlayOptions } from "../video/VideoPanel";
 import { captionsShown, toggledOverride, useCaptionTrackUrl } from "../video/captions";
+import { LiveWaveform } from "../waveform/LiveWaveform";
+import { useWaveformCacheStore } from "../caches/persistedCaches";
 
 export interface ViewerSession {
   sessionId: string;
@@ -274,13 +276,32 @@ function LoadedViewer(props: SessionViewerProps) {
   const speakers = useMemo(() => speakerCount(s.transcript), [s.transcript]);
   const hideSupplementary = noteTakerMode || readOnlyMode;
 
+  const cachedPeaks = useMemo(() => useWaveformCacheStore.getState().getPeaks(s.sessionId), [s.sessionId]);
+  const onPeaksComputed = useCallback(
+    (peaks: Float32Array, seconds: number) => useWaveformCacheStore.getState().setPeaks(s.sessionId, peaks, seconds),
+    [s.sessionId],
+  );
+  const barDuration = playback.mediaDurationMs ?? s.duration;
+  const waveformShown = !narrow && layout.showWaveform && !!s.audioUrl && !s.isPdf;
+  const waveform = waveformShown ? (
+    <LiveWaveform
+      audioUrl={s.audioUrl}
+      duration={barDuration}
+      bookmarks={noteTakerMode ? NO_BOOKMARKS : props.bookmarks.items}
+      cachedPeaks={cachedPeaks}
+      onPeaksComputed={onPeaksComputed}
+      onSeek={playback.handleSeek}
+    />
+  ) : undefined;
+
   const bar = !s.isPdf && (
     <PlaybackBar
       playback={playback}
       title={s.title}
       hideTitle
-      duration={playback.mediaDurationMs ?? s.duration}
+      duration={barDuration}
       audioUrl={s.audioUrl}
+      waveform={waveform}
       isPdf={s.isPdf}
       noteTakerMode={noteTakerMode}
       noteTakerOrderId={noteTaker.orderId}
@@ -589,3 +610,4 @@ function LoadedViewer(props: SessionViewerProps) {
 }
 
 const NO_WORDS: TranscriptWord[] = [];
+const NO_BOOKMARKS: Bookmark[] = [];
