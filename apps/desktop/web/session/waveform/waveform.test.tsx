@@ -11,7 +11,8 @@ import {
 import { useWaveformCacheStore } from "../caches/persistedCaches";
 import type { WaveRenderer } from "./waveRenderer";
 
-const made: { renderer: WaveRenderer & Record<string, ReturnType<typeof vi.fn>> }[] = [];
+type Fake = { [K in keyof WaveRenderer]: ReturnType<typeof vi.fn> };
+const made: { renderer: Fake }[] = [];
 vi.mock("./waveRenderer", () => ({
   createWaveRenderer: vi.fn(async () => {
     const renderer = {
@@ -267,7 +268,7 @@ describe("WaveformScrubber", () => {
       />,
     );
     await waitFor(() => expect(made[0]?.renderer.setRegions).toHaveBeenCalled());
-    await act(async () => new Promise((r) => requestAnimationFrame(r)));
+    await act(async () => new Promise<void>((r) => requestAnimationFrame(() => r())));
     const regions = made[0]!.renderer.setRegions.mock.calls.at(-1)![0];
     expect(regions).toEqual([
       { id: "b1", start: 90, end: 90 + 8 / (1000 / 600), color: "color-mix(in oklch, #0000ff 20%, transparent)" },
