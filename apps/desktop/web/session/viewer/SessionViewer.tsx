@@ -1,6 +1,6 @@
 // The session viewer: header, player bar, the tiled panels and, for a PDF
 // session, its footer. The current time never re-renders this component.
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ArrowLeftIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
@@ -56,6 +56,20 @@ import { CaptionOverlayOptions } from "../video/VideoPanel";
 import { captionsShown, toggledOverride, useCaptionTrackUrl } from "../video/captions";
 import { LiveWaveform } from "../waveform/LiveWaveform";
 import { useWaveformCacheStore } from "../caches/persistedCaches";
+import { DISPLAY_LANGUAGES } from "@shell/preferences/options";
+import { ReadingVoiceDialog } from "../../library";
+import { documentUpload, primaryMediaUpload, synthesizeSpeech, DEFAULT_VOICE_ID } from "../api/sessionMedia";
+import { previewVoiceSample } from "../api/voiceSamples";
+import { useReadingVoices } from "../voices/useReadingVoices";
+import { hasReadingVoice, readAloudVoiceId } from "../voices/readingVoices";
+import { ReadAloudMenu } from "../voices/ReadAloudMenu";
+import {
+  ReadAloudContext,
+  ReadAloudPlayerBar,
+  readTextAloud,
+  toastError,
+  useReadAloudPlayer,
+} from "../voices/readAloud";
 
 export interface ViewerSession {
   sessionId: string;
@@ -174,6 +188,19 @@ function LoadedViewer(props: SessionViewerProps) {
   });
   const { panelLayout, setPanelLayout } = layout;
 
+  const mediaUploadId = useMemo(() => primaryMediaUpload(s.uploads)?.id ?? null, [s.uploads]);
+  const documentUploadId = useMemo(() => documentUpload(s.uploads)?.id ?? null, [s.uploads]);
+  const voices = useReadingVoices({
+    sessionId: s.sessionId,
+    mediaUploadId,
+    documentUploadId,
+    isPdf: s.isPdf,
+    language: i18n.language,
+  });
+  const voiceView = voices.view;
+  const voiceController = voices.controller;
+  const readingVoiceBusy = voices.readingVoiceActive || voiceView.generating;
+
   const offered = useMemo(
     () =>
       offeredPanelIds({
@@ -185,9 +212,9 @@ function LoadedViewer(props: SessionViewerProps) {
         isKestrum: s.isKestrum,
         noteTakerMode,
         quizCount: features.showQuiz ? (s.quiz?.length ?? 0) : 0,
-        readingVoiceActive: false,
+        readingVoiceActive: readingVoiceBusy,
       }),
-    [s.isVideo, s.isPdf, s.isKestrum, s.quiz, features, noteTakerMode],
+    [s.isVideo, s.isPdf, s.isKestrum, s.quiz, features, noteTakerMode, readingVoiceBusy],
   );
   const availablePanels = useMemo(() => offered.map((id) => ({ id, label: t(PANEL_LABEL_KEYS[id]) })), [offered, t]);
   const maxPanes = extraSmall ? 1 : narrow ? 2 : Infinity;
@@ -223,7 +250,56 @@ function LoadedViewer(props: SessionViewerProps) {
     [setPanelLayout, areaWidth, areaHeight],
   );
 
-  const playback = usePlaybackMedia(s.isPdf ? null : s.audioUrl, s.isVideo);
+  const mediaUrl = voiceView.mediaUrl ?? s.audioUrl;
+  const playback = usePlaybackMedia(s.isPdf ? null : mediaUrl, s.isVideo);
+  // A listen asked for while a dub is on its way plays once its element is in.
+  const pendingPlay = useRef<{ fromStart: boolean } | null>(null);
+  const playNow = useCallback(
+    (fromStart: boolean) => {
+      if (fromStart) playback.handleSeek(0);
+      playback.handlePlay();
+    },
+    [playback],
+  );
+  const playPending = useCallback((fromStart: boolean) => {
+    pendingPlay.current = { fromStart };
+  }, []);
+  const firstElement = useRef(true);
+  useEffect(() => {
+    if (firstElement.current) {
+      firstElement.current = false;
+      return;
+    }
+    const pending = pendingPlay.current;
+    if (!pending || !playback.mediaElement) return;
+    pendingPlay.current = null;
+    playNow(pending.fromStart);
+    // Only a new element carries the pending play out.
+  }, [playback.mediaElement]);
+
+  const [voiceDialogOpen, setVoiceDialogOpen] = useState(false);
+  const voiceTrigger = useRef<HTMLButtonElement | null>(null);
+  const readAloudPlayer = useReadAloudPlayer();
+  const preferredVoice = voices.preferred;
+  const readAloud = useCallback(
+    (text: string, sourceLabelKey: string) =>
+      void readTextAloud(text, t(sourceLabelKey), {
+        player: readAloudPlayer,
+        hasReadingVoice: () => hasReadingVoice(voiceController.state.voices),
+        retryReadingVoice: () =>
+          s.isPdf
+            ? voiceController.retryPdfVoices(documentUploadId)
+            : Promise.resolve(hasReadingVoice(voiceController.state.voices)),
+        readAloud: (text) => {
+          const voice = readAloudVoiceId(voiceController.state, preferredVoice);
+          return voice ? synthesizeSpeech(text, voice) : Promise.reject(new Error("No reading voice available"));
+        },
+        voiceName: voices.readingVoiceName,
+        translate: (key, options) => t(key, options),
+        error: toastError,
+      }),
+    [t, readAloudPlayer, voiceController, s.isPdf, documentUploadId, preferredVoice, voices.readingVoiceName],
+  );
   const timeSource = useMemo(
     () => ({ subscribe: playback.subscribeTime, getSnapshot: playback.getCurrentTimeMs }),
     [playback.subscribeTime, playback.getCurrentTimeMs],
@@ -249,8 +325,8 @@ function LoadedViewer(props: SessionViewerProps) {
     void props.bookmarks.onCreate(playback.getCurrentTimeMs(), null);
   }, [props.bookmarks, playback]);
 
-  const words = s.transcript;
-  const activeVoiceId = "default";
+  const words = voiceView.words ?? s.transcript;
+  const activeVoiceId = voiceView.activeVoiceId;
   const transcriptSettings = useTranscriptSettings();
   const { names: speakerNames, colours: speakerColours } = props.speakers;
   const cacheKey = transcriptCacheKey(
@@ -282,10 +358,10 @@ function LoadedViewer(props: SessionViewerProps) {
     [s.sessionId],
   );
   const barDuration = playback.mediaDurationMs ?? s.duration;
-  const waveformShown = !narrow && layout.showWaveform && !!s.audioUrl && !s.isPdf;
+  const waveformShown = !narrow && layout.showWaveform && !!mediaUrl && !s.isPdf;
   const waveform = waveformShown ? (
     <LiveWaveform
-      audioUrl={s.audioUrl}
+      audioUrl={mediaUrl}
       duration={barDuration}
       bookmarks={noteTakerMode ? NO_BOOKMARKS : props.bookmarks.items}
       cachedPeaks={cachedPeaks}
@@ -300,8 +376,10 @@ function LoadedViewer(props: SessionViewerProps) {
       title={s.title}
       hideTitle
       duration={barDuration}
-      audioUrl={s.audioUrl}
+      audioUrl={mediaUrl}
       waveform={waveform}
+      voiceGenerating={voiceView.generating}
+      readingVoiceName={readingVoiceBusy ? voices.currentReadingVoiceName : null}
       isPdf={s.isPdf}
       noteTakerMode={noteTakerMode}
       noteTakerOrderId={noteTaker.orderId}
@@ -338,28 +416,43 @@ function LoadedViewer(props: SessionViewerProps) {
   const tileTools = (id: string): ReactNode => {
     if (id === "transcript")
       return (
-        <TranscriptOptions
-          showSpeakers={transcriptSettings.showSpeakers}
-          showTimestamps={transcriptSettings.showTimestamps}
-          autoScroll={transcriptSettings.autoScroll}
-          onShowSpeakersChange={transcriptSettings.setShowSpeakers}
-          onShowTimestampsChange={transcriptSettings.setShowTimestamps}
-          onAutoScrollChange={transcriptSettings.setAutoScroll}
-          speakers={{
-            speakers: speakerIds,
-            speakerNames,
-            speakerColours,
-            colourOptions: speakerColourOptions,
-            onRenameSpeaker: props.speakers.onRename,
-            onColourSpeaker: props.speakers.onRecolour,
-          }}
-          hasWords={words.length > 0}
-          hasMarkup={!!transcriptCache.cached?.html}
-          exporting={transcriptExports.exporting}
-          onDownloadText={transcriptExports.downloadText}
-          onDownloadPdf={transcriptExports.downloadPdf}
-          onDownloadDocx={transcriptExports.downloadDocx}
-        />
+        <>
+          {!s.isPdf && (
+            <ReadAloudMenu
+              readingVoiceName={voices.readingVoiceName}
+              readingVoiceStatus={voices.status}
+              generating={voiceView.generating}
+              onRequestReadingVoice={() => voiceController.requestReadingVoice()}
+              onUseOriginalAudio={() => voiceController.useOriginalAudio()}
+              onChangeReadingVoice={() => setVoiceDialogOpen(true)}
+              play={playNow}
+              playPending={playPending}
+              triggerRef={voiceTrigger}
+            />
+          )}
+          <TranscriptOptions
+            showSpeakers={transcriptSettings.showSpeakers}
+            showTimestamps={transcriptSettings.showTimestamps}
+            autoScroll={transcriptSettings.autoScroll}
+            onShowSpeakersChange={transcriptSettings.setShowSpeakers}
+            onShowTimestampsChange={transcriptSettings.setShowTimestamps}
+            onAutoScrollChange={transcriptSettings.setAutoScroll}
+            speakers={{
+              speakers: speakerIds,
+              speakerNames,
+              speakerColours,
+              colourOptions: speakerColourOptions,
+              onRenameSpeaker: props.speakers.onRename,
+              onColourSpeaker: props.speakers.onRecolour,
+            }}
+            hasWords={words.length > 0}
+            hasMarkup={!!transcriptCache.cached?.html}
+            exporting={transcriptExports.exporting}
+            onDownloadText={transcriptExports.downloadText}
+            onDownloadPdf={transcriptExports.downloadPdf}
+            onDownloadDocx={transcriptExports.downloadDocx}
+          />
+        </>
       );
     if (id === "video" && s.isVideo)
       return (
@@ -448,6 +541,7 @@ function LoadedViewer(props: SessionViewerProps) {
               speakerColours={speakerColours}
               cachedTranscript={transcriptCache.cached}
               onTranscriptBuilt={transcriptCache.onTranscriptBuilt}
+              voiceGenerating={voiceView.generating}
             />
           ) : (
             props.renderPanel(id as ViewerPanelId)
@@ -502,6 +596,7 @@ function LoadedViewer(props: SessionViewerProps) {
           className={extraSmall ? "cv-pane-layout-tight" : undefined}
         />
       )}
+      <ReadAloudPlayerBar state={readAloudPlayer} />
     </div>
   );
 
@@ -566,7 +661,28 @@ function LoadedViewer(props: SessionViewerProps) {
               {bar}
             </FloatingToolbar>
           )}
-          {props.wrapPanels ? props.wrapPanels(panels, layout.activePanelIds) : panels}
+          <ReadAloudContext.Provider value={readAloud}>
+            {props.wrapPanels ? props.wrapPanels(panels, layout.activePanelIds) : panels}
+          </ReadAloudContext.Provider>
+          <ReadingVoiceDialog
+            open={voiceDialogOpen}
+            onClose={() => setVoiceDialogOpen(false)}
+            voices={voiceView.voices.map((v) => ({
+              voiceId: v.voiceId,
+              name: v.name,
+              description: v.description,
+              accents: v.accents,
+            }))}
+            defaultVoiceId={DEFAULT_VOICE_ID}
+            selectedVoiceId={voiceView.selectedVoiceId}
+            displayLanguageName={DISPLAY_LANGUAGES.find((l) => l.code === i18n.language)?.label ?? i18n.language}
+            onConfirm={(voiceId) => {
+              setVoiceDialogOpen(false);
+              voiceController.confirm(voiceId);
+            }}
+            onPreviewVoice={(voiceId) => previewVoiceSample(voiceId)}
+            returnFocusRef={voiceTrigger}
+          />
           {dockedBar("bottom")}
           {s.isPdf && (
             <footer
