@@ -226,6 +226,23 @@ function LoadedViewer(props: SessionViewerProps) {
     setPanelLayout((tree) => over.reduce<LayoutTree>((acc, id) => normaliseLayout(removePane(acc, id)), tree));
   }, [layout.activePanelIds, maxPanes, offered, setPanelLayout]);
 
+  // A reading voice takes the video tile out of the layout; it comes back with the recording's voice.
+  const videoTakenOut = useRef(false);
+  useEffect(() => {
+    if (readingVoiceBusy && layout.activePanelIds.includes("video")) {
+      videoTakenOut.current = true;
+      setPanelLayout((tree) => normaliseLayout(removePane(tree, "video")));
+    } else if (
+      !readingVoiceBusy &&
+      videoTakenOut.current &&
+      offered.includes("video") &&
+      !layout.activePanelIds.includes("video")
+    ) {
+      videoTakenOut.current = false;
+      setPanelLayout((tree) => openPanelWithinLimit(tree, "video", offered, maxPanes, areaWidth, areaHeight));
+    }
+  }, [readingVoiceBusy, layout.activePanelIds, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
+
   const togglePanel = useCallback(
     (id: string) => setPanelLayout((tree) => openPanelWithinLimit(tree, id, offered, maxPanes, areaWidth, areaHeight)),
     [setPanelLayout, offered, maxPanes, areaWidth, areaHeight],
