@@ -52,6 +52,9 @@ export function sanitiseSpeakerColour(colour: string | null | undefined): string
 }
 
 const TRAILING_DIGITS = /(\d+)$/;
+const NEEDS_ESCAPE = /[&<>"']/;
+// Most words hold nothing to escape: skip the five replacements for them.
+const escapeWord = (text: string) => (NEEDS_ESCAPE.test(text) ? escapeHtml(text) : text);
 const NBSP4 = "\u00a0\u00a0\u00a0\u00a0";
 
 function speakerNumbers(s: string | number | undefined): { colour: number; num: number | string } {
@@ -111,7 +114,7 @@ export function buildTranscriptHtml(
     for (let i = 0; i < run.length; i++) {
       const w = run[i]!;
       wordToBlock.set(w.globalIndex, b);
-      parts.push(`<span id="${b}-${w.globalIndex}">`, escapeHtml(words[w.globalIndex]!.text), " </span>");
+      parts.push(`<span id="${b}-${w.globalIndex}">${escapeWord(words[w.globalIndex]!.text)} </span>`);
     }
     parts.push("</p>");
     blocks.push({
