@@ -34,6 +34,11 @@ async function main() {
   const ids = seedViewerSessions(standin.state);
   await mkdir(shots, { recursive: true });
 
+  const goTo = (page, path) =>
+    page.evaluate((to) => {
+      history.pushState({}, "", to);
+      dispatchEvent(new PopStateEvent("popstate"));
+    }, path);
   async function open(sessionId, { width = 1280, height = 820, tour = false, who = "student" } = {}) {
     const context = await browser.newContext({ viewport: { width, height } });
     if (!tour) await context.addInitScript(withoutTour);
@@ -43,10 +48,7 @@ async function main() {
     page.on("console", (msg) => {
       if (msg.type() === "error" && /policy violation|Refused to/.test(msg.text())) problems.push(msg.text());
     });
-    await page.evaluate((path) => {
-      history.pushState({}, "", path);
-      dispatchEvent(new PopStateEvent("popstate"));
-    }, `/session/${sessionId}`);
+    await goTo(page, `/session/${sessionId}`);
     await until(page, () => !!document.querySelector("[data-session-viewer]"), null, "the viewer");
     return { page, context, problems };
   }
@@ -55,11 +57,6 @@ async function main() {
     const [m, s] = text.split(" / ")[0].split(":").map(Number);
     return m * 60 + s;
   };
-  const goTo = (page, path) =>
-    page.evaluate((to) => {
-      history.pushState({}, "", to);
-      dispatchEvent(new PopStateEvent("popstate"));
-    }, path);
   // The preferred reading voice of the display language, chosen as a user does in the settings.
   const preferVoice = async (page, name) => {
     await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Settings" }).click();
@@ -135,10 +132,7 @@ async function main() {
       // The web build keeps its sign-in in memory: leave the page and open it again.
       await page.locator("[data-tour=session-header]").getByRole("button", { name: "Back", exact: true }).click();
       await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
-      await page.evaluate((path) => {
-        history.pushState({}, "", path);
-        dispatchEvent(new PopStateEvent("popstate"));
-      }, `/session/${ids.audio}`);
+      await goTo(page, `/session/${ids.audio}`);
       await until(page, () => !!document.querySelector("[data-session-panels] h2"), null, "the tiles again");
       assert.deepEqual(await tileHeadings(page), ["Bookmarks", "Personal Notes", "Transcript"]);
       await context.close();

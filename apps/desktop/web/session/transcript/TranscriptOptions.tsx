@@ -7,7 +7,7 @@ import { cn } from "@shell/lib/cn";
 import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Switch } from "@shell/ui/switch";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
+import { TileMenuTrigger } from "../lib/TileMenuTrigger";
 
 const VISIBLE_SPEAKERS = 5;
 
@@ -128,21 +128,9 @@ export function TranscriptOptions(p: TranscriptOptionsProps) {
   const speakerLabel = (id: string) => t("session.speaker", { num: speakerEditorNumber(id) });
   return (
     <Popover>
-      <Tooltip>
-        <PopoverTrigger>
-          <TooltipTrigger asChild>
-            <Button
-              type="button"
-              variant="ghost"
-              className="size-7 min-h-0 min-w-0 p-0"
-              aria-label={t("session.transcriptOptions")}
-            >
-              <SettingsIcon className="size-4" aria-hidden="true" />
-            </Button>
-          </TooltipTrigger>
-        </PopoverTrigger>
-        <TooltipContent side="bottom">{t("session.transcriptOptions")}</TooltipContent>
-      </Tooltip>
+      <TileMenuTrigger label={t("session.transcriptOptions")}>
+        <SettingsIcon className="size-4" aria-hidden="true" />
+      </TileMenuTrigger>
       <PopoverContent align="end" className="max-h-[70vh] w-72 space-y-3 overflow-y-auto">
         <div>
           <h3 className="mb-1 text-xs font-semibold text-muted-foreground uppercase">{t("session.displayOptions")}</h3>

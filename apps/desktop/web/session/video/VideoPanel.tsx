@@ -6,9 +6,9 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { createLogger } from "@shell/lib/logger";
 import { Button } from "@shell/ui/button";
-import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
+import { Popover, PopoverContent } from "@shell/ui/popover";
 import { Switch } from "@shell/ui/switch";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
+import { TileMenuTrigger } from "../lib/TileMenuTrigger";
 import { captionOverlaySizes, captionPositions, type CaptionPlace, type CaptionSize } from "./captions";
 
 const log = createLogger("VideoPanel");
@@ -145,21 +145,9 @@ export function CaptionOverlayOptions(p: CaptionOverlayOptionsProps) {
   return (
     <>
       <Popover>
-        <Tooltip delayDuration={300}>
-          <PopoverTrigger>
-            <TooltipTrigger asChild>
-              <Button
-                type="button"
-                variant="ghost"
-                className="size-7 min-h-0 min-w-0 p-0"
-                aria-label={t("session.captionOverlayOptions")}
-              >
-                <Icon className="size-4" aria-hidden="true" />
-              </Button>
-            </TooltipTrigger>
-          </PopoverTrigger>
-          <TooltipContent side="bottom">{t("session.captionOverlayOptions")}</TooltipContent>
-        </Tooltip>
+        <TileMenuTrigger label={t("session.captionOverlayOptions")} delayMs={300}>
+          <Icon className="size-4" aria-hidden="true" />
+        </TileMenuTrigger>
         <PopoverContent side="bottom" align="end" className="w-56 space-y-3">
           <div>
             {heading("session.displayOptions")}
@@ -174,45 +162,52 @@ export function CaptionOverlayOptions(p: CaptionOverlayOptionsProps) {
           </div>
           <div>
             {heading("session.captionSize")}
-            <div className="flex gap-1">
-              {captionOverlaySizes.map((s) => (
-                <Button
-                  key={s.value}
-                  type="button"
-                  size="sm"
-                  variant={p.captionFontSize === s.value ? "secondary" : "ghost"}
-                  aria-pressed={p.captionFontSize === s.value}
-                  aria-label={t(s.label)}
-                  className="flex-1"
-                  onClick={() => p.onFontSizeChange(s.value)}
-                >
-                  {s.text}
-                </Button>
-              ))}
-            </div>
+            <ChoiceRow
+              options={captionOverlaySizes.map((o) => ({ value: o.value, text: o.text, label: t(o.label) }))}
+              current={p.captionFontSize}
+              onChoose={p.onFontSizeChange}
+            />
           </div>
           <div>
             {heading("session.captionPosition")}
-            <div className="flex gap-1">
-              {captionPositions.map((s) => (
-                <Button
-                  key={s.value}
-                  type="button"
-                  size="sm"
-                  variant={p.captionPosition === s.value ? "secondary" : "ghost"}
-                  aria-pressed={p.captionPosition === s.value}
-                  aria-label={t(s.label)}
-                  className="flex-1"
-                  onClick={() => p.onPositionChange(s.value)}
-                >
-                  {t(s.text)}
-                </Button>
-              ))}
-            </div>
+            <ChoiceRow
+              options={captionPositions.map((o) => ({ value: o.value, text: t(o.text), label: t(o.label) }))}
+              current={p.captionPosition}
+              onChoose={p.onPositionChange}
+            />
           </div>
         </PopoverContent>
       </Popover>
       {p.closeButton}
     </>
+  );
+}
+
+function ChoiceRow<V extends string>({
+  options,
+  current,
+  onChoose,
+}: {
+  options: readonly { value: V; text: string; label: string }[];
+  current: V;
+  onChoose(value: V): void;
+}) {
+  return (
+    <div className="flex gap-1">
+      {options.map((o) => (
+        <Button
+          key={o.value}
+          type="button"
+          size="sm"
+          variant={current === o.value ? "secondary" : "ghost"}
+          aria-pressed={current === o.value}
+          aria-label={o.label}
+          className="flex-1"
+          onClick={() => onChoose(o.value)}
+        >
+          {o.text}
+        </Button>
+      ))}
+    </div>
   );
 }
