@@ -294,6 +294,22 @@ async function main() {
         return [...root.querySelectorAll("canvas")].some((c) => c.width > 0);
       });
       assert.ok(drawn, "bars drawn on a canvas");
+      // Real peaks: the bars rise above a flat line somewhere along the waveform.
+      const tallest = await page.evaluate(() => {
+        const root = document.querySelector("[data-waveform-area] > div").shadowRoot;
+        let best = 0;
+        for (const c of root.querySelectorAll("canvas")) {
+          if (!c.width || !c.height) continue;
+          const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+          for (let x = 0; x < c.width; x += 2) {
+            let painted = 0;
+            for (let y = 0; y < c.height; y++) if (data[(y * c.width + x) * 4 + 3] > 0) painted++;
+            best = Math.max(best, painted / c.height);
+          }
+        }
+        return best;
+      });
+      assert.ok(tallest > 0.4, `the tallest bar fills ${tallest} of the height`);
       const box = await slider.boundingBox();
       await page.mouse.click(box.x + box.width * 0.75, box.y + box.height / 2);
       await until(

@@ -49,7 +49,8 @@ export async function createWaveRenderer(
   return {
     load(next, seconds) {
       duration = seconds;
-      ws.setOptions({ peaks: [next], duration: seconds });
+      // Options alone do not redraw. Given peaks and no address, a load fetches nothing.
+      void ws.load("", [next], seconds).catch(() => undefined);
     },
     setProgress(fraction) {
       // Moves the drawing only: the renderer's own element has no source.
