@@ -17,6 +17,7 @@ packages=(
   poppler-utils python3-docx libreoffice-writer-nogui unzip
   gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
   gstreamer1.0-tools
+  gstreamer1.0-plugins-good
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

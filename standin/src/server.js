@@ -313,6 +313,7 @@ export function createStandin(options = {}) {
       writeHead(headers).end(answer.binary);
     } else if (answer.stream !== undefined) {
       // A body written over time by the route (streamed text); it reports how the body ended.
+      Object.assign(headers, answer.headers ?? {});
       headers["Content-Type"] = answer.contentType ?? "text/plain; charset=utf-8";
       writeHead(headers);
       const ending = await answer.stream(res);

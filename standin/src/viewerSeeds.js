@@ -8,6 +8,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { makePdf } from "./pdf.js";
 import { WAV } from "./routes/media.js";
+import { dubOnRequest } from "./routes/voices.js";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const DEFAULT_MEDIA_DIR = join(repo, "build", "session-media");
@@ -26,18 +27,39 @@ function readMedia(dir) {
     ? JSON.parse(readFileSync(file("lecture-words.json"), "utf8"))
     : FALLBACK_WORDS;
   const video = existsSync(file("lecture-video.webm")) ? readFileSync(file("lecture-video.webm")) : null;
-  return { audio, words, video };
+  const dub = existsSync(file("lecture-dub.wav")) ? readFileSync(file("lecture-dub.wav")) : null;
+  const dubWords = existsSync(file("lecture-dub-words.json"))
+    ? JSON.parse(readFileSync(file("lecture-dub-words.json"), "utf8"))
+    : words.map((w) => ({ ...w, start: w.start * 1.25, end: w.end * 1.25 }));
+  const speech = existsSync(file("speech.mp3")) ? readFileSync(file("speech.mp3")) : null;
+  return { audio, words, video, dub, dubWords, speech };
 }
 
 const iso = (ms) => new Date(ms).toISOString();
 
 /** Adds the viewer's sessions to a state; answers their ids by name. */
 export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSION_MEDIA || DEFAULT_MEDIA_DIR } = {}) {
-  const { audio, words, video } = readMedia(mediaDir);
+  const { audio, words, video, dub, dubWords, speech } = readMedia(mediaDir);
   const { student, instructor, notetaker } = state.demo;
   const base = Date.UTC(2025, 9, 6, 9, 0, 0);
   const wavSeconds = audio ? (audio.length - 44) / (16000 * 2) : 2;
   state.media ??= new Map();
+  state.voiceAudio ??= new Map();
+  if (speech) state.speechMp3 = speech;
+  // The reading voice Ember: its dub is made when first asked for.
+  const emberOf = (upload, list, ready) => {
+    const audioId = `dub-ember-${upload.id}`;
+    state.voiceAudio.set(audioId, { bytes: dub ?? WAV, contentType: "audio/wav" });
+    const voice = {
+      voiceId: "voice-ember",
+      name: "Ember",
+      description: "A calm, slower reading voice",
+      accents: ["British"],
+      status: ready ? "ready" : "not-generated",
+    };
+    const track = { id: audioId, alignmentJson: list };
+    return ready ? { voice, track } : dubOnRequest(state, voice, track);
+  };
   const ids = {};
   let n = 0;
   const uploadOf = (sessionId, over) => {
@@ -101,7 +123,7 @@ export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSI
     return upload;
   };
 
-  add("audio", student, "Forces and friction (two speakers)", (id) => [
+  const audioSession = add("audio", student, "Forces and friction (two speakers)", (id) => [
     withWords(
       uploadOf(id, {
         abstract: "A short exchange on forces and friction.",
@@ -109,6 +131,8 @@ export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSI
       }),
     ),
   ]);
+  const audioUpload = audioSession.uploads[0];
+  state.voices.get(audioUpload.id).push(emberOf(audioUpload, dubWords, false));
   const videoSession = add("video", student, "Bouncing ball demonstration", (id) => [
     uploadOf(id, {
       type: "cv-video",
@@ -119,11 +143,19 @@ export function seedViewerSessions(state, { mediaDir = process.env.CORVANE_SESSI
     }),
   ]);
   const vid = videoSession.uploads[0];
+  const videoWords = ["Watch", "the", "ball", "bounce.", "It", "keeps", "moving", "across", "the", "screen."].map(
+    (text, i) => ({ text, start: 0.3 + i * 0.45, end: 0.65 + i * 0.45, speaker_id: 0 }),
+  );
   state.voices.set(vid.id, [
     {
       voice: { voiceId: "default", name: "Original audio", description: "", accents: [], status: "ready" },
-      track: { id: `voice-${vid.id}`, alignmentJson: [{ text: "Watch.", start: 0.5, end: 1, speaker_id: 0 }] },
+      track: { id: `voice-${vid.id}`, alignmentJson: videoWords },
     },
+    emberOf(
+      vid,
+      videoWords.map((w) => ({ ...w, start: w.start * 1.2, end: w.end * 1.2 })),
+      true,
+    ),
   ]);
   state.bookmarks.set(vid.id, []);
   if (video) state.media.set(vid.id, { bytes: video, contentType: "video/webm" });

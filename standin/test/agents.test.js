@@ -27,9 +27,9 @@ test("the agent token needs read access to the session; voices and samples answe
   for (const [n, status] of [
     ["0", 200],
     ["17", 200],
-    ["18", 400],
-    ["-1", 400],
-    ["x", 400],
+    ["18", 404],
+    ["-1", 404],
+    ["x", 404],
   ]) {
     const r = await call("GET", `/self/voices/${voiceId}/sample/${n}`, { token: student.accessToken });
     assert.equal(r.status, status, `sample ${n}`);

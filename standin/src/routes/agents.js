@@ -1,7 +1,7 @@
 // The study assistant's agent calls: a conversation token per session, the
 // agent voice list and voice samples (a short silent WAV each) of the agent
 // voices and of the uploads' reading voices.
-import { badRequest, forbidden, notFound, ok } from "../http.js";
+import { forbidden, notFound, ok } from "../http.js";
 import { canReadSession } from "./access.js";
 import { WAV } from "./media.js";
 
@@ -40,8 +40,8 @@ export function registerAgentRoutes(router) {
   router.get("/self/voices/:voiceId/sample/:n", (ctx) => {
     ctx.user();
     const n = Number(ctx.params.n);
-    if (!/^\d{1,2}$/.test(ctx.params.n) || n >= SAMPLE_COUNT)
-      throw badRequest(`n must be a whole number from 0 to ${SAMPLE_COUNT - 1}`, "VALIDATION");
+    // Only samples 0 to 17 exist.
+    if (!/^\d{1,2}$/.test(ctx.params.n) || n >= SAMPLE_COUNT) throw notFound("Voice sample");
     if (!knownVoice(ctx.state, ctx.params.voiceId)) throw notFound("Voice");
     const host = ctx.req.headers.host ?? "127.0.0.1";
     return ok(`http://${host}/api/__voice-sample/${encodeURIComponent(ctx.params.voiceId)}/${n}`);

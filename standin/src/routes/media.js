@@ -1,6 +1,7 @@
 // Media behind the presigned addresses, with byte ranges so players can seek:
 // the upload's own bytes when the stand-in holds them, else a short silent WAV.
 import { notFound } from "../http.js";
+import { faultyMedia } from "./voices.js";
 
 const SAMPLE_RATE = 8000;
 const SECONDS = 2;
@@ -62,6 +63,8 @@ export function registerMediaRoutes(router) {
     if (!known) throw notFound("Media");
     const bytes = held?.bytes ?? WAV;
     const contentType = held?.contentType ?? "audio/wav";
+    const fault = faultyMedia(ctx.state.mediaFaults?.get(ctx.params.uploadId), bytes, contentType);
+    if (fault) return fault;
     const range = parseRange(ctx.req.headers.range, bytes.length);
     if (range === "unsatisfiable")
       return {

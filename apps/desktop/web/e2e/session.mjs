@@ -14,13 +14,18 @@ const shots = join(web, "test-results", "screens");
 // Media plays without a gesture of its own and without a sound device.
 const CHROMIUM_ARGS = ["--autoplay-policy=no-user-gesture-required"];
 
-// The player's element is never in the page: remember the last one started.
+// The player's element is never in the page: remember the one given a media
+// address (the read-aloud player's data: addresses and the waveform's own
+// element are not it).
 function keepStartedMedia() {
-  const play = HTMLMediaElement.prototype.play;
-  HTMLMediaElement.prototype.play = function (...args) {
-    window.__media = this;
-    return play.apply(this, args);
-  };
+  const desc = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, "src");
+  Object.defineProperty(HTMLMediaElement.prototype, "src", {
+    ...desc,
+    set(value) {
+      if (String(value).includes("/__media/")) window.__media = this;
+      desc.set.call(this, value);
+    },
+  });
 }
 
 async function main() {
@@ -29,6 +34,11 @@ async function main() {
   const ids = seedViewerSessions(standin.state);
   await mkdir(shots, { recursive: true });
 
+  const goTo = (page, path) =>
+    page.evaluate((to) => {
+      history.pushState({}, "", to);
+      dispatchEvent(new PopStateEvent("popstate"));
+    }, path);
   async function open(sessionId, { width = 1280, height = 820, tour = false, who = "student" } = {}) {
     const context = await browser.newContext({ viewport: { width, height } });
     if (!tour) await context.addInitScript(withoutTour);
@@ -38,10 +48,7 @@ async function main() {
     page.on("console", (msg) => {
       if (msg.type() === "error" && /policy violation|Refused to/.test(msg.text())) problems.push(msg.text());
     });
-    await page.evaluate((path) => {
-      history.pushState({}, "", path);
-      dispatchEvent(new PopStateEvent("popstate"));
-    }, `/session/${sessionId}`);
+    await goTo(page, `/session/${sessionId}`);
     await until(page, () => !!document.querySelector("[data-session-viewer]"), null, "the viewer");
     return { page, context, problems };
   }
@@ -50,6 +57,20 @@ async function main() {
     const [m, s] = text.split(" / ")[0].split(":").map(Number);
     return m * 60 + s;
   };
+  // The preferred reading voice of the display language, chosen as a user does in the settings.
+  const preferVoice = async (page, name) => {
+    await page.getByRole("navigation", { name: "Site navigation" }).getByRole("button", { name: "Settings" }).click();
+    const settings = page.getByTestId("settings-dialog");
+    await settings.getByRole("navigation", { name: "Settings" }).getByRole("button", { name: "Customization" }).click();
+    await page.getByTestId("reading-voice-card").getByRole("button", { name: "Change voice" }).click();
+    const picker = page.getByRole("dialog", { name: "Choose a reading voice" });
+    await picker.getByRole("radio", { name: `Select voice: ${name}` }).click();
+    await picker.getByRole("button", { name: `Use ${name}` }).click();
+    await until(page, () => !document.querySelector("[role=dialog] [role=radiogroup]"), null, "the picker to close");
+    await page.keyboard.press("Escape");
+    await until(page, () => !document.querySelector("[data-testid=settings-dialog]"), null, "the settings to close");
+  };
+  const readAloudMenu = (page) => page.locator('[data-slot=popover-trigger][aria-label="Read"]');
   const tileHeadings = (page) =>
     page.locator("[data-session-panels] h2").evaluateAll((hs) => hs.map((h) => h.textContent).sort());
 
@@ -111,10 +132,7 @@ async function main() {
       // The web build keeps its sign-in in memory: leave the page and open it again.
       await page.locator("[data-tour=session-header]").getByRole("button", { name: "Back", exact: true }).click();
       await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
-      await page.evaluate((path) => {
-        history.pushState({}, "", path);
-        dispatchEvent(new PopStateEvent("popstate"));
-      }, `/session/${ids.audio}`);
+      await goTo(page, `/session/${ids.audio}`);
       await until(page, () => !!document.querySelector("[data-session-panels] h2"), null, "the tiles again");
       assert.deepEqual(await tileHeadings(page), ["Bookmarks", "Personal Notes", "Transcript"]);
       await context.close();
@@ -193,6 +211,192 @@ async function main() {
         "the page tour",
       );
       await until(page, () => document.querySelector("[data-tour=session-header]") !== null, null, "the header anchor");
+      await context.close();
+    });
+
+    await test("the transcript follows the audio, a word click seeks, the speaker switch removes headers", async () => {
+      const { page, context, problems } = await open(ids.audio);
+      const markup = page.locator("[data-transcript-markup]");
+      await markup.locator("span[id]").first().waitFor();
+      assert.ok((await markup.locator(".transcript-header").count()) >= 2, "speaker headers");
+      await page.locator('[data-transcript-markup] [id$="-15"]').click();
+      await until(
+        page,
+        () => window.__media && Math.abs(window.__media.currentTime - 8) < 3,
+        null,
+        "the seek to a word",
+      );
+      const seekTo = await page.evaluate(() => window.__media.currentTime);
+      const bar = page.getByRole("region", { name: "Playback controls" });
+      await bar.getByRole("button", { name: "Play", exact: true }).click();
+      await until(
+        page,
+        () => {
+          const active = document.querySelector("[data-active-word]");
+          return !!active && Number(active.id.split("-")[1]) > 15;
+        },
+        null,
+        "the active word to move past the clicked one",
+      );
+      assert.ok(seekTo > 0);
+      await bar.getByRole("button", { name: "Pause", exact: true }).click();
+      await page.screenshot({ path: join(shots, "session-transcript-light.png") });
+      await page.evaluate(() => document.documentElement.classList.add("dark"));
+      await page.screenshot({ path: join(shots, "session-transcript-dark.png") });
+      await page.evaluate(() => document.documentElement.classList.remove("dark"));
+
+      await page.getByRole("button", { name: "Transcript options" }).click();
+      await page.getByRole("switch", { name: "Show speaker labels" }).click();
+      await page.getByRole("switch", { name: "Show timestamps" }).click();
+      await until(
+        page,
+        () => !document.querySelector("[data-transcript-markup] .transcript-header"),
+        null,
+        "no headers",
+      );
+      await page.keyboard.press("Escape");
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("the waveform draws bookmark regions and seeks on a click", async () => {
+      const { page, context } = await open(ids.audio);
+      const bar = page.getByRole("region", { name: "Playback controls" });
+      await until(
+        page,
+        () => /\/ 0:1\d/.test(document.querySelector("[data-playback-time]")?.textContent ?? ""),
+        null,
+        "duration",
+      );
+      await page.evaluate(() => (window.__media.currentTime = 4));
+      await bar.getByRole("button", { name: "Add bookmark" }).click();
+      await bar.getByRole("button", { name: "Waveform" }).click();
+      const slider = page.getByRole("slider", { name: "Audio waveform, click to seek" });
+      await until(page, () => !document.querySelector("[data-waveform-loading]"), null, "the peaks");
+      const regions = () =>
+        page.evaluate(() => {
+          const host = document.querySelector("[data-waveform-area] > div");
+          const root = host?.shadowRoot;
+          return root ? root.querySelectorAll("[part~=region]").length : -1;
+        });
+      await until(
+        page,
+        () => {
+          const root = document.querySelector("[data-waveform-area] > div")?.shadowRoot;
+          return !!root && root.querySelectorAll("[part~=region]").length === 1;
+        },
+        null,
+        "one bookmark region",
+      );
+      assert.equal(await regions(), 1);
+      const drawn = await page.evaluate(() => {
+        const root = document.querySelector("[data-waveform-area] > div").shadowRoot;
+        return [...root.querySelectorAll("canvas")].some((c) => c.width > 0);
+      });
+      assert.ok(drawn, "bars drawn on a canvas");
+      // Real peaks: the bars rise above a flat line somewhere along the waveform.
+      const tallest = await page.evaluate(() => {
+        const root = document.querySelector("[data-waveform-area] > div").shadowRoot;
+        let best = 0;
+        for (const c of root.querySelectorAll("canvas")) {
+          if (!c.width || !c.height) continue;
+          const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+          for (let x = 0; x < c.width; x += 2) {
+            let painted = 0;
+            for (let y = 0; y < c.height; y++) if (data[(y * c.width + x) * 4 + 3] > 0) painted++;
+            best = Math.max(best, painted / c.height);
+          }
+        }
+        return best;
+      });
+      assert.ok(tallest > 0.4, `the tallest bar fills ${tallest} of the height`);
+      const box = await slider.boundingBox();
+      await page.mouse.click(box.x + box.width * 0.75, box.y + box.height / 2);
+      await until(
+        page,
+        () => Math.abs(window.__media.currentTime / window.__media.duration - 0.75) < 0.05,
+        null,
+        "the seek",
+      );
+      const cached = await page.evaluate(() => JSON.parse(localStorage.getItem("cv-waveform-cache")).state.cache);
+      assert.equal(cached.length, 1);
+      assert.equal(cached[0].peaks.length, 8000);
+      assert.ok(
+        cached[0].peaks.some((p) => p > 0.05),
+        "real peaks",
+      );
+      await page.screenshot({ path: join(shots, "session-waveform-light.png") });
+      await page.evaluate(() => document.documentElement.classList.add("dark"));
+      await page.screenshot({ path: join(shots, "session-waveform-dark.png") });
+      await context.close();
+    });
+
+    await test("the video session shows captions; a chosen reading voice removes its video tile", async () => {
+      const { page, context } = await open(ids.video);
+      const bar = page.getByRole("region", { name: "Playback controls" });
+      // The transcript is open, so captions start off: switch them on.
+      await page.getByRole("button", { name: "Caption options" }).click();
+      await page.getByRole("switch", { name: "Show captions" }).click();
+      await page.keyboard.press("Escape");
+      await bar.getByRole("button", { name: "Play", exact: true }).click();
+      await until(
+        page,
+        () => (document.querySelector("[data-caption-text]")?.textContent ?? "").includes("ball"),
+        null,
+        "a caption",
+      );
+      assert.equal(await page.locator("[data-video-slot] video track[kind=captions]").count(), 1);
+      await page.screenshot({ path: join(shots, "session-video-captions.png") });
+      await bar.getByRole("button", { name: "Pause", exact: true }).click();
+
+      await readAloudMenu(page).click();
+      await page.getByRole("button", { name: "Change voice" }).click();
+      await page.getByRole("dialog", { name: "Choose a reading voice" }).waitFor();
+      await page.getByRole("radio", { name: "Select voice: Ember" }).click();
+      await page.getByRole("button", { name: "Use Ember" }).click();
+      await until(
+        page,
+        () => ![...document.querySelectorAll("[data-session-panels] h2")].some((h) => h.textContent === "Video"),
+        null,
+        "the video tile to go",
+      );
+      await bar.getByText("Reading transcript").waitFor();
+      await context.close();
+    });
+
+    await test("read the whole transcript with a voice not generated yet: prompt, generate, dub plays from 0", async () => {
+      const { page, context } = await open(ids.audio);
+      await preferVoice(page, "Ember");
+      await goTo(page, "/dashboard");
+      await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+      await goTo(page, `/session/${ids.audio}`);
+      await until(page, () => !!document.querySelector("[data-transcript-markup] span"), null, "the transcript");
+      const bar = page.getByRole("region", { name: "Playback controls" });
+      await until(
+        page,
+        () => /\/ 0:1\d/.test(document.querySelector("[data-playback-time]")?.textContent ?? ""),
+        null,
+        "duration",
+      );
+      await page.evaluate(() => (window.__media.currentTime = 6));
+      await readAloudMenu(page).click();
+      await page.getByText("Voice: Ember").waitFor();
+      await page.getByRole("menuitem", { name: "Read whole transcript" }).click();
+      await page.getByText("The voice Ember hasn't been prepared", { exact: false }).waitFor();
+      await page.screenshot({ path: join(shots, "session-dub-prompt.png") });
+      await page.getByRole("menuitem", { name: "Generate with Ember" }).click();
+      await page.locator("[data-voice-generating]").waitFor();
+      await until(
+        page,
+        () => window.__media && /dub-ember/.test(window.__media.src) && !window.__media.paused,
+        null,
+        "the dub to play",
+      );
+      const at = await page.evaluate(() => window.__media.currentTime);
+      assert.ok(at < 3, `the dub starts from 0 (at ${at})`);
+      await bar.getByText("Reading transcript").waitFor();
+      await bar.getByText("Ember").waitFor();
+      await page.screenshot({ path: join(shots, "session-dub-playing.png") });
       await context.close();
     });
   } finally {

@@ -1,6 +1,8 @@
 // The session page: loads the session, derives what the viewer needs and hosts
 // the panels other areas draw (notes, study assistant) inside its tiles.
-import { Suspense, useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
+import { Suspense, useCallback, useContext, useEffect, useMemo, useRef, type ReactNode } from "react";
+import { Volume2Icon } from "lucide-react";
+import { Button } from "@shell/ui/button";
 import type { Editor } from "@tiptap/core";
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
@@ -26,6 +28,7 @@ import {
 } from "./data/useSessionData";
 import type { ViewerPanelId } from "./layout/sessionLayout";
 import { SessionViewer } from "./viewer/SessionViewer";
+import { ReadAloudContext } from "./voices/readAloud";
 
 export function SessionPage({ sessionId }: { sessionId: string }) {
   const { t } = useTranslation();
@@ -159,6 +162,8 @@ function PersonalNotesTile({
   title: string;
   collaboration: ReturnType<typeof collaborationFor>;
 }) {
+  const { t } = useTranslation();
+  const readAloud = useContext(ReadAloudContext);
   const editor = useRef<Editor | null>(null);
   const getHtml = useCallback(() => editor.current?.getHTML() ?? "", []);
   const onEditorReady = useCallback((next: Editor | null) => {
@@ -166,7 +171,19 @@ function PersonalNotesTile({
   }, []);
   return (
     <div className="flex h-full min-h-0 flex-col">
-      <div className="flex justify-end px-2 pt-1">
+      <div className="flex justify-end gap-1 px-2 pt-1">
+        {readAloud && (
+          <Button
+            type="button"
+            variant="ghost"
+            size="sm"
+            className="h-8 gap-1"
+            onClick={() => readAloud(editor.current?.getText() ?? "", "session.readingNotes")}
+          >
+            <Volume2Icon className="size-4" aria-hidden="true" />
+            {t("session.readAloud")}
+          </Button>
+        )}
         <NotesDownloadMenu title={title} getHtml={getHtml} />
       </div>
       <div className="min-h-0 flex-1">

@@ -58,3 +58,73 @@ test('the audio session plays, pauses, seeks to the middle and plays at 1.5x', a
     user.cleanup();
   }
 });
+
+test('the waveform is drawn from real peaks and the video session plays with captions', async () => {
+  const user = freshUser();
+  const session = await Session.start(user, []);
+  try {
+    await signIn(session);
+    // Remember the player's element: the one given a media address.
+    const go = (path) =>
+      session.execute(
+        `history.pushState({}, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate")); return true;`,
+        [path],
+      );
+    await session.execute(`
+      const desc = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, "src");
+      Object.defineProperty(HTMLMediaElement.prototype, "src", { ...desc, set(v) {
+        if (String(v).includes("/__media/")) window.__media = this; desc.set.call(this, v); } });
+      return true;`);
+    await go(`/session/${viewer.ids.audio}`);
+    await session.waitFor('[data-session-viewer] [data-playback-time]');
+    await session.click(`${bar}//button[@aria-label="Waveform"]`);
+    await poll(
+      async () =>
+        session.execute(`
+          const raw = localStorage.getItem("cv-waveform-cache");
+          const entry = raw && JSON.parse(raw).state.cache[0];
+          return !!entry && entry.peaks.length === 8000 && entry.peaks.some((p) => p > 0.05)
+            && !document.querySelector("[data-waveform-loading]");`),
+      { what: 'peaks decoded from the recording', timeoutMs: 30_000 },
+    );
+    // Drawn from real peaks: some bar fills most of the height.
+    const tallest = await session.execute(`
+      const root = document.querySelector("[data-waveform-area] > div").shadowRoot;
+      let best = 0;
+      for (const c of root.querySelectorAll("canvas")) {
+        if (!c.width || !c.height) continue;
+        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        for (let x = 0; x < c.width; x += 2) {
+          let painted = 0;
+          for (let y = 0; y < c.height; y++) if (data[(y * c.width + x) * 4 + 3] > 0) painted++;
+          best = Math.max(best, painted / c.height);
+        }
+      }
+      return best;`);
+    assert.ok(tallest > 0.4, `the tallest bar fills ${tallest} of the height`);
+    await session.screenshot('session-waveform');
+
+    await go(`/session/${viewer.ids.video}`);
+    await session.waitFor('[data-video-slot] video');
+    await session.click('//button[@aria-label="Caption options"]');
+    await session.click('//button[@role="switch"][@aria-label="Show captions"]');
+    await session.execute(
+      'document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); return true;',
+    );
+    await session.click(`${bar}//button[@aria-label="Play"]`);
+    await poll(
+      async () =>
+        /ball|moving|screen/.test(
+          (await session.execute('return document.querySelector("[data-caption-text]")?.textContent ?? ""')) ?? '',
+        ),
+      { what: 'a caption over the video' },
+    );
+    assert.ok(
+      await session.execute('return window.__media instanceof HTMLVideoElement && window.__media.currentTime > 0'),
+    );
+    await session.screenshot('session-video-captions');
+  } finally {
+    await session.end().catch(() => {});
+    user.cleanup();
+  }
+});

@@ -60,6 +60,8 @@ export interface PlaybackBarProps {
   voiceGenerating?: boolean;
   readingVoiceName?: string | null;
   hideTitle?: boolean;
+  /** Drawn in place of the seek track while the waveform is shown. */
+  waveform?: React.ReactNode;
 }
 
 function Tip({ label, children }: { label: string; children: React.ReactNode }) {
@@ -304,7 +306,11 @@ export function PlaybackBar(p: PlaybackBarProps) {
             !p.hideTitle && <span className="max-w-48 shrink-0 truncate text-sm font-medium">{p.title}</span>
           )}
           <TimeText playback={playback} duration={p.duration} />
-          <SeekTrack playback={playback} duration={p.duration} />
+          {p.waveform ? (
+            <div className="min-w-16 flex-1">{p.waveform}</div>
+          ) : (
+            <SeekTrack playback={playback} duration={p.duration} />
+          )}
         </div>
         <div className="flex items-center gap-1">
           {p.showStudyAssistant && !p.studyAssistantInMenu && (

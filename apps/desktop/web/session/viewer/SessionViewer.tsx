@@ -19,7 +19,7 @@ import {
   useElementSize,
   type LayoutTree,
 } from "../../recording";
-import type { BookmarkActions } from "../bookmarks";
+import type { Bookmark, BookmarkActions } from "../bookmarks";
 import type { QuizItem } from "../../notes";
 import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
@@ -42,6 +42,34 @@ import type { Collaboration, SpeakerConfig, SupplementActions } from "../data/us
 import { NO_POPOUTS, type PopoutController } from "./popout";
 import { TitleEditor } from "./TitleEditor";
 import { useMediaQuery } from "./useMediaQuery";
+import { TranscriptOptions } from "../transcript/TranscriptOptions";
+import {
+  LiveTranscriptPanel,
+  transcriptCacheKey,
+  useTranscriptCache,
+  useTranscriptSettings,
+} from "../transcript/TranscriptTile";
+import { speakerColourOptions } from "../transcript/buildTranscriptHtml";
+import { useTranscriptExports } from "../transcript/transcriptExports";
+import { LiveVideoPanel } from "../video/LiveVideoPanel";
+import { CaptionOverlayOptions } from "../video/VideoPanel";
+import { captionsShown, toggledOverride, useCaptionTrackUrl } from "../video/captions";
+import { LiveWaveform } from "../waveform/LiveWaveform";
+import { useWaveformCacheStore } from "../caches/persistedCaches";
+import { DISPLAY_LANGUAGES } from "@shell/preferences/options";
+import { ReadingVoiceDialog } from "../../library";
+import { documentUpload, primaryMediaUpload, synthesizeSpeech, DEFAULT_VOICE_ID } from "../api/sessionMedia";
+import { previewVoiceSample } from "../api/voiceSamples";
+import { useReadingVoices } from "../voices/useReadingVoices";
+import { hasReadingVoice, readAloudVoiceId } from "../voices/readingVoices";
+import { ReadAloudMenu } from "../voices/ReadAloudMenu";
+import {
+  ReadAloudContext,
+  ReadAloudPlayerBar,
+  readTextAloud,
+  toastError,
+  useReadAloudPlayer,
+} from "../voices/readAloud";
 
 export interface ViewerSession {
   sessionId: string;
@@ -133,7 +161,7 @@ export function SessionViewer(props: SessionViewerProps) {
 }
 
 function LoadedViewer(props: SessionViewerProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { session: s, features, noteTaker, readOnlyMode } = props;
   props.onRender?.();
   const popout = props.popout ?? NO_POPOUTS;
@@ -160,6 +188,19 @@ function LoadedViewer(props: SessionViewerProps) {
   });
   const { panelLayout, setPanelLayout } = layout;
 
+  const mediaUploadId = useMemo(() => primaryMediaUpload(s.uploads)?.id ?? null, [s.uploads]);
+  const documentUploadId = useMemo(() => documentUpload(s.uploads)?.id ?? null, [s.uploads]);
+  const voices = useReadingVoices({
+    sessionId: s.sessionId,
+    mediaUploadId,
+    documentUploadId,
+    isPdf: s.isPdf,
+    language: i18n.language,
+  });
+  const voiceView = voices.view;
+  const voiceController = voices.controller;
+  const readingVoiceBusy = voices.readingVoiceActive || voiceView.generating;
+
   const offered = useMemo(
     () =>
       offeredPanelIds({
@@ -171,9 +212,9 @@ function LoadedViewer(props: SessionViewerProps) {
         isKestrum: s.isKestrum,
         noteTakerMode,
         quizCount: features.showQuiz ? (s.quiz?.length ?? 0) : 0,
-        readingVoiceActive: false,
+        readingVoiceActive: readingVoiceBusy,
       }),
-    [s.isVideo, s.isPdf, s.isKestrum, s.quiz, features, noteTakerMode],
+    [s.isVideo, s.isPdf, s.isKestrum, s.quiz, features, noteTakerMode, readingVoiceBusy],
   );
   const availablePanels = useMemo(() => offered.map((id) => ({ id, label: t(PANEL_LABEL_KEYS[id]) })), [offered, t]);
   const maxPanes = extraSmall ? 1 : narrow ? 2 : Infinity;
@@ -184,6 +225,23 @@ function LoadedViewer(props: SessionViewerProps) {
     if (over.length === 0) return;
     setPanelLayout((tree) => over.reduce<LayoutTree>((acc, id) => normaliseLayout(removePane(acc, id)), tree));
   }, [layout.activePanelIds, maxPanes, offered, setPanelLayout]);
+
+  // A reading voice takes the video tile out of the layout; it comes back with the recording's voice.
+  const videoTakenOut = useRef(false);
+  useEffect(() => {
+    if (readingVoiceBusy && layout.activePanelIds.includes("video")) {
+      videoTakenOut.current = true;
+      setPanelLayout((tree) => normaliseLayout(removePane(tree, "video")));
+    } else if (
+      !readingVoiceBusy &&
+      videoTakenOut.current &&
+      offered.includes("video") &&
+      !layout.activePanelIds.includes("video")
+    ) {
+      videoTakenOut.current = false;
+      setPanelLayout((tree) => openPanelWithinLimit(tree, "video", offered, maxPanes, areaWidth, areaHeight));
+    }
+  }, [readingVoiceBusy, layout.activePanelIds, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
 
   const togglePanel = useCallback(
     (id: string) => setPanelLayout((tree) => openPanelWithinLimit(tree, id, offered, maxPanes, areaWidth, areaHeight)),
@@ -209,7 +267,56 @@ function LoadedViewer(props: SessionViewerProps) {
     [setPanelLayout, areaWidth, areaHeight],
   );
 
-  const playback = usePlaybackMedia(s.isPdf ? null : s.audioUrl, s.isVideo);
+  const mediaUrl = voiceView.mediaUrl ?? s.audioUrl;
+  const playback = usePlaybackMedia(s.isPdf ? null : mediaUrl, s.isVideo);
+  // A listen asked for while a dub is on its way plays once its element is in.
+  const pendingPlay = useRef<{ fromStart: boolean } | null>(null);
+  const playNow = useCallback(
+    (fromStart: boolean) => {
+      if (fromStart) playback.handleSeek(0);
+      playback.handlePlay();
+    },
+    [playback],
+  );
+  const playPending = useCallback((fromStart: boolean) => {
+    pendingPlay.current = { fromStart };
+  }, []);
+  const firstElement = useRef(true);
+  useEffect(() => {
+    if (firstElement.current) {
+      firstElement.current = false;
+      return;
+    }
+    const pending = pendingPlay.current;
+    if (!pending || !playback.mediaElement) return;
+    pendingPlay.current = null;
+    playNow(pending.fromStart);
+    // Only a new element carries the pending play out.
+  }, [playback.mediaElement]);
+
+  const [voiceDialogOpen, setVoiceDialogOpen] = useState(false);
+  const voiceTrigger = useRef<HTMLButtonElement | null>(null);
+  const readAloudPlayer = useReadAloudPlayer();
+  const preferredVoice = voices.preferred;
+  const readAloud = useCallback(
+    (text: string, sourceLabelKey: string) =>
+      void readTextAloud(text, t(sourceLabelKey), {
+        player: readAloudPlayer,
+        hasReadingVoice: () => hasReadingVoice(voiceController.state.voices),
+        retryReadingVoice: () =>
+          s.isPdf
+            ? voiceController.retryPdfVoices(documentUploadId)
+            : Promise.resolve(hasReadingVoice(voiceController.state.voices)),
+        readAloud: (text) => {
+          const voice = readAloudVoiceId(voiceController.state, preferredVoice);
+          return voice ? synthesizeSpeech(text, voice) : Promise.reject(new Error("No reading voice available"));
+        },
+        voiceName: voices.readingVoiceName,
+        translate: (key, options) => t(key, options),
+        error: toastError,
+      }),
+    [t, readAloudPlayer, voiceController, s.isPdf, documentUploadId, preferredVoice, voices.readingVoiceName],
+  );
   const timeSource = useMemo(
     () => ({ subscribe: playback.subscribeTime, getSnapshot: playback.getCurrentTimeMs }),
     [playback.subscribeTime, playback.getCurrentTimeMs],
@@ -235,16 +342,61 @@ function LoadedViewer(props: SessionViewerProps) {
     void props.bookmarks.onCreate(playback.getCurrentTimeMs(), null);
   }, [props.bookmarks, playback]);
 
+  const words = voiceView.words ?? s.transcript;
+  const activeVoiceId = voiceView.activeVoiceId;
+  const transcriptSettings = useTranscriptSettings();
+  const { names: speakerNames, colours: speakerColours } = props.speakers;
+  const cacheKey = transcriptCacheKey(
+    activeVoiceId,
+    words,
+    speakerNames,
+    speakerColours,
+    transcriptSettings.showSpeakers,
+    transcriptSettings.showTimestamps,
+    i18n.language,
+  );
+  const transcriptCache = useTranscriptCache(s.sessionId, cacheKey);
+  const speakerIds = useMemo(() => {
+    const seen = new Set<string>();
+    for (const w of words) if (w.speaker_id !== undefined && w.speaker_id !== null) seen.add(String(w.speaker_id));
+    return [...seen];
+  }, [words]);
+  const transcriptOpen = layout.activePanelIds.includes("transcript");
+  const showCaptions = captionsShown(s.isVideo, layout.captionOverlayOverride, transcriptOpen);
+  const captionTrackUrl = useCaptionTrackUrl(s.isVideo ? words : NO_WORDS);
+  const transcriptExports = useTranscriptExports(s.title, words, transcriptCache.cached?.html ?? null);
+
   const speakers = useMemo(() => speakerCount(s.transcript), [s.transcript]);
   const hideSupplementary = noteTakerMode || readOnlyMode;
+
+  const cachedPeaks = useMemo(() => useWaveformCacheStore.getState().getPeaks(s.sessionId), [s.sessionId]);
+  const onPeaksComputed = useCallback(
+    (peaks: Float32Array, seconds: number) => useWaveformCacheStore.getState().setPeaks(s.sessionId, peaks, seconds),
+    [s.sessionId],
+  );
+  const barDuration = playback.mediaDurationMs ?? s.duration;
+  const waveformShown = !narrow && layout.showWaveform && !!mediaUrl && !s.isPdf;
+  const waveform = waveformShown ? (
+    <LiveWaveform
+      audioUrl={mediaUrl}
+      duration={barDuration}
+      bookmarks={noteTakerMode ? NO_BOOKMARKS : props.bookmarks.items}
+      cachedPeaks={cachedPeaks}
+      onPeaksComputed={onPeaksComputed}
+      onSeek={playback.handleSeek}
+    />
+  ) : undefined;
 
   const bar = !s.isPdf && (
     <PlaybackBar
       playback={playback}
       title={s.title}
       hideTitle
-      duration={playback.mediaDurationMs ?? s.duration}
-      audioUrl={s.audioUrl}
+      duration={barDuration}
+      audioUrl={mediaUrl}
+      waveform={waveform}
+      voiceGenerating={voiceView.generating}
+      readingVoiceName={readingVoiceBusy ? voices.currentReadingVoiceName : null}
       isPdf={s.isPdf}
       noteTakerMode={noteTakerMode}
       noteTakerOrderId={noteTaker.orderId}
@@ -278,9 +430,68 @@ function LoadedViewer(props: SessionViewerProps) {
   const label = (id: string) => (id in PANEL_LABEL_KEYS ? t(PANEL_LABEL_KEYS[id as ViewerPanelId]) : id);
   const canClose = (id: string) => !(noteTakerMode && id === "proNotes");
 
+  const tileTools = (id: string): ReactNode => {
+    if (id === "transcript")
+      return (
+        <>
+          {!s.isPdf && (
+            <ReadAloudMenu
+              readingVoiceName={voices.readingVoiceName}
+              readingVoiceStatus={voices.status}
+              generating={voiceView.generating}
+              onRequestReadingVoice={() => voiceController.requestReadingVoice()}
+              onUseOriginalAudio={() => voiceController.useOriginalAudio()}
+              onChangeReadingVoice={() => setVoiceDialogOpen(true)}
+              play={playNow}
+              playPending={playPending}
+              triggerRef={voiceTrigger}
+            />
+          )}
+          <TranscriptOptions
+            showSpeakers={transcriptSettings.showSpeakers}
+            showTimestamps={transcriptSettings.showTimestamps}
+            autoScroll={transcriptSettings.autoScroll}
+            onShowSpeakersChange={transcriptSettings.setShowSpeakers}
+            onShowTimestampsChange={transcriptSettings.setShowTimestamps}
+            onAutoScrollChange={transcriptSettings.setAutoScroll}
+            speakers={{
+              speakers: speakerIds,
+              speakerNames,
+              speakerColours,
+              colourOptions: speakerColourOptions,
+              onRenameSpeaker: props.speakers.onRename,
+              onColourSpeaker: props.speakers.onRecolour,
+            }}
+            hasWords={words.length > 0}
+            hasMarkup={!!transcriptCache.cached?.html}
+            exporting={transcriptExports.exporting}
+            onDownloadText={transcriptExports.downloadText}
+            onDownloadPdf={transcriptExports.downloadPdf}
+            onDownloadDocx={transcriptExports.downloadDocx}
+          />
+        </>
+      );
+    if (id === "video" && s.isVideo)
+      return (
+        <CaptionOverlayOptions
+          showCaptionOverlay={showCaptions}
+          captionFontSize={layout.captionFontSize}
+          captionPosition={layout.captionPosition}
+          onToggle={() => layout.setCaptionOverlayOverride(toggledOverride(showCaptions, transcriptOpen))}
+          onFontSizeChange={layout.setCaptionFontSize}
+          onPositionChange={layout.setCaptionPosition}
+        />
+      );
+    return null;
+  };
+
   const renderTitleBar = (id: string) => (
-    <div className="flex w-full items-center gap-2 px-2">
+    <div
+      className="flex w-full items-center gap-2 px-2"
+      onMouseDown={(e) => (id === "transcript" || id === "video") && e.stopPropagation()}
+    >
       <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
+      {tileTools(id)}
       {canClose(id) && (
         <IconTip label={t("session.closePanel")}>
           <Button
@@ -322,7 +533,36 @@ function LoadedViewer(props: SessionViewerProps) {
         )}
       >
         <div className="h-full min-h-0" data-surface={surface}>
-          {id === "video" ? <VideoSlot element={playback.mediaElement} /> : props.renderPanel(id as ViewerPanelId)}
+          {id === "video" ? (
+            <LiveVideoPanel
+              mediaElement={playback.mediaElement}
+              words={words}
+              showCaptions={showCaptions}
+              fontSize={layout.captionFontSize}
+              position={layout.captionPosition}
+              captionTrackUrl={captionTrackUrl}
+            />
+          ) : id === "transcript" ? (
+            <LiveTranscriptPanel
+              abstract={s.abstract}
+              keywords={s.keywords}
+              transcript={words}
+              showSpeakers={transcriptSettings.showSpeakers}
+              showTimestamps={transcriptSettings.showTimestamps}
+              autoScroll={transcriptSettings.autoScroll}
+              abstractOpen={layout.abstractOpen}
+              onAbstractOpenChange={layout.setAbstractOpen}
+              onAutoScrollChange={transcriptSettings.setAutoScroll}
+              onSeek={playback.handleSeek}
+              speakerNames={speakerNames}
+              speakerColours={speakerColours}
+              cachedTranscript={transcriptCache.cached}
+              onTranscriptBuilt={transcriptCache.onTranscriptBuilt}
+              voiceGenerating={voiceView.generating}
+            />
+          ) : (
+            props.renderPanel(id as ViewerPanelId)
+          )}
         </div>
       </ErrorBoundary>
     );
@@ -373,6 +613,7 @@ function LoadedViewer(props: SessionViewerProps) {
           className={extraSmall ? "cv-pane-layout-tight" : undefined}
         />
       )}
+      <ReadAloudPlayerBar state={readAloudPlayer} />
     </div>
   );
 
@@ -437,7 +678,28 @@ function LoadedViewer(props: SessionViewerProps) {
               {bar}
             </FloatingToolbar>
           )}
-          {props.wrapPanels ? props.wrapPanels(panels, layout.activePanelIds) : panels}
+          <ReadAloudContext.Provider value={readAloud}>
+            {props.wrapPanels ? props.wrapPanels(panels, layout.activePanelIds) : panels}
+          </ReadAloudContext.Provider>
+          <ReadingVoiceDialog
+            open={voiceDialogOpen}
+            onClose={() => setVoiceDialogOpen(false)}
+            voices={voiceView.voices.map((v) => ({
+              voiceId: v.voiceId,
+              name: v.name,
+              description: v.description,
+              accents: v.accents,
+            }))}
+            defaultVoiceId={DEFAULT_VOICE_ID}
+            selectedVoiceId={voiceView.selectedVoiceId}
+            displayLanguageName={DISPLAY_LANGUAGES.find((l) => l.code === i18n.language)?.label ?? i18n.language}
+            onConfirm={(voiceId) => {
+              setVoiceDialogOpen(false);
+              voiceController.confirm(voiceId);
+            }}
+            onPreviewVoice={(voiceId) => previewVoiceSample(voiceId)}
+            returnFocusRef={voiceTrigger}
+          />
           {dockedBar("bottom")}
           {s.isPdf && (
             <footer
@@ -480,17 +742,5 @@ function LoadedViewer(props: SessionViewerProps) {
   );
 }
 
-/** Holds the playback's video element while the tile is shown; closing the tile keeps it playing. */
-function VideoSlot({ element }: { element: HTMLMediaElement | null }) {
-  const slot = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const host = slot.current;
-    if (!host || !(element instanceof HTMLVideoElement)) return;
-    element.className = "h-full w-full bg-black object-contain";
-    host.appendChild(element);
-    return () => {
-      if (element.parentElement === host) host.removeChild(element);
-    };
-  }, [element]);
-  return <div ref={slot} className="h-full w-full bg-black" data-video-slot="" />;
-}
+const NO_WORDS: TranscriptWord[] = [];
+const NO_BOOKMARKS: Bookmark[] = [];

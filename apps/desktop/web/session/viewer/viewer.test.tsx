@@ -289,6 +289,6 @@ describe("session viewer", () => {
     render(<SessionViewer {...props({ renderPanel: (id) => (id === "notes" ? <Boom /> : <p>fine {id}</p>) })} />);
     expect(screen.getByText("Personal Notes failed to render.")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Try again" })).toBeInTheDocument();
-    expect(screen.getByText("fine transcript")).toBeInTheDocument();
+    expect(screen.getByRole("region", { name: "Transcript panel" })).toBeInTheDocument();
   });
 });

@@ -1,0 +1,92 @@
+// Marks the spoken and the active word in inserted transcript markup. Each
+// step finds the word by binary search and touches only the words between
+// the previous and the new one.
+import type { WordTiming } from "./buildTranscriptHtml";
+
+/** The timing index whose word holds the time (start ≤ t < end), or -1. */
+export function findWordAt(timings: readonly WordTiming[], timeMs: number): number {
+  const i = lastStartedAt(timings, timeMs);
+  return i >= 0 && timeMs < timings[i]!.endMs ? i : -1;
+}
+
+/** The last timing index whose start is at or before the time, or -1. */
+export function lastStartedAt(timings: readonly WordTiming[], timeMs: number): number {
+  let lo = 0;
+  let hi = timings.length - 1;
+  let found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (timings[mid]!.startMs <= timeMs) {
+      found = mid;
+      lo = mid + 1;
+    } else hi = mid - 1;
+  }
+  return found;
+}
+
+export class TranscriptFollower {
+  private readonly words: HTMLElement[];
+  private readonly headers = new Map<number, HTMLElement | null>();
+  private readonly blockFirst = new Map<number, number>();
+  private marked = -1;
+  private active: HTMLElement | null = null;
+
+  constructor(
+    private readonly root: HTMLElement,
+    private readonly timings: readonly WordTiming[],
+  ) {
+    this.words = Array.from(root.querySelectorAll<HTMLElement>("p.transcript-block > span"));
+    timings.forEach((t, i) => {
+      if (!this.blockFirst.has(t.blockIndex)) this.blockFirst.set(t.blockIndex, i);
+    });
+  }
+
+  private header(block: number): HTMLElement | null {
+    if (!this.headers.has(block))
+      this.headers.set(block, this.root.querySelector<HTMLElement>(`[id="${block}-header"]`));
+    return this.headers.get(block) ?? null;
+  }
+
+  /** Marks for the time; answers the active word element, or null when nothing changed. */
+  follow(timeMs: number, fresh = false): HTMLElement | null {
+    let found = findWordAt(this.timings, timeMs);
+    // New markup in a pause between words: the word before the pause stays marked.
+    if (found < 0 && fresh) found = lastStartedAt(this.timings, timeMs);
+    if (found < 0 || found >= this.words.length) return null;
+    if (found > this.marked) {
+      for (let i = this.marked + 1; i <= found; i++) {
+        this.words[i]?.setAttribute("data-spoken", "true");
+        const block = this.timings[i]!.blockIndex;
+        if (i === this.marked + 1 || block !== this.timings[i - 1]!.blockIndex)
+          this.header(block)?.setAttribute("data-spoken", "true");
+      }
+    } else if (found < this.marked) {
+      const touched = new Set<number>();
+      for (let i = found + 1; i <= this.marked && i < this.words.length; i++) {
+        this.words[i]?.removeAttribute("data-spoken");
+        touched.add(this.timings[i]!.blockIndex);
+      }
+      for (const block of touched) {
+        if ((this.blockFirst.get(block) ?? 0) > found) this.header(block)?.removeAttribute("data-spoken");
+      }
+    }
+    this.marked = found;
+    const el = this.words[found] ?? null;
+    if (el !== this.active) {
+      this.active?.removeAttribute("data-active-word");
+      el?.setAttribute("data-active-word", "true");
+      this.active = el;
+    }
+    return el;
+  }
+}
+
+/** A word span's word index from its id "<block>-<word>", else null (headers, names). */
+export function wordIndexOfSpan(target: EventTarget | null): number | null {
+  if (!(target instanceof Element)) return null;
+  const span = target.closest("span[id]");
+  if (!span) return null;
+  const parts = span.id.split("-");
+  if (parts.length !== 2 || !/^\d+$/.test(parts[1]!)) return null;
+  return Number(parts[1]);
+}
