@@ -10,7 +10,7 @@ run() {
   "$@" || status=1
 }
 run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$(nproc)" --timeout 300
-run "stand-in service (node test)" bash -c "cd '$here/standin' && node --test test/*.test.js"
+run "stand-in service (node test)" bash -c "'$here/scripts/make-session-media.sh' && cd '$here/standin' && node --test test/*.test.js"
 run "web (lint: import boundaries, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
 run "stand-in (lint)" bash -c "cd '$here/standin' && npx eslint ."
 run "web and stand-in (format: prettier --check)" bash -c "cd '$here' && apps/desktop/web/node_modules/.bin/prettier --check apps/desktop/web standin"
