@@ -14,6 +14,15 @@ import { useCloseGuard } from "@shell/layout/closeGuard";
 import { trackUnsynced } from "../notes/collab/unsynced";
 import { AREAS } from "./areas";
 
+const ENTRY_FIELDS = {
+  type: "recording",
+  title: "Lecture",
+  filename: "recording.webm",
+  mimeType: "audio/webm",
+  durationMs: null,
+  blobSizeBytes: 1,
+} as const;
+
 const userA = { id: "user-a" } as User;
 const userB = { id: "user-b" } as User;
 
@@ -104,7 +113,7 @@ describe("sign-out guard", () => {
   it("another user's pending uploads open no dialog", async () => {
     act(() => useAuthStore.setState({ user: userA }));
     useUploadRecoveryStore.setState({
-      pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "someone-else" } }],
+      pendingSessions: [{ ...ENTRY_FIELDS, recoveryId: "r", createdAt: 1, upload: { ownerUserId: "someone-else" } }],
     });
     const signOut = vi.fn(async () => undefined);
     render(<GuardHarness signOut={signOut} />);
@@ -115,7 +124,7 @@ describe("sign-out guard", () => {
   it("with this user's upload pending asks first; confirming pauses the queue and preserves recordings", async () => {
     act(() => useAuthStore.setState({ user: userA }));
     useUploadRecoveryStore.setState({
-      pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "user-a" } }],
+      pendingSessions: [{ ...ENTRY_FIELDS, recoveryId: "r", createdAt: 1, upload: { ownerUserId: "user-a" } }],
     });
     const signOut = vi.fn(async () => undefined);
     render(<GuardHarness signOut={signOut} />);
@@ -131,7 +140,7 @@ describe("sign-out guard", () => {
   it("a failed sign-out from the dialog resumes the queue and shows the failure line", async () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     useUploadRecoveryStore.setState({
-      pendingSessions: [{ recoveryId: "r", createdAt: 1, nativeRecordingId: "rec-1" }],
+      pendingSessions: [{ ...ENTRY_FIELDS, recoveryId: "r", createdAt: 1, nativeRecordingId: "rec-1" }],
     });
     const signOut = vi.fn(async () => {
       throw new Error("offline");
@@ -167,7 +176,7 @@ describe("notes with edits the server has not got", () => {
     act(() => useAuthStore.setState({ user: userA }));
     if (uploadPending)
       useUploadRecoveryStore.setState({
-        pendingSessions: [{ recoveryId: "r", createdAt: 1, upload: { ownerUserId: "user-a" } }],
+        pendingSessions: [{ ...ENTRY_FIELDS, recoveryId: "r", createdAt: 1, upload: { ownerUserId: "user-a" } }],
       });
     const signOut = vi.fn(async () => undefined);
     render(<GuardHarness signOut={signOut} />);

@@ -61,7 +61,7 @@ describe("the native recordings wipe", () => {
     clearUserData();
     await vi.waitFor(() => expect(native.calls).toContain("delete_all_recording_files"));
     await settle();
-    const marker = readWipeMarker()!;
+    const marker = readWipeMarker(Date.now())!;
     expect(marker.recordingIds).toEqual(["live-1", "rec-a", "rec-b"]);
     expect(marker.attempts).toBe(0);
     expect(marker.requestedAt).toBeGreaterThanOrEqual(before);
@@ -70,7 +70,7 @@ describe("the native recordings wipe", () => {
   it("keeps the marker when the listing fails, even when nothing is deferred", async () => {
     native.listFails = true;
     await wipeNativeRecordings(1234);
-    expect(readWipeMarker()).toEqual({ requestedAt: 1234, attempts: 0, recordingIds: [] });
+    expect(readWipeMarker(Date.now())).toEqual({ requestedAt: 1234, attempts: 0, recordingIds: [] });
   });
 
   it("preserving recordings leaves the files and the marker alone", async () => {

@@ -15,6 +15,15 @@ import { useUploadRecoveryStore } from "../recording/recovery/uploadRecoveryStor
 import { useKestrumStore } from "../live/kestrum/kestrumStore";
 import { AREAS } from "./areas";
 
+const ENTRY_FIELDS = {
+  type: "recording",
+  title: "Lecture",
+  filename: "recording.webm",
+  mimeType: "audio/webm",
+  durationMs: null,
+  blobSizeBytes: 1,
+} as const;
+
 // The wipe's steps, in the order the sign-out must run them.
 const EXPECTED_ORDER = [
   "localStorage (initial sweep)",
@@ -188,7 +197,7 @@ describe("clearUserData", () => {
   );
 
   it("resets the stores, advances the data epoch and empties the recovery store unless preserving", () => {
-    const entry = { recoveryId: "r1", createdAt: Date.now(), upload: { ownerUserId: "u1" } };
+    const entry = { ...ENTRY_FIELDS, recoveryId: "r1", createdAt: Date.now(), upload: { ownerUserId: "u1" } };
     useUploadRecoveryStore.setState({ pendingSessions: [entry], strippedUploadRecoveryIds: new Set(["r1"]) });
     useRecordingActivityStore.getState().activate("s1", "Lecture", "recording", 12);
     useDashboardSearchStore.getState().setQuery("physics");

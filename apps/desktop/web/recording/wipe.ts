@@ -6,8 +6,8 @@ import { useRecordingActivityStore } from "./stores/recordingActivityStore";
 import { flushUploadRecoveryWrites, useUploadRecoveryStore } from "./recovery/uploadRecoveryStore";
 import { useUploadProgressStore } from "./upload/uploadProgressStore";
 import { clearLogFiles, deleteAllRecordingFiles, listRecordingFiles } from "./files/recordingFiles";
-import { clearWipeMarker, writeWipeMarker } from "./recovery/wipeMarker";
-import { clearRecoveryDb } from "./recovery/recoveryDb";
+import { clearWipeMarker, mergeWipeMarker } from "./recovery/wipeMarker";
+import { clearCachedRecordings } from "./recovery/recoveryDb";
 
 const log = createLogger("ClearUserData");
 
@@ -19,14 +19,14 @@ export async function wipeNativeRecordings(requestedAt: number): Promise<void> {
   } catch (err) {
     log.error("Could not list the recording files before wiping them", err);
   }
-  writeWipeMarker({ requestedAt, attempts: 0, recordingIds: listed ?? [] });
+  mergeWipeMarker({ requestedAt, attempts: 0, recordingIds: listed ?? [] });
   const { deferredRecordingIds } = await deleteAllRecordingFiles();
   if (deferredRecordingIds.length === 0 && listed !== null) {
     clearWipeMarker();
     return;
   }
   log.error("Native recording files survived the wipe; deferring to next launch", { deferredRecordingIds });
-  writeWipeMarker({ requestedAt, attempts: 0, recordingIds: [...(listed ?? []), ...deferredRecordingIds] });
+  mergeWipeMarker({ requestedAt, attempts: 0, recordingIds: [...(listed ?? []), ...deferredRecordingIds] });
 }
 
 // The recording in progress when the wipe began; noted before the stores reset it.
@@ -59,7 +59,7 @@ export const RECORDING_WIPE_STEPS: readonly WipeStep[] = [
     run: () => {
       if (!isDesktop) return;
       try {
-        const marker = writeWipeMarker({ requestedAt: Date.now(), attempts: 0, recordingIds: inProgress });
+        const marker = mergeWipeMarker({ requestedAt: Date.now(), attempts: 0, recordingIds: inProgress });
         wipeNativeRecordings(marker.requestedAt).catch((err: unknown) =>
           log.error("Failed to clear native recording files; deferring to next launch", err),
         );
@@ -80,7 +80,7 @@ export const RECORDING_WIPE_STEPS: readonly WipeStep[] = [
     unlessPreserving: true,
     run: () => {
       if (typeof indexedDB === "undefined") return;
-      clearRecoveryDb().catch((err: unknown) => log.error("Failed to clear recovery blobs from IndexedDB", err));
+      clearCachedRecordings().catch((err: unknown) => log.error("Failed to clear recovery blobs from IndexedDB", err));
     },
   },
 ];

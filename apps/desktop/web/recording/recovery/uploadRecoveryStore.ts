@@ -1,63 +1,174 @@
-// Local records of recordings that are not yet safely uploaded. Writes to
-// local storage are debounced; a page hide or an explicit flush writes now.
+// One small record per recording or file not yet safely on the service, kept
+// in local storage. Writes go through a delayed writer (at most 2 s behind the
+// first change); every action and a page hide write at once.
 import { create } from "zustand";
+import { z } from "zod";
 import { createLogger } from "@shell/lib/logger";
 
 const log = createLogger("UploadRecoveryStore");
 
 export const UPLOAD_RECOVERY_KEY = "cv-upload-recovery";
 const VERSION = 1;
-export const UPLOAD_RECOVERY_WRITE_DEBOUNCE_MS = 2_000;
+export const UPLOAD_RECOVERY_WRITE_DELAY_MS = 2_000;
 export const STALE_ENTRY_AGE_MS = 604_800_000;
+// Refetchable caches that give way when local storage is full.
+const YIELDING_KEYS = ["cv-transcript-cache", "cv-waveform-cache"];
 
-export interface UploadRecoveryUpload {
-  ownerUserId?: string;
-  [key: string]: unknown;
-}
+export const recoveryTypeSchema = z.enum(["recording", "file-upload", "captioner-session"]);
+export type RecoveryType = z.infer<typeof recoveryTypeSchema>;
 
-export interface UploadRecoveryEntry {
-  recoveryId: string;
-  createdAt: number;
-  upload?: UploadRecoveryUpload;
-  nativeRecordingId?: string;
-  [key: string]: unknown;
-}
+const uploadStateSchema = z.object({ ownerUserId: z.string().optional() }).loose();
+export type UploadRecoveryUpload = z.infer<typeof uploadStateSchema>;
+
+export const uploadRecoveryEntrySchema = z.object({
+  recoveryId: z.string().min(1),
+  type: recoveryTypeSchema,
+  title: z.string(),
+  filename: z.string(),
+  mimeType: z.string(),
+  durationMs: z.number().nullable(),
+  blobSizeBytes: z.number().min(0),
+  createdAt: z.number(),
+  localSessionId: z.string().optional(),
+  nativeRecordingId: z.string().optional(),
+  upload: uploadStateSchema.optional(),
+});
+export type UploadRecoveryEntry = z.infer<typeof uploadRecoveryEntrySchema>;
 
 export interface UploadRecoveryState {
   pendingSessions: UploadRecoveryEntry[];
   strippedUploadRecoveryIds: Set<string>;
-  setPendingSessions(entries: UploadRecoveryEntry[]): void;
-  pruneStaleEntries(now?: number): void;
+  addPendingSession(entry: UploadRecoveryEntry): void;
+  upsertPendingSession(recoveryId: string, fields: Partial<UploadRecoveryEntry>): void;
+  removePendingSession(recoveryId: string): void;
+  pruneStaleEntries(now: number): void;
 }
 
-function readStored(): Pick<UploadRecoveryState, "pendingSessions" | "strippedUploadRecoveryIds"> {
-  const empty = { pendingSessions: [], strippedUploadRecoveryIds: new Set<string>() };
+const isQuotaError = (err: unknown) =>
+  err instanceof DOMException && (err.name === "QuotaExceededError" || err.code === 22);
+
+function setItemMakingRoom(key: string, value: string): void {
   try {
-    const text = globalThis.localStorage?.getItem(UPLOAD_RECOVERY_KEY);
-    if (!text) return empty;
-    const parsed = JSON.parse(text) as { state?: { pendingSessions?: unknown; strippedUploadRecoveryIds?: unknown } };
-    const entries = Array.isArray(parsed.state?.pendingSessions) ? parsed.state.pendingSessions : [];
-    const valid = entries.filter(
-      (e): e is UploadRecoveryEntry =>
-        !!e &&
-        typeof e === "object" &&
-        typeof (e as UploadRecoveryEntry).recoveryId === "string" &&
-        typeof (e as UploadRecoveryEntry).createdAt === "number",
-    );
-    const stripped = Array.isArray(parsed.state?.strippedUploadRecoveryIds)
-      ? parsed.state.strippedUploadRecoveryIds.filter((x): x is string => typeof x === "string")
-      : [];
-    return { pendingSessions: valid, strippedUploadRecoveryIds: new Set(stripped) };
+    localStorage.setItem(key, value);
   } catch (err) {
-    log.warn("Failed to read upload recovery state", err);
+    if (!isQuotaError(err)) throw err;
+    for (const k of YIELDING_KEYS) localStorage.removeItem(k);
+    localStorage.setItem(key, value);
+  }
+}
+
+/** Local storage behind one pending slot: a write replaces it, the timer is never restarted. */
+function createDelayedStorage(delayMs: number) {
+  let pending: { key: string; value: string } | null = null;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const writePending = () => {
+    const p = pending;
+    pending = null;
+    if (!p) return;
+    try {
+      setItemMakingRoom(p.key, p.value);
+    } catch (err) {
+      log.error("Failed to persist upload recovery state", err);
+    }
+  };
+  return {
+    setItem(key: string, value: string) {
+      pending = { key, value };
+      timer ??= setTimeout(() => {
+        timer = null;
+        writePending();
+      }, delayMs);
+    },
+    flush() {
+      if (timer) clearTimeout(timer);
+      timer = null;
+      writePending();
+    },
+    removeItem(key: string) {
+      if (pending?.key === key) pending = null;
+      try {
+        localStorage.removeItem(key);
+      } catch (err) {
+        log.error("Failed to persist upload recovery state", err);
+      }
+    },
+    getItem(key: string): string | null {
+      return localStorage.getItem(key);
+    },
+  };
+}
+
+export const recoveryStorage = createDelayedStorage(UPLOAD_RECOVERY_WRITE_DELAY_MS);
+
+/** The stored list under the loading rules: unknown members dropped, a bad `upload` stripped, bad elements skipped. */
+export function loadStoredEntries(text: string | null): {
+  pendingSessions: UploadRecoveryEntry[];
+  strippedUploadRecoveryIds: Set<string>;
+} {
+  const stripped = new Set<string>();
+  const empty = { pendingSessions: [], strippedUploadRecoveryIds: stripped };
+  if (!text) return empty;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
     return empty;
+  }
+  const state = (parsed as { state?: unknown } | null)?.state;
+  const list = state && typeof state === "object" ? (state as { pendingSessions?: unknown }).pendingSessions : null;
+  if (!Array.isArray(list)) return empty;
+  const entries: UploadRecoveryEntry[] = [];
+  for (const element of list) {
+    const whole = uploadRecoveryEntrySchema.safeParse(element);
+    if (whole.success) {
+      entries.push(whole.data);
+      continue;
+    }
+    if (element && typeof element === "object" && "upload" in element) {
+      const { upload: _dropped, ...rest } = element as Record<string, unknown>;
+      const without = uploadRecoveryEntrySchema.safeParse(rest);
+      if (without.success) {
+        entries.push(without.data);
+        stripped.add(without.data.recoveryId);
+      }
+    }
+  }
+  return { pendingSessions: entries, strippedUploadRecoveryIds: stripped };
+}
+
+function readStored() {
+  try {
+    return loadStoredEntries(recoveryStorage.getItem(UPLOAD_RECOVERY_KEY));
+  } catch {
+    return loadStoredEntries(null);
   }
 }
 
 export const useUploadRecoveryStore = create<UploadRecoveryState>()((set, get) => ({
   ...readStored(),
-  setPendingSessions: (pendingSessions) => set({ pendingSessions }),
-  pruneStaleEntries(now = Date.now()) {
+  addPendingSession(entry) {
+    set({ pendingSessions: [...get().pendingSessions, entry] });
+    flushUploadRecoveryWrites();
+  },
+  upsertPendingSession(recoveryId, fields) {
+    const list = get().pendingSessions;
+    if (list.some((e) => e.recoveryId === recoveryId)) {
+      set({ pendingSessions: list.map((e) => (e.recoveryId === recoveryId ? { ...e, ...fields, recoveryId } : e)) });
+    } else {
+      const parsed = uploadRecoveryEntrySchema.safeParse({ ...fields, recoveryId });
+      if (!parsed.success) {
+        log.error(`Refused an unparseable recovery entry for ${recoveryId}`, parsed.error);
+        return;
+      }
+      set({ pendingSessions: [...list, parsed.data] });
+    }
+    flushUploadRecoveryWrites();
+  },
+  removePendingSession(recoveryId) {
+    set({ pendingSessions: get().pendingSessions.filter((e) => e.recoveryId !== recoveryId) });
+    flushUploadRecoveryWrites();
+  },
+  pruneStaleEntries(now) {
     const { pendingSessions, strippedUploadRecoveryIds } = get();
     set({
       pendingSessions: pendingSessions.filter(
@@ -68,37 +179,18 @@ export const useUploadRecoveryStore = create<UploadRecoveryState>()((set, get) =
   },
 }));
 
-let pendingWrite: ReturnType<typeof setTimeout> | null = null;
-
-function write(): void {
-  const { pendingSessions, strippedUploadRecoveryIds } = useUploadRecoveryStore.getState();
-  try {
-    globalThis.localStorage?.setItem(
-      UPLOAD_RECOVERY_KEY,
-      JSON.stringify({
-        state: { pendingSessions, strippedUploadRecoveryIds: [...strippedUploadRecoveryIds] },
-        version: VERSION,
-      }),
-    );
-  } catch (err) {
-    log.error("Failed to persist upload recovery state", err);
-  }
-}
-
-useUploadRecoveryStore.subscribe(() => {
-  if (pendingWrite) clearTimeout(pendingWrite);
-  pendingWrite = setTimeout(() => {
-    pendingWrite = null;
-    write();
-  }, UPLOAD_RECOVERY_WRITE_DEBOUNCE_MS);
+// Only the list is stored; the stripped ids live in memory.
+useUploadRecoveryStore.subscribe((state, prev) => {
+  if (state.pendingSessions === prev.pendingSessions) return;
+  recoveryStorage.setItem(
+    UPLOAD_RECOVERY_KEY,
+    JSON.stringify({ state: { pendingSessions: state.pendingSessions }, version: VERSION }),
+  );
 });
 
-/** Writes a pending debounced value now. */
+/** Writes a pending value now. */
 export function flushUploadRecoveryWrites(): void {
-  if (!pendingWrite) return;
-  clearTimeout(pendingWrite);
-  pendingWrite = null;
-  write();
+  recoveryStorage.flush();
 }
 
 if (typeof window !== "undefined") window.addEventListener("pagehide", flushUploadRecoveryWrites);

@@ -1,27 +1,17 @@
-// The marker of a recordings wipe that has not been confirmed yet; the next
-// launch finishes it.
+// The marker of a recordings wipe that could not finish: written before the
+// recordings folder is emptied and removed once nothing survived.
 import * as z from "zod/mini";
 
 export const WIPE_MARKER_KEY = "cv-wipe-recordings-pending";
+// A marker that cannot be written is reported as used up, so nothing retries it forever.
 const GIVE_UP_ATTEMPTS = 5;
 
 const markerSchema = z.object({
-  requestedAt: z.int(),
+  requestedAt: z.int().check(z.minimum(0)),
   attempts: z.int().check(z.minimum(0)),
-  recordingIds: z.array(z.string()),
+  recordingIds: z._default(z.array(z.string()), []),
 });
 export type RecordingWipeMarker = z.infer<typeof markerSchema>;
-
-export function readWipeMarker(): RecordingWipeMarker | null {
-  try {
-    const text = localStorage.getItem(WIPE_MARKER_KEY);
-    if (text === null) return null;
-    const r = markerSchema.safeParse(JSON.parse(text));
-    return r.success ? r.data : null;
-  } catch {
-    return null;
-  }
-}
 
 function tryWrite(marker: RecordingWipeMarker): boolean {
   try {
@@ -32,30 +22,34 @@ function tryWrite(marker: RecordingWipeMarker): boolean {
   }
 }
 
-/** Merges with a stored marker: the earlier request time, the ids united. */
-export function writeWipeMarker(partial: Partial<RecordingWipeMarker>): RecordingWipeMarker {
-  let stored: RecordingWipeMarker | null = null;
-  let storedText: string | null = null;
+/** The stored marker; an unreadable value is replaced by a fresh marker dated now. */
+export function readWipeMarker(now: number): RecordingWipeMarker | null {
+  let text: string | null;
   try {
-    storedText = localStorage.getItem(WIPE_MARKER_KEY);
+    text = localStorage.getItem(WIPE_MARKER_KEY);
   } catch {
-    storedText = null;
+    return null;
   }
-  if (storedText !== null) {
-    stored = readWipeMarker();
-    if (!stored) {
-      const replacement = { requestedAt: Date.now(), attempts: 0, recordingIds: [] };
-      stored = tryWrite(replacement) ? replacement : { ...replacement, attempts: GIVE_UP_ATTEMPTS };
-    }
+  if (text === null) return null;
+  try {
+    const r = markerSchema.safeParse(JSON.parse(text));
+    if (r.success) return r.data;
+  } catch {
+    // Not JSON: replaced below.
   }
-  const requestedAt = stored
-    ? Math.min(stored.requestedAt, partial.requestedAt ?? stored.requestedAt)
-    : (partial.requestedAt ?? Date.now());
-  const ids = [...(stored?.recordingIds ?? []), ...(partial.recordingIds ?? [])];
+  const fresh: RecordingWipeMarker = { requestedAt: now, attempts: 0, recordingIds: [] };
+  return tryWrite(fresh) ? fresh : { ...fresh, attempts: GIVE_UP_ATTEMPTS };
+}
+
+/** Merges into the stored marker: the earlier request time, the ids of both in order, each once. */
+export function mergeWipeMarker(partial: Partial<RecordingWipeMarker>): RecordingWipeMarker {
+  const now = Date.now();
+  const stored = readWipeMarker(now);
+  const wanted = partial.requestedAt ?? stored?.requestedAt ?? now;
   const marker: RecordingWipeMarker = {
-    requestedAt,
+    requestedAt: stored ? Math.min(stored.requestedAt, wanted) : wanted,
     attempts: partial.attempts ?? stored?.attempts ?? 0,
-    recordingIds: [...new Set(ids)],
+    recordingIds: [...new Set([...(stored?.recordingIds ?? []), ...(partial.recordingIds ?? [])])],
   };
   tryWrite(marker);
   return marker;
@@ -65,6 +59,6 @@ export function clearWipeMarker(): void {
   try {
     localStorage.removeItem(WIPE_MARKER_KEY);
   } catch {
-    // Nothing to do: the next launch retries.
+    // Nothing to do: the marker stays for the next sign-out.
   }
 }
