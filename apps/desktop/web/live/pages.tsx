@@ -1,6 +1,6 @@
 import { PlaceholderPage } from "@shell/routes/placeholders";
 
-export const NoteTakerDashboardPage = () => <PlaceholderPage name="Assigned Sessions" />;
+export { NoteTakerDashboardPage } from "./notetaker/NoteTakerDashboardPage";
 export const InstructorKestrumPage = ({ sharedfolder, resume }: { sharedfolder?: string; resume?: string }) => (
   <PlaceholderPage name="Instructor recording" detail={[sharedfolder, resume].filter(Boolean).join(", ")} />
 );
