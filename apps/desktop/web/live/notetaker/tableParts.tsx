@@ -100,13 +100,15 @@ export function SectionHead({
       <h2 className="text-base font-semibold">{heading}</h2>
     </button>
   );
-  if (!emptyHint) return button;
+  // One tree either way, so the head keeps its focus when the hint comes or goes.
   return (
     <Tooltip delayDuration={300}>
       <TooltipTrigger asChild>{button}</TooltipTrigger>
-      <TooltipContent side="right" sideOffset={8}>
-        {emptyHint}
-      </TooltipContent>
+      {emptyHint ? (
+        <TooltipContent side="right" sideOffset={8}>
+          {emptyHint}
+        </TooltipContent>
+      ) : null}
     </Tooltip>
   );
 }
