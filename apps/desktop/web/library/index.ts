@@ -14,8 +14,14 @@ export { updateSession } from "./sessions/sessionsApi";
 export { useSessionStore } from "./sessions/sessionStore";
 export { ensureRemoteSession } from "./sessions/sessionsApi";
 // The note-taker's lists and the user's own sessions, for the note-taker dashboard.
-export { listCaptionerAssignments, listSessions } from "./sessions/sessionsApi";
-export type { NoteTakerSession, NoteTakerUpload, ScheduledSession } from "./sessions/types";
+export {
+  getNoteTakerInfo,
+  getPublicNoteTakerInfo,
+  listCaptionerAssignments,
+  listSessions,
+  toNoteTakerSessionInfo,
+} from "./sessions/sessionsApi";
+export type { NoteTakerSession, NoteTakerSessionInfo, NoteTakerUpload, ScheduledSession } from "./sessions/types";
 // The list pieces the note-taker tables share with the library's lists.
 export { nextSort, noSort, sortItems, timeValue, useSortState, type SortState } from "./lists/sort";
 export { ariaSortValue, sortHint, sortIcon } from "./lists/header";

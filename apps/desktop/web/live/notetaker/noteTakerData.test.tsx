@@ -20,11 +20,7 @@ vi.mock("@shell/auth/tokenStorage", async (real) => ({
 import { useAuthStore } from "@shell/auth/authStore";
 import { bumpDataEpoch } from "@shell/data/dataEpoch";
 import { testUser } from "@shell/test/users";
-import {
-  listCaptionerAssignments,
-  listNoteTakerSessions,
-  toNoteTakerSessionInfo,
-} from "../../library/sessions/sessionsApi";
+import { listCaptionerAssignments, listNoteTakerSessions, toNoteTakerSessionInfo } from "../../library";
 import { useNoteTakerStore } from "./noteTakerStore";
 import { useIsNoteTakerRole, useNoteTakerMode } from "./noteTakerMode";
 
