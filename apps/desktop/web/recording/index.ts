@@ -93,5 +93,5 @@ export const UploadsInProgressPanel = lazy(() =>
   import("./upload/UploadsInProgressPanel").then((m) => ({ default: m.UploadsInProgressPanel })),
 );
 // The recovery cache and its list, for pages that retry kept uploads.
-export { deleteCachedRecording, readCachedRecording } from "./recovery/recoveryDb";
+export { cacheRecordingBlob, deleteCachedRecording, readCachedRecording } from "./recovery/recoveryDb";
 export { useUploadRecoveryStore, type UploadRecoveryEntry } from "./recovery/uploadRecoveryStore";
