@@ -12,6 +12,7 @@ import { registerOrderRoutes } from "./orders.js";
 import { registerOpenAiRoutes } from "./openai.js";
 import { registerMultipartUploadRoutes } from "./multipartUploads.js";
 import { registerKestrumRoutes } from "./kestrums.js";
+import { registerNoteTakerRoutes } from "./notetaker.js";
 
 export const routeModules = [
   registerAuthRoutes,
@@ -27,4 +28,5 @@ export const routeModules = [
   registerOpenAiRoutes,
   registerMultipartUploadRoutes,
   registerKestrumRoutes,
+  registerNoteTakerRoutes,
 ];
