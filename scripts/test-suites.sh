@@ -29,4 +29,5 @@ run "web (settings dialog and accessibility in Chromium against the stand-in)" b
 run "web (microphone recording and the pill in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:recording"
 run "web (session page in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:session"
 run "web (library pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library-pages"
+run "web (note-taker dashboard in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notetaker"
 exit $status
