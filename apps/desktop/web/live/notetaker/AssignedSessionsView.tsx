@@ -1,12 +1,12 @@
 // "Assigned Sessions": the sessions the note-taker writes professional notes
 // for, searchable, sortable and paged, with the live sessions below.
-import { useEffect, useId, useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import { ClockIcon, FileTextIcon, SearchIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { formatDurationMs } from "@shell/lib/format";
 import { Skeleton } from "@shell/ui/skeleton";
-import { Table, TableBody, TableCell, TableHeader, TableRow } from "@shell/ui/table";
+import { Table, TableBody, TableCell, TableRow } from "@shell/ui/table";
 import { PaginationBar, SessionMediaIcon, sessionDuration, useSortState, type NoteTakerSession } from "../../library";
 import {
   ASSIGNED_PAGE_SIZES,
@@ -18,7 +18,7 @@ import {
   type LiveSessionRow,
 } from "./noteTakerModel";
 import { LiveSessionsSection, rowKeyHandler } from "./LiveSessionsSection";
-import { Collapsible, SectionHead, SortHeader, StatusPill } from "./tableParts";
+import { CollapsibleSection, SortHeaderRow, StatusPill } from "./tableParts";
 
 export interface AssignedSessionsViewProps {
   sessions: readonly NoteTakerSession[];
@@ -46,13 +46,10 @@ export function AssignedSessionsView({
   onRetryUpload,
 }: AssignedSessionsViewProps) {
   const { t } = useTranslation();
-  const areaId = useId();
   const [query, setQuery] = useState("");
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState<number>(20);
   const [sort, toggleSort] = useSortState();
-  const [expanded, setExpanded] = useState(true);
-  const collapsedOnce = useRef(false);
 
   const matching = useMemo(
     () => sortAssignedSessions(filterAssignedSessions(sessions, query), sort),
@@ -61,13 +58,6 @@ export function AssignedSessionsView({
   const pages = Math.max(1, Math.ceil(matching.length / pageSize));
   const shown = matching.slice((page - 1) * pageSize, page * pageSize);
 
-  useEffect(() => {
-    if (loading || collapsedOnce.current) return;
-    collapsedOnce.current = true;
-    if (sessions.length === 0) setExpanded(false);
-  }, [loading, sessions.length]);
-
-  const empty = !loading && sessions.length === 0;
   let body;
   if (loading) {
     body = [0, 1, 2, 3, 4].map((i) => (
@@ -162,49 +152,32 @@ export function AssignedSessionsView({
           />
         </div>
       </header>
-      <section role="group" aria-label={t("noteTaker.mySessions")} className="flex flex-col gap-2">
-        <SectionHead
-          expanded={expanded}
-          onToggle={() => setExpanded((e) => !e)}
-          heading={t("noteTaker.mySessions")}
-          emptyHint={!expanded && empty ? t("noteTaker.noSessionsDescription") : null}
-          controls={areaId}
-        />
-        <Collapsible id={areaId} expanded={expanded}>
-          <Table aria-label={t("noteTaker.assignedSessions")} className="table-fixed">
-            <TableHeader>
-              <TableRow>
-                {assignedSessionColumns.map((c) => (
-                  <SortHeader
-                    key={c.key}
-                    column={c.key}
-                    labelKey={c.labelKey}
-                    sort={sort}
-                    onSort={toggleSort}
-                    className={cn(c.width, !c.narrow && "hidden sm:table-cell")}
-                  />
-                ))}
-              </TableRow>
-            </TableHeader>
-            <TableBody>{body}</TableBody>
-          </Table>
-          {!loading && matching.length > 0 ? (
-            <PaginationBar
-              page={page}
-              totalPages={pages}
-              totalCount={matching.length}
-              perPage={pageSize}
-              options={ASSIGNED_PAGE_SIZES}
-              perPageLabel={t("noteTaker.sessionsPerPage")}
-              onPageChange={setPage}
-              onPerPageChange={(size) => {
-                setPageSize(size);
-                setPage(1);
-              }}
-            />
-          ) : null}
-        </Collapsible>
-      </section>
+      <CollapsibleSection
+        heading={t("noteTaker.mySessions")}
+        loading={loading}
+        empty={sessions.length === 0}
+        emptyHint={t("noteTaker.noSessionsDescription")}
+      >
+        <Table aria-label={t("noteTaker.assignedSessions")} className="table-fixed">
+          <SortHeaderRow columns={assignedSessionColumns} sort={sort} onSort={toggleSort} />
+          <TableBody>{body}</TableBody>
+        </Table>
+        {!loading && matching.length > 0 ? (
+          <PaginationBar
+            page={page}
+            totalPages={pages}
+            totalCount={matching.length}
+            perPage={pageSize}
+            options={ASSIGNED_PAGE_SIZES}
+            perPageLabel={t("noteTaker.sessionsPerPage")}
+            onPageChange={setPage}
+            onPerPageChange={(size) => {
+              setPageSize(size);
+              setPage(1);
+            }}
+          />
+        ) : null}
+      </CollapsibleSection>
       {onOpenLiveSession ? (
         <LiveSessionsSection
           sessions={liveSessions}

@@ -1,6 +1,6 @@
 // "My live sessions": the captioning assignments with guest links, retries of
 // kept audio and a box to open a session by its id.
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import {
   AlertCircleIcon,
   AudioLinesIcon,
@@ -17,7 +17,7 @@ import { formatDateTime, useDateFormat } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
 import { Skeleton } from "@shell/ui/skeleton";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@shell/ui/table";
+import { Table, TableBody, TableCell, TableHead, TableRow } from "@shell/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { useSortState } from "../../library";
 import {
@@ -28,7 +28,7 @@ import {
   sortLiveSessions,
   type LiveSessionRow,
 } from "./noteTakerModel";
-import { Collapsible, SectionHead, SortHeader, StatusPill } from "./tableParts";
+import { CollapsibleSection, SortHeaderRow, StatusPill } from "./tableParts";
 
 export interface LiveSessionsSectionProps {
   sessions: readonly LiveSessionRow[];
@@ -63,13 +63,10 @@ export function LiveSessionsSection({
 }: LiveSessionsSectionProps) {
   const { t } = useTranslation();
   const dateFormat = useDateFormat();
-  const areaId = useId();
-  const [expanded, setExpanded] = useState(true);
   const [sort, toggleSort] = useSortState("date", "desc");
   const [copiedId, setCopiedId] = useState<string | null>(null);
   const [typedId, setTypedId] = useState("");
   const [retry, setRetry] = useState<ReadonlyMap<string, RetryState>>(new Map());
-  const collapsedOnce = useRef(false);
   const copyTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
   const rows = useMemo(
@@ -80,12 +77,6 @@ export function LiveSessionsSection({
       ),
     [sessions, sort],
   );
-
-  useEffect(() => {
-    if (loading || collapsedOnce.current) return;
-    collapsedOnce.current = true;
-    if (rows.length === 0) setExpanded(false);
-  }, [loading, rows.length]);
 
   useEffect(() => {
     const timers = copyTimers.current;
@@ -239,62 +230,46 @@ export function LiveSessionsSection({
   );
 
   return (
-    <section role="group" aria-label={t("noteTaker.liveSessionsHeading")} className="flex flex-col gap-2">
-      <SectionHead
-        expanded={expanded}
-        onToggle={() => setExpanded((e) => !e)}
-        heading={t("noteTaker.liveSessionsHeading")}
-        emptyHint={!expanded && empty ? t("noteTaker.noLiveSessionsDescription") : null}
-        controls={areaId}
-      />
-      <Collapsible id={areaId} expanded={expanded}>
-        <Table aria-label={t("noteTaker.liveSessionsHeading")} className="table-fixed">
-          <TableHeader>
-            <TableRow>
-              {liveSessionColumns.map((c) => (
-                <SortHeader
-                  key={c.key}
-                  column={c.key}
-                  labelKey={c.labelKey}
-                  sort={sort}
-                  onSort={toggleSort}
-                  className={c.width}
-                />
-              ))}
-              <TableHead className="w-24">
-                <span className="sr-only">{t("common.actions")}</span>
-              </TableHead>
-            </TableRow>
-          </TableHeader>
-          <TableBody>{body}</TableBody>
-        </Table>
-        {onJoinBySessionId ? (
-          <form
-            className="mt-4 flex flex-col gap-2 rounded-lg border p-4"
-            onSubmit={(e) => {
-              e.preventDefault();
-              submitId();
-            }}
-          >
-            <h3 className="text-sm font-semibold">{t("noteTaker.openByIdHeading")}</h3>
-            <p className="text-xs text-muted-foreground">{t("noteTaker.openByIdDescription")}</p>
-            <div className="flex gap-2">
-              <Input
-                value={typedId}
-                onChange={(e) => setTypedId(e.target.value)}
-                placeholder="xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"
-                aria-label={t("dashboard.sessionUuidLabel")}
-                spellCheck={false}
-                className="font-mono"
-              />
-              <Button type="submit" disabled={!typedId.trim()}>
-                <LogInIcon aria-hidden="true" />
-                {t("noteTaker.openSessionButton")}
-              </Button>
-            </div>
-          </form>
-        ) : null}
-      </Collapsible>
-    </section>
+    <CollapsibleSection
+      heading={t("noteTaker.liveSessionsHeading")}
+      loading={loading}
+      empty={rows.length === 0}
+      emptyHint={t("noteTaker.noLiveSessionsDescription")}
+    >
+      <Table aria-label={t("noteTaker.liveSessionsHeading")} className="table-fixed">
+        <SortHeaderRow columns={liveSessionColumns} sort={sort} onSort={toggleSort}>
+          <TableHead className="w-24">
+            <span className="sr-only">{t("common.actions")}</span>
+          </TableHead>
+        </SortHeaderRow>
+        <TableBody>{body}</TableBody>
+      </Table>
+      {onJoinBySessionId ? (
+        <form
+          className="mt-4 flex flex-col gap-2 rounded-lg border p-4"
+          onSubmit={(e) => {
+            e.preventDefault();
+            submitId();
+          }}
+        >
+          <h3 className="text-sm font-semibold">{t("noteTaker.openByIdHeading")}</h3>
+          <p className="text-xs text-muted-foreground">{t("noteTaker.openByIdDescription")}</p>
+          <div className="flex gap-2">
+            <Input
+              value={typedId}
+              onChange={(e) => setTypedId(e.target.value)}
+              placeholder="xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"
+              aria-label={t("dashboard.sessionUuidLabel")}
+              spellCheck={false}
+              className="font-mono"
+            />
+            <Button type="submit" disabled={!typedId.trim()}>
+              <LogInIcon aria-hidden="true" />
+              {t("noteTaker.openSessionButton")}
+            </Button>
+          </div>
+        </form>
+      ) : null}
+    </CollapsibleSection>
   );
 }

@@ -20,16 +20,17 @@ export interface LiveSessionRow {
 }
 
 export const liveSessionColumns = [
-  { key: "name", labelKey: "noteTaker.columnSession", width: "" },
-  { key: "date", labelKey: "noteTaker.columnStartTime", width: "w-44" },
-  { key: "endTime", labelKey: "noteTaker.columnEndTime", width: "w-44" },
-  { key: "status", labelKey: "noteTaker.columnStatus", width: "w-36" },
+  { key: "name", labelKey: "noteTaker.columnSession", className: "" },
+  { key: "date", labelKey: "noteTaker.columnStartTime", className: "w-44" },
+  { key: "endTime", labelKey: "noteTaker.columnEndTime", className: "w-44" },
+  { key: "status", labelKey: "noteTaker.columnStatus", className: "w-36" },
 ] as const;
 
+// The turnaround column shows from the small breakpoint up.
 export const assignedSessionColumns = [
-  { key: "name", labelKey: "noteTaker.columnSession", width: "", narrow: true },
-  { key: "status", labelKey: "noteTaker.columnStatus", width: "w-36", narrow: true },
-  { key: "turnaround", labelKey: "noteTaker.columnTurnaround", width: "w-36", narrow: false },
+  { key: "name", labelKey: "noteTaker.columnSession", className: "" },
+  { key: "status", labelKey: "noteTaker.columnStatus", className: "w-36" },
+  { key: "turnaround", labelKey: "noteTaker.columnTurnaround", className: "hidden w-36 sm:table-cell" },
 ] as const;
 
 export const ASSIGNED_PAGE_SIZES = [10, 20, 50] as const;

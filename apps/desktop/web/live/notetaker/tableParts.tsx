@@ -1,11 +1,11 @@
 // Pieces both note-taker tables share: the status pill, the sort header and the
 // collapsible section head.
-import type { ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { ChevronDownIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
-import { TableHead } from "@shell/ui/table";
+import { TableHead, TableHeader, TableRow } from "@shell/ui/table";
 import { ariaSortValue, sortHint, sortIcon, type SortState } from "../../library";
 import type { Badge, BadgeColour } from "./noteTakerModel";
 
@@ -71,26 +71,39 @@ export function SortHeader({
   );
 }
 
-export function SectionHead({
-  expanded,
-  onToggle,
+/**
+ * A group with a heading button that opens and closes its table area. It
+ * starts open and closes itself once, the first time loading ends with nothing
+ * to show; a user who opens it again keeps it open.
+ */
+export function CollapsibleSection({
   heading,
+  loading,
+  empty,
   emptyHint,
-  controls,
+  children,
 }: {
-  expanded: boolean;
-  onToggle(): void;
   heading: string;
-  /** Shown beside the collapsed head of an empty section. */
-  emptyHint: string | null;
-  controls: string;
+  loading: boolean;
+  empty: boolean;
+  /** Beside the closed head of an empty section. */
+  emptyHint: string;
+  children: ReactNode;
 }) {
+  const areaId = useId();
+  const [expanded, setExpanded] = useState(true);
+  const settled = useRef(false);
+  useEffect(() => {
+    if (loading || settled.current) return;
+    settled.current = true;
+    if (empty) setExpanded(false);
+  }, [loading, empty]);
   const button = (
     <button
       type="button"
       aria-expanded={expanded}
-      aria-controls={controls}
-      onClick={onToggle}
+      aria-controls={areaId}
+      onClick={() => setExpanded((e) => !e)}
       className="flex items-center gap-2 rounded-md py-1 text-left"
     >
       <ChevronDownIcon
@@ -100,31 +113,58 @@ export function SectionHead({
       <h2 className="text-base font-semibold">{heading}</h2>
     </button>
   );
-  // One tree either way, so the head keeps its focus when the hint comes or goes.
+  const hint = !expanded && !loading && empty;
   return (
-    <Tooltip delayDuration={300}>
-      <TooltipTrigger asChild>{button}</TooltipTrigger>
-      {emptyHint ? (
-        <TooltipContent side="right" sideOffset={8}>
-          {emptyHint}
-        </TooltipContent>
-      ) : null}
-    </Tooltip>
+    <section role="group" aria-label={heading} className="flex flex-col gap-2">
+      {/* One tree either way, so the head keeps its focus when the hint comes or goes. */}
+      <Tooltip delayDuration={300}>
+        <TooltipTrigger asChild>{button}</TooltipTrigger>
+        {hint ? (
+          <TooltipContent side="right" sideOffset={8}>
+            {emptyHint}
+          </TooltipContent>
+        ) : null}
+      </Tooltip>
+      <div id={areaId} hidden={!expanded}>
+        {children}
+      </div>
+    </section>
   );
 }
 
-/** The table area that opens and closes under a section head. */
-export function Collapsible({ id, expanded, children }: { id: string; expanded: boolean; children: ReactNode }) {
+export interface SortColumn {
+  key: string;
+  labelKey: string;
+  className: string;
+}
+
+/** The header row of sortable columns, with any trailing header cells. */
+export function SortHeaderRow({
+  columns,
+  sort,
+  onSort,
+  children,
+}: {
+  columns: readonly SortColumn[];
+  sort: SortState;
+  onSort(key: string): void;
+  children?: ReactNode;
+}) {
   return (
-    <div
-      id={id}
-      hidden={!expanded}
-      className={cn(
-        "grid transition-[grid-template-rows] duration-300",
-        expanded ? "grid-rows-[1fr]" : "grid-rows-[0fr]",
-      )}
-    >
-      <div className="min-h-0 overflow-hidden">{children}</div>
-    </div>
+    <TableHeader>
+      <TableRow>
+        {columns.map((c) => (
+          <SortHeader
+            key={c.key}
+            column={c.key}
+            labelKey={c.labelKey}
+            sort={sort}
+            onSort={onSort}
+            className={c.className}
+          />
+        ))}
+        {children}
+      </TableRow>
+    </TableHeader>
   );
 }
