@@ -10,6 +10,9 @@ const iso = (ms) => new Date(ms).toISOString();
 const seedId = (kind, n) =>
   `${{ session: "b", task: "f" }[kind].repeat(8)}-0000-4000-8000-${String(n).padStart(12, "0")}`;
 
+// The lecturer who ordered the notes: no demo sign-in, so no demo account's own lists change.
+export const ORDERING_LECTURER = { id: "aaaaaaaa-0000-4000-8000-000000000900" };
+
 /** Stable ids the suites open directly. */
 export const NOTE_TAKER_IDS = {
   submittedTask: seedId("task", 101),
@@ -97,7 +100,7 @@ export function addNoteTakerSession(
   return session;
 }
 
-export function seedNoteTakerWork(state, { notetaker, instructor }) {
+export function seedNoteTakerWork(state, { notetaker }) {
   addTask(state, notetaker, 103, "CHEM200 lecture", { status: "completed", startInHours: -48 });
   addTask(state, notetaker, 104, "CHEM200 seminar", { status: "task-in-progress", startInHours: -1 });
   addTask(state, notetaker, 105, "CHEM200 tutorial", { status: "cancelled", startInHours: 5 });
@@ -126,7 +129,7 @@ export function seedNoteTakerWork(state, { notetaker, instructor }) {
   sessions.forEach(([title, orderStatus, turnaroundTime, uploads], i) =>
     addNoteTakerSession(state, {
       id: sid(i + 1),
-      owner: instructor,
+      owner: ORDERING_LECTURER,
       notetaker,
       title,
       orderStatus,

@@ -312,7 +312,7 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
 
   state.demo = { password: demoPassword, student, instructor, notetaker, coInstructor };
   state.newId = () => randomUUID();
-  seedNoteTakerWork(state, { notetaker, instructor });
+  seedNoteTakerWork(state, { notetaker });
   return state;
 }
 
