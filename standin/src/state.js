@@ -2,6 +2,7 @@
 // what hangs off them. Seeded with demo data; tests may reset or add to it.
 import { randomUUID } from "node:crypto";
 import { hashPassword } from "./passwords.js";
+import { seedNoteTakerWork } from "./noteTakerSeeds.js";
 
 export const DEMO_PASSWORD_DEFAULT = "Corvane-demo-1";
 
@@ -311,6 +312,7 @@ export function createState({ demoPassword = DEMO_PASSWORD_DEFAULT, now = () => 
 
   state.demo = { password: demoPassword, student, instructor, notetaker, coInstructor };
   state.newId = () => randomUUID();
+  seedNoteTakerWork(state, { notetaker });
   return state;
 }
 

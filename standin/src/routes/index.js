@@ -13,6 +13,7 @@ import { registerOpenAiRoutes } from "./openai.js";
 import { registerMultipartUploadRoutes } from "./multipartUploads.js";
 import { registerKestrumRoutes } from "./kestrums.js";
 import { registerVoiceRoutes } from "./voices.js";
+import { registerNoteTakerRoutes } from "./notetaker.js";
 
 export const routeModules = [
   registerAuthRoutes,
@@ -29,4 +30,5 @@ export const routeModules = [
   registerMultipartUploadRoutes,
   registerKestrumRoutes,
   registerVoiceRoutes,
+  registerNoteTakerRoutes,
 ];

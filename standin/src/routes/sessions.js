@@ -191,7 +191,7 @@ export function registerSessionRoutes(router) {
           ...wireSession(s),
           orderId: order?.id ?? null,
           orderStatus: order?.orderStatus ?? null,
-          orderOptions: { turnaroundTime: 48 },
+          orderOptions: order?.orderOptions ?? { turnaroundTime: 48 },
         };
       });
     return ok(list);

@@ -20,3 +20,17 @@ export { ViewToggle, type LibraryView } from "./lists/sections";
 export { EmptyState } from "./lists/sessionItems";
 export { NativeCheckbox } from "./lists/rowKit";
 export { perPageOptions } from "./lists/sort";
+// The note-taker's lists and the user's own sessions, for the note-taker dashboard.
+export {
+  getNoteTakerInfo,
+  getPublicNoteTakerInfo,
+  listCaptionerAssignments,
+  listSessions,
+  toNoteTakerSessionInfo,
+} from "./sessions/sessionsApi";
+export type { NoteTakerSession, NoteTakerSessionInfo, NoteTakerUpload, ScheduledSession } from "./sessions/types";
+// The list pieces the note-taker tables share with the library's lists.
+export { nextSort, noSort, sortItems, timeValue, useSortState, type SortState } from "./lists/sort";
+export { ariaSortValue, sortHint, sortIcon } from "./lists/header";
+export { sessionDuration } from "./lists/sessionMedia";
+export { SessionMediaIcon } from "./lists/sessionItems";

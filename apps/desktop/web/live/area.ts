@@ -7,9 +7,7 @@ import { isNoteTaker } from "@shell/preferences/roles";
 import { liveRoutes } from "./routes";
 import { LIVE_WIPE_STEPS } from "./wipe";
 import { useNoteTakerStore } from "./notetaker/noteTakerStore";
-
-/** Assigned note-taking work puts the frame in note-taker mode. */
-const useAssignedNoteTakerWork = () => useNoteTakerStore((s) => s.hasAssignedSessions === true);
+import { useNoteTakerMode } from "./notetaker/noteTakerMode";
 
 /** Asks once per sign-in whether a user who is not a note-taker by role has assigned work. */
 function useNoteTakerRefresh(): void {
@@ -27,6 +25,6 @@ export const liveArea = {
   wipeSteps: LIVE_WIPE_STEPS,
   frame: {
     effects: [useNoteTakerRefresh],
-    flags: { useNoteTakerMode: useAssignedNoteTakerWork },
+    flags: { useNoteTakerMode },
   },
 } satisfies AreaDeclaration;

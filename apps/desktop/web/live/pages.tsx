@@ -1,8 +1,7 @@
 import { PlaceholderPage } from "@shell/routes/placeholders";
 
 export { InstructorKestrumPage } from "./kestrum/InstructorKestrumPage";
-
-export const NoteTakerDashboardPage = () => <PlaceholderPage name="Assigned Sessions" />;
+export { NoteTakerDashboardPage } from "./notetaker/NoteTakerDashboardPage";
 export const CaptionerPage = ({ sessionId }: { sessionId: string }) => (
   <PlaceholderPage name="Captioner" detail={sessionId} />
 );

@@ -95,3 +95,6 @@ export const UploadsInProgressPanel = lazy(() =>
   import("./upload/UploadsInProgressPanel").then((m) => ({ default: m.UploadsInProgressPanel })),
 );
 export { isUuid } from "./lib/isUuid";
+// The recovery cache and its list, for pages that retry kept uploads.
+export { cacheRecordingBlob, deleteCachedRecording, readCachedRecording } from "./recovery/recoveryDb";
+export { useUploadRecoveryStore, type UploadRecoveryEntry } from "./recovery/uploadRecoveryStore";

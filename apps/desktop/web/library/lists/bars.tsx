@@ -115,6 +115,8 @@ export function PaginationBar({
   onPageChange,
   onPerPageChange,
   showTotal = true,
+  options = perPageOptions,
+  perPageLabel,
 }: {
   page: number;
   totalPages: number;
@@ -123,6 +125,10 @@ export function PaginationBar({
   onPageChange: (page: number) => void;
   onPerPageChange: (perPage: number) => void;
   showTotal?: boolean;
+  /** The page sizes offered; the library's own by default. */
+  options?: readonly number[];
+  /** The list box's accessible name, when not the library's. */
+  perPageLabel?: string;
 }) {
   const { t } = useTranslation();
   const selectId = React.useId();
@@ -137,12 +143,12 @@ export function PaginationBar({
           <label htmlFor={selectId}>{t("dashboard.show")}</label>
           <select
             id={selectId}
-            aria-label={t("dashboard.sessionsPerPage")}
+            aria-label={perPageLabel ?? t("dashboard.sessionsPerPage")}
             value={perPage}
             onChange={(e) => onPerPageChange(Number(e.target.value))}
             className={cn("h-7 rounded-md border bg-background px-1.5 text-foreground", focusRing)}
           >
-            {perPageOptions.map((n) => (
+            {options.map((n) => (
               <option key={n} value={n}>
                 {n}
               </option>

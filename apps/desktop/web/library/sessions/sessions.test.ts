@@ -137,7 +137,7 @@ describe("session calls", () => {
 
   it("assignments and note-taker information as the service sends them", async () => {
     await storeTokensFor(standin, "notetaker");
-    const tasks = await listCaptionerAssignments();
+    const tasks = (await listCaptionerAssignments()).filter((x) => x.name === "PHY101 live captioning");
     expect(tasks).toHaveLength(1);
     const info = await getNoteTakerInfo(tasks[0]!.id);
     expect(info).toEqual({

@@ -5,6 +5,7 @@ import { ApiError } from "@shell/api/ApiError";
 import { seg } from "@shell/api/wire";
 import type {
   LocalSession,
+  NoteTakerSession,
   NoteTakerSessionInfo,
   Pagination,
   ScheduledSession,
@@ -163,9 +164,37 @@ export async function listCaptionerAssignments(): Promise<ScheduledSession[]> {
   return z.array(scheduledSessionSchema).parse(answer?.data?.calendar_tasks ?? []);
 }
 
-export async function listNoteTakerSessions(): Promise<Wire[]> {
+// Lenient on purpose: one odd record must not break search, sort or badges of the rest.
+const noteTakerUploadSchema = z
+  .object({
+    mimeType: z.string().catch(""),
+    duration: z.number().nullable().catch(null),
+  })
+  .loose();
+const noteTakerSessionSchema = z
+  .object({
+    id: z.string().catch(""),
+    title: z.string().catch(""),
+    orderId: z.string().catch(""),
+    orderStatus: z.string().catch(""),
+    orderOptions: z
+      .object({ turnaroundTime: z.number().nullable().catch(null) })
+      .loose()
+      .catch({ turnaroundTime: null }),
+    // Without an uploads list the record is not a session: the call fails.
+    uploads: z.array(z.unknown()),
+  })
+  .loose();
+
+export async function listNoteTakerSessions(): Promise<NoteTakerSession[]> {
   const answer = await apiRequest<ApiEnvelope<unknown>>("/self/sessions/list/notetaker");
-  return asList(answer?.data).map((s) => ({ ...s, uploads: withoutDeletedUploads(s.uploads) }));
+  return z
+    .array(noteTakerSessionSchema)
+    .parse(answer?.data)
+    .map((s) => ({
+      ...s,
+      uploads: withoutDeletedUploads<Wire>(s.uploads).map((u) => noteTakerUploadSchema.parse(u)),
+    }));
 }
 
 const noteTakerInfoSchema = z.object({

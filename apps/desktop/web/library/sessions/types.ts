@@ -64,6 +64,25 @@ export interface ScheduledSession {
   updated_at: string;
 }
 
+/** An upload of a note-taker session as listed; other keys are kept as sent. */
+export interface NoteTakerUpload {
+  mimeType: string;
+  duration: number | null;
+  deletedAt?: unknown;
+  [key: string]: unknown;
+}
+
+/** A session the user writes professional notes for; every key the service sends is kept. */
+export interface NoteTakerSession {
+  id: string;
+  title: string;
+  orderId: string;
+  orderStatus: string;
+  orderOptions: { turnaroundTime: number | null; [key: string]: unknown };
+  uploads: NoteTakerUpload[];
+  [key: string]: unknown;
+}
+
 export interface NoteTakerSessionInfo {
   name: string | null;
   start_time: string | null;

@@ -3,9 +3,7 @@
 import { useEffect } from "react";
 import { useNavigate, useRouterState } from "@tanstack/react-router";
 import { RecordingPill } from "@shell/feedback/RecordingPill";
-import { useAuthStore } from "@shell/auth/authStore";
-import { isNoteTaker } from "@shell/preferences/roles";
-import { useFrameFlag } from "@shell/areas/frame";
+import { useNoteTakerMode } from "@shell/layout/frameHooks";
 import { useRecordingActivityStore } from "../stores/recordingActivityStore";
 import { recordingStopwatch } from "../engine/stopwatch";
 import {
@@ -35,8 +33,7 @@ export function toggleHeldRecordingFromPill(): void {
 export function BackgroundRecordingPill() {
   const navigate = useNavigate();
   const pathname = useRouterState({ select: (s) => s.location.pathname });
-  const user = useAuthStore((s) => s.user);
-  const noteTakerMode = useFrameFlag("useNoteTakerMode") || isNoteTaker(user);
+  const noteTakerMode = useNoteTakerMode();
   const { isActive, state, elapsedSeconds, title } = useRecordingActivityStore();
   const held = backgroundRecordingRuns(isActive);
   const onRecordingPage = RECORDING_PATHS.has(pathname);

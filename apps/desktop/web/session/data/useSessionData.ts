@@ -5,8 +5,7 @@ import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
 import { useAuthStore } from "@shell/auth/authStore";
 import { appConfig } from "@shell/config/env";
-import { useFrameFlag } from "@shell/areas/frame";
-import { isNoteTaker } from "@shell/preferences/roles";
+import { useNoteTakerMode } from "@shell/layout/frameHooks";
 import type { User } from "@shell/auth/types";
 import { getPrefetchedSession, invalidatePrefetchedSession } from "../../library";
 import { getAgentToken } from "../../notes";
@@ -100,11 +99,7 @@ export function useSessionLoad(sessionId: string, deps: Partial<SessionLoadDeps>
   return { ...state, setSession };
 }
 
-export function useNoteTakerMode(): boolean {
-  const user = useAuthStore((s) => s.user);
-  const assigned = useFrameFlag("useNoteTakerMode");
-  return isNoteTaker(user) || assigned;
-}
+export { useNoteTakerMode };
 
 export function collaborationFor(user: User | null, serverUrl = appConfig.collabServerUrl): Collaboration | null {
   return serverUrl ? { serverUrl, userName: user?.name?.fullName || "Anonymous" } : null;

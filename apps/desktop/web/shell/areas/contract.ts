@@ -70,7 +70,7 @@ export interface FrameContributions {
   effects?: readonly (() => void)[];
   /** Flags the frame combines: a flag is on when any area turns it on. */
   flags?: {
-    /** The user works as a note-taker now (assigned work). */
+    /** The user works as a note-taker now (by role or by assigned work). */
     useNoteTakerMode?: () => boolean;
     /** A recording runs while its page is not shown. */
     useBackgroundRecording?: () => boolean;

@@ -14,7 +14,6 @@ import { TooltipProvider } from "@shell/ui/tooltip";
 import { OfflineBanner } from "@shell/feedback/OfflineBanner";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
-import { isNoteTaker } from "@shell/preferences/roles";
 import { FrameEffects, FramePills, useFrameFlag } from "@shell/areas/frame";
 import { frameDialogs } from "@shell/areas/registry";
 import { FRAME_DIALOG } from "@shell/areas/contract";
@@ -27,6 +26,7 @@ import { Sidebar } from "./Sidebar";
 import { TitleBarContainer } from "./TitleBarContainer";
 import {
   useDocumentTitle,
+  useIsNoteTakerRole,
   useMobileBarHeight,
   useNoteTakerMode,
   useNoteTakerRedirect,
@@ -50,7 +50,7 @@ function SignedInFrame() {
   const pathname = useRouterState({ select: (s) => s.location.pathname });
   const prefs = useUiPreferencesStore();
   const tourRunning = useOnboardingStore((s) => s.running);
-  const byRole = isNoteTaker(user);
+  const byRole = useIsNoteTakerRole();
   const noteTakerMode = useNoteTakerMode();
   const barHeight = useMobileBarHeight();
   const openDialog = useFrameDialogStore((s) => s.openId);

@@ -46,11 +46,16 @@ export function useMobileBarHeight(): number {
   return 56;
 }
 
-/** Note-takers by role, or anyone an area has given note-taking work, see the note-taker pages. */
+/** The signed-in user's role alone is a note-taker role. */
+export function useIsNoteTakerRole(): boolean {
+  return useAuthStore((s) => isNoteTaker(s.user));
+}
+
+/** The frame's reading of note-taker mode: the live area's flag, or the role where no area answers. */
 export function useNoteTakerMode(): boolean {
-  const byRole = useAuthStore((s) => (s.user ? isNoteTaker(s.user) : false));
-  const hasAssignedWork = useFrameFlag("useNoteTakerMode");
-  return byRole || hasAssignedWork;
+  const byRole = useIsNoteTakerRole();
+  const mode = useFrameFlag("useNoteTakerMode");
+  return byRole || mode;
 }
 
 /** Note-takers by role are kept to their own pages. */

@@ -55,7 +55,7 @@ const GROUPS: [string, number][] = [
   ["offline", 2],
   ["recovery", 20],
   ["supplementary", 18],
-  ["toast", 67],
+  ["toast", 68],
   ["search", 2],
   ["onboarding", 80],
   ["kestrum", 91],
