@@ -2,7 +2,8 @@
 // in local storage. Writes go through a delayed writer (at most 2 s behind the
 // first change); every action and a page hide write at once.
 import { create } from "zustand";
-import { z } from "zod";
+// The small build of the schema library: this store loads with the first page.
+import * as z from "zod/mini";
 import { createLogger } from "@shell/lib/logger";
 
 const log = createLogger("UploadRecoveryStore");
@@ -17,21 +18,21 @@ const YIELDING_KEYS = ["cv-transcript-cache", "cv-waveform-cache"];
 export const recoveryTypeSchema = z.enum(["recording", "file-upload", "captioner-session"]);
 export type RecoveryType = z.infer<typeof recoveryTypeSchema>;
 
-const uploadStateSchema = z.object({ ownerUserId: z.string().optional() }).loose();
+const uploadStateSchema = z.looseObject({ ownerUserId: z.optional(z.string()) });
 export type UploadRecoveryUpload = z.infer<typeof uploadStateSchema>;
 
 export const uploadRecoveryEntrySchema = z.object({
-  recoveryId: z.string().min(1),
+  recoveryId: z.string().check(z.minLength(1)),
   type: recoveryTypeSchema,
   title: z.string(),
   filename: z.string(),
   mimeType: z.string(),
-  durationMs: z.number().nullable(),
-  blobSizeBytes: z.number().min(0),
+  durationMs: z.nullable(z.number()),
+  blobSizeBytes: z.number().check(z.minimum(0)),
   createdAt: z.number(),
-  localSessionId: z.string().optional(),
-  nativeRecordingId: z.string().optional(),
-  upload: uploadStateSchema.optional(),
+  localSessionId: z.optional(z.string()),
+  nativeRecordingId: z.optional(z.string()),
+  upload: z.optional(uploadStateSchema),
 });
 export type UploadRecoveryEntry = z.infer<typeof uploadRecoveryEntrySchema>;
 

@@ -4,7 +4,8 @@
 // never take the storage the upload-recovery store needs.
 import { create } from "zustand";
 import { createJSONStorage, persist } from "zustand/middleware";
-import { z } from "zod";
+// The small build of the schema library: the wipe brings these caches into the first page.
+import * as z from "zod/mini";
 import { createLogger } from "@shell/lib/logger";
 import type { WordTiming } from "../transcript/buildTranscriptHtml";
 
@@ -82,7 +83,7 @@ export function writeBounded<E extends Stamped>(
   }
 }
 
-function readStored<E>(storage: Storage, key: string, schema: z.ZodType<E>): E[] {
+function readStored<E>(storage: Storage, key: string, schema: z.ZodMiniType<E>): E[] {
   try {
     const raw = storage.getItem(key);
     if (!raw) return [];
@@ -116,10 +117,10 @@ const transcriptEntrySchema = z.object({
 
 const timingsSchema = z.array(
   z.object({
-    globalIndex: z.number().int().nonnegative(),
-    startMs: z.number().finite(),
-    endMs: z.number().finite(),
-    blockIndex: z.number().int().nonnegative(),
+    globalIndex: z.int().check(z.nonnegative()),
+    startMs: z.number(),
+    endMs: z.number(),
+    blockIndex: z.int().check(z.nonnegative()),
   }),
 );
 
