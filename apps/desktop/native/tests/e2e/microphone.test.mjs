@@ -62,7 +62,7 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
         this.addEventListener('pause', () => (window.__pausedAt = performance.now()));
       }
     };`);
-  await session.click('//main//button[normalize-space()="Record"]');
+  await session.click('main [data-tour="record-button"]');
   await waitForPath(session, '/record');
   await poll(() => session.execute('return !!document.querySelector("[data-floating-toolbar] [data-meter=live]")'), {
     what: 'the microphone to open',
