@@ -150,8 +150,8 @@ async function main() {
       const { page, context } = await signedIn(DEMO_USERS.student);
       await control("rules", { method: "GET", path: "/self/sessions/list", query: { search: "New" }, delayMs: 1500 });
       const box = page
-        .getByRole("searchbox", { name: "Search folders and sessions" })
-        .or(page.getByRole("textbox", { name: "Search folders and sessions" }));
+        .getByRole("combobox", { name: "Search folders and sessions" })
+        .or(page.getByRole("searchbox", { name: "Search folders and sessions" }));
       await box.first().fill("New");
       await page.waitForTimeout(600);
       await box.first().fill("Vectors");

@@ -36,7 +36,7 @@ async function main() {
   try {
     await test("record, pause, resume, bookmark, leave: the pill pauses and leads back", async () => {
       const { page, context, problems } = await signedIn();
-      await page.getByRole("button", { name: "Record", exact: true }).first().click({ timeout: 30_000 });
+      await page.locator("main [data-tour=record-button]").click({ timeout: 30_000 });
       await until(page, () => location.pathname === "/record", null, "the record page");
       await meterLive(page);
       await page.getByRole("textbox", { name: "Session title" }).first().fill("Thermodynamics 3");

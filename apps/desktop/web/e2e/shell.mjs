@@ -232,7 +232,7 @@ async function main() {
       // Signing in on a fresh profile wipes local data, so the terms come after it.
       await page.evaluate((h) => localStorage.setItem("cv-search-history", h), JSON.stringify(history));
       await page.reload();
-      const input = page.getByRole("searchbox", { name: "Search folders and sessions" });
+      const input = page.getByRole("combobox", { name: "Search folders and sessions" });
       await input.focus();
       await until(page, () => !!document.querySelector("#title-bar-search-history"), null, "the history list");
       assert.equal(await input.getAttribute("aria-expanded"), "true");

@@ -193,6 +193,10 @@ async function main() {
     await test("recovery page: list and grid of what was left, one recovered, the rest discarded", async () => {
       standin.control.clearRequests();
       const { page, context, problems } = await signedIn();
+      // The sign-in's wipe empties the recovery cache once its module has loaded; a fresh
+      // page ends that page's work, so what is seeded next is not cleared under the test.
+      await page.goto(`${ui.url}/dashboard`);
+      await until(page, () => location.pathname === "/dashboard", null, "the dashboard again");
       const now = Date.now();
       await page.evaluate(async (now) => {
         const entries = [

@@ -238,7 +238,7 @@ describe("DashboardHome layout and tour", () => {
 
   it("the tour's close event closes the create-folder dialog and reports it once", () => {
     const { props } = home();
-    fireEvent.click(screen.getByRole("menuitem", { name: "New folder" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: /^New folder/ }));
     expect(props.onFolderDialogOpenChange).toHaveBeenLastCalledWith(true);
     act(() => void document.dispatchEvent(new Event(TOUR_CLOSE_FOLDER_DIALOG)));
     act(() => void document.dispatchEvent(new Event(TOUR_CLOSE_FOLDER_DIALOG)));

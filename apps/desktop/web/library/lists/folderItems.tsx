@@ -87,7 +87,12 @@ export function OwnerAvatars({ names }: { names: readonly string[] }) {
                 className={cn(chip, "bg-primary text-primary-foreground")}
                 onClick={(e) => e.stopPropagation()}
               >
-                <span aria-hidden="true">{getInitials(name)}</span>
+                {/* Drawn initials, not text: the button's name is the whole name. */}
+                <span
+                  aria-hidden="true"
+                  data-initials={getInitials(name)}
+                  className="before:content-[attr(data-initials)]"
+                />
               </button>
             </TooltipTrigger>
             <TooltipContent>{name}</TooltipContent>

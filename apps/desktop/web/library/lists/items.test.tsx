@@ -53,7 +53,10 @@ describe("folder rights and owner chips", () => {
     const group = screen.getByRole("group", { name: SIX_AUTHORS.join(", ") });
     expect(within(group).getAllByRole("button")).toHaveLength(6);
     expect(within(group).getByRole("button", { name: "Donald Knuth" })).toHaveTextContent("+");
-    expect(within(group).getByRole("button", { name: "Ada Lovelace" })).toHaveTextContent("AL");
+    // The initials are drawn from an attribute, so the name is the only text.
+    expect(
+      within(group).getByRole("button", { name: "Ada Lovelace" }).querySelector("[data-initials]"),
+    ).toHaveAttribute("data-initials", "AL");
     rerender(<OwnerAvatars names={SIX_AUTHORS.slice(0, 5)} />);
     expect(screen.getAllByRole("button")).toHaveLength(5);
     expect(screen.queryByText("+")).toBeNull();

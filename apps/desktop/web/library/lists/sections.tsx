@@ -103,7 +103,8 @@ export function DashboardActionTile({
           {...buttonAttributes}
           type="button"
           onClick={onClick}
-          aria-label={label}
+          // Named by its visible label and subtitle, whatever the caller passes.
+          aria-label={undefined}
           className={cn(
             "group/tile flex w-full flex-col items-center gap-2 rounded-2xl p-4 text-center transition-all duration-200 hover:shadow-lg sm:w-56 sm:flex-row sm:rounded-xl sm:text-left",
             "motion-safe:hover:-translate-y-0.5 motion-safe:active:scale-95",
@@ -119,7 +120,7 @@ export function DashboardActionTile({
           </span>
           <span className="flex min-w-0 flex-col">
             <span className="font-bold">{label}</span>
-            {subtitle ? <span className="hidden text-xs opacity-70 sm:inline">{subtitle}</span> : null}
+            {subtitle ? <span className="hidden text-xs opacity-80 sm:inline">{subtitle}</span> : null}
           </span>
         </button>
       </TooltipTrigger>

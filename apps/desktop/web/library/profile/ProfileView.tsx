@@ -102,7 +102,8 @@ export function ProfileView({
           </div>
         </section>
         <div>
-          <Button variant="destructive" onClick={onLogout}>
+          {/* A darker red than the kit's, for 4.5:1 on the profile's tinted page. */}
+          <Button variant="destructive" className="text-[#a11b29] dark:text-[#ff8a8f]" onClick={onLogout}>
             <LogOutIcon aria-hidden="true" />
             {t("nav.signOut")}
           </Button>

@@ -214,6 +214,7 @@ export const SearchBox = forwardRef<HTMLInputElement, SearchBoxProps>(function S
       <input
         ref={setRefs}
         type="search"
+        role="combobox"
         data-tour="search-input"
         value={query}
         placeholder={t("dashboard.searchPlaceholder")}
