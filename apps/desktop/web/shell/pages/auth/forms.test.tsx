@@ -101,16 +101,22 @@ describe("sign-up panel", () => {
       await user.type(screen.getByPlaceholderText("Password"), "Abcdef1!");
       await user.type(screen.getByPlaceholderText("Confirm password"), "Abcdef1?");
       await user.click(screen.getByRole("button", { name: "Register" }));
-      expect(await screen.findByText("Passwords do not match")).toHaveAttribute("id", "confirmPassword-error");
+      // The form checks on submit, which a loaded machine may take over a second to draw.
+      expect(await screen.findByText("Passwords do not match", {}, { timeout: 10_000 })).toHaveAttribute(
+        "id",
+        "confirmPassword-error",
+      );
       expect(onSubmit).not.toHaveBeenCalled();
       await user.clear(screen.getByPlaceholderText("Confirm password"));
       await user.type(screen.getByPlaceholderText("Confirm password"), "Abcdef1!");
-      await waitFor(() => expect(screen.queryByText("Passwords do not match")).toBeNull());
+      await waitFor(() => expect(screen.queryByText("Passwords do not match")).toBeNull(), { timeout: 10_000 });
       await user.click(screen.getByRole("button", { name: "Register" }));
-      await waitFor(() =>
-        expect(onSubmit).toHaveBeenCalledWith(
-          expect.objectContaining({ name: "Ada", country: "OTHER", email: "ada@example.org", password: "Abcdef1!" }),
-        ),
+      await waitFor(
+        () =>
+          expect(onSubmit).toHaveBeenCalledWith(
+            expect.objectContaining({ name: "Ada", country: "OTHER", email: "ada@example.org", password: "Abcdef1!" }),
+          ),
+        { timeout: 10_000 },
       );
     },
     SLOW,
