@@ -7,7 +7,7 @@ import { mkdir, mkdtemp, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { fakeDesktop, finish, signInThroughForm, startSuite, test, until } from "./harness.mjs";
+import { fakeDesktop, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -85,7 +85,7 @@ async function main() {
       await context.addInitScript(fakeSaving);
     }
     await context.addInitScript(recordPrints);
-    await context.addInitScript(() => localStorage.setItem("cv-onboarding-offered", "1"));
+    await context.addInitScript(withoutTour);
     const page = await context.newPage();
     const scripts = [];
     page.on("response", async (res) => {

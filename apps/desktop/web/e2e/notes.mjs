@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { fakeDesktop, finish, signInThroughForm, startSuite, test, until } from "./harness.mjs";
+import { fakeDesktop, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { connectCollab, waitFor } from "../../../../standin/src/collab/client.js";
 
@@ -45,7 +45,7 @@ async function main() {
   async function newContext(theme = "light") {
     const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, colorScheme: theme });
     await context.addInitScript(fakeDesktop);
-    await context.addInitScript(() => localStorage.setItem("cv-onboarding-offered", "1"));
+    await context.addInitScript(withoutTour);
     return context;
   }
   const openNotes = async (page) => {
