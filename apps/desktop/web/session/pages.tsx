@@ -61,11 +61,23 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
   const collaboration = collaborationFor(user);
   const onBack = useCallback(() => void navigate({ to: derived.backTarget }), [navigate, derived.backTarget]);
   const notesRoom = derived.sharedSessionId ?? sessionId;
+  const notesEditor = useRef<Editor | null>(null);
+  const onNotesEditor = useCallback((next: Editor | null) => {
+    notesEditor.current = next;
+  }, []);
+  const insertIntoNotes = useCallback((html: string) => appendToEditor(notesEditor.current, html), []);
 
   const renderPanel = (id: ViewerPanelId): ReactNode => {
     switch (id) {
       case "notes":
-        return <PersonalNotesTile room={notesRoom} title={session?.title ?? ""} collaboration={collaboration} />;
+        return (
+          <PersonalNotesTile
+            room={notesRoom}
+            title={session?.title ?? ""}
+            collaboration={collaboration}
+            onEditor={onNotesEditor}
+          />
+        );
       case "proNotes":
         return (
           <NotesPanel
@@ -141,6 +153,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
         readOnlyMode={derived.readOnly}
         onBack={onBack}
         onRenameTitle={derived.canRename ? onRenameTitle : undefined}
+        insertIntoNotes={insertIntoNotes}
         renderPanel={renderPanel}
         wrapPanels={wrapPanels}
       />
@@ -153,22 +166,34 @@ export const PopoutPage = ({ sessionId, panelId }: { sessionId: string; panelId:
 );
 
 // The personal notes with their downloads; the export reads the editor's HTML when it starts.
+/** Appends at the end of the editor and moves the caret there; false without a usable editor. */
+export function appendToEditor(editor: Editor | null, html: string): boolean {
+  if (!editor || editor.isDestroyed) return false;
+  return editor.chain().insertContentAt(editor.state.doc.content.size, html).focus("end").run();
+}
+
 function PersonalNotesTile({
   room,
   title,
   collaboration,
+  onEditor,
 }: {
   room: string;
   title: string;
   collaboration: ReturnType<typeof collaborationFor>;
+  onEditor(editor: Editor | null): void;
 }) {
   const { t } = useTranslation();
   const readAloud = useContext(ReadAloudContext);
   const editor = useRef<Editor | null>(null);
   const getHtml = useCallback(() => editor.current?.getHTML() ?? "", []);
-  const onEditorReady = useCallback((next: Editor | null) => {
-    editor.current = next;
-  }, []);
+  const onEditorReady = useCallback(
+    (next: Editor | null) => {
+      editor.current = next;
+      onEditor(next);
+    },
+    [onEditor],
+  );
   return (
     <div className="flex h-full min-h-0 flex-col">
       <div className="flex justify-end gap-1 px-2 pt-1">

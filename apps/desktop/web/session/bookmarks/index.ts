@@ -27,3 +27,14 @@ export {
   type BookmarkActions,
   type BookmarkActionsOptions,
 } from "./useBookmarkActions";
+export {
+  addBookmarkAtTime,
+  BookmarkCard,
+  bookmarkColourToken,
+  bookmarkNoteHtml,
+  BookmarksPanel,
+  cardTextAndTime,
+  type AddBookmarkInput,
+  type BookmarkCardProps,
+  type BookmarksPanelProps,
+} from "./BookmarksPanel";

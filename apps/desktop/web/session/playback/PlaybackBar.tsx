@@ -379,7 +379,7 @@ export function PlaybackBar(p: PlaybackBarProps) {
               <VolumeSlider playback={playback} />
             </PopoverContent>
           </Popover>
-          {!p.noteTakerMode && (
+          {!p.noteTakerMode && !p.readOnlyMode && (
             <Tip label={t("session.addBookmark")}>
               <Button
                 type="button"

@@ -19,7 +19,15 @@ import {
   useElementSize,
   type LayoutTree,
 } from "../../recording";
-import type { Bookmark, BookmarkActions } from "../bookmarks";
+import {
+  addBookmarkAtTime,
+  bookmarkNoteHtml,
+  BookmarksPanel,
+  type Bookmark,
+  type BookmarkActions,
+  type BookmarkColour,
+} from "../bookmarks";
+import { toast } from "@shell/feedback/Toaster";
 import type { QuizItem } from "../../notes";
 import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
@@ -112,6 +120,11 @@ export interface SessionViewerProps {
   popout?: PopoutController;
   onBack(): void;
   onRenameTitle?: (title: string) => Promise<void>;
+  /**
+   * Puts an HTML fragment at the end of the open personal notes; false when no
+   * notes editor is open. Without it nothing is offered for adding to notes.
+   */
+  insertIntoNotes?: (html: string) => boolean;
   /** Content of the tiles whose panels the host provides (notes, assistant, document). */
   renderPanel: PanelRenderer;
   /** Wraps the panel area (the study assistant's provider). */
@@ -338,11 +351,36 @@ function LoadedViewer(props: SessionViewerProps) {
     setToolbarPos(null);
   }, [layout, setToolbarPos]);
 
-  const handleAddBookmark = useCallback(() => {
-    void props.bookmarks.onCreate(playback.getCurrentTimeMs(), null);
-  }, [props.bookmarks, playback]);
-
   const words = voiceView.words ?? s.transcript;
+  const { onCreate: createBookmark, onDelete: deleteBookmark, onUpdateColour: recolourBookmark } = props.bookmarks;
+  const handleAddBookmark = useCallback(() => {
+    if (readOnlyMode) return;
+    addBookmarkAtTime({
+      timeMs: playback.getCurrentTimeMs(),
+      words,
+      onCreate: createBookmark,
+      confirm: () => toast.success(t("session.bookmarkAdded")),
+    });
+  }, [readOnlyMode, playback, words, createBookmark, t]);
+  const { insertIntoNotes } = props;
+  const notesAvailable = !noteTakerMode && features.showNotes && !!insertIntoNotes;
+  const addTextToNotes = useCallback(
+    (text: string) => {
+      if (!insertIntoNotes) return;
+      if (insertIntoNotes(bookmarkNoteHtml(text))) toast.success(t("session.addedToNotes"));
+      else toast.error(t("session.openNotesFirst"));
+    },
+    [insertIntoNotes, t],
+  );
+  // A shared session's cards offer no removal or colour; requests from elsewhere are dropped too.
+  const removeBookmark = useCallback(
+    (id: string) => void (readOnlyMode || deleteBookmark(id)),
+    [readOnlyMode, deleteBookmark],
+  );
+  const colourBookmark = useCallback(
+    (id: string, colour: BookmarkColour) => void (readOnlyMode || recolourBookmark(id, colour)),
+    [readOnlyMode, recolourBookmark],
+  );
   const activeVoiceId = voiceView.activeVoiceId;
   const transcriptSettings = useTranscriptSettings();
   const { names: speakerNames, colours: speakerColours } = props.speakers;
@@ -559,6 +597,17 @@ function LoadedViewer(props: SessionViewerProps) {
               cachedTranscript={transcriptCache.cached}
               onTranscriptBuilt={transcriptCache.onTranscriptBuilt}
               voiceGenerating={voiceView.generating}
+            />
+          ) : id === "bookmarks" ? (
+            <BookmarksPanel
+              bookmarks={props.bookmarks.items}
+              transcript={words}
+              onSeek={playback.handleSeek}
+              onRemove={removeBookmark}
+              onUpdateColour={colourBookmark}
+              onAdd={handleAddBookmark}
+              onAddToNotes={notesAvailable ? addTextToNotes : undefined}
+              readOnly={readOnlyMode}
             />
           ) : (
             props.renderPanel(id as ViewerPanelId)
