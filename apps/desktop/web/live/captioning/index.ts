@@ -23,6 +23,7 @@ export {
   type CaptionBlock,
   type CaptionTag,
   type CaptionFontSize,
+  type CaptionSizeClass,
   type CaptionLanguage,
 } from "./captionVocabulary";
 export {
@@ -52,3 +53,20 @@ export {
   removeGuestEntry,
   type GuestIdentity,
 } from "./chat";
+// The caption editor: one extension list and one component for every caption
+// surface (captioner, presentation, guests, review); read-only ones write nothing.
+export { captionEditorExtensions, CaptionReadOnlyGuard } from "./editor/captionEditorExtensions";
+export {
+  CaptionEditor,
+  captionEditorHandle,
+  type CaptionEditorHandle,
+  type CaptionEditorProps,
+} from "./editor/CaptionEditor";
+export { appendCaptionText } from "./editor/appendText";
+export { useCaptionDisplayPrefs, type CaptionDisplayPrefs } from "./editor/useCaptionDisplayPrefs";
+export {
+  CaptionToolbar,
+  CaptionToolbarButton,
+  CaptionToolbarSeparator,
+  type CaptionToolbarButtonProps,
+} from "./editor/CaptionToolbar";
