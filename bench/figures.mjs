@@ -1,4 +1,4 @@
-// The desktop program against its floor: eight figures, each beside a floor
+// The desktop program against its floor: ten figures, each beside a floor
 // measured in the same run on the same machine. Run through bench/run, which
 // builds the programs and starts the X, D-Bus and audio servers.
 import { spawn, execFileSync } from 'node:child_process';
@@ -7,6 +7,8 @@ import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { randomBytes } from 'node:crypto';
+import { createServer } from 'node:http';
+import { createReadStream, renameSync } from 'node:fs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
@@ -557,12 +559,140 @@ async function routeFigure() {
   say(`   the page's own elements first drawn (no loading view): ${fmt(c.shownMs, 0)} ms against ${fmt(w.shownMs, 0)} ms; ${fetched}`);
 }
 
+// 9 and 10: the session's transcript and waveform in the real web engine, a
+// page of their own (apps/desktop/web/bench/session-page) in the floor shell.
+let sessionPageBuilt = false;
+function sessionPage() {
+  const dist = join(web, 'dist-bench-session');
+  // Built once a run, from the code as it is now.
+  if (!sessionPageBuilt) execFileSync('npm', ['run', '--silent', 'build:bench-session'], { cwd: web, stdio: 'pipe' });
+  sessionPageBuilt = true;
+  return dist;
+}
+
+// Runs the floor shell on a page of the folder to its answer, sampling the
+// resident memory of each of its processes every 25 ms on the way.
+function runSampled(args, env) {
+  return new Promise((resolvePromise, reject) => {
+    const child = spawn(benchBin('bench_floor_shell'), args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    const samples = [];
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    const sample = () => {
+      const at = Date.now();
+      for (const pid of treeOf(child.pid)) {
+        try {
+          const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+          const rss = kib(`/proc/${pid}/status`, 'VmRSS:');
+          if (rss) samples.push({ at, pid, name, rssKiB: rss, hwmKiB: kib(`/proc/${pid}/status`, 'VmHWM:') });
+        } catch {}
+      }
+    };
+    const sampler = setInterval(sample, 25);
+    const timer = setTimeout(() => child.kill('SIGKILL'), 900000);
+    child.on('exit', (code, signal) => {
+      clearInterval(sampler);
+      clearTimeout(timer);
+      const line = out.trim().split('\n').reverse().find((l) => l.startsWith('{'));
+      if (!line) return reject(new Error(`the session page: ${signal ?? code}\n${err.slice(-2000)}`));
+      const value = JSON.parse(line);
+      if (value.error) return reject(new Error(`the session page: ${value.error}`));
+      resolvePromise({ value, samples });
+    });
+  });
+}
+
+async function transcriptFigure() {
+  const dist = sessionPage();
+  const u = user();
+  let r;
+  try {
+    ({ value: r } = await runSampled(['--sandbox', 'folder', dist, `/bench/session-page/index.html?run=transcript&rounds=${runs}`], u.env));
+  } finally {
+    u.cleanup();
+  }
+  figures.transcriptPage = r;
+  const i = r.insertion;
+  const us = (ms) => fmt(ms * 1000, 0);
+  say(`9. transcript of ${r.words} words, two speakers, in the web engine (median of ${r.rounds}): insertion to the first painted frame ${fmt(i.markupMs, 0)} ms (the assignment alone ${fmt(i.markupAssignMs, 0)} ms), one text node of the same words ${fmt(i.textMs, 0)} ms; ratio ${fmt(i.markupMs / i.textMs, 1)}; ${i.markupMs < 300 ? 'met' : 'MISSED'} (target < 300 ms)`);
+  say(`   markup built in ${fmt(r.buildMs, 0)} ms (${fmt(r.htmlChars / 1024, 0)} KiB of text, ${r.blocks} speaker blocks)`);
+  const sm = r.scroll.markup;
+  const st = r.scroll.text;
+  say(`   scrolling all of it (${fmt(sm.scrolledPx, 0)} px in ${sm.frames} frames): ${fmt(sm.overBudgetShare * 100, 0)}% of frames over 16.7 ms, p95 ${fmt(sm.p95Ms, 0)} ms, median ${fmt(sm.medianMs, 0)} ms; the text node (${fmt(st.scrolledPx, 0)} px): ${fmt(st.overBudgetShare * 100, 0)}%, p95 ${fmt(st.p95Ms, 0)} ms, median ${fmt(st.medianMs, 0)} ms`);
+  const f = r.follow;
+  say(`   follow step per 150 ms tick over ${f.step.n} ticks: median ${us(f.step.medianMs)} us, p99 ${us(f.step.p99Ms)} us, max ${us(f.step.maxMs)} us ${f.step.p99Ms < 2 ? 'met' : 'MISSED'} (target < 2 ms); binary search moving one attribute: median ${us(f.floor.medianMs)} us, p99 ${us(f.floor.p99Ms)} us`);
+  say(`   seek to the end (marks every word) ${fmt(r.seek.forwardMs, 0)} ms, back to the start (unmarks them) ${fmt(r.seek.backMs, 0)} ms; the floor's two searches moving one attribute: median ${us(r.seek.floor.medianMs)} us, p99 ${us(r.seek.floor.p99Ms)} us`);
+}
+
+// Three hours of audio, made once by GStreamer and kept in the build folder
+// (a lecture as 64 kbit/s mono MP3 at 48 kHz; pink noise, so every frame
+// carries sound to decode).
+function threeHours() {
+  const file = join(build, 'bench', 'three-hours-64k.mp3');
+  if (existsSync(file)) return file;
+  mkdirSync(dirname(file), { recursive: true });
+  const part = `${file}.part`;
+  console.error('making three hours of audio with gst-launch-1.0 (about a minute)');
+  execFileSync('gst-launch-1.0', ['-q', 'audiotestsrc', 'wave=pink-noise', 'samplesperbuffer=4800', 'num-buffers=108000', '!', 'audio/x-raw,rate=48000,channels=1', '!', 'audioconvert', '!', 'lamemp3enc', 'target=bitrate', 'bitrate=64', 'cbr=true', '!', 'id3v2mux', '!', 'filesink', `location=${part}`], { stdio: 'inherit' });
+  renameSync(part, file);
+  return file;
+}
+
+// The media from a local HTTP server with a Content-Length and the CORS
+// header, as the service's storage answers it.
+function serveFile(file) {
+  const server = createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'audio/mpeg', 'Content-Length': statSync(file).size, 'Access-Control-Allow-Origin': '*' });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((r) => server.listen(0, '127.0.0.1', () => r({ url: `http://127.0.0.1:${server.address().port}/media.mp3`, close: () => new Promise((c) => server.close(c)) })));
+}
+
+async function waveformFigure() {
+  const dist = sessionPage();
+  const media = threeHours();
+  const server = await serveFile(media);
+  const u = user();
+  let r;
+  let samples;
+  try {
+    ({ value: r, samples } = await runSampled(['--sandbox', 'folder', dist, `/bench/session-page/index.html?run=waveform&src=${encodeURIComponent(server.url)}`], u.env));
+  } finally {
+    u.cleanup();
+    await server.close();
+  }
+  // Memory by process: before the fetch (the page's own) and the most at any sample.
+  const byName = {};
+  for (const s of samples) {
+    const p = (byName[s.name] ||= { beforeKiB: 0, peakKiB: 0, hwmKiB: 0 });
+    if (s.at < r.stamps.fetch) p.beforeKiB = Math.max(p.beforeKiB, s.rssKiB);
+    p.peakKiB = Math.max(p.peakKiB, s.rssKiB);
+    p.hwmKiB = Math.max(p.hwmKiB, s.hwmKiB);
+  }
+  const webProcess = byName.WebKitWebProces || { beforeKiB: 0, peakKiB: 0, hwmKiB: 0 };
+  const network = byName.WebKitNetworkPr || { beforeKiB: 0, peakKiB: 0 };
+  const decodedBytes = r.samples * 4;
+  const floorBytes = r.fileBytes + decodedBytes;
+  const grewBytes = (webProcess.hwmKiB - webProcess.beforeKiB) * 1024;
+  figures.waveformPage = { ...r, memory: byName, floorBytes };
+  const mib = (b) => fmt(b / 1048576, 0);
+  say(`10. three hours of audio (${mib(r.fileBytes)} MiB MP3) in the web engine: fetched in ${fmt(r.fetchMs / 1000, 1)} s, decoded at ${r.sampleRate} Hz in ${fmt(r.decodeMs / 1000, 1)} s (${fmt(r.samples / 1e6, 1)} million samples, ${fmt(r.durationS / 3600, 2)} h)`);
+  say(`   peaks (${r.peaks}, all finite: ${r.finitePeaks}) over the samples ${fmt(r.peakMs, 0)} ms, one summing pass ${fmt(r.floorMs, 0)} ms; ratio ${fmt(r.peakMs / r.floorMs, 2)}`);
+  say(`   web process memory: ${mib(webProcess.beforeKiB * 1024)} MiB before the fetch, peak ${mib(webProcess.hwmKiB * 1024)} MiB (largest sample ${mib(webProcess.peakKiB * 1024)} MiB), grew ${mib(grewBytes)} MiB against file plus decoded buffer ${mib(floorBytes)} MiB (ratio ${fmt(grewBytes / floorBytes, 2)}); network process peak ${mib(network.peakKiB * 1024)} MiB`);
+}
+
 say(`load average before: ${figures.loadBefore.join(' ')} (${execFileSync('nproc').toString().trim()} cores)`);
 if (wanted(1) || wanted(2)) await startAndMemory();
 if (wanted(2)) await memoryFigure();
-const table = await sizeFigure();
-if ([4, 5, 6, 7].some(wanted)) await inProgram(table);
+if ([3, 4, 5, 6, 7].some(wanted)) {
+  const table = await sizeFigure();
+  if ([4, 5, 6, 7].some(wanted)) await inProgram(table);
+}
 if (wanted(8)) await routeFigure();
+if (wanted(9)) await transcriptFigure();
+if (wanted(10)) await waveformFigure();
 figures.loadAfter = loadavg().map((x) => +x.toFixed(2));
 say(`load average after: ${figures.loadAfter.join(' ')}`);
 mkdirSync(join(build, 'bench'), { recursive: true });

@@ -4,7 +4,9 @@
 //   roundtrip SCRIPT N    N raw message round trips from the page; prints JSON
 //   fetch SCRIPT FILE N [K]  the page fetches FILE (served from memory) N times, K at
 //                         once (default 1); prints JSON
-//   folder DIR            the files of DIR (a built interface), until killed
+//   folder DIR [PAGE]     the files of DIR (a built interface), until killed or
+//                         until the page posts to "done"; PAGE (a path with its
+//                         query) is opened instead of the folder's index.html
 // SCRIPT is the measuring loop the program's page runs too.
 // --sandbox runs the web process sandboxed, as the program does; with
 // FLOOR_CONSOLE set, the page's console goes to standard output.
@@ -26,6 +28,7 @@ std::string g_page;
 std::vector<char> g_file;
 std::string g_folder;
 std::string g_script;  // the shared measuring loop (bench/page/measure.js)
+std::string g_start = "floor://localhost/";
 
 const char* kWelcome = R"HTML(<!doctype html><html><head><meta charset="utf-8"><title>Floor</title>
 <style>body{margin:0;font-family:sans-serif;background:#f6f3ee;color:#1d2433;display:flex;align-items:center;
@@ -144,11 +147,12 @@ int main(int argc, char** argv) {
     g_page = measuring_page("() => Promise.all(Array.from({ length: " + std::to_string(at_once) +
                                 " }, async () => (await fetch('/file', { cache: 'no-store' })).arrayBuffer()))",
                             std::atoi(args[3].c_str()), 2);
-  } else if (mode == "folder" && args.size() == 2) {
+  } else if (mode == "folder" && (args.size() == 2 || args.size() == 3)) {
     g_folder = args[1];
+    if (args.size() == 3) g_start += args[2].starts_with("/") ? args[2].substr(1) : args[2];
   } else {
     std::fprintf(stderr, "usage: floor_shell [--sandbox] show | roundtrip SCRIPT N | fetch SCRIPT FILE N | "
-                         "folder DIR\n");
+                         "folder DIR [PAGE]\n");
     return 2;
   }
 
@@ -174,7 +178,7 @@ int main(int argc, char** argv) {
   if (g_getenv("FLOOR_CONSOLE"))
     webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view), TRUE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  webkit_web_view_load_uri(view, "floor://localhost/");
+  webkit_web_view_load_uri(view, g_start.c_str());
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

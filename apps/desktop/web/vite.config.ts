@@ -25,6 +25,8 @@ const TEST_PAGES: Record<string, Record<string, string>> = {
   "live-caption-test": { index: "./live-caption-test.html" },
   // The release page with the development sharing page beside it, for the library suite.
   "library-sharing": { index: "./index.html", sharing: "./library-sharing.html" },
+  // The transcript and waveform in the real web engine, for bench/run.
+  "bench-session": { index: "./bench/session-page/index.html" },
 };
 
 export default defineConfig(({ mode }) => ({
