@@ -399,6 +399,37 @@ async function main() {
       await page.screenshot({ path: join(shots, "session-dub-playing.png") });
       await context.close();
     });
+
+    await test("text selected in the notes editor is read aloud from the selection toolbar", async () => {
+      const { page, context, problems } = await open(ids.audio);
+      const editor = page.locator("[data-surface=personal-notes] .ProseMirror");
+      await editor.click();
+      await page.keyboard.type("Friction opposes motion between surfaces.");
+      await page.keyboard.down("Shift");
+      await page.keyboard.press("Home");
+      await page.keyboard.up("Shift");
+      const toolbar = page.getByRole("toolbar", { name: "Text selection toolbar" });
+      await toolbar.waitFor();
+      assert.equal(await toolbar.getAttribute("data-surface-kind"), "personal-notes");
+      const speech = page.waitForRequest((r) => r.url().endsWith("/api/self/voices/tts") && r.method() === "POST");
+      await toolbar.getByRole("button", { name: "Read", exact: true }).click();
+      const sent = (await speech).postDataJSON();
+      assert.equal(sent.text, "Friction opposes motion between surfaces.");
+      assert.notEqual(sent.voiceId, "default");
+      const player = page.locator("[data-read-aloud-bar]");
+      await player.getByText("Reading selection").waitFor();
+      // The speech plays: the bar offers to pause it.
+      await player.getByRole("button", { name: "Pause" }).waitFor();
+      await page.screenshot({ path: join(shots, "session-read-selection-light.png") });
+      await page.evaluate(() => document.documentElement.classList.add("dark"));
+      // The theme fades in: shoot once its transitions are over.
+      await until(page, () => document.getAnimations().every((a) => a.playState !== "running"), null, "the dark theme");
+      await page.screenshot({ path: join(shots, "session-read-selection-dark.png") });
+      await player.getByRole("button", { name: "Close" }).click();
+      await until(page, () => !document.querySelector("[data-read-aloud-bar]"), null, "the bar to close");
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
   } finally {
     await suite.close();
   }

@@ -25,6 +25,9 @@ const params = new URLSearchParams(location.search);
 const rounds = Number(params.get("rounds") ?? 5);
 const scrollFrames = Number(params.get("frames") ?? 240);
 const followTicks = Number(params.get("ticks") ?? 4000);
+// `style=` adds rules over the app's, to try what a change to the transcript's styles would give.
+const extraStyle = params.get("style");
+if (extraStyle) document.head.append(Object.assign(document.createElement("style"), { textContent: extraStyle }));
 
 const finish = (value: unknown) => {
   const text = JSON.stringify(value);
@@ -162,6 +165,7 @@ async function transcript() {
   const insertion = {
     markup: [] as number[],
     markupAssign: [] as number[],
+    markupLayout: [] as number[],
     text: [] as number[],
     textAssign: [] as number[],
   };
@@ -180,6 +184,14 @@ async function transcript() {
       insertion[kind].push(paint - start);
       insertion[kind === "markup" ? "markupAssign" : "textAssign"].push(assigned - start);
     }
+    // Apart: the markup's style and layout alone, forced right after the assignment.
+    await clear();
+    const start = performance.now();
+    insertMarkup();
+    void scroller.scrollHeight;
+    const laidOut = performance.now() - start;
+    await painted();
+    if (round > 0) insertion.markupLayout.push(laidOut);
   }
 
   // Scrolling the whole of it, markup and text node in turn.
@@ -279,6 +291,7 @@ async function transcript() {
     insertion: {
       markupMs: median(insertion.markup),
       markupAssignMs: median(insertion.markupAssign),
+      markupLayoutMs: median(insertion.markupLayout),
       textMs: median(insertion.text),
       textAssignMs: median(insertion.textAssign),
       each: insertion,

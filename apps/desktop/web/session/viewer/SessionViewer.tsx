@@ -1,6 +1,6 @@
 // The session viewer: header, player bar, the tiled panels and, for a PDF
 // session, its footer. The current time never re-renders this component.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ArrowLeftIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
@@ -28,7 +28,7 @@ import {
   type BookmarkColour,
 } from "../bookmarks";
 import { toast } from "@shell/feedback/Toaster";
-import type { QuizItem } from "../../notes";
+import { defineText, SelectionToolbar, simplifyText, type QuizItem } from "../../notes";
 import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
@@ -180,7 +180,7 @@ function LoadedViewer(props: SessionViewerProps) {
   const popout = props.popout ?? NO_POPOUTS;
   const narrow = useMediaQuery(NARROW);
   const extraSmall = useMediaQuery(EXTRA_SMALL);
-  const [areaWidth, areaHeight, attachArea] = useElementSize<HTMLDivElement>();
+  const [areaWidth, areaHeight, attachArea, panelArea] = useElementSize<HTMLDivElement>();
   const noteTakerMode = noteTaker.enabled;
   // The frame's column has no height of its own: the viewer fills the window below its top.
   const [top, setTop] = useState(0);
@@ -330,6 +330,8 @@ function LoadedViewer(props: SessionViewerProps) {
       }),
     [t, readAloudPlayer, voiceController, s.isPdf, documentUploadId, preferredVoice, voices.readingVoiceName],
   );
+  // Selected text in a tile is read with its own label; the toolbar stays.
+  const readSelection = useCallback((text: string) => readAloud(text, "session.readingSelection"), [readAloud]);
   const timeSource = useMemo(
     () => ({ subscribe: playback.subscribeTime, getSnapshot: playback.getCurrentTimeMs }),
     [playback.subscribeTime, playback.getCurrentTimeMs],
@@ -662,6 +664,17 @@ function LoadedViewer(props: SessionViewerProps) {
           className={extraSmall ? "cv-pane-layout-tight" : undefined}
         />
       )}
+      <Suspense fallback={null}>
+        <SelectionToolbar
+          containerRef={panelArea}
+          onAddToNotes={notesAvailable ? insertIntoNotes : undefined}
+          addToNotesDisabled={!layout.activePanelIds.includes("notes")}
+          onBookmark={s.isPdf || readOnlyMode ? undefined : handleAddBookmark}
+          onDefine={noteTakerMode ? undefined : defineText}
+          onSimplify={noteTakerMode ? undefined : simplifyText}
+          handleReadAloud={readSelection}
+        />
+      </Suspense>
       <ReadAloudPlayerBar state={readAloudPlayer} />
     </div>
   );

@@ -2,6 +2,11 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
+const media = vi.hoisted(() => ({ listUploadVoices: vi.fn(), synthesizeSpeech: vi.fn() }));
+vi.mock("../api/sessionMedia", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../api/sessionMedia")>()),
+  ...media,
+}));
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { SessionDetailUpload } from "../api/sessionMedia";
@@ -279,6 +284,59 @@ describe("session viewer", () => {
     expect(screen.queryByRole("region", { name: "Playback controls" })).toBeNull();
     expect(screen.getByRole("heading", { level: 2, name: "Document" })).toBeInTheDocument();
     expect(document.querySelector("[data-pdf-footer]")).not.toBeNull();
+  });
+
+  describe("reading a selection aloud", () => {
+    const voice = (voiceId: string, name: string) => ({ voiceId, name, description: "", accents: [], status: "ready" });
+    // Selects the text of the element inside the panel area, as a drag would.
+    const select = (el: Element) => {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const selection = document.getSelection()!;
+      selection.removeAllRanges();
+      selection.addRange(range);
+      act(() => void document.dispatchEvent(new Event("selectionchange")));
+    };
+    beforeEach(() => {
+      media.listUploadVoices.mockReset();
+      media.synthesizeSpeech.mockReset().mockResolvedValue({ audioBase64: "AAAA" });
+      toast.error.mockReset();
+      // jsdom lays nothing out.
+      Range.prototype.getBoundingClientRect = () => new DOMRect(100, 200, 80, 18);
+    });
+
+    it.each([
+      ["a reading voice listed", [voice("default", "Recording"), voice("v1", "Ava")], null],
+      [
+        "only the recording's own voice",
+        [voice("default", "Recording")],
+        "No reading voice is available. Choose a voice in Settings and try again.",
+      ],
+    ])("in the notes tile with %s", async (_name, voices, refusal) => {
+      media.listUploadVoices.mockResolvedValue(voices);
+      render(<SessionViewer {...props({ renderPanel: (id) => <p>Notes of {id} to read</p> })} />);
+      await waitFor(() => expect(media.listUploadVoices).toHaveBeenCalledWith("m1"));
+      const notes = screen.getByText("Notes of notes to read");
+      expect(notes.closest("[data-surface]")).toHaveAttribute("data-surface", "personal-notes");
+      // The bar's code loads on first use: select again until it follows the selection.
+      const toolbar = await waitFor(() => {
+        select(notes);
+        return screen.getByRole("toolbar", { name: "Text selection toolbar" });
+      });
+      fireEvent.click(within(toolbar).getByRole("button", { name: "Read" }));
+      if (refusal) {
+        await waitFor(() => expect(toast.error).toHaveBeenCalledWith(refusal));
+        expect(media.synthesizeSpeech).not.toHaveBeenCalled();
+        return;
+      }
+      await waitFor(() => expect(media.synthesizeSpeech).toHaveBeenCalledWith("Notes of notes to read", "v1"));
+      await waitFor(() =>
+        expect(document.querySelector("[data-read-aloud-bar]")).toHaveTextContent("Reading selection"),
+      );
+      // The bar stays for the next action on the same selection.
+      expect(screen.getByRole("toolbar", { name: "Text selection toolbar" })).toBeInTheDocument();
+      expect(toast.error).not.toHaveBeenCalled();
+    });
   });
 
   it("a tile whose content throws shows its fallback and the rest keeps working", () => {
