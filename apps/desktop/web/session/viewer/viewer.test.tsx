@@ -286,7 +286,7 @@ describe("session viewer", () => {
     expect(document.querySelector("[data-pdf-footer]")).not.toBeNull();
   });
 
-  describe("reading a selection aloud", () => {
+  describe("the selection toolbar over the tiles", () => {
     const voice = (voiceId: string, name: string) => ({ voiceId, name, description: "", accents: [], status: "ready" });
     // Selects the text of the element inside the panel area, as a drag would.
     const select = (el: Element) => {
@@ -336,6 +336,42 @@ describe("session viewer", () => {
       // The bar stays for the next action on the same selection.
       expect(screen.getByRole("toolbar", { name: "Text selection toolbar" })).toBeInTheDocument();
       expect(toast.error).not.toHaveBeenCalled();
+    });
+
+    it.each([
+      ["a student's notes", {}, "notes", ["Simplify", "Read", "Copy", "Add bookmark"]],
+      [
+        "the note-taker's professional notes",
+        { noteTaker: { enabled: true, orderId: "o1" } },
+        "proNotes",
+        ["Read", "Copy", "Add bookmark"],
+      ],
+      ["a read-only session's notes", { readOnlyMode: true }, "notes", ["Simplify", "Read", "Copy"]],
+      [
+        "a PDF session's document",
+        { session: session({ isPdf: true, audioUrl: null }) },
+        "document",
+        ["Simplify", "Read", "Copy", "Add to Notes"],
+      ],
+    ] as const)("on %s it offers %j", async (_name, over, tile, buttons) => {
+      media.listUploadVoices.mockResolvedValue([]);
+      const insertIntoNotes = vi.fn(() => true);
+      render(
+        <SessionViewer {...props({ ...over, insertIntoNotes, renderPanel: (id) => <p>Passage of {id} here</p> })} />,
+      );
+      const passage = screen.getByText(`Passage of ${tile} here`);
+      const toolbar = await waitFor(() => {
+        select(passage);
+        return screen.getByRole("toolbar", { name: "Text selection toolbar" });
+      });
+      expect(
+        within(toolbar)
+          .getAllByRole("button")
+          .map((b) => b.textContent || b.getAttribute("aria-label")),
+      ).toEqual(buttons);
+      if (!buttons.includes("Add to Notes")) return;
+      fireEvent.click(within(toolbar).getByRole("button", { name: "Add to Notes" }));
+      expect(insertIntoNotes).toHaveBeenCalledWith("<p>Passage of document here</p>");
     });
   });
 
