@@ -369,7 +369,7 @@ describe("session viewer", () => {
           .getAllByRole("button")
           .map((b) => b.textContent || b.getAttribute("aria-label")),
       ).toEqual(buttons);
-      if (!buttons.includes("Add to Notes")) return;
+      if (!(buttons as readonly string[]).includes("Add to Notes")) return;
       fireEvent.click(within(toolbar).getByRole("button", { name: "Add to Notes" }));
       expect(insertIntoNotes).toHaveBeenCalledWith("<p>Passage of document here</p>");
     });
