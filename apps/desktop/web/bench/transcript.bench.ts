@@ -10,16 +10,10 @@ import { buildTranscriptHtml, flattenTimings } from "../session/transcript/build
 import { findWordAt, TranscriptFollower } from "../session/transcript/follow";
 import { escapeHtml } from "../session/lib/escapeHtml";
 import { computePeaks } from "../session/waveform/peaks";
-import type { TranscriptWord } from "../session/api/sessionMedia";
+import { lectureWords } from "./lectureWords";
 
 const WORDS = 30_000;
-const VOCAB = "today we look at motion forces act on bodies does friction count as a force yes".split(" ");
-const words: TranscriptWord[] = Array.from({ length: WORDS }, (_, i) => ({
-  text: i % 23 === 22 ? `${VOCAB[i % VOCAB.length]}.` : VOCAB[i % VOCAB.length]!,
-  start: i * 0.4,
-  end: i * 0.4 + 0.3,
-  speaker_id: Math.floor(i / 300) % 2,
-}));
+const words = lectureWords(WORDS);
 
 describe("transcript markup of 30,000 words", () => {
   bench("buildTranscriptHtml", () => {

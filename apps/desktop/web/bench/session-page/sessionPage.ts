@@ -13,7 +13,8 @@ import "@shell/theme/index.css";
 import { buildTranscriptHtml, flattenTimings } from "../../session/transcript/buildTranscriptHtml";
 import { findWordAt, TranscriptFollower } from "../../session/transcript/follow";
 import { computePeaks, decodeAtLowRate, readMediaBody } from "../../session/waveform/peaks";
-import type { TranscriptWord } from "../../session/api/sessionMedia";
+import { lectureWords } from "../lectureWords";
+import measureScript from "../../../../../bench/page/measure.js?raw";
 
 declare global {
   interface Window {
@@ -55,33 +56,19 @@ const quantile = (xs: readonly number[], q: number) => {
 };
 const median = (xs: readonly number[]) => quantile(xs, 0.5);
 
-// Times one synchronous step finer than the whole-millisecond page clock:
-// the step starts on a clock edge and its end is placed by counting spins of
-// the clock to the next edge (the method of bench/page/measure.js).
+// Times one synchronous step finer than the whole-millisecond page clock
+// with the page clock of bench/page/measure.js (a classic script, so read as
+// text): the step starts on a clock edge and its end is placed by counting
+// spins of the clock to the next edge.
 function clock() {
-  const now = () => performance.now();
-  const edge = () => {
-    const t = now();
-    let c;
-    while ((c = now()) === t);
-    return c;
+  const pageClock = new Function(`${measureScript}\nreturn pageClock;`)() as () => {
+    edge(): number;
+    spinsToEdge(): [number, number];
+    median(xs: number[]): number;
+    step: number;
+    spinsPerStep: number;
   };
-  const spinsToEdge = (): [number, number] => {
-    const t = now();
-    let k = 0;
-    while (now() === t) k++;
-    return [t, k];
-  };
-  const steps: number[] = [];
-  const rates: number[] = [];
-  for (let i = 0; i < 41; i++) {
-    const a = edge();
-    const [t, k] = spinsToEdge();
-    steps.push(now() - a - (t - a));
-    rates.push(k);
-  }
-  const step = median(steps);
-  const spinsPerStep = median(rates);
+  const { edge, spinsToEdge, step, spinsPerStep } = pageClock();
   const since = (start: number) => {
     const [t, k] = spinsToEdge();
     return t + step - (k / spinsPerStep) * step - start;
@@ -103,13 +90,7 @@ function stepStats(times: number[]) {
 // ---- Transcript ----
 
 const WORDS = 30_000;
-const VOCAB = "today we look at motion forces act on bodies does friction count as a force yes".split(" ");
-const words: TranscriptWord[] = Array.from({ length: WORDS }, (_, i) => ({
-  text: i % 23 === 22 ? `${VOCAB[i % VOCAB.length]}.` : VOCAB[i % VOCAB.length]!,
-  start: i * 0.4,
-  end: i * 0.4 + 0.3,
-  speaker_id: Math.floor(i / 300) % 2,
-}));
+const words = lectureWords(WORDS);
 
 async function scrollAll(scroller: HTMLElement) {
   scroller.scrollTop = 0;
