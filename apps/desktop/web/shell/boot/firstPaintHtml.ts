@@ -5,7 +5,7 @@
 // welcome page, in the stored language, and the faces it draws are preloaded.
 // The imports are relative: this file is also read in Node by vite.config.ts.
 import { readFileSync, readdirSync } from "node:fs";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import type { Plugin } from "vite";
 import { firstPageLooks } from "../ui/firstPageLooks";
 import { firstPageStrings } from "../i18n/locales/firstPageStrings";
@@ -92,7 +92,8 @@ export function firstPaintHtml({ root }: FirstPaintHtmlOptions): Plugin {
     transformIndexHtml: {
       order: "post",
       async handler(html, ctx) {
-        if (!ctx.filename.endsWith("/index.html") || !html.includes(ROOT_ELEMENT)) return html;
+        // The app's own page only, not the test and bench pages of other modes.
+        if (resolve(ctx.filename) !== resolve(root, "index.html") || !html.includes(ROOT_ELEMENT)) return html;
         // The real components, rendered with the app's own module graph.
         const { createServer } = await import("vite");
         const server = await createServer({
