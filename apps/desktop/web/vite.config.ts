@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import { pdfAssets } from "./session/document/pdfAssets.ts";
 import { firstPageStrings } from "./shell/i18n/locales/firstPageStrings.ts";
 import { firstPageLooks } from "./shell/ui/firstPageLooks.ts";
+import { firstPaintHtml } from "./shell/boot/firstPaintHtml.ts";
 
 const AREAS = ["recording", "session", "notes", "library", "live"];
 const webRoot = fileURLToPath(new URL(".", import.meta.url));
@@ -36,6 +37,7 @@ export default defineConfig(({ mode }) => ({
     pdfAssets(),
     firstPageStrings(fileURLToPath(new URL("./shell/i18n/locales/en-US.json", import.meta.url))),
     firstPageLooks(),
+    firstPaintHtml({ root: webRoot }),
   ],
   resolve: {
     alias: [

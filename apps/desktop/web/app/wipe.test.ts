@@ -94,6 +94,7 @@ const ALWAYS_KEPT = [
   "cv-data-owner-salt",
   "cv-screen-recording-preferences",
   "cv-wipe-recordings-pending",
+  "cv-session-hint",
 ];
 const RECORDING_KEYS = ["cv-upload-recovery", "cv-bookmarks-rec-1", "cv-bookmarks-rec-2"];
 

@@ -89,6 +89,47 @@ async function main() {
       await context.close();
     });
 
+    for (const language of ["en-US", "fr-FR"]) {
+      await test(`index.html draws the welcome page before its script, in the page's own pixels (${language})`, async () => {
+        const storage = { "cv-ui": JSON.stringify({ state: { displayLanguage: language } }) };
+        const shot = async (withScript) => {
+          const { page, context, problems } = await open("/", { desktop: true, storage });
+          if (!withScript) {
+            // The page as it stands before its module has run.
+            await page.route(/\/assets\/index-[^/]*\.js$/, (route) => route.abort());
+            await page.reload();
+            await until(
+              page,
+              () => getComputedStyle(document.getElementById("first-paint")).display === "block",
+              null,
+              "the picture",
+            );
+          } else {
+            await until(
+              page,
+              () => !!document.querySelector("#root h1") && !document.getElementById("first-paint"),
+              null,
+              "the page in its place",
+            );
+          }
+          await page.evaluate(() => document.fonts.ready);
+          await page.mouse.move(1, 790);
+          const png = await page.screenshot({
+            path: join(shots, `shell-welcome-${withScript ? "page" : "picture"}-${language}.png`),
+          });
+          if (withScript) assert.deepEqual(problems, []);
+          await context.close();
+          return png;
+        };
+        const picture = await shot(false);
+        const page = await shot(true);
+        assert.ok(
+          picture.equals(page),
+          `the picture and the page differ (test-results/screens/shell-welcome-*-${language}.png)`,
+        );
+      });
+    }
+
     await test("a signed-out visit of /dashboard lands on the welcome page", async () => {
       const { page, context, problems } = await open("/dashboard");
       await until(page, () => location.pathname === "/" && !!document.querySelector("h1"), null, "the welcome page");

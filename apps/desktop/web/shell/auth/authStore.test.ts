@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { SESSION_HINT_KEY } from "@shell/boot/firstPaint";
 import { isApiError } from "@shell/api";
 import { apiRequest, setApiBaseUrl } from "@shell/api/client";
 import {
@@ -269,7 +270,9 @@ describe("restoring at start", () => {
     localStorage.setItem("user", text);
     await useAuthStore.getState().initialise();
     expect(useAuthStore.getState()).toMatchObject({ user: null, isAuthenticated: false, isInitialising: false });
-    expect(localStorage.length).toBe(0);
+    // Only the next start's hint is left: signed out.
+    expect(Object.keys(localStorage)).toEqual([SESSION_HINT_KEY]);
+    expect(localStorage.getItem(SESSION_HINT_KEY)).toBe("0");
   });
 
   it("a missing token key starts signed out without clearing anything", async () => {

@@ -4,6 +4,7 @@ import { createLogger } from "@shell/lib/logger";
 import { onAuthFailure, resetAuthFailure } from "@shell/api/authFailure";
 import { clearUserData } from "@shell/data/clearUserData";
 import { loginWithMagicLink, revokeSession, type SignInData } from "./authApi";
+import { recordSessionHint } from "@shell/boot/firstPaint";
 import { clearStoredAuth, getAuthGeneration, loadStoredUser, loadTokens } from "./tokenStorage";
 import type { User } from "./types";
 
@@ -83,6 +84,13 @@ export const useAuthStore = create<AuthState>()((set, get) => ({
 
 // First listener of the latch, for the page's life.
 onAuthFailure(() => useAuthStore.getState().forceLogout());
+
+// What the next start's first paint decides on (index.html reads it before any script).
+useAuthStore.subscribe((state, before) => {
+  if (state.isInitialising) return;
+  if (before.isInitialising || state.isAuthenticated !== before.isAuthenticated)
+    recordSessionHint(state.isAuthenticated);
+});
 
 /** Resolves when the start-up restore has finished, or after 10 s at most. */
 export function waitForAuthSettled(): Promise<void> {

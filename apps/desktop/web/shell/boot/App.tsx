@@ -1,5 +1,5 @@
 // The root component: restores the sign-in, then mounts the providers and router.
-import { lazy, Suspense, useEffect, useRef } from "react";
+import { lazy, Suspense, useEffect, useLayoutEffect, useRef } from "react";
 import { RouterProvider, type AnyRouter } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
@@ -9,6 +9,10 @@ import { useAccountSwitchGuard, type QueryCache } from "@shell/data/accountSwitc
 import { registeredAreas } from "@shell/areas/registry";
 import { Announcer } from "@shell/feedback/Announcer";
 import { LoadingView } from "./LoadingView";
+import { dropFirstPaint } from "./firstPaint";
+
+/** How long a settled signed-out start leaves index.html's picture up if the welcome page never replaces it. */
+export const FIRST_PAINT_SAFETY_MS = 3000;
 
 // The toast host and its library load beside the first page, not in it.
 const Toaster = lazy(() => import("@shell/feedback/Toaster").then((m) => ({ default: m.Toaster })));
@@ -55,6 +59,19 @@ export interface AppProps {
 export function App({ router, queryClient }: AppProps) {
   const { t } = useTranslation();
   const isInitialising = useAuthStore((s) => s.isInitialising);
+  const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
+
+  // index.html's picture of the welcome page stands until that page replaces
+  // it (WelcomePage); a start that lands elsewhere drops it once settled.
+  useLayoutEffect(() => {
+    if (isInitialising) return;
+    if (isAuthenticated) {
+      dropFirstPaint();
+      return;
+    }
+    const timer = setTimeout(() => dropFirstPaint(), FIRST_PAINT_SAFETY_MS);
+    return () => clearTimeout(timer);
+  }, [isInitialising, isAuthenticated]);
 
   // Siblings' effects run in order: the shell's start-up first, then the areas'.
   return (

@@ -18,6 +18,7 @@ const ALWAYS_KEPT = new Set([
   "cv-data-owner-salt",
   "cv-wipe-recordings-pending",
   "cv-screen-recording-preferences",
+  "cv-session-hint",
   "cv-theme",
   "cv-zoom",
 ]);

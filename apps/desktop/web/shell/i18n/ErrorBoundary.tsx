@@ -2,6 +2,7 @@ import { Component, type ErrorInfo, type ReactNode } from "react";
 import { AlertTriangleIcon, HomeIcon, RefreshCwIcon } from "lucide-react";
 import { i18n } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
+import { dropFirstPaint } from "@shell/boot/firstPaint";
 import looks from "virtual:first-page-looks";
 
 const log = createLogger("ErrorBoundary");
@@ -57,6 +58,8 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
   override componentDidCatch(error: unknown, info: ErrorInfo): void {
     const err = asError(error);
     log.error(err.message, { error: err, componentStack: info.componentStack });
+    // The panel must not stand behind index.html's picture of the welcome page.
+    dropFirstPaint();
   }
 
   handleReset = (): void => {

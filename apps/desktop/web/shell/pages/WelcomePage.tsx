@@ -1,19 +1,27 @@
 import { Link } from "@tanstack/react-router";
-import type { ReactNode } from "react";
+import { useLayoutEffect, type ReactNode } from "react";
 import { useTranslation } from "@shell/i18n";
 import { Logo } from "@shell/ui/logo";
 import looks from "virtual:first-page-looks";
+import { dropFirstPaint } from "@shell/boot/firstPaint";
 import { useDocumentTitle } from "./auth/documentTitle";
 
-export function WelcomeScreen({ loginSlot, signUpSlot }: { loginSlot: ReactNode; signUpSlot: ReactNode }) {
+export interface WelcomeScreenProps {
+  loginSlot: ReactNode;
+  signUpSlot: ReactNode;
+  /** The picture drawn before the script (firstPaintHtml.ts) has no heading of its own. */
+  headingAs?: "h1" | "p";
+}
+
+export function WelcomeScreen({ loginSlot, signUpSlot, headingAs: Heading = "h1" }: WelcomeScreenProps) {
   return (
     <div className="flex min-h-screen flex-col items-center justify-center bg-background px-4">
       <Logo width={64} height={64} />
-      <h1 className="mt-8 text-center font-heading text-5xl font-medium leading-[1.17] text-foreground">
+      <Heading className="mt-8 text-balance text-center font-heading text-5xl font-medium leading-[1.17] text-foreground">
         Welcome to
         <br />
         Corvane
-      </h1>
+      </Heading>
       <div className="mt-32 flex w-full max-w-sm flex-col gap-4">
         {loginSlot}
         {signUpSlot}
@@ -25,6 +33,8 @@ export function WelcomeScreen({ loginSlot, signUpSlot }: { loginSlot: ReactNode;
 export function WelcomePage() {
   const { t } = useTranslation();
   useDocumentTitle(t("nav.brandName"));
+  // The same page replaces the picture index.html drew, before the next paint.
+  useLayoutEffect(() => dropFirstPaint(), []);
   return (
     <WelcomeScreen
       loginSlot={
