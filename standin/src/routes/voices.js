@@ -24,7 +24,7 @@ export function dubOnRequest(state, voice, track) {
   return entry;
 }
 
-const MEDIA_FAULTS = new Set(["no-length", "slow", "html", "cut"]);
+const MEDIA_FAULTS = new Set(["no-length", "slow", "html", "cut", "forbidden"]);
 const CHUNK = 64 * 1024;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -35,6 +35,14 @@ export function faultyMedia(mode, bytes, contentType) {
       status: 200,
       binary: Buffer.from("<!doctype html><html><body><h1>Service unavailable</h1></body></html>"),
       contentType: "text/html; charset=utf-8",
+    };
+  // An expired or refused presigned address, as storage answers it: 403 with no reason phrase.
+  if (mode === "forbidden")
+    return {
+      status: 403,
+      reason: "",
+      binary: Buffer.from("<Error><Code>AccessDenied</Code></Error>"),
+      contentType: "application/xml",
     };
   if (!MEDIA_FAULTS.has(mode)) return null;
   const sized = mode !== "no-length";

@@ -7,8 +7,10 @@ import { useAuthStore } from "@shell/auth/authStore";
 import { appConfig } from "@shell/config/env";
 import { useNoteTakerMode } from "@shell/layout/frameHooks";
 import type { User } from "@shell/auth/types";
+import { createLogger } from "@shell/lib/logger";
 import { getPrefetchedSession, invalidatePrefetchedSession } from "../../library";
 import { getAgentToken } from "../../notes";
+import { deleteUpload, uploadSupplementaryFile } from "../../recording";
 import { listBookmarks, useBookmarkActions, type Bookmark, type BookmarkActions } from "../bookmarks";
 import {
   fetchSessionDetail,
@@ -20,11 +22,16 @@ import {
 import { speakerMaps, useSpeakerCustomisationStore } from "../words/speakerStore";
 import { INITIAL_SESSION_DATA, loadSessionData, type SessionDataState, type SessionLoadDeps } from "./loadSession";
 
+/** The session page's supplementary files; each call fails when the service refuses it. */
 export interface SupplementActions {
-  onUpload(file: File, onProgress?: (fraction: number) => void): Promise<void>;
+  /** Sends the file in parts and re-reads the session; answers the new upload's id. */
+  onUpload(file: File, onProgress?: (current: number, total: number) => void): Promise<string>;
   onDelete(uploadId: string): Promise<void>;
+  /** A presigned address of the stored file. */
   onDownload(uploadId: string): Promise<string>;
 }
+
+const log = createLogger("SessionData");
 
 export interface SpeakerConfig {
   names: Record<string, string>;
@@ -38,19 +45,20 @@ export interface Collaboration {
   userName: string;
 }
 
-/** Transfers of supplementary files; the uploads module brings the real ones. */
+/** The upload engine's calls the supplementary files go through (tests swap them). */
 export interface SupplementTransfers {
-  upload(sessionId: string, file: File, onProgress?: (fraction: number) => void): Promise<void>;
+  upload(input: {
+    sessionId: string;
+    file: File;
+    onProgress?: (current: number, total: number) => void;
+  }): Promise<string>;
   remove(uploadId: string): Promise<void>;
 }
 
-let supplementTransfers: SupplementTransfers = {
-  upload: () => Promise.reject(new Error("Supplementary uploads are not available")),
-  remove: () => Promise.reject(new Error("Supplementary deletes are not available")),
+export const defaultSupplementTransfers: SupplementTransfers = {
+  upload: uploadSupplementaryFile,
+  remove: deleteUpload,
 };
-export function setSupplementTransfers(next: SupplementTransfers): void {
-  supplementTransfers = next;
-}
 
 export const defaultLoadDeps: Omit<SessionLoadDeps, "userId" | "translate" | "onDocumentUrlFailed"> = {
   fetchSessionDetail,
@@ -138,7 +146,11 @@ export function deriveSessionValues(
 const NO_BOOKMARKS: Bookmark[] = [];
 
 /** The bookmarks, speakers and supplementary files of the loaded session. */
-export function useSessionActions(sessionId: string, data: ReturnType<typeof useSessionLoad>) {
+export function useSessionActions(
+  sessionId: string,
+  data: ReturnType<typeof useSessionLoad>,
+  transfers: SupplementTransfers = defaultSupplementTransfers,
+) {
   const { setSession } = data;
   const bookmarkActions: BookmarkActions = useBookmarkActions({
     uploadId: data.loading ? null : data.recordingUploadId,
@@ -157,22 +169,28 @@ export function useSessionActions(sessionId: string, data: ReturnType<typeof use
     [maps, sessionId, setSpeakerName, setSpeakerColour],
   );
   const supplementsActions: SupplementActions = useMemo(() => {
+    // The file is stored or gone by now: a failed re-read must not report the change as failed.
     const refetch = async () => {
       invalidatePrefetchedSession(sessionId);
-      setSession(await fetchSessionDetail(sessionId));
+      try {
+        setSession(await fetchSessionDetail(sessionId));
+      } catch (error) {
+        log.warn("Could not refresh the session after a supplementary change", error);
+      }
     };
     return {
       onUpload: async (file, onProgress) => {
-        await supplementTransfers.upload(sessionId, file, onProgress);
+        const id = await transfers.upload({ sessionId, file, onProgress });
         await refetch();
+        return id;
       },
       onDelete: async (uploadId) => {
-        await supplementTransfers.remove(uploadId);
+        await transfers.remove(uploadId);
         await refetch();
       },
       onDownload: (uploadId) => getUploadPresignedUrl(uploadId),
     };
-  }, [sessionId, setSession]);
+  }, [sessionId, setSession, transfers]);
   const handleGetAgentToken = useCallback(async () => {
     const answer = await getAgentToken(sessionId);
     return { token: answer.token, agentId: answer.agent.elevenLabsAgentId };

@@ -32,6 +32,7 @@ import { defineText, SelectionToolbar, simplifyText, type QuizItem } from "../..
 import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
+import { SupplementaryDialog, type SupplementaryUpload } from "../supplementary/SupplementaryDialog";
 import { PanelToggleList } from "../layout/PanelToggleList";
 import {
   offeredPanelIds,
@@ -408,6 +409,18 @@ function LoadedViewer(props: SessionViewerProps) {
 
   const speakers = useMemo(() => speakerCount(s.transcript), [s.transcript]);
   const hideSupplementary = noteTakerMode || readOnlyMode;
+  const [supplementaryOpen, setSupplementaryOpen] = useState(false);
+  const supplementaryRows = useMemo(() => supplementaryUploads(s.uploads), [s.uploads]);
+  const { supplements } = props;
+  const supplementaryCalls = useMemo(
+    () => ({
+      onUpload: (_sessionId: string, file: File, onProgress: (current: number, total: number) => void) =>
+        supplements.onUpload(file, onProgress),
+      onDelete: (_sessionId: string, uploadId: string) => supplements.onDelete(uploadId),
+      onDownload: supplements.onDownload,
+    }),
+    [supplements],
+  );
 
   const cachedPeaks = useMemo(() => useWaveformCacheStore.getState().getPeaks(s.sessionId), [s.sessionId]);
   const onPeaksComputed = useCallback(
@@ -711,7 +724,7 @@ function LoadedViewer(props: SessionViewerProps) {
               duration={s.duration}
               speakerCount={speakers}
               uploads={s.uploads}
-              onOpenSupplementaryDialog={() => undefined}
+              onOpenSupplementaryDialog={() => setSupplementaryOpen(true)}
               onDeleteSupplementary={props.supplements.onDelete}
               onDownloadSupplementary={props.supplements.onDownload}
               hideSupplementaryActions={hideSupplementary}
@@ -762,6 +775,16 @@ function LoadedViewer(props: SessionViewerProps) {
             onPreviewVoice={(voiceId) => previewVoiceSample(voiceId)}
             returnFocusRef={voiceTrigger}
           />
+          {!hideSupplementary && (
+            <SupplementaryDialog
+              open={supplementaryOpen}
+              onOpenChange={setSupplementaryOpen}
+              sessionId={s.sessionId}
+              sessionTitle={s.title}
+              existingUploads={supplementaryRows}
+              {...supplementaryCalls}
+            />
+          )}
           {dockedBar("bottom")}
           {s.isPdf && (
             <footer
@@ -805,4 +828,8 @@ function LoadedViewer(props: SessionViewerProps) {
 }
 
 const NO_WORDS: TranscriptWord[] = [];
+
+/** The dialog's rows: the upload's title (or "Untitled") and size. */
+export const supplementaryUploads = (uploads: readonly SessionDetailUpload[]): SupplementaryUpload[] =>
+  uploads.map((u) => ({ id: u.id, mimeType: u.mimeType, filename: u.title || "Untitled", sizeBytes: u.fileSize }));
 const NO_BOOKMARKS: Bookmark[] = [];
