@@ -1,6 +1,6 @@
 // The session page: loads the session, derives what the viewer needs and hosts
 // the panels other areas draw (notes, study assistant) inside its tiles.
-import { Suspense, useCallback, useContext, useEffect, useMemo, useRef, type ReactNode } from "react";
+import { Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Volume2Icon } from "lucide-react";
 import { Button } from "@shell/ui/button";
 import type { Editor } from "@tiptap/core";
@@ -9,10 +9,23 @@ import { useTranslation } from "@shell/i18n";
 import { useAuthStore } from "@shell/auth/authStore";
 import { PlaceholderPage } from "@shell/routes/placeholders";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
-import { updateSession, useSessionStore } from "../library";
+import { invalidatePrefetchedSession, updateSession, useSessionStore } from "../library";
+import { fetchSessionDetail } from "./api/sessionMedia";
+import { NotesDownloadButton } from "./viewer/exports";
 import {
-  NotesDownloadMenu,
+  existingProNotesOrderState,
+  fetchLegacyProNotes,
+  organisationOf,
+  quoteProNotes,
+  useProNotesSubmission,
+} from "./viewer/proNotes";
+import { createLogger } from "@shell/lib/logger";
+import { toast } from "@shell/feedback/Toaster";
+import {
+  countMissingAltText,
+  markOrderInReview,
   NotesPanel,
+  ProNotesDialog,
   StudyAssistantPanel,
   StudyAssistantProvider,
   UnsyncedNotesGuard,
@@ -67,23 +80,49 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
   }, []);
   const insertIntoNotes = useCallback((html: string) => appendToEditor(notesEditor.current, html), []);
 
+  // Professional notes: the editor and its alt-text dialog as the panel reports them.
+  const proEditor = useRef<Editor | null>(null);
+  const openProAltText = useRef<(() => void) | null>(null);
+  const orders = session?.orders;
+  const fetchLegacy = useCallback(() => fetchLegacyProNotes(orders ?? []), [orders]);
+  const [orderOpen, setOrderOpen] = useState(false);
+  const mediaUploadId = data.recordingUploadId;
+  const onGetQuote = useCallback(
+    (turnaround: Parameters<typeof quoteProNotes>[1]) => quoteProNotes(mediaUploadId, turnaround),
+    [mediaUploadId],
+  );
+  const onConfirmOrder = useCallback(async () => {
+    invalidatePrefetchedSession(sessionId);
+    try {
+      setSession(await fetchSessionDetail(sessionId));
+    } catch (error) {
+      log.warn("Could not refresh the session after ordering pro notes", error);
+    }
+  }, [sessionId, setSession]);
+  const submission = useProNotesSubmission({
+    orderId: derived.noteTakerOrderId,
+    countMissingAltText: () => (proEditor.current ? countMissingAltText(proEditor.current.state.doc) : 0),
+    openAltTextDialog: () => openProAltText.current?.(),
+    onSubmit: async (orderId) => {
+      await markOrderInReview(orderId);
+      toast.success(t("toast.proNotesSubmitted"));
+      void navigate({ to: "/notetaker-dashboard" });
+    },
+  });
+
   const renderPanel = (id: ViewerPanelId): ReactNode => {
     switch (id) {
       case "notes":
-        return (
-          <PersonalNotesTile
-            room={notesRoom}
-            title={session?.title ?? ""}
-            collaboration={collaboration}
-            onEditor={onNotesEditor}
-          />
-        );
+        return <PersonalNotesTile room={notesRoom} collaboration={collaboration} onEditor={onNotesEditor} />;
       case "proNotes":
         return (
-          <NotesPanel
-            sessionId={`${sessionId}-ProNotes`}
-            collaboration={collaboration ?? undefined}
+          <ProNotesTile
+            room={`${sessionId}-ProNotes`}
+            collaboration={collaboration}
             editable={derived.noteTakerMode}
+            seedIfEmpty={derived.noteTakerMode ? undefined : fetchLegacy}
+            onEditor={(editor) => (proEditor.current = editor)}
+            onAltTextOpener={(open) => (openProAltText.current = open)}
           />
         );
       case "aiNotes":
@@ -148,7 +187,13 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
         speakers={actions.speakerConfig}
         supplements={actions.supplementsActions}
         features={{ hasProNotes: derived.hasProNotes, showStudyAssistant: true, showQuiz: true, showNotes: true }}
-        noteTaker={{ enabled: derived.noteTakerMode, orderId: derived.noteTakerOrderId }}
+        noteTaker={{
+          enabled: derived.noteTakerMode,
+          orderId: derived.noteTakerOrderId,
+          onSubmit: () => submission.onSetSubmitConfirmOpen(true),
+          onSetSubmitConfirmOpen: submission.onSetSubmitConfirmOpen,
+        }}
+        onRequestProNotes={mediaUploadId && !data.isPdf ? () => setOrderOpen(true) : undefined}
         collaboration={collaboration}
         readOnlyMode={derived.readOnly}
         onBack={onBack}
@@ -157,9 +202,26 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
         renderPanel={renderPanel}
         wrapPanels={wrapPanels}
       />
+      {submission.dialogs}
+      {orderOpen && (
+        <Suspense fallback={null}>
+          <ProNotesDialog
+            open={orderOpen}
+            onOpenChange={setOrderOpen}
+            sessionTitle={session?.title ?? ""}
+            duration={data.duration}
+            existingOrder={existingProNotesOrderState(orders ?? [])}
+            {...organisationOf(user)}
+            onGetQuote={onGetQuote}
+            onConfirmOrder={onConfirmOrder}
+          />
+        </Suspense>
+      )}
     </>
   );
 }
+
+const log = createLogger("SessionPage");
 
 export const PopoutPage = ({ sessionId, panelId }: { sessionId: string; panelId: string }) => (
   <PlaceholderPage name="Pop-out panel" detail={`${sessionId} / ${panelId}`} />
@@ -174,19 +236,22 @@ export function appendToEditor(editor: Editor | null, html: string): boolean {
 
 function PersonalNotesTile({
   room,
-  title,
   collaboration,
   onEditor,
 }: {
   room: string;
-  title: string;
   collaboration: ReturnType<typeof collaborationFor>;
   onEditor(editor: Editor | null): void;
 }) {
   const { t } = useTranslation();
   const readAloud = useContext(ReadAloudContext);
   const editor = useRef<Editor | null>(null);
-  const getHtml = useCallback(() => editor.current?.getHTML() ?? "", []);
+  // What the editor last reported; nothing before its first report.
+  const reported = useRef("");
+  const getHtml = useCallback(() => reported.current, []);
+  const onHtmlChange = useCallback((html: string) => {
+    reported.current = html;
+  }, []);
   const onEditorReady = useCallback(
     (next: Editor | null) => {
       editor.current = next;
@@ -209,10 +274,59 @@ function PersonalNotesTile({
             {t("session.readAloud")}
           </Button>
         )}
-        <NotesDownloadMenu title={title} getHtml={getHtml} />
+        <NotesDownloadButton kind="notes" getHtml={getHtml} />
       </div>
       <div className="min-h-0 flex-1">
-        <NotesPanel sessionId={room} collaboration={collaboration ?? undefined} onEditorReady={onEditorReady} />
+        <NotesPanel
+          sessionId={room}
+          collaboration={collaboration ?? undefined}
+          onEditorReady={onEditorReady}
+          onHtmlChange={onHtmlChange}
+        />
+      </div>
+    </div>
+  );
+}
+
+// The professional notes with their downloads; outside note-taker mode an empty
+// document is seeded with the notes of an earlier order.
+function ProNotesTile({
+  room,
+  collaboration,
+  editable,
+  seedIfEmpty,
+  onEditor,
+  onAltTextOpener,
+}: {
+  room: string;
+  collaboration: ReturnType<typeof collaborationFor>;
+  editable: boolean;
+  seedIfEmpty?: () => Promise<string | null>;
+  onEditor(editor: Editor | null): void;
+  onAltTextOpener(open: () => void): void;
+}) {
+  const { t } = useTranslation();
+  const reported = useRef("");
+  const getHtml = useCallback(() => reported.current, []);
+  const onHtmlChange = useCallback((html: string) => {
+    reported.current = html;
+  }, []);
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <div className="flex justify-end gap-1 px-2 pt-1">
+        <NotesDownloadButton kind="pro-notes" getHtml={getHtml} />
+      </div>
+      <div className="min-h-0 flex-1">
+        <NotesPanel
+          sessionId={room}
+          collaboration={collaboration ?? undefined}
+          editable={editable}
+          onHtmlChange={onHtmlChange}
+          onEditorReady={onEditor}
+          onOpenAltTextModalReady={onAltTextOpener}
+          seedIfEmpty={seedIfEmpty}
+          seedingMessage={seedIfEmpty ? t("session.proNotesLoadingLegacy") : undefined}
+        />
       </div>
     </div>
   );

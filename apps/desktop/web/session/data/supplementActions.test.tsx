@@ -39,8 +39,9 @@ describe("the session page's supplementary actions", () => {
     const session = ownSession();
     const { actions, setSession } = actionsFor(session.id);
     const progress: [number, number][] = [];
-    const id = await actions.onUpload(new NodeFile(["%PDF-1.4 handout"], "Handout.PDF", { type: "application/pdf" }) as File, (c, t) =>
-      progress.push([c, t]),
+    const id = await actions.onUpload(
+      new File(["%PDF-1.4 handout"], "Handout.PDF", { type: "application/pdf" }),
+      (c, t) => progress.push([c, t]),
     );
     expect(progress.at(-1)).toEqual([1, 1]);
     expect(setSession).toHaveBeenCalledTimes(1);
@@ -68,16 +69,16 @@ describe("the session page's supplementary actions", () => {
     const session = ownSession();
     const { actions, setSession } = actionsFor(session.id);
     standin.control.addRule({ method: "POST", path: "/self/uploads", status: 500 });
-    await expect(actions.onUpload(new NodeFile(["x"], "a.txt") as File)).rejects.toMatchObject({ status: 500 });
+    await expect(actions.onUpload(new File(["x"], "a.txt"))).rejects.toMatchObject({ status: 500 });
     standin.control.addRule({ method: "GET", path: `/self/sessions/${session.id}`, status: 503 });
-    await expect(actions.onUpload(new NodeFile(["x"], "b.txt") as File)).resolves.toEqual(expect.any(String));
+    await expect(actions.onUpload(new File(["x"], "b.txt"))).resolves.toEqual(expect.any(String));
     expect(setSession).not.toHaveBeenCalled();
   });
 
   it("a refused presigned address answers 403 with an empty reason phrase", async () => {
     const session = ownSession();
     const { actions } = actionsFor(session.id);
-    const id = await actions.onUpload(new NodeFile(["x"], "c.txt") as File);
+    const id = await actions.onUpload(new File(["x"], "c.txt"));
     await fetch(`${standin.url}/__standin/media-fault`, {
       method: "PUT",
       headers: { "Content-Type": "application/json" },

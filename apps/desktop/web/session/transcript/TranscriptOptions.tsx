@@ -112,6 +112,8 @@ export interface TranscriptOptionsProps {
   hasWords: boolean;
   hasMarkup: boolean;
   exporting: boolean;
+  /** The transcript download that runs, which reads as busy. */
+  pendingItem?: "text" | "pdf" | "docx" | null;
   onDownloadText(): void;
   onDownloadPdf(): void;
   onDownloadDocx(): void;
@@ -119,6 +121,8 @@ export interface TranscriptOptionsProps {
 
 export function TranscriptOptions(p: TranscriptOptionsProps) {
   const { t } = useTranslation();
+  const busy = (props: TranscriptOptionsProps, item: "text" | "pdf" | "docx") =>
+    props.pendingItem === item ? t("session.exporting") : null;
   const switchRow = (label: string, checked: boolean, onChange: (on: boolean) => void) => (
     <label className="flex items-center justify-between gap-2 py-1 text-sm">
       {label}
@@ -142,15 +146,15 @@ export function TranscriptOptions(p: TranscriptOptionsProps) {
         {p.hasWords && (
           <div className="flex flex-col gap-1">
             <Button type="button" size="sm" variant="ghost" disabled={p.exporting} onClick={p.onDownloadText}>
-              {t("session.downloadTranscriptAsText")}
+              {busy(p, "text") ?? t("session.downloadTranscriptAsText")}
             </Button>
             {p.hasMarkup && (
               <>
                 <Button type="button" size="sm" variant="ghost" disabled={p.exporting} onClick={p.onDownloadPdf}>
-                  {t("session.downloadTranscriptAsPdf")}
+                  {busy(p, "pdf") ?? t("session.downloadTranscriptAsPdf")}
                 </Button>
                 <Button type="button" size="sm" variant="ghost" disabled={p.exporting} onClick={p.onDownloadDocx}>
-                  {t("session.downloadTranscriptAsDocx")}
+                  {busy(p, "docx") ?? t("session.downloadTranscriptAsDocx")}
                 </Button>
               </>
             )}

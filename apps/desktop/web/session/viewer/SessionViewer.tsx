@@ -59,7 +59,7 @@ import {
   useTranscriptSettings,
 } from "../transcript/TranscriptTile";
 import { speakerColourOptions } from "../transcript/buildTranscriptHtml";
-import { useTranscriptExports } from "../transcript/transcriptExports";
+import { ExportStatus, useViewerExports, ViewerExportsContext } from "./exports";
 import { LiveVideoPanel } from "../video/LiveVideoPanel";
 import { CaptionOverlayOptions } from "../video/VideoPanel";
 import { captionsShown, toggledOverride, useCaptionTrackUrl } from "../video/captions";
@@ -115,7 +115,15 @@ export interface SessionViewerProps {
     showQuiz: boolean;
     showNotes: boolean;
   };
-  noteTaker: { enabled: boolean; orderId: string | null; onSubmit?: () => void };
+  noteTaker: {
+    enabled: boolean;
+    orderId: string | null;
+    onSubmit?: () => void;
+    /** Opens (true) or closes the submission's confirmation. */
+    onSetSubmitConfirmOpen?: (open: boolean) => void;
+  };
+  /** Opens the professional-notes order; given where ordering is offered. */
+  onRequestProNotes?: () => void;
   collaboration: Collaboration | null;
   readOnlyMode: boolean;
   popout?: PopoutController;
@@ -405,7 +413,11 @@ function LoadedViewer(props: SessionViewerProps) {
   const transcriptOpen = layout.activePanelIds.includes("transcript");
   const showCaptions = captionsShown(s.isVideo, layout.captionOverlayOverride, transcriptOpen);
   const captionTrackUrl = useCaptionTrackUrl(s.isVideo ? words : NO_WORDS);
-  const transcriptExports = useTranscriptExports(s.title, words, transcriptCache.cached?.html ?? null);
+  const exports = useViewerExports(s.title);
+  const transcriptHtml = transcriptCache.cached?.html ?? null;
+  const transcriptPending = exports.pendingKey?.startsWith("transcript-")
+    ? (exports.pendingKey.slice("transcript-".length) as "text" | "pdf" | "docx")
+    : null;
 
   const speakers = useMemo(() => speakerCount(s.transcript), [s.transcript]);
   const hideSupplementary = noteTakerMode || readOnlyMode;
@@ -454,6 +466,8 @@ function LoadedViewer(props: SessionViewerProps) {
       noteTakerMode={noteTakerMode}
       noteTakerOrderId={noteTaker.orderId}
       onSubmitProNotes={noteTaker.onSubmit}
+      onSetSubmitConfirmOpen={noteTaker.onSetSubmitConfirmOpen}
+      onRequestProNotes={noteTakerMode || s.isPdf ? undefined : props.onRequestProNotes}
       showStudyAssistant={!noteTakerMode && features.showStudyAssistant}
       studyAssistantInMenu={extraSmall}
       onAddBookmark={handleAddBookmark}
@@ -517,10 +531,11 @@ function LoadedViewer(props: SessionViewerProps) {
             }}
             hasWords={words.length > 0}
             hasMarkup={!!transcriptCache.cached?.html}
-            exporting={transcriptExports.exporting}
-            onDownloadText={transcriptExports.downloadText}
-            onDownloadPdf={transcriptExports.downloadPdf}
-            onDownloadDocx={transcriptExports.downloadDocx}
+            exporting={exports.pendingKey !== null}
+            pendingItem={transcriptPending}
+            onDownloadText={() => exports.start("transcript-text", { words })}
+            onDownloadPdf={() => transcriptHtml && exports.start("transcript-pdf", { html: transcriptHtml })}
+            onDownloadDocx={() => transcriptHtml && exports.start("transcript-docx", { html: transcriptHtml })}
           />
         </>
       );
@@ -754,8 +769,11 @@ function LoadedViewer(props: SessionViewerProps) {
             </FloatingToolbar>
           )}
           <ReadAloudContext.Provider value={readAloud}>
-            {props.wrapPanels ? props.wrapPanels(panels, layout.activePanelIds) : panels}
+            <ViewerExportsContext.Provider value={exports}>
+              {props.wrapPanels ? props.wrapPanels(panels, layout.activePanelIds) : panels}
+            </ViewerExportsContext.Provider>
           </ReadAloudContext.Provider>
+          <ExportStatus pendingKey={exports.pendingKey} />
           <ReadingVoiceDialog
             open={voiceDialogOpen}
             onClose={() => setVoiceDialogOpen(false)}
