@@ -18,6 +18,8 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
   gstreamer1.0-tools
   gstreamer1.0-plugins-good
+  # heif-enc makes the HEIC photos of the supplementary-files checks
+  libheif-examples
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
