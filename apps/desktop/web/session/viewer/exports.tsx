@@ -130,7 +130,8 @@ export function NotesDownloadButton({ kind, getHtml }: { kind: "notes" | "pro-no
       <DropdownMenuItem
         disabled={pendingKey !== null}
         onSelect={() => start(key, { html: getHtml() })}
-        data-export={key}
+        data-export={format}
+        data-export-key={key}
       >
         {pendingKey === key ? (
           <>
