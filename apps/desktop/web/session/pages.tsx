@@ -228,6 +228,16 @@ export const PopoutPage = ({ sessionId, panelId }: { sessionId: string; panelId:
 );
 
 // The personal notes with their downloads; the export reads the editor's HTML when it starts.
+/** What an editor last reported; nothing before its first report. */
+function useReportedHtml() {
+  const reported = useRef("");
+  const getHtml = useCallback(() => reported.current, []);
+  const onHtmlChange = useCallback((html: string) => {
+    reported.current = html;
+  }, []);
+  return { getHtml, onHtmlChange };
+}
+
 /** Appends at the end of the editor and moves the caret there; false without a usable editor. */
 export function appendToEditor(editor: Editor | null, html: string): boolean {
   if (!editor || editor.isDestroyed) return false;
@@ -246,12 +256,7 @@ function PersonalNotesTile({
   const { t } = useTranslation();
   const readAloud = useContext(ReadAloudContext);
   const editor = useRef<Editor | null>(null);
-  // What the editor last reported; nothing before its first report.
-  const reported = useRef("");
-  const getHtml = useCallback(() => reported.current, []);
-  const onHtmlChange = useCallback((html: string) => {
-    reported.current = html;
-  }, []);
+  const { getHtml, onHtmlChange } = useReportedHtml();
   const onEditorReady = useCallback(
     (next: Editor | null) => {
       editor.current = next;
@@ -306,11 +311,7 @@ function ProNotesTile({
   onAltTextOpener(open: () => void): void;
 }) {
   const { t } = useTranslation();
-  const reported = useRef("");
-  const getHtml = useCallback(() => reported.current, []);
-  const onHtmlChange = useCallback((html: string) => {
-    reported.current = html;
-  }, []);
+  const { getHtml, onHtmlChange } = useReportedHtml();
   return (
     <div className="flex h-full min-h-0 flex-col">
       <div className="flex justify-end gap-1 px-2 pt-1">
