@@ -211,8 +211,12 @@ const TranscriptMarkup = memo(function TranscriptMarkup(p: MarkupProps) {
       follower.current.follow(time.current, true);
       setReady(p.markup);
     });
+    // A selection started while blocks are pending takes in every word it may reach.
+    const finish = () => insertion?.finish();
+    el.addEventListener("selectstart", finish);
     return () => {
       cancelAnimationFrame(frame);
+      el.removeEventListener("selectstart", finish);
       insertion?.cancel();
     };
   }, [p.markup]);
