@@ -63,8 +63,9 @@ export interface TranscriptInsertion {
   readonly done: boolean;
 }
 
-export const FIRST_CHARS = 48_000;
-export const SLICE_CHARS = 48_000;
+// About 600 words first (two or three screens of the panel), then about 800 a slice.
+export const FIRST_CHARS = 24_000;
+export const SLICE_CHARS = 32_000;
 const PENDING = "data-transcript-pending";
 
 const afterPaint = (run: () => void) => {
