@@ -616,7 +616,8 @@ async function transcriptFigure() {
   figures.transcriptPage = r;
   const i = r.insertion;
   const us = (ms) => fmt(ms * 1000, 0);
-  say(`9. transcript of ${r.words} words, two speakers, in the web engine (median of ${r.rounds}): insertion to the first painted frame ${fmt(i.markupMs, 0)} ms (the assignment alone ${fmt(i.markupAssignMs, 0)} ms, with its style and layout forced ${fmt(i.markupLayoutMs, 0)} ms), one text node of the same words ${fmt(i.textMs, 0)} ms; ratio ${fmt(i.markupMs / i.textMs, 1)}; ${i.markupMs < 300 ? 'met' : 'MISSED'} (target < 300 ms)`);
+  say(`9. transcript of ${r.words} words, two speakers, in the web engine (median of ${r.rounds}): insertion to the first painted frame ${fmt(i.markupMs, 0)} ms (the first slice's insertion alone ${fmt(i.markupAssignMs, 0)} ms, with its style and layout forced ${fmt(i.markupLayoutMs, 0)} ms), one text node of the same words ${fmt(i.textMs, 0)} ms; ratio ${fmt(i.markupMs / i.textMs, 1)}; ${i.markupMs < 300 ? 'met' : 'MISSED'} (target < 300 ms)`);
+  say(`   every block inserted ${fmt(i.markupAllMs, 0)} ms after the start; the whole markup in one assignment: ${fmt(i.wholeMs, 0)} ms to its first painted frame (the assignment alone ${fmt(i.wholeAssignMs, 0)} ms)`);
   say(`   markup built in ${fmt(r.buildMs, 0)} ms (${fmt(r.htmlChars / 1024, 0)} KiB of text, ${r.blocks} speaker blocks)`);
   const sm = r.scroll.markup;
   const st = r.scroll.text;

@@ -12,6 +12,7 @@
 import "@shell/theme/index.css";
 import { buildTranscriptHtml, flattenTimings } from "../../session/transcript/buildTranscriptHtml";
 import { findWordAt, TranscriptFollower } from "../../session/transcript/follow";
+import { insertTranscript, type TranscriptInsertion } from "../../session/transcript/insertTranscript";
 import { computePeaks, decodeAtLowRate, readMediaBody } from "../../session/waveform/peaks";
 import { lectureWords } from "../lectureWords";
 import measureScript from "../../../../../bench/page/measure.js?raw";
@@ -130,13 +131,32 @@ async function transcript() {
   const plain = words.map((w) => w.text).join(" ");
   await document.fonts.ready;
 
+  let pending: TranscriptInsertion | null = null;
   const clear = async () => {
+    pending?.cancel();
     el.textContent = "";
     scroller.scrollTop = 0;
     await frames(3);
   };
-  // The panel's path: one assignment, the follower over it, the first mark.
+  // The panel's path: the blocks at the time (here the start) inserted, the
+  // follower over them, the first mark; the other blocks go in in the frames after.
+  let allIn: Promise<number> = Promise.resolve(0);
   const insertMarkup = () => {
+    let done = () => {};
+    allIn = new Promise<number>((resolve) => (done = () => resolve(performance.now())));
+    pending?.cancel();
+    const insertion = insertTranscript(el, built.html, {
+      anchorBlock: 0,
+      onInserted: (blocks) => follower?.adopt(blocks),
+      onDone: done,
+    });
+    pending = insertion;
+    const follower = new TranscriptFollower(el, timings, { ensureBlock: (b) => insertion.ensureBlock(b) });
+    follower.follow(0, true);
+    return insertion;
+  };
+  // Every block inserted at once: the same markup in one assignment.
+  const insertWhole = () => {
     el.innerHTML = built.html;
     new TranscriptFollower(el, timings).follow(0, true);
   };
@@ -147,13 +167,18 @@ async function transcript() {
     markup: [] as number[],
     markupAssign: [] as number[],
     markupLayout: [] as number[],
+    markupAll: [] as number[],
+    whole: [] as number[],
+    wholeAssign: [] as number[],
     text: [] as number[],
     textAssign: [] as number[],
   };
+  const assignKey = { markup: "markupAssign", whole: "wholeAssign", text: "textAssign" } as const;
   // The first round of each loads the fonts' glyphs and warms the parser.
   for (let round = 0; round <= rounds; round++) {
     for (const [kind, insert] of [
       ["markup", insertMarkup],
+      ["whole", insertWhole],
       ["text", insertText],
     ] as const) {
       await clear();
@@ -161,19 +186,26 @@ async function transcript() {
       insert();
       const assigned = performance.now();
       const paint = await painted();
+      if (kind === "markup") {
+        const all = await allIn;
+        if (round > 0) insertion.markupAll.push(all - start);
+      }
       if (round === 0) continue;
       insertion[kind].push(paint - start);
-      insertion[kind === "markup" ? "markupAssign" : "textAssign"].push(assigned - start);
+      insertion[assignKey[kind]].push(assigned - start);
     }
-    // Apart: the markup's style and layout alone, forced right after the assignment.
+    // Apart: the first frame's style and layout alone, forced right after the insertion.
     await clear();
     const start = performance.now();
-    insertMarkup();
+    const sliced = insertMarkup();
     void scroller.scrollHeight;
     const laidOut = performance.now() - start;
+    sliced.cancel();
     await painted();
     if (round > 0) insertion.markupLayout.push(laidOut);
   }
+  // The scroll, follow and seek figures run over the whole markup.
+  const insertAll = () => insertMarkup().finish();
 
   // Scrolling the whole of it, markup and text node in turn.
   const scrolls = {
@@ -182,7 +214,7 @@ async function transcript() {
   };
   for (let round = 0; round < 2; round++) {
     await clear();
-    insertMarkup();
+    insertAll();
     await frames(5);
     scrolls.markup.push(await scrollAll(scroller));
     await clear();
@@ -193,7 +225,7 @@ async function transcript() {
 
   // Following playback over the inserted markup.
   await clear();
-  insertMarkup();
+  insertAll();
   await frames(3);
   const follower = new TranscriptFollower(el, timings);
   const spans = Array.from(el.querySelectorAll<HTMLElement>("p.transcript-block > span"));
@@ -273,6 +305,9 @@ async function transcript() {
       markupMs: median(insertion.markup),
       markupAssignMs: median(insertion.markupAssign),
       markupLayoutMs: median(insertion.markupLayout),
+      markupAllMs: median(insertion.markupAll),
+      wholeMs: median(insertion.whole),
+      wholeAssignMs: median(insertion.wholeAssign),
       textMs: median(insertion.text),
       textAssignMs: median(insertion.textAssign),
       each: insertion,

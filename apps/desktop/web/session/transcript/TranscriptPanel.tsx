@@ -1,12 +1,14 @@
-// The interactive transcript: markup inserted in one assignment, marks that
-// follow the given time word by word, click to seek, wheel pauses auto-scroll.
+// The interactive transcript: markup inserted from the current time outwards
+// in slices, marks that follow the given time word by word, click to seek,
+// wheel pauses auto-scroll.
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { ChevronDownIcon, Loader2Icon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import type { TranscriptWord } from "../api/sessionMedia";
 import { buildTranscriptHtml, flattenTimings, type WordTiming } from "./buildTranscriptHtml";
-import { TranscriptFollower, wordIndexOfSpan } from "./follow";
+import { lastStartedAt, TranscriptFollower, wordIndexOfSpan } from "./follow";
+import { insertTranscript, type TranscriptInsertion } from "./insertTranscript";
 import type { CachedTranscript } from "../caches/persistedCaches";
 
 export const AUTO_SCROLL_CHECK_MS = 2000;
@@ -188,19 +190,35 @@ const TranscriptMarkup = memo(function TranscriptMarkup(p: MarkupProps) {
   const handlers = useRef(p);
   handlers.current = p;
 
-  // Insert in the next frame, after the skeleton has been painted.
+  // Insert in the next frame, after the skeleton has been painted: the blocks
+  // at the current time first, the others in the frames after. A new markup
+  // cancels the slices still to come of the one it replaces.
   useLayoutEffect(() => {
     const el = container.current;
     if (!el) return;
     follower.current = null;
     setReady(null);
+    let insertion: TranscriptInsertion | null = null;
     const frame = requestAnimationFrame(() => {
-      el.innerHTML = p.markup.html;
-      follower.current = new TranscriptFollower(el, p.markup.timings);
+      const timings = p.markup.timings;
+      const at = lastStartedAt(timings, time.current);
+      insertion = insertTranscript(el, p.markup.html, {
+        anchorBlock: timings[Math.max(0, at)]?.blockIndex ?? 0,
+        onInserted: (blocks) => follower.current?.adopt(blocks),
+      });
+      const inserted = insertion;
+      follower.current = new TranscriptFollower(el, timings, { ensureBlock: (b) => inserted.ensureBlock(b) });
       follower.current.follow(time.current, true);
       setReady(p.markup);
     });
-    return () => cancelAnimationFrame(frame);
+    // A selection started while blocks are pending takes in every word it may reach.
+    const finish = () => insertion?.finish();
+    el.addEventListener("selectstart", finish);
+    return () => {
+      cancelAnimationFrame(frame);
+      el.removeEventListener("selectstart", finish);
+      insertion?.cancel();
+    };
   }, [p.markup]);
 
   useEffect(() => {

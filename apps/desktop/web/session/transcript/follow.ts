@@ -24,8 +24,14 @@ export function lastStartedAt(timings: readonly WordTiming[], timeMs: number): n
   return found;
 }
 
+export interface FollowerOptions {
+  /** Inserts a block that is still pending (the markup goes in in slices), so its words can be marked. */
+  ensureBlock?: (block: number) => void;
+}
+
 export class TranscriptFollower {
-  private readonly words: HTMLElement[];
+  // By timing index; a word of a block not inserted yet has none until `adopt`.
+  private readonly words: (HTMLElement | undefined)[];
   private readonly headers = new Map<number, HTMLElement | null>();
   private readonly blockFirst = new Map<number, number>();
   private marked = -1;
@@ -34,11 +40,37 @@ export class TranscriptFollower {
   constructor(
     private readonly root: HTMLElement,
     private readonly timings: readonly WordTiming[],
+    private readonly options: FollowerOptions = {},
   ) {
-    this.words = Array.from(root.querySelectorAll<HTMLElement>("p.transcript-block > span"));
+    this.words = new Array<HTMLElement | undefined>(timings.length);
     timings.forEach((t, i) => {
       if (!this.blockFirst.has(t.blockIndex)) this.blockFirst.set(t.blockIndex, i);
     });
+    this.adopt(root.querySelectorAll<HTMLElement>("p.transcript-block"));
+  }
+
+  /** Takes in block paragraphs inserted after the start and gives them the current marks. */
+  adopt(blocks: Iterable<HTMLElement>): void {
+    for (const p of blocks) {
+      const block = Number(p.id);
+      const first = this.blockFirst.get(block);
+      if (first === undefined) continue;
+      this.headers.delete(block);
+      const spans = p.children;
+      for (let j = 0; j < spans.length; j++) {
+        const i = first + j;
+        if (i >= this.timings.length || this.timings[i]!.blockIndex !== block) break;
+        const el = spans[j] as HTMLElement;
+        this.words[i] = el;
+        if (i <= this.marked) el.setAttribute("data-spoken", "true");
+        if (i === this.marked && el !== this.active) {
+          this.active?.removeAttribute("data-active-word");
+          el.setAttribute("data-active-word", "true");
+          this.active = el;
+        }
+      }
+      if (first <= this.marked) this.header(block)?.setAttribute("data-spoken", "true");
+    }
   }
 
   private header(block: number): HTMLElement | null {
@@ -47,12 +79,12 @@ export class TranscriptFollower {
     return this.headers.get(block) ?? null;
   }
 
-  /** Marks for the time; answers the active word element, or null when nothing changed. */
+  /** Marks for the time; answers the active word element, or null when no word holds the time. */
   follow(timeMs: number, fresh = false): HTMLElement | null {
     let found = findWordAt(this.timings, timeMs);
     // New markup in a pause between words: the word before the pause stays marked.
     if (found < 0 && fresh) found = lastStartedAt(this.timings, timeMs);
-    if (found < 0 || found >= this.words.length) return null;
+    if (found < 0 || found >= this.timings.length) return null;
     if (found > this.marked) {
       for (let i = this.marked + 1; i <= found; i++) {
         this.words[i]?.setAttribute("data-spoken", "true");
@@ -62,7 +94,7 @@ export class TranscriptFollower {
       }
     } else if (found < this.marked) {
       const touched = new Set<number>();
-      for (let i = found + 1; i <= this.marked && i < this.words.length; i++) {
+      for (let i = found + 1; i <= this.marked; i++) {
         this.words[i]?.removeAttribute("data-spoken");
         touched.add(this.timings[i]!.blockIndex);
       }
@@ -71,6 +103,8 @@ export class TranscriptFollower {
       }
     }
     this.marked = found;
+    // The active word's block goes in now when it is still pending (adopt marks it).
+    if (!this.words[found]) this.options.ensureBlock?.(this.timings[found]!.blockIndex);
     const el = this.words[found] ?? null;
     if (el !== this.active) {
       this.active?.removeAttribute("data-active-word");
