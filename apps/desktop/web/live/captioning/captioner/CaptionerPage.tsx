@@ -41,7 +41,6 @@ import {
   showMicrophoneError,
   useCaptionerInputDevices,
   useCaptionerRecorder,
-  type CaptionerRecording,
   type RecorderPlatform,
 } from "./useCaptionerRecorder";
 
@@ -73,7 +72,12 @@ export function isExpired(info: NoteTakerSessionInfo | null, now: number): boole
 }
 
 /** The entry kept while the audio is not safely uploaded. */
-export function recoveryEntryOf(sessionId: string, title: string, rec: CaptionerRecording, now: number) {
+export function recoveryEntryOf(
+  sessionId: string,
+  title: string,
+  rec: { mimeType: string; durationMs: number; audioBlob: Blob },
+  now: number,
+) {
   const { fileExtension } = recordingMediaType(rec.mimeType);
   return {
     recoveryId: recoveryIdOf(sessionId),
@@ -147,7 +151,7 @@ export function CaptionerPage({
   const [hasExistingContent, setHasExistingContent] = useState(false);
   const pendingRecoveryId = useRef<string | null>(null);
   // The audio of the last submission, for a retry when the cache could not keep it.
-  const heldAudio = useRef<{ title: string; recording: CaptionerRecording } | null>(null);
+  const heldAudio = useRef<{ title: string; durationMs: number; blob: Blob | null } | null>(null);
   const editor = useRef<CaptionEditorHandle | null>(null);
   const queued = useRef<string[]>([]);
   const stateRef = useRef<CaptionState>("idle");
@@ -362,8 +366,10 @@ export function CaptionerPage({
         const title = submissionTitle(sessionInfo?.name);
         const id = recoveryIdOf(sessionId);
         pendingRecoveryId.current = id;
-        heldAudio.current = { title, recording };
+        heldAudio.current = { title, durationMs: recording.durationMs, blob: recording.audioBlob };
         await deps.saveRecoveryBlob(id, recording.audioBlob);
+        // The cache holds it now; the page lets its copy go.
+        heldAudio.current.blob = null;
         const store = useUploadRecoveryStore.getState();
         // One entry per id: a new submission replaces the old one.
         store.removePendingSession(id);
@@ -395,14 +401,14 @@ export function CaptionerPage({
     try {
       const entry = useUploadRecoveryStore.getState().pendingSessions.find((e) => e.recoveryId === id);
       const held = heldAudio.current;
-      const blob = (await deps.readRecoveryBlob(id).catch(() => null)) ?? held?.recording.audioBlob ?? null;
+      const blob = (await deps.readRecoveryBlob(id).catch(() => null)) ?? held?.blob ?? null;
       if (!blob) throw new Error(RECOVERY_BLOB_MISSING);
       setUploadProgress({ current: 0, total: 0 });
       await deps.uploadCaptionerAudio({
         localSessionId: sessionId,
         title: entry?.title ?? held?.title ?? "",
         audioBlob: blob,
-        durationMs: entry?.durationMs ?? held?.recording.durationMs ?? 0,
+        durationMs: entry?.durationMs ?? held?.durationMs ?? 0,
         onProgress: (current, total) => setUploadProgress({ current, total }),
       });
       await finishUpload(id);
