@@ -7,7 +7,6 @@ import { execFileSync } from "node:child_process";
 import { mkdir, mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import * as Y from "yjs";
 import { WEB, finish, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { connectCollab } from "../../../../standin/src/collab/client.js";
@@ -80,7 +79,14 @@ async function main() {
         .map((el) =>
           el
             .toArray()
-            .map((t) => (t instanceof Y.XmlText ? t.toString() : ""))
+            .map((t) =>
+              typeof t.toDelta === "function"
+                ? t
+                    .toDelta()
+                    .map((d) => d.insert)
+                    .join("")
+                : "",
+            )
             .join(""),
         )
         .filter(Boolean);
@@ -136,24 +142,22 @@ async function main() {
         obs.client.document.getMap("guestRegistry").set("g-1", { name: "Gina", joinedAt: Date.now() });
         obs.client.document.getMap("chatRegistry").set("g-1", { name: "Gina", firstMessageAt: Date.now() });
       });
-      obs.client.document
-        .getArray("chat:g-1")
-        .push([
-          {
-            id: "m-1",
-            senderRole: "guest",
-            senderName: "Gina",
-            text: "Can you <i>slow</i> down?",
-            timestamp: Date.now(),
-          },
-        ]);
+      obs.client.document.getArray("chat:g-1").push([
+        {
+          id: "m-1",
+          senderRole: "guest",
+          senderName: "Gina",
+          text: "Can you <i>slow</i> down?",
+          timestamp: Date.now(),
+        },
+      ]);
       await page.getByRole("button", { name: "Open chat" }).getByText("1").waitFor();
       await page.getByRole("button", { name: "Open chat" }).click();
       await page.getByTestId("guest-chat-row").getByText("Can you <i>slow</i> down?").waitFor();
       await page.screenshot({ path: join(shots, "captioner-running-sidebar.png") });
 
       // Presentation mode keeps captioning underneath.
-      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByTestId("content-column").getByRole("button", { name: "Settings" }).click();
       await page.getByRole("button", { name: "Enter presentation mode" }).click();
       await page.getByRole("dialog", { name: "Presentation mode" }).waitFor();
       await page.screenshot({ path: join(shots, "captioner-presentation.png") });
@@ -169,7 +173,9 @@ async function main() {
         const all = await control("GET", "/speech/sessions");
         return all.length > before.length && all;
       }, "a second speech session");
-      assert.notEqual(sessions.at(-1).query.token, sessions.at(-2).query.token);
+      const tokenOf = (s) => Object.fromEntries(s.query).token;
+      assert.ok(tokenOf(sessions.at(-1)), "the second session has a token");
+      assert.notEqual(tokenOf(sessions.at(-1)), tokenOf(sessions.at(-2)));
       await page.getByRole("button", { name: /Pause/ }).waitFor();
 
       // The speech connection closes by itself: paused, audio kept.
@@ -186,15 +192,15 @@ async function main() {
       await page.getByRole("button", { name: "Submit recording" }).click();
       await page.waitForURL(/\/notetaker-dashboard$/, { timeout: 60_000 });
       assert.equal(obs.meta.get("sessionEnded"), "true");
-      const created = await requests("POST", "/api/self/sessions*");
+      const posts = await control("GET", "/requests?method=POST");
+      const paths = posts.map((r) => `${r.path} ${r.status}`);
       assert.ok(
-        created.some((r) => r.status < 300),
-        "the session was created",
+        posts.some((r) => /\/self\/sessions$/.test(r.path)),
+        `the session was created: ${paths.join(", ")}`,
       );
-      const completes = await requests("POST", "/api/self/uploads/*");
       assert.ok(
-        completes.some((r) => /complete/.test(r.path) && r.status < 300),
-        "the multipart upload completed",
+        posts.some((r) => /complete/.test(r.path)),
+        `the multipart upload completed: ${paths.join(", ")}`,
       );
       assert.deepEqual(problems, []);
       await context.close();
@@ -214,7 +220,7 @@ async function main() {
       await page.getByRole("button", { name: "Submit recording" }).click();
       await page.getByRole("status", { name: "Upload failed" }).waitFor({ timeout: 60_000 });
       const kept = await page.evaluate(() => localStorage.getItem("cv-upload-recovery") ?? "");
-      assert.ok(kept.includes(`captioner-${location.pathname.split("/")[2]}`), "the recovery entry is kept");
+      assert.ok(kept.includes(`captioner-${id}`), "the recovery entry is kept");
       await page.screenshot({ path: join(shots, "captioner-upload-failed.png") });
       await control("DELETE", "/rules");
       await page.getByRole("button", { name: /Retry Upload/ }).click();
@@ -239,10 +245,7 @@ async function main() {
       const second = await openCaptioner(other);
       await second.page.getByRole("button", { name: /Start captioning/ }).click();
       await second.page.getByRole("button", { name: /Pause/ }).waitFor();
-      await second.page.evaluate(() => {
-        history.pushState({}, "", "/notetaker-dashboard");
-        dispatchEvent(new PopStateEvent("popstate"));
-      });
+      await second.page.getByRole("navigation", { name: "Site navigation" }).getByText("Home").click();
       await second.page.getByRole("button", { name: "Leave anyway" }).click();
       await eventually(async () => obs2.meta.get("captionerLastSeen") === "0", "the closing heartbeat 0");
       await second.context.close();

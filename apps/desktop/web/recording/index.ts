@@ -102,3 +102,4 @@ export { useUploadRecoveryStore, type UploadRecoveryEntry } from "./recovery/upl
 export { chooseRecorderType, RECORDER_TYPE_PREFERENCE } from "./engine/recorderType";
 export { buildLevelChain } from "./engine/levelChain";
 export { microphoneLabel } from "./devices/inputDevices";
+export { useMainRegionHeight } from "./view/useMainRegionHeight";

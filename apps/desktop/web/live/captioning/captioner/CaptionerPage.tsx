@@ -14,6 +14,7 @@ import {
   readCachedRecording,
   recordingMediaType,
   uploadCaptionerAudio,
+  useMainRegionHeight,
   useUploadRecoveryStore,
   type UploadRecoveryEntry,
 } from "../../../recording";
@@ -211,6 +212,7 @@ export function CaptionerPage({
   if (liveCaptionActive) lastPartial.current = captionPartial;
 
   const { handleDownloadPdf, handleDownloadDocx } = useCaptionExport(editor, sessionId);
+  const [height, fillMain] = useMainRegionHeight();
 
   // Opening: is the session submitted already, and what is it?
   useEffect(() => {
@@ -460,43 +462,45 @@ export function CaptionerPage({
   if (!sessionChecked) return null;
 
   return (
-    <CaptionerView
-      sessionTitle={sessionInfo?.name?.trim() || undefined}
-      sessionInfo={viewInfo}
-      guestUrl={guestUrl}
-      ydoc={ydoc}
-      editorRef={bindEditor}
-      captionPartial={liveCaptionActive ? captionPartial : ""}
-      captionState={captionState}
-      liveCaptionConnecting={liveCaptionConnecting}
-      isConnected={isConnected}
-      analyserNode={recorder.analyserNode}
-      languageCode={languageCode}
-      onLanguageChange={onLanguageChange}
-      audioInputDevices={devices.devices}
-      selectedInputDeviceId={devices.selectedDeviceId}
-      inputDeviceStatus={devices.status}
-      onInputDeviceChange={devices.selectDevice}
-      isSessionExpired={isExpired(sessionInfo, Date.now())}
-      hasExistingContent={hasExistingContent}
-      onStart={() => void onStart()}
-      onPause={onPause}
-      onResume={() => void onResume()}
-      onEnd={onEnd}
-      insertCaptionerTag={insertCaptionerTag}
-      showEndModal={showEndModal}
-      onCloseModal={() => setShowEndModal(false)}
-      isSessionActive={captionState !== "idle"}
-      onSubmitSession={() => void onSubmitSession()}
-      isSubmitting={isSubmitting}
-      uploadError={uploadError}
-      uploadProgress={uploadProgress}
-      onRetryUpload={() => void onRetryUpload()}
-      showNavBlocker={blocker.status === "blocked"}
-      onNavProceed={() => blocker.proceed?.()}
-      onNavCancel={() => blocker.reset?.()}
-      onDownloadPdf={handleDownloadPdf}
-      onDownloadDocx={() => void handleDownloadDocx().catch(() => {})}
-    />
+    <div ref={fillMain} style={{ height }} className="min-h-96">
+      <CaptionerView
+        sessionTitle={sessionInfo?.name?.trim() || undefined}
+        sessionInfo={viewInfo}
+        guestUrl={guestUrl}
+        ydoc={ydoc}
+        editorRef={bindEditor}
+        captionPartial={liveCaptionActive ? captionPartial : ""}
+        captionState={captionState}
+        liveCaptionConnecting={liveCaptionConnecting}
+        isConnected={isConnected}
+        analyserNode={recorder.analyserNode}
+        languageCode={languageCode}
+        onLanguageChange={onLanguageChange}
+        audioInputDevices={devices.devices}
+        selectedInputDeviceId={devices.selectedDeviceId}
+        inputDeviceStatus={devices.status}
+        onInputDeviceChange={devices.selectDevice}
+        isSessionExpired={isExpired(sessionInfo, Date.now())}
+        hasExistingContent={hasExistingContent}
+        onStart={() => void onStart()}
+        onPause={onPause}
+        onResume={() => void onResume()}
+        onEnd={onEnd}
+        insertCaptionerTag={insertCaptionerTag}
+        showEndModal={showEndModal}
+        onCloseModal={() => setShowEndModal(false)}
+        isSessionActive={captionState !== "idle"}
+        onSubmitSession={() => void onSubmitSession()}
+        isSubmitting={isSubmitting}
+        uploadError={uploadError}
+        uploadProgress={uploadProgress}
+        onRetryUpload={() => void onRetryUpload()}
+        showNavBlocker={blocker.status === "blocked"}
+        onNavProceed={() => blocker.proceed?.()}
+        onNavCancel={() => blocker.reset?.()}
+        onDownloadPdf={handleDownloadPdf}
+        onDownloadDocx={() => void handleDownloadDocx().catch(() => {})}
+      />
+    </div>
   );
 }
