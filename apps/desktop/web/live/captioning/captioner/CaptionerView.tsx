@@ -133,6 +133,7 @@ export interface CaptionerHeaderProps {
 export function CaptionerHeader(p: CaptionerHeaderProps) {
   const { t } = useTranslation();
   const chatLabel = p.chatOpen ? t("captioner.closeChat") : t("captioner.openChat");
+  const [settingsOpen, setSettingsOpen] = useState(false);
   return (
     <TooltipProvider delayDuration={400}>
       <header className="flex flex-wrap items-center gap-3 border-b border-border px-4 py-3">
@@ -186,7 +187,7 @@ export function CaptionerHeader(p: CaptionerHeaderProps) {
           </Button>
         </HeaderTooltip>
         <span aria-hidden className="h-5 w-px bg-border" />
-        <Popover>
+        <Popover open={settingsOpen} onOpenChange={setSettingsOpen}>
           <HeaderTooltip label={t("captioner.settings")}>
             <PopoverTrigger>
               <Button variant="outline" size="icon" aria-label={t("captioner.settings")}>
@@ -225,7 +226,15 @@ export function CaptionerHeader(p: CaptionerHeaderProps) {
               </span>
             </Button>
             <div className="my-2 h-px bg-border" />
-            <Button variant="outline" className="w-full" onClick={p.onEnterPresentationMode}>
+            <Button
+              variant="outline"
+              className="w-full"
+              onClick={() => {
+                // The popover's trigger goes out of sight with the main column.
+                setSettingsOpen(false);
+                p.onEnterPresentationMode();
+              }}
+            >
               {t("captioner.enterPresentationMode")}
             </Button>
           </PopoverContent>
