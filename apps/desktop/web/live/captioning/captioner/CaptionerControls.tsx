@@ -75,16 +75,29 @@ export interface CaptionerControlsProps {
   hasExistingContent: boolean;
 }
 
-function BarTooltip({ label, children }: { label: string; children: React.ReactElement }) {
+/** A control with its tooltip; the bar's open above, 8 px away. */
+export function SideTooltip({
+  label,
+  side = "top",
+  sideOffset = 8,
+  children,
+}: {
+  label: string;
+  side?: "top" | "bottom";
+  sideOffset?: number;
+  children: React.ReactElement;
+}) {
   return (
     <Tooltip>
       <TooltipTrigger asChild>{children}</TooltipTrigger>
-      <TooltipContent side="top" sideOffset={8}>
+      <TooltipContent side={side} sideOffset={sideOffset}>
         {label}
       </TooltipContent>
     </Tooltip>
   );
 }
+
+const BarTooltip = SideTooltip;
 
 function TagMenu({ insertCaptionerTag }: { insertCaptionerTag: (label: string) => void }) {
   const { t } = useTranslation();

@@ -22,7 +22,7 @@ import { useGuestRegistry, type GuestRow } from "../chat";
 import { CaptionEditor, type CaptionEditorHandle } from "../editor/CaptionEditor";
 import { useCaptionDisplayPrefs } from "../editor/useCaptionDisplayPrefs";
 import { GuestChatsSidebar, badgeText } from "../GuestChatsSidebar";
-import { CaptionerControls, type CaptionState } from "./CaptionerControls";
+import { CaptionerControls, SideTooltip, type CaptionState } from "./CaptionerControls";
 import {
   DownloadTranscriptButton,
   EndSessionDialog,
@@ -100,16 +100,9 @@ export interface CaptionerViewProps {
   onDownloadDocx: () => void;
 }
 
-function HeaderTooltip({ label, children }: { label: string; children: React.ReactElement }) {
-  return (
-    <Tooltip>
-      <TooltipTrigger asChild>{children}</TooltipTrigger>
-      <TooltipContent side="bottom" sideOffset={4}>
-        {label}
-      </TooltipContent>
-    </Tooltip>
-  );
-}
+const HeaderTooltip = (p: { label: string; children: React.ReactElement }) => (
+  <SideTooltip side="bottom" sideOffset={4} {...p} />
+);
 
 export interface CaptionerHeaderProps {
   sessionTitle?: string;
