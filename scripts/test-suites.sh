@@ -33,4 +33,5 @@ run "web (uploads in parts, recording save and recovery in Chromium against the 
 run "web (Kestrum devices in Chromium against the device mock and the scripted preview room)" bash -c "cd '$here/apps/desktop/web' && npm run test:kestrum"
 run "web (note-taker dashboard in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notetaker"
 run "web (bookmarks and supplementary files in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:bookmarks"
+run "web (captioner page in Chromium against the speech, collaboration and upload stand-ins)" bash -c "cd '$here/apps/desktop/web' && npm run test:captioner"
 exit $status

@@ -69,7 +69,9 @@ export async function startSuite({
     }
     if (build) {
       if (!folder) throw new Error("build needs a folder");
-      const { env = {}, args: buildArgs = [] } = build === true ? {} : build;
+      const { env: given = {}, args: buildArgs = [] } = build === true ? {} : build;
+      // A function gets the running stand-in, for addresses known only now.
+      const env = typeof given === "function" ? given(standin) : given;
       const collab = standin ? { VITE_COLLAB_SERVER_URL: `ws://127.0.0.1:${standin.port}/collaboration` } : {};
       execFileSync("npx", ["vite", "build", "--outDir", folder, "--emptyOutDir", "--logLevel", "warn", ...buildArgs], {
         cwd: WEB,

@@ -2,9 +2,7 @@ import { PlaceholderPage } from "@shell/routes/placeholders";
 
 export { InstructorKestrumPage } from "./kestrum/InstructorKestrumPage";
 export { NoteTakerDashboardPage } from "./notetaker/NoteTakerDashboardPage";
-export const CaptionerPage = ({ sessionId }: { sessionId: string }) => (
-  <PlaceholderPage name="Captioner" detail={sessionId} />
-);
+export { CaptionerPage } from "./captioning/captioner/CaptionerPage";
 export const CaptionerReviewPage = ({ sessionId }: { sessionId: string }) => (
   <PlaceholderPage name="Caption review" detail={sessionId} />
 );

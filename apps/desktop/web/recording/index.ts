@@ -98,3 +98,8 @@ export { isUuid } from "./lib/isUuid";
 // The recovery cache and its list, for pages that retry kept uploads.
 export { cacheRecordingBlob, deleteCachedRecording, readCachedRecording } from "./recovery/recoveryDb";
 export { useUploadRecoveryStore, type UploadRecoveryEntry } from "./recovery/uploadRecoveryStore";
+// The captioner's recorder chooses its container and builds its meter as the audio engine does.
+export { chooseRecorderType, RECORDER_TYPE_PREFERENCE } from "./engine/recorderType";
+export { buildLevelChain } from "./engine/levelChain";
+export { microphoneLabel } from "./devices/inputDevices";
+export { useMainRegionHeight } from "./view/useMainRegionHeight";

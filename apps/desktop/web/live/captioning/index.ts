@@ -70,3 +70,13 @@ export {
   CaptionToolbarSeparator,
   type CaptionToolbarButtonProps,
 } from "./editor/CaptionToolbar";
+// The chat views: one panel for guests and captioner, the captioner's sidebar.
+export {
+  ChatPanel,
+  CaptionerGuestConversation,
+  formatChatTime,
+  useChatMessageCounts,
+  type ChatPanelProps,
+} from "./chatPanel";
+export { GuestChatsSidebar, lastChatMessage } from "./GuestChatsSidebar";
+export { TranscriptFormatButtons, DownloadTranscriptButton } from "./captioner/CaptionerDialogs";

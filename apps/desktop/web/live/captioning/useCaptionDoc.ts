@@ -1,6 +1,6 @@
 // Opens the caption document of a session and keeps it on the collaboration
 // server; the owner's last writes go out before the connection closes.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import * as Y from "yjs";
 import { HocuspocusProvider } from "@hocuspocus/provider";
 import { createLogger } from "@shell/lib/logger";
@@ -16,7 +16,11 @@ export type LastWrite = (doc: Y.Doc) => void;
 export interface CaptionDocProvider {
   setAwareness(state: { role: CaptionRole } | null): void;
   destroy(): void;
+  /** Whether local changes have not reached the server yet. */
+  hasUnsynced?(): boolean;
 }
+
+export const SYNC_POLL_MS = 100;
 
 export interface CaptionDocProviderOptions {
   url: string;
@@ -46,6 +50,7 @@ export const hocuspocusCaptionProvider: CaptionDocProviderFactory = (options) =>
   });
   return {
     setAwareness: (state) => provider.awareness?.setLocalState(state),
+    hasUnsynced: () => provider.hasUnsyncedChanges,
     destroy: () => {
       // The owner's last writes are in flight: close once the server has
       // taken them (or after a bound), so a socket that drops what is still
@@ -83,7 +88,11 @@ export function useCaptionDoc(
   role: CaptionRole = "guest",
   token: CollabToken = null,
   options: CaptionDocOptions = {},
-): { ydoc: Y.Doc; isConnected: boolean } {
+): {
+  ydoc: Y.Doc;
+  isConnected: boolean;
+  whenSynced: (timeoutMs: number) => Promise<boolean>;
+} {
   const ydoc = useMemo(() => new Y.Doc(), [sessionId]);
   const [status, setStatus] = useState<{ doc: Y.Doc; connected: boolean }>({ doc: ydoc, connected: false });
   const latest = useRef({ token, role, lastWrites: options.lastWrites, createProvider: options.createProvider });
@@ -148,5 +157,19 @@ export function useCaptionDoc(
     provider.setAwareness({ role });
   }, [role]);
 
-  return { ydoc, isConnected: status.doc === ydoc && status.connected };
+  /** Resolves true once the server has every local change, false after the bound. */
+  const whenSynced = useCallback((timeoutMs: number) => {
+    const started = Date.now();
+    return new Promise<boolean>((resolve) => {
+      const check = () => {
+        const provider = providerRef.current;
+        if (!provider || !provider.hasUnsynced?.()) return resolve(provider !== null);
+        if (Date.now() - started >= timeoutMs) return resolve(false);
+        setTimeout(check, SYNC_POLL_MS);
+      };
+      check();
+    });
+  }, []);
+
+  return { ydoc, isConnected: status.doc === ydoc && status.connected, whenSynced };
 }

@@ -1,0 +1,263 @@
+// The captioner page in Debian's Chromium against every stand-in: a fake
+// microphone playing the spoken fixture, the speech stand-in, the
+// collaboration server (with a Node observer as a guest would see it) and the
+// upload routes. One full session, then one whose every part upload fails.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdir, mkdtemp } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { WEB, finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
+import { connectCollab } from "../../../../standin/src/collab/client.js";
+
+const repo = resolve(WEB, "../../..");
+const shots = join(WEB, "test-results", "screens");
+const seededTask = (n) => `ffffffff-0000-4000-8000-${String(n).padStart(12, "0")}`;
+
+async function eventually(fn, what, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function main() {
+  const work = await mkdtemp(join(tmpdir(), "captioner-"));
+  const wav = join(work, "speech.wav");
+  execFileSync(join(repo, "scripts/make-speech-fixture.sh"), [wav]);
+  const suite = await startSuite({
+    folder: "dist-captioner",
+    build: { env: (standin) => ({ VITE_SPEECH_TO_TEXT_URL: `ws://127.0.0.1:${standin.port}` }) },
+    proxy: ["/api/", "/__parts/"],
+    sockets: true,
+    args: [
+      "--use-fake-ui-for-media-stream",
+      "--use-fake-device-for-media-stream",
+      `--use-file-for-fake-audio-capture=${wav}`,
+      "--autoplay-policy=no-user-gesture-required",
+    ],
+  });
+  const { standin, ui, browser } = suite;
+  await mkdir(shots, { recursive: true });
+
+  const control = async (method, path, body) => {
+    const res = await fetch(`${standin.url}/__standin${path}`, {
+      method,
+      headers: body ? { "Content-Type": "application/json" } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const json = await res.json();
+    assert.ok(res.ok, `${method} ${path}: ${JSON.stringify(json)}`);
+    return json.data;
+  };
+  const requests = (method, path) => control("GET", `/requests?method=${method}&path=${encodeURIComponent(path)}`);
+
+  async function observe(sessionId) {
+    const { accessToken } = await control("POST", "/tokens", { email: DEMO_USERS.notetaker.email });
+    const client = connectCollab({
+      url: `ws://127.0.0.1:${standin.port}/collaboration`,
+      name: sessionId,
+      token: accessToken,
+    });
+    await client.synced;
+    const meta = client.document.getMap("sessionMeta");
+    const seen = { lastSeen: [], partials: [] };
+    meta.observe(() => {
+      const v = meta.get("captionerLastSeen");
+      if (v !== seen.lastSeen.at(-1)?.value) seen.lastSeen.push({ value: v, at: Date.now() });
+      const p = meta.get("partial");
+      if (typeof p === "string" && p) seen.partials.push(p);
+    });
+    const paragraphs = () =>
+      client.document
+        .getXmlFragment("default")
+        .toArray()
+        .map((el) =>
+          el
+            .toArray()
+            .map((t) =>
+              typeof t.toDelta === "function"
+                ? t
+                    .toDelta()
+                    .map((d) => d.insert)
+                    .join("")
+                : "",
+            )
+            .join(""),
+        )
+        .filter(Boolean);
+    return { client, meta, seen, paragraphs };
+  }
+
+  async function openCaptioner(sessionId) {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    await context.addInitScript(withoutTour);
+    const page = await context.newPage();
+    const problems = [];
+    page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+    await page.goto(`${ui.url}/login`);
+    await until(page, () => !!document.querySelector("#email"), null, "the login form");
+    await page.fill("#email", DEMO_USERS.notetaker.email);
+    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
+    await page.getByLabel("Remember me").check();
+    await page.getByRole("button", { name: "Log in", exact: true }).click();
+    await until(page, () => location.pathname === "/notetaker-dashboard", null, "the note-taker dashboard");
+    await page.evaluate((id) => {
+      history.pushState({}, "", `/captioner/${id}`);
+      dispatchEvent(new PopStateEvent("popstate"));
+    }, sessionId);
+    await page.getByRole("button", { name: /Start captioning/ }).waitFor({ timeout: 30_000 });
+    return { page, context, problems };
+  }
+
+  try {
+    await test("a session from start to submitted audio: captions, tags, pause, a dropped connection, chat, submit", async () => {
+      const id = seededTask(104);
+      const obs = await observe(id);
+      const { page, context, problems } = await openCaptioner(id);
+      await control("PUT", "/speech/config", { sessionStartedDelayMs: 3000 });
+      await control("POST", "/speech/commits", { texts: ["<b>first</b> line &amp;", "second line"] });
+      await page.getByRole("button", { name: /Start captioning/ }).click();
+      await page.getByText("Connecting to live captioning…").waitFor();
+      await eventually(async () => obs.paragraphs().length >= 1, "the first caption paragraph", 60_000);
+      assert.equal(obs.paragraphs()[0], "<b>first</b> line &amp;");
+      await page.getByText("<b>first</b> line &amp;", { exact: true }).waitFor();
+
+      // Heartbeats about 5 s apart while captioning.
+      await eventually(async () => obs.seen.lastSeen.length >= 3, "three heartbeats", 30_000);
+      const gaps = obs.seen.lastSeen.slice(1).map((b, i) => Number(b.value) - Number(obs.seen.lastSeen[i].value));
+      for (const gap of gaps.slice(1)) assert.ok(gap >= 4000 && gap <= 7000, `heartbeat gap ${gap}`);
+
+      // Alt+I with the focus on a button inserts the tag.
+      await page.getByRole("button", { name: /Pause/ }).focus();
+      await page.keyboard.press("Alt+KeyI");
+      await eventually(async () => obs.paragraphs().includes("[inaudible]"), "the tag paragraph");
+
+      // A guest writes: the badge rises and the sidebar has the row.
+      obs.client.document.transact(() => {
+        obs.client.document.getMap("guestRegistry").set("g-1", { name: "Gina", joinedAt: Date.now() });
+        obs.client.document.getMap("chatRegistry").set("g-1", { name: "Gina", firstMessageAt: Date.now() });
+      });
+      obs.client.document.getArray("chat:g-1").push([
+        {
+          id: "m-1",
+          senderRole: "guest",
+          senderName: "Gina",
+          text: "Can you <i>slow</i> down?",
+          timestamp: Date.now(),
+        },
+      ]);
+      await page.getByRole("button", { name: "Open chat" }).getByText("1").waitFor();
+      await page.getByRole("button", { name: "Open chat" }).click();
+      await page.getByTestId("guest-chat-row").getByText("Can you <i>slow</i> down?").waitFor();
+      await page.screenshot({ path: join(shots, "captioner-running-sidebar.png") });
+
+      // Presentation mode keeps captioning underneath.
+      await page.getByTestId("content-column").getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("button", { name: "Enter presentation mode" }).click();
+      await page.getByRole("dialog", { name: "Presentation mode" }).waitFor();
+      await page.screenshot({ path: join(shots, "captioner-presentation.png") });
+      await page.keyboard.press("Escape");
+      await page.getByRole("dialog", { name: "Presentation mode" }).waitFor({ state: "detached" });
+
+      // Pause ends the speech session; Resume opens a second one with a new token.
+      const before = await control("GET", "/speech/sessions");
+      await page.getByRole("button", { name: /Pause/ }).click();
+      await page.getByRole("button", { name: /Resume/ }).waitFor();
+      await page.getByRole("button", { name: /Resume/ }).click();
+      const sessions = await eventually(async () => {
+        const all = await control("GET", "/speech/sessions");
+        return all.length > before.length && all;
+      }, "a second speech session");
+      const tokenOf = (s) => Object.fromEntries(s.query).token;
+      assert.ok(tokenOf(sessions.at(-1)), "the second session has a token");
+      assert.notEqual(tokenOf(sessions.at(-1)), tokenOf(sessions.at(-2)));
+      await page.getByRole("button", { name: /Pause/ }).waitFor();
+
+      // The speech connection closes by itself: paused, audio kept.
+      await new Promise((r) => setTimeout(r, 2000));
+      await control("POST", "/speech/inject", {
+        session: sessions.at(-1).id,
+        kind: "close",
+        code: 1011,
+        reason: "gone",
+      });
+      await page.getByRole("button", { name: /Resume/ }).waitFor();
+
+      await page.getByRole("button", { name: /End session/ }).click();
+      await page.getByRole("button", { name: "Submit recording" }).click();
+      await page.waitForURL(/\/notetaker-dashboard$/, { timeout: 60_000 });
+      assert.equal(obs.meta.get("sessionEnded"), "true");
+      const posts = await control("GET", "/requests?method=POST");
+      const paths = posts.map((r) => `${r.path} ${r.status}`);
+      assert.ok(
+        posts.some((r) => /\/self\/sessions$/.test(r.path)),
+        `the session was created: ${paths.join(", ")}`,
+      );
+      assert.ok(
+        posts.some((r) => /complete/.test(r.path)),
+        `the multipart upload completed: ${paths.join(", ")}`,
+      );
+      assert.deepEqual(problems, []);
+      await context.close();
+      obs.client.provider.destroy();
+    });
+
+    await test("every part failing: Upload failed, the audio kept, Retry succeeds; Leave anyway reads 0", async () => {
+      const id = seededTask(106);
+      const obs = await observe(id);
+      const { page, context } = await openCaptioner(id);
+      await control("PUT", "/speech/config", { sessionStartedDelayMs: 0 });
+      await page.getByRole("button", { name: /Start captioning/ }).click();
+      await page.getByRole("button", { name: /Pause/ }).waitFor();
+      await new Promise((r) => setTimeout(r, 2500));
+      await control("POST", "/rules", { method: "PUT", path: "/__parts/*", status: 500, times: "always" });
+      await page.getByRole("button", { name: /End session/ }).click();
+      await page.getByRole("button", { name: "Submit recording" }).click();
+      await page.getByRole("status", { name: "Upload failed" }).waitFor({ timeout: 60_000 });
+      const kept = await page.evaluate(() => localStorage.getItem("cv-upload-recovery") ?? "");
+      assert.ok(kept.includes(`captioner-${id}`), "the recovery entry is kept");
+      await page.screenshot({ path: join(shots, "captioner-upload-failed.png") });
+      await control("DELETE", "/rules");
+      await page.getByRole("button", { name: /Retry Upload/ }).click();
+      await page.waitForURL(/\/notetaker-dashboard$/, { timeout: 60_000 });
+      await eventually(
+        async () =>
+          !(await page.evaluate(() => localStorage.getItem("cv-upload-recovery") ?? "")).includes("captioner-"),
+        "the recovery entry removed",
+      );
+      // The session now has its audio: opening it lands on the review.
+      await page.evaluate((sid) => {
+        history.pushState({}, "", `/captioner/${sid}`);
+        dispatchEvent(new PopStateEvent("popstate"));
+      }, id);
+      await page.waitForURL(/\/review$/, { timeout: 30_000 });
+      await context.close();
+      obs.client.provider.destroy();
+
+      // Leaving while captioning: the observer reads the captioner absent.
+      const other = seededTask(107);
+      const obs2 = await observe(other);
+      const second = await openCaptioner(other);
+      await second.page.getByRole("button", { name: /Start captioning/ }).click();
+      await second.page.getByRole("button", { name: /Pause/ }).waitFor();
+      await second.page.getByRole("navigation", { name: "Site navigation" }).getByText("Home").click();
+      await second.page.getByRole("button", { name: "Leave anyway" }).click();
+      await eventually(async () => obs2.meta.get("captionerLastSeen") === "0", "the closing heartbeat 0");
+      await second.context.close();
+      obs2.client.provider.destroy();
+    });
+  } finally {
+    await suite.close();
+  }
+  finish();
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

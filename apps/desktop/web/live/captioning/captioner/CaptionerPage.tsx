@@ -1,0 +1,506 @@
+// The route "/captioner/$sessionId": one live captioning session from the
+// first heartbeat to the submitted audio. It owns the captioning state and
+// every step; CaptionerView shows it and calls the steps.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useBlocker, useNavigate } from "@tanstack/react-router";
+import { toast } from "sonner";
+import type * as Y from "yjs";
+import { useTranslation } from "@shell/i18n";
+import { appConfig } from "@shell/config/env";
+import { getAccessToken } from "@shell/api/client";
+import {
+  cacheRecordingBlob,
+  deleteCachedRecording,
+  readCachedRecording,
+  recordingMediaType,
+  uploadCaptionerAudio,
+  useMainRegionHeight,
+  useUploadRecoveryStore,
+  type UploadRecoveryEntry,
+} from "../../../recording";
+import { fetchSessionDetail } from "../../../session";
+import { useCaptionExport } from "../../../notes";
+import { getNoteTakerInfo, type NoteTakerSessionInfo } from "../../../library";
+import {
+  META_CAPTIONER_LAST_SEEN,
+  META_PARTIAL,
+  META_SESSION_ENDED,
+  captionDocHasContent,
+  captionFragmentOf,
+  sessionMetaOf,
+} from "../captionDoc";
+import { useCaptionDoc, type CaptionDocProviderFactory } from "../useCaptionDoc";
+import { useLiveCaptioning, type LiveCaptioningOptions } from "../useLiveCaptioning";
+import { getLiveCaptioningToken } from "../LiveCaptioningTokenApi";
+import type { CaptionBlock } from "../captionVocabulary";
+import type { CaptionEditorHandle } from "../editor/CaptionEditor";
+import { CaptionerView } from "./CaptionerView";
+import type { CaptionState } from "./CaptionerControls";
+import type { UploadProgress } from "./CaptionerDialogs";
+import {
+  browserRecorderPlatform,
+  showMicrophoneError,
+  useCaptionerInputDevices,
+  useCaptionerRecorder,
+  type RecorderPlatform,
+} from "./useCaptionerRecorder";
+
+export const HEARTBEAT_MS = 5000;
+export const SYNC_WAIT_MS = 10_000;
+export const LANGUAGE_KEY = "cv-captioner-language-code";
+export const NOTETAKER_DASHBOARD = "/notetaker-dashboard";
+export const RECOVERY_BLOB_MISSING = "Recovery blob not found in IndexedDB";
+
+export const recoveryIdOf = (sessionId: string) => `captioner-${sessionId}`;
+
+/** The session name, or "Live Caption — " and today's date in en-GB form. */
+export function submissionTitle(name: string | null | undefined, now: Date = new Date()): string {
+  const trimmed = (name ?? "").trim();
+  if (trimmed) return trimmed;
+  const date = new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "short", year: "numeric" }).format(now);
+  return `Live Caption — ${date}`;
+}
+
+/** The guest link: the id is one path segment. */
+export function guestUrlOf(sessionId: string, webBase: string | null | undefined, origin: string): string {
+  return `${(webBase || origin).replace(/\/+$/, "")}/join/${encodeURIComponent(sessionId)}`;
+}
+
+export function isExpired(info: NoteTakerSessionInfo | null, now: number): boolean {
+  if (!info?.end_time) return false;
+  const end = Date.parse(info.end_time);
+  return Number.isFinite(end) && now > end;
+}
+
+/** The entry kept while the audio is not safely uploaded. */
+export function recoveryEntryOf(
+  sessionId: string,
+  title: string,
+  rec: { mimeType: string; durationMs: number; audioBlob: Blob },
+  now: number,
+) {
+  const { fileExtension } = recordingMediaType(rec.mimeType);
+  return {
+    recoveryId: recoveryIdOf(sessionId),
+    type: "captioner-session",
+    title,
+    filename: `captioner-session.${fileExtension}`,
+    mimeType: rec.mimeType,
+    durationMs: rec.durationMs,
+    blobSizeBytes: rec.audioBlob.size,
+    createdAt: now,
+    localSessionId: sessionId,
+  } satisfies UploadRecoveryEntry;
+}
+
+function readLanguage(): string {
+  try {
+    return localStorage.getItem(LANGUAGE_KEY) ?? "";
+  } catch {
+    return "";
+  }
+}
+
+/** Everything the page reaches outside with; tests hand in fakes. */
+export interface CaptionerPageDeps {
+  getSessionDetail: (id: string) => Promise<{ uploads: { type: string }[] }>;
+  getNoteTakerInfo: (id: string) => Promise<NoteTakerSessionInfo | null>;
+  collabServerUrl: string | null;
+  createProvider?: CaptionDocProviderFactory;
+  recorderPlatform: RecorderPlatform;
+  getToken: () => Promise<string>;
+  createScribeClient?: LiveCaptioningOptions["createClient"];
+  uploadCaptionerAudio: typeof uploadCaptionerAudio;
+  saveRecoveryBlob: (id: string, blob: Blob) => Promise<void>;
+  readRecoveryBlob: (id: string) => Promise<Blob | null>;
+  deleteRecoveryBlob: (id: string) => Promise<void>;
+}
+
+export const defaultCaptionerPageDeps: CaptionerPageDeps = {
+  getSessionDetail: fetchSessionDetail,
+  getNoteTakerInfo,
+  collabServerUrl: appConfig.collabServerUrl,
+  recorderPlatform: browserRecorderPlatform,
+  getToken: getLiveCaptioningToken,
+  uploadCaptionerAudio,
+  saveRecoveryBlob: cacheRecordingBlob,
+  readRecoveryBlob: readCachedRecording,
+  deleteRecoveryBlob: deleteCachedRecording,
+};
+
+const collabToken = async () => (await getAccessToken()) ?? "";
+
+const writeMeta = (doc: Y.Doc, key: string, value: string) => sessionMetaOf(doc).set(key, value);
+
+export function CaptionerPage({
+  sessionId,
+  deps = defaultCaptionerPageDeps,
+}: {
+  sessionId: string;
+  deps?: CaptionerPageDeps;
+}) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [sessionChecked, setSessionChecked] = useState(false);
+  const [sessionInfo, setSessionInfo] = useState<NoteTakerSessionInfo | null>(null);
+  const [captionState, setCaptionStateValue] = useState<CaptionState>("idle");
+  const [showEndModal, setShowEndModal] = useState(false);
+  const [isSubmitting, setSubmitting] = useState(false);
+  const [uploadError, setUploadError] = useState(false);
+  const [uploadProgress, setUploadProgress] = useState<UploadProgress>({ current: 0, total: 0 });
+  const [languageCode, setLanguageCode] = useState(readLanguage);
+  const [hasExistingContent, setHasExistingContent] = useState(false);
+  const pendingRecoveryId = useRef<string | null>(null);
+  // The audio of the last submission, for a retry when the cache could not keep it.
+  const heldAudio = useRef<{ title: string; durationMs: number; blob: Blob | null } | null>(null);
+  const editor = useRef<CaptionEditorHandle | null>(null);
+  const queued = useRef<string[]>([]);
+  const stateRef = useRef<CaptionState>("idle");
+  const starting = useRef(false);
+  const lastPartial = useRef("");
+
+  const setCaptionState = useCallback((s: CaptionState) => {
+    stateRef.current = s;
+    setCaptionStateValue(s);
+  }, []);
+
+  const lastWrites = useMemo(() => [(doc: Y.Doc) => writeMeta(doc, META_CAPTIONER_LAST_SEEN, "0")], []);
+  const { ydoc, isConnected, whenSynced } = useCaptionDoc(deps.collabServerUrl, sessionId, "captioner", collabToken, {
+    lastWrites,
+    createProvider: deps.createProvider,
+  });
+  const docRef = useRef(ydoc);
+  docRef.current = ydoc;
+
+  const recorder = useCaptionerRecorder(deps.recorderPlatform);
+  const devices = useCaptionerInputDevices({ sessionChecked, captionState, isSubmitting, uploadError });
+
+  const appendText = useCallback((text: string) => editor.current?.appendText(text), []);
+
+  // Committed text: queued lines first, in order, then this one.
+  const onBlock = useCallback(
+    (block: CaptionBlock) => {
+      if (!editor.current) {
+        queued.current.push(block.text);
+        return;
+      }
+      for (const text of queued.current.splice(0)) appendText(text);
+      appendText(block.text);
+      writeMeta(docRef.current, META_PARTIAL, "");
+    },
+    [appendText],
+  );
+
+  const bindEditor = useCallback((handle: CaptionEditorHandle | null) => {
+    editor.current = handle;
+    // Lines that came before the editor are written as soon as it is there.
+    if (handle && queued.current.length > 0) for (const text of queued.current.splice(0)) handle.appendText(text);
+  }, []);
+
+  const live = useLiveCaptioning(
+    "recording",
+    devices.selectedDeviceId || undefined,
+    deps.getToken,
+    onBlock,
+    languageCode || undefined,
+    undefined,
+    deps.createScribeClient,
+  );
+  const { liveCaptionActive, liveCaptionConnecting, captionPartial } = live;
+  const liveRef = useRef(live);
+  liveRef.current = live;
+  if (liveCaptionActive) lastPartial.current = captionPartial;
+
+  const { handleDownloadPdf, handleDownloadDocx } = useCaptionExport(editor, sessionId);
+  const [height, fillMain] = useMainRegionHeight();
+
+  // Opening: is the session submitted already, and what is it?
+  useEffect(() => {
+    let open = true;
+    setSessionChecked(false);
+    deps
+      .getSessionDetail(sessionId)
+      .then((detail) => {
+        if (!open) return;
+        if (detail.uploads.some((u) => u.type === "cv-instant-session")) {
+          void navigate({ to: "/captioner/$sessionId/review", params: { sessionId }, replace: true });
+          return;
+        }
+        setSessionChecked(true);
+      })
+      .catch(() => {
+        if (open) setSessionChecked(true);
+      });
+    deps
+      .getNoteTakerInfo(sessionId)
+      .then((info) => {
+        if (open) setSessionInfo(info);
+      })
+      .catch(() => {});
+    return () => {
+      open = false;
+    };
+  }, [sessionId]);
+
+  // Heartbeat from opening to closing; the closing "0" is a last write of the document.
+  useEffect(() => {
+    const beat = () => writeMeta(ydoc, META_CAPTIONER_LAST_SEEN, String(Date.now()));
+    beat();
+    const id = setInterval(beat, HEARTBEAT_MS);
+    return () => clearInterval(id);
+  }, [ydoc]);
+
+  // Content watch. Deep, so the first line typed into the empty paragraph counts.
+  useEffect(() => {
+    const fragment = captionFragmentOf(ydoc);
+    const check = () => setHasExistingContent(captionDocHasContent(fragment));
+    check();
+    fragment.observeDeep(check);
+    return () => fragment.unobserveDeep(check);
+  }, [ydoc]);
+
+  // Guests follow the partial line.
+  useEffect(() => {
+    writeMeta(ydoc, META_PARTIAL, liveCaptionActive ? captionPartial : "");
+  }, [ydoc, captionPartial, liveCaptionActive]);
+
+  const flushPartial = useCallback(() => {
+    const partial = lastPartial.current;
+    lastPartial.current = "";
+    if (partial && editor.current) {
+      appendText(partial);
+      writeMeta(docRef.current, META_PARTIAL, "");
+    }
+  }, [appendText]);
+
+  // Live captioning that drops while running pauses: the audio so far is kept.
+  useEffect(() => {
+    if (captionState !== "running" || liveCaptionActive || liveCaptionConnecting || isSubmitting) return;
+    if (starting.current) return;
+    flushPartial();
+    recorder.pause();
+    setCaptionState("paused");
+  }, [captionState, liveCaptionActive, liveCaptionConnecting, isSubmitting, flushPartial, recorder, setCaptionState]);
+
+  const onStart = useCallback(async () => {
+    // A start while one is opening is ignored.
+    if (starting.current || stateRef.current !== "idle") return;
+    starting.current = true;
+    try {
+      try {
+        await recorder.start(devices.selectedDeviceId || undefined);
+      } catch (err) {
+        showMicrophoneError(err, t);
+        return;
+      }
+      const ok = await liveRef.current.startLiveCaption();
+      if (!ok) {
+        await recorder.stop();
+        return;
+      }
+      setCaptionState("running");
+    } finally {
+      starting.current = false;
+    }
+  }, [recorder, devices.selectedDeviceId, t, setCaptionState]);
+
+  const onPause = useCallback(() => {
+    if (stateRef.current !== "running") return;
+    const partial = liveRef.current.liveCaptionActive ? liveRef.current.captionPartial : "";
+    lastPartial.current = "";
+    if (partial && editor.current) {
+      appendText(partial);
+      writeMeta(docRef.current, META_PARTIAL, "");
+    }
+    liveRef.current.stopLiveCaption();
+    recorder.pause();
+    setCaptionState("paused");
+  }, [appendText, recorder, setCaptionState]);
+
+  const onResume = useCallback(async () => {
+    if (stateRef.current !== "paused" || starting.current) return;
+    starting.current = true;
+    try {
+      recorder.resume();
+      const ok = await liveRef.current.startLiveCaption();
+      if (!ok) {
+        recorder.pause();
+        return;
+      }
+      setCaptionState("running");
+    } finally {
+      starting.current = false;
+    }
+  }, [recorder, setCaptionState]);
+
+  const onEnd = useCallback(() => {
+    writeMeta(docRef.current, META_PARTIAL, "");
+    setShowEndModal(true);
+  }, []);
+
+  const finishUpload = useCallback(
+    async (id: string) => {
+      await deps.deleteRecoveryBlob(id).catch(() => {});
+      useUploadRecoveryStore.getState().removePendingSession(id);
+      pendingRecoveryId.current = null;
+      heldAudio.current = null;
+      // The captions must reach the server before the page goes.
+      if (!(await whenSynced(SYNC_WAIT_MS))) {
+        toast.warning(t("toast.captionsNotSynced"));
+        setSubmitting(false);
+        return;
+      }
+      void navigate({ to: NOTETAKER_DASHBOARD });
+    },
+    [deps, whenSynced, t, navigate],
+  );
+
+  const onSubmitSession = useCallback(async () => {
+    setSubmitting(true);
+    setUploadError(false);
+    writeMeta(docRef.current, META_SESSION_ENDED, "true");
+    liveRef.current.stopLiveCaption();
+    try {
+      const recording = await recorder.stop();
+      setCaptionState("idle");
+      setShowEndModal(false);
+      if (recording && recording.audioBlob.size > 0) {
+        const title = submissionTitle(sessionInfo?.name);
+        const id = recoveryIdOf(sessionId);
+        pendingRecoveryId.current = id;
+        heldAudio.current = { title, durationMs: recording.durationMs, blob: recording.audioBlob };
+        await deps.saveRecoveryBlob(id, recording.audioBlob);
+        // The cache holds it now; the page lets its copy go.
+        heldAudio.current.blob = null;
+        const store = useUploadRecoveryStore.getState();
+        // One entry per id: a new submission replaces the old one.
+        store.removePendingSession(id);
+        store.addPendingSession(recoveryEntryOf(sessionId, title, recording, Date.now()));
+        setUploadProgress({ current: 0, total: 0 });
+        await deps.uploadCaptionerAudio({
+          localSessionId: sessionId,
+          title,
+          audioBlob: recording.audioBlob,
+          durationMs: recording.durationMs,
+          onProgress: (current, total) => setUploadProgress({ current, total }),
+        });
+        await finishUpload(id);
+        return;
+      }
+      void navigate({ to: NOTETAKER_DASHBOARD });
+    } catch (err) {
+      console.error("[captioner] Submit failed:", err);
+      setSubmitting(false);
+      setUploadError(true);
+    }
+  }, [recorder, sessionInfo, sessionId, deps, finishUpload, navigate, setCaptionState]);
+
+  const onRetryUpload = useCallback(async () => {
+    const id = pendingRecoveryId.current;
+    if (!id) return;
+    setSubmitting(true);
+    setUploadError(false);
+    try {
+      const entry = useUploadRecoveryStore.getState().pendingSessions.find((e) => e.recoveryId === id);
+      const held = heldAudio.current;
+      const blob = (await deps.readRecoveryBlob(id).catch(() => null)) ?? held?.blob ?? null;
+      if (!blob) throw new Error(RECOVERY_BLOB_MISSING);
+      setUploadProgress({ current: 0, total: 0 });
+      await deps.uploadCaptionerAudio({
+        localSessionId: sessionId,
+        title: entry?.title ?? held?.title ?? "",
+        audioBlob: blob,
+        durationMs: entry?.durationMs ?? held?.durationMs ?? 0,
+        onProgress: (current, total) => setUploadProgress({ current, total }),
+      });
+      await finishUpload(id);
+    } catch (err) {
+      console.error("[captioner] Retry upload failed:", err);
+      setSubmitting(false);
+      setUploadError(true);
+    }
+  }, [deps, sessionId, finishUpload]);
+
+  const insertCaptionerTag = useCallback(
+    (label: string) => {
+      if (stateRef.current === "running") appendText(label);
+    },
+    [appendText],
+  );
+
+  const onLanguageChange = useCallback((code: string) => {
+    setLanguageCode(code);
+    try {
+      localStorage.setItem(LANGUAGE_KEY, code);
+    } catch {
+      // The choice still applies to this page.
+    }
+  }, []);
+
+  const blocker = useBlocker({
+    shouldBlockFn: () => stateRef.current !== "idle",
+    enableBeforeUnload: () => stateRef.current !== "idle",
+    withResolver: true,
+  });
+
+  const guestUrl = guestUrlOf(sessionId, appConfig.webBaseUrl, window.location.origin);
+  const viewInfo = useMemo(
+    () =>
+      sessionInfo
+        ? {
+            startTime: sessionInfo.start_time ?? undefined,
+            endTime: sessionInfo.end_time ?? undefined,
+            courseCode: sessionInfo.courseCode ?? undefined,
+            courseName: sessionInfo.courseName ?? undefined,
+            college: sessionInfo.college ?? undefined,
+            tz: sessionInfo.tz ?? undefined,
+          }
+        : undefined,
+    [sessionInfo],
+  );
+
+  if (!sessionChecked) return null;
+
+  return (
+    <div ref={fillMain} style={{ height }} className="min-h-96">
+      <CaptionerView
+        sessionTitle={sessionInfo?.name?.trim() || undefined}
+        sessionInfo={viewInfo}
+        guestUrl={guestUrl}
+        ydoc={ydoc}
+        editorRef={bindEditor}
+        captionPartial={liveCaptionActive ? captionPartial : ""}
+        captionState={captionState}
+        liveCaptionConnecting={liveCaptionConnecting}
+        isConnected={isConnected}
+        analyserNode={recorder.analyserNode}
+        languageCode={languageCode}
+        onLanguageChange={onLanguageChange}
+        audioInputDevices={devices.devices}
+        selectedInputDeviceId={devices.selectedDeviceId}
+        inputDeviceStatus={devices.status}
+        onInputDeviceChange={devices.selectDevice}
+        isSessionExpired={isExpired(sessionInfo, Date.now())}
+        hasExistingContent={hasExistingContent}
+        onStart={() => void onStart()}
+        onPause={onPause}
+        onResume={() => void onResume()}
+        onEnd={onEnd}
+        insertCaptionerTag={insertCaptionerTag}
+        showEndModal={showEndModal}
+        onCloseModal={() => setShowEndModal(false)}
+        isSessionActive={captionState !== "idle"}
+        onSubmitSession={() => void onSubmitSession()}
+        isSubmitting={isSubmitting}
+        uploadError={uploadError}
+        uploadProgress={uploadProgress}
+        onRetryUpload={() => void onRetryUpload()}
+        showNavBlocker={blocker.status === "blocked"}
+        onNavProceed={() => blocker.proceed?.()}
+        onNavCancel={() => blocker.reset?.()}
+        onDownloadPdf={handleDownloadPdf}
+        onDownloadDocx={() => void handleDownloadDocx().catch(() => {})}
+      />
+    </div>
+  );
+}

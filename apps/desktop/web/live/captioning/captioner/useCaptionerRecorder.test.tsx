@@ -1,0 +1,133 @@
+import { describe, expect, it, vi } from "vitest";
+import { act, renderHook } from "@testing-library/react";
+import { toast } from "sonner";
+import { i18n } from "@shell/i18n";
+import { showMicrophoneError, useCaptionerRecorder } from "./useCaptionerRecorder";
+import { blobText, fakeRecorderPlatform } from "./testRecorder";
+
+function setup(o?: Parameters<typeof fakeRecorderPlatform>[0]) {
+  const fake = fakeRecorderPlatform(o);
+  const hook = renderHook(() => useCaptionerRecorder(fake.platform));
+  return { ...fake, hook, rec: () => hook.result.current };
+}
+
+describe("captioner recorder", () => {
+  it("10 s recording, 5 s paused, 10 s recording: about 20000 ms of slices in arrival order", async () => {
+    const f = setup();
+    await act(() => f.rec().start("mic-1"));
+    expect(f.platform.getUserMedia).toHaveBeenCalledWith({
+      audio: { deviceId: { exact: "mic-1" }, noiseSuppression: true, echoCancellation: true, autoGainControl: true },
+    });
+    expect(f.recorders[0]!.start).toHaveBeenCalledWith(1000);
+    expect(f.rec().analyserNode).not.toBeNull();
+    f.recorders[0]!.emit("a");
+    f.advance(10_000);
+    act(() => f.rec().pause());
+    f.advance(5_000);
+    act(() => f.rec().resume());
+    f.recorders[0]!.emit("b");
+    f.advance(10_000);
+    let out: Awaited<ReturnType<ReturnType<typeof f.rec>["stop"]>> = null;
+    await act(async () => {
+      out = await f.rec().stop();
+    });
+    expect(out!.durationMs).toBe(20_000);
+    expect(out!.mimeType).toBe("audio/webm;codecs=opus");
+    expect(await blobText(out!.audioBlob)).toBe("ablast");
+    expect(f.tracks[0]!.stop).toHaveBeenCalled();
+    expect(f.contexts[0]!.close).toHaveBeenCalled();
+    expect(f.rec().analyserNode).toBeNull();
+    // A new start is a new recording.
+    expect(await f.rec().stop()).toBeNull();
+  });
+
+  it("stopping while paused counts the running pause as paused time", async () => {
+    const f = setup();
+    await act(() => f.rec().start());
+    f.advance(4_000);
+    act(() => f.rec().pause());
+    f.advance(3_000);
+    const out = await act(() => f.rec().stop());
+    expect(out!.durationMs).toBe(4_000);
+  });
+
+  it("pause and resume in the wrong state do nothing; stop with nothing recording answers null", async () => {
+    const f = setup();
+    act(() => f.rec().pause());
+    act(() => f.rec().resume());
+    expect(await f.rec().stop()).toBeNull();
+    await act(() => f.rec().start());
+    act(() => f.rec().resume());
+    expect(f.recorders[0]!.resume).not.toHaveBeenCalled();
+    // A second start while recording opens nothing new.
+    await act(() => f.rec().start());
+    expect(f.recorders).toHaveLength(1);
+  });
+
+  it("a recorder that stopped by itself still hands back its slices", async () => {
+    const f = setup();
+    await act(() => f.rec().start());
+    f.recorders[0]!.emit("x");
+    f.advance(2_000);
+    f.recorders[0]!.endByItself();
+    const out = await act(() => f.rec().stop());
+    expect(await blobText(out!.audioBlob)).toBe("xtail");
+    expect(out!.durationMs).toBe(2_000);
+  });
+
+  it.each<[string[], string | null]>([
+    [["audio/webm;codecs=opus", "audio/webm", "audio/mp4"], "audio/webm;codecs=opus"],
+    [["audio/webm", "audio/mp4"], "audio/webm"],
+    [["audio/mp4"], "audio/mp4"],
+    [[], null],
+  ])("supported %j records %s", async (supported, want) => {
+    const f = setup({ supported });
+    if (want === null) {
+      await expect(f.rec().start()).rejects.toMatchObject({ name: "RecorderTypeUnsupportedError" });
+      expect(f.tracks[0]!.stop).toHaveBeenCalled();
+      return;
+    }
+    await act(() => f.rec().start());
+    expect(f.recorders[0]!.mimeType).toBe(want);
+    const out = await act(() => f.rec().stop());
+    expect(out!.audioBlob.type).toBe(want);
+  });
+
+  it("a refused microphone fails the start with the platform's error", async () => {
+    const f = setup({ micError: "NotAllowedError" });
+    await expect(f.rec().start()).rejects.toMatchObject({ name: "NotAllowedError" });
+    expect(f.recorders).toHaveLength(0);
+  });
+
+  it("closing the page discards the recording and releases the microphone", async () => {
+    const f = setup();
+    await act(() => f.rec().start());
+    f.hook.unmount();
+    expect(f.recorders[0]!.stop).toHaveBeenCalled();
+    expect(f.tracks[0]!.stop).toHaveBeenCalled();
+  });
+});
+
+describe("microphone error toasts", () => {
+  it.each<[unknown, string]>([
+    [{ name: "NotFoundError" }, "No microphone found. Please connect one and try again."],
+    [
+      { name: "OverconstrainedError" },
+      "The selected microphone is unavailable. Check that it is connected and not in use by another app.",
+    ],
+    [
+      { name: "NotReadableError" },
+      "The selected microphone is unavailable. Check that it is connected and not in use by another app.",
+    ],
+    [{ name: "NotAllowedError" }, "Microphone access was denied. Check your browser or system settings."],
+    ["just text", "Microphone access was denied. Check your browser or system settings."],
+    [{ name: 42 }, "Microphone access was denied. Check your browser or system settings."],
+    [{ name: "RecorderTypeUnsupportedError" }, "This device cannot record audio in a supported format."],
+  ])("%j → %s", (error, text) => {
+    const spy = vi.spyOn(toast, "error").mockImplementation(() => 0);
+    showMicrophoneError(error, i18n.t.bind(i18n));
+    expect(spy).toHaveBeenCalledTimes(1);
+    expect(spy).toHaveBeenCalledWith(text);
+    spy.mockRestore();
+  });
+});

@@ -1,0 +1,219 @@
+// The captioner's own recording of the microphone, in one-second slices,
+// with a level meter and the time actually recorded (pauses excluded).
+// It runs beside the speech-to-text stream, with its own processing.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+import type { TFunction } from "i18next";
+import {
+  buildLevelChain,
+  chooseRecorderType,
+  useAudioInputDevices,
+  type AudioInputDevicesState,
+} from "../../../recording";
+
+export const SLICE_MS = 1000;
+
+export interface CaptionerRecording {
+  audioBlob: Blob;
+  durationMs: number;
+  mimeType: string;
+}
+
+/** No recorder type this web view can write: its own toast, not a permission one. */
+export class RecorderTypeUnsupportedError extends Error {
+  override name = "RecorderTypeUnsupportedError";
+  constructor() {
+    super("No supported audio recording format");
+  }
+}
+
+/** What the recorder needs of the platform; tests hand in fakes. */
+export interface RecorderPlatform {
+  getUserMedia(constraints: MediaStreamConstraints): Promise<MediaStream>;
+  isTypeSupported(type: string): boolean;
+  createRecorder(stream: MediaStream, mimeType: string): MediaRecorder;
+  createAudioContext(): AudioContext;
+  now(): number;
+}
+
+export const browserRecorderPlatform: RecorderPlatform = {
+  getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
+  isTypeSupported: (type) => typeof MediaRecorder !== "undefined" && MediaRecorder.isTypeSupported(type),
+  createRecorder: (stream, mimeType) => new MediaRecorder(stream, { mimeType }),
+  createAudioContext: () => new AudioContext(),
+  now: () => Date.now(),
+};
+
+interface RecorderRun {
+  recorder: MediaRecorder;
+  stream: MediaStream;
+  context: AudioContext | null;
+  /** Settles when the recorder has stopped, on request or by itself. */
+  stopped: Promise<void>;
+}
+
+function closeContext(context: AudioContext | null) {
+  if (context && context.state !== "closed") void context.close().catch(() => {});
+}
+
+export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorderPlatform) {
+  const [analyserNode, setAnalyser] = useState<AnalyserNode | null>(null);
+  const run = useRef<RecorderRun | null>(null);
+  const chunks = useRef<Blob[]>([]);
+  const clock = useRef({ startedAt: 0, pausedTotal: 0, pausedAt: 0 });
+  const mimeType = useRef("audio/webm");
+  const mounted = useRef(true);
+  const platformRef = useRef(platform);
+  platformRef.current = platform;
+
+  const publishAnalyser = (node: AnalyserNode | null) => {
+    if (mounted.current) setAnalyser(node);
+  };
+
+  const start = useCallback(async (deviceId?: string) => {
+    const current = run.current;
+    if (current && current.recorder.state !== "inactive") return;
+    const p = platformRef.current;
+    let stream: MediaStream | null = null;
+    let context: AudioContext | null = null;
+    try {
+      stream = await p.getUserMedia({
+        audio: {
+          ...(deviceId ? { deviceId: { exact: deviceId } } : {}),
+          noiseSuppression: true,
+          echoCancellation: true,
+          autoGainControl: true,
+        },
+      });
+      const type = chooseRecorderType((t) => p.isTypeSupported(t));
+      if (!type) throw new RecorderTypeUnsupportedError();
+      const recorder = p.createRecorder(stream, type);
+      mimeType.current = type;
+      recorder.ondataavailable = (e: BlobEvent) => {
+        if (e.data && e.data.size > 0) chunks.current.push(e.data);
+      };
+      const stopped = new Promise<void>((resolve) =>
+        recorder.addEventListener("stop", () => resolve(), { once: true }),
+      );
+      if (chunks.current.length === 0) clock.current = { startedAt: p.now(), pausedTotal: 0, pausedAt: 0 };
+      try {
+        context = p.createAudioContext();
+        publishAnalyser(buildLevelChain(context, stream));
+      } catch {
+        closeContext(context);
+        context = null;
+      }
+      recorder.start(SLICE_MS);
+      run.current = { recorder, stream, context, stopped };
+    } catch (err) {
+      stream?.getTracks().forEach((t) => t.stop());
+      closeContext(context);
+      publishAnalyser(null);
+      throw err;
+    }
+  }, []);
+
+  const pause = useCallback(() => {
+    const r = run.current?.recorder;
+    if (!r || r.state !== "recording") return;
+    clock.current.pausedAt = platformRef.current.now();
+    r.pause();
+  }, []);
+
+  const resume = useCallback(() => {
+    const r = run.current?.recorder;
+    if (!r || r.state !== "paused") return;
+    const c = clock.current;
+    if (c.pausedAt > 0) {
+      c.pausedTotal += platformRef.current.now() - c.pausedAt;
+      c.pausedAt = 0;
+    }
+    r.resume();
+  }, []);
+
+  const stop = useCallback(async (): Promise<CaptionerRecording | null> => {
+    const current = run.current;
+    // A recorder that stopped by itself (microphone unplugged) still hands back what it recorded.
+    if (!current || (current.recorder.state === "inactive" && chunks.current.length === 0)) return null;
+    run.current = null;
+    if (current.recorder.state !== "inactive") {
+      try {
+        current.recorder.stop();
+      } catch {
+        // Already stopping.
+      }
+    }
+    await current.stopped;
+    const now = platformRef.current.now();
+    const c = clock.current;
+    let paused = c.pausedTotal;
+    if (c.pausedAt > 0) {
+      paused += now - c.pausedAt;
+      c.pausedAt = 0;
+    }
+    const audioBlob = new Blob(chunks.current, { type: mimeType.current });
+    chunks.current = [];
+    current.stream.getTracks().forEach((t) => t.stop());
+    closeContext(current.context);
+    publishAnalyser(null);
+    return { audioBlob, durationMs: Math.max(0, now - c.startedAt - paused), mimeType: mimeType.current };
+  }, []);
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      // Closing the page discards what is being recorded.
+      const current = run.current;
+      run.current = null;
+      chunks.current = [];
+      if (!current) return;
+      current.recorder.ondataavailable = null;
+      current.stream.getTracks().forEach((t) => t.stop());
+      try {
+        if (current.recorder.state !== "inactive") current.recorder.stop();
+      } catch {
+        // Ignored: the audio is discarded anyway.
+      }
+      closeContext(current.context);
+    };
+  }, []);
+
+  return { start, stop, pause, resume, analyserNode };
+}
+
+export type CaptionerRecorder = ReturnType<typeof useCaptionerRecorder>;
+
+/** The error's name when it is an object with a text name, else the empty text. */
+export function errorName(error: unknown): string {
+  if (typeof error === "object" && error !== null && typeof (error as { name?: unknown }).name === "string")
+    return (error as { name: string }).name;
+  return "";
+}
+
+const MIC_ERROR_KEYS: Record<string, string> = {
+  NotFoundError: "toast.micNotFound",
+  OverconstrainedError: "toast.micUnavailable",
+  NotReadableError: "toast.micUnavailable",
+  RecorderTypeUnsupportedError: "toast.recorderTypeUnsupported",
+};
+
+export function microphoneErrorKey(error: unknown): string {
+  return MIC_ERROR_KEYS[errorName(error)] ?? "toast.micPermissionDenied";
+}
+
+export function showMicrophoneError(error: unknown, translate: TFunction): void {
+  toast.error(translate(microphoneErrorKey(error)));
+}
+
+/** The microphone list, refreshed only while the page could start. */
+export function useCaptionerInputDevices(o: {
+  sessionChecked: boolean;
+  captionState: string;
+  isSubmitting: boolean;
+  uploadError: boolean;
+}): AudioInputDevicesState {
+  return useAudioInputDevices({
+    enabled: o.sessionChecked && o.captionState === "idle" && !o.isSubmitting && !o.uploadError,
+  });
+}
