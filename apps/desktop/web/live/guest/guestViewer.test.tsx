@@ -246,7 +246,7 @@ describe("guest display settings", () => {
     ['size "text-5xl"', { [GUEST_FONT_SIZE_KEY]: "text-5xl" }, { [GUEST_FONT_SIZE_KEY]: "text-5xl" }],
     ['auto-scroll "0"', { [GUEST_AUTO_SCROLL_KEY]: "0" }, { [GUEST_AUTO_SCROLL_KEY]: "0" }],
     ['font "georgia"', { [GUEST_FONT_FAMILY_KEY]: "georgia" }, { [GUEST_FONT_FAMILY_KEY]: "georgia" }],
-  ])("stored %s is read and written back as the Part says", async (_, before: Record<string, string>, after) => {
+  ])("stored %s is read and written back", async (_, before: Record<string, string>, after) => {
     for (const [k, v] of Object.entries(before)) localStorage.setItem(k, v);
     renderViewer(docWith());
     expect(stored()).toMatchObject(after);
