@@ -13,6 +13,17 @@ vi.mock("../../session", async (original) => ({
   ),
 }));
 
+// The review opens the document the test seeds.
+const reviewDoc: { current: Y.Doc | null } = { current: null };
+vi.mock("../captioning/useCaptionDoc", async (original) => {
+  const real = await original<typeof import("../captioning/useCaptionDoc")>();
+  return {
+    ...real,
+    useCaptionDoc: (...args: Parameters<typeof real.useCaptionDoc>) =>
+      reviewDoc.current ? { ydoc: reviewDoc.current, isConnected: false } : real.useCaptionDoc(...args),
+  };
+});
+
 import { ApiError } from "@shell/api/ApiError";
 import { SessionNotFoundError } from "../../session";
 import { chatChannelName } from "../captioning/captionDoc";
@@ -117,25 +128,14 @@ describe("caption review", () => {
 });
 
 describe("review chat panel with a seeded document", () => {
-  // The view opens its own document; seed it through the first one Y makes.
-  let seeded: Y.Doc | null = null;
+  let seeded: Y.Doc;
   beforeEach(() => {
-    seeded = null;
-    const original = Y.Doc.prototype.getMap;
-    vi.spyOn(Y.Doc.prototype, "getMap").mockImplementation(function (this: Y.Doc, name?: string) {
-      if (!seeded) {
-        seeded = this;
-        const registry = original.call(this, "chatRegistry");
-        registry.set("ana", { name: "Ana", firstMessageAt: 1 });
-        this.getArray(chatChannelName("ana")).push([
-          msg("a1", 10, "guest", "Ana"),
-          msg("a2", 30, "captioner", "Captioner"),
-        ]);
-      }
-      return original.call(this, name);
-    });
+    seeded = chatDoc([["ana", "Ana", 1, [msg("a1", 10, "guest", "Ana"), msg("a2", 30, "captioner", "Captioner")]]]);
+    reviewDoc.current = seeded;
   });
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(() => {
+    reviewDoc.current = null;
+  });
 
   it("one guest: no chips, every message; a second guest brings chips and the filter", () => {
     render(<CaptionerReviewView {...viewProps} />);
@@ -144,8 +144,8 @@ describe("review chat panel with a seeded document", () => {
     expect(document.querySelector("[data-guest-chips]")).toBeNull();
     expect(within(log()).getAllByRole("listitem")).toHaveLength(2);
     act(() => {
-      seeded!.getMap("chatRegistry").set("bo", { name: "Bo", firstMessageAt: 2 });
-      seeded!.getArray(chatChannelName("bo")).push([msg("b1", 20, "guest", "Bo")]);
+      seeded.getMap("chatRegistry").set("bo", { name: "Bo", firstMessageAt: 2 });
+      seeded.getArray(chatChannelName("bo")).push([msg("b1", 20, "guest", "Bo")]);
     });
     expect(
       within(log())
