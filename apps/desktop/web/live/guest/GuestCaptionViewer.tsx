@@ -14,15 +14,10 @@ import { chatChannelName } from "../captioning/captionDoc";
 import { useChatChannel, useGuestIdentity, useGuestSend } from "../captioning/chat";
 import { GuestCaptionSettings } from "./GuestCaptionSettings";
 import { GuestChatPanel } from "./GuestChatPanel";
-import { ReadOnlyCaptions, type CaptionViewHandle } from "./ReadOnlyCaptions";
+import { CaptionEditor, type CaptionEditorHandle } from "../captioning/editor/CaptionEditor";
+import { useCaptionDisplayPrefs } from "../captioning/editor/useCaptionDisplayPrefs";
 import { SessionInfoLine, type CaptionerSessionInfo } from "./SessionInfoLine";
-import {
-  GUEST_AUTO_SCROLL_KEY,
-  GUEST_FONT_SIZE_KEY,
-  guestDisplayStyle,
-  useCaptionDisplayPrefs,
-  useGuestTextStyle,
-} from "./displayChoices";
+import { GUEST_AUTO_SCROLL_KEY, GUEST_FONT_SIZE_KEY, guestDisplayStyle, useGuestTextStyle } from "./displayChoices";
 import { unreadBadge, useEndTimePassed, useGuestSessionState, viewersLine } from "./sessionState";
 
 export interface GuestCaptionViewerProps {
@@ -103,8 +98,8 @@ export function GuestCaptionViewer({
   const [chatOpen, setChatOpen] = useState(false);
   const [seen, setSeen] = useState(0);
   const [presenting, setPresenting] = useState(false);
-  const normalRef = useRef<CaptionViewHandle | null>(null);
-  const presentRef = useRef<CaptionViewHandle | null>(null);
+  const normalRef = useRef<CaptionEditorHandle | null>(null);
+  const presentRef = useRef<CaptionEditorHandle | null>(null);
   const { handleDownloadPdf, handleDownloadDocx } = useCaptionExport(normalRef, sessionId);
   const tourRunning = useOnboardingStore((s) => s.running);
   const title = sessionTitle || t("guestCaption.liveCaption");
@@ -235,7 +230,8 @@ export function GuestCaptionViewer({
                 {t("guestCaption.connectingToSession")}
               </p>
             )}
-            <ReadOnlyCaptions
+            <CaptionEditor
+              editable={false}
               ref={normalRef}
               ydoc={ydoc}
               partialText={state.partial}
@@ -289,7 +285,8 @@ export function GuestCaptionViewer({
               <TooltipContent side="bottom">{t("guestCaption.exitPresentationTooltip")}</TooltipContent>
             </Tooltip>
           </div>
-          <ReadOnlyCaptions
+          <CaptionEditor
+            editable={false}
             ref={presentRef}
             ydoc={ydoc}
             partialText={state.partial}

@@ -2,8 +2,6 @@
 // this browser. Every storage access is guarded: a refused one reads as the
 // default and a write that fails is dropped.
 import { useCallback, useEffect, useState, type CSSProperties } from "react";
-import { readCaptionAutoScroll, readCaptionSizeClass, type CaptionSizeClass } from "../captioning/captionVocabulary";
-
 export const GUEST_FONT_SIZE_KEY = "cv-captions-font-size";
 export const GUEST_AUTO_SCROLL_KEY = "cv-captions-auto-scroll";
 export const GUEST_FONT_COLOR_KEY = "cv-captions-font-color";
@@ -63,26 +61,6 @@ export function guestDisplayStyle(colourId: string, fontId: string, bold: boolea
   if (family) style.fontFamily = family;
   if (bold) style.fontWeight = 700;
   return style;
-}
-
-/** Text size and auto-scroll of a caption view under the caller's two keys. */
-export function useCaptionDisplayPrefs(sizeKey: string, autoScrollKey: string) {
-  const [fontSize, setSize] = useState<CaptionSizeClass>(() => readCaptionSizeClass(readStoredText(sizeKey)));
-  const [autoScroll, setAutoScroll] = useState(() => readCaptionAutoScroll(readStoredText(autoScrollKey)));
-  const setFontSize = useCallback(
-    (size: CaptionSizeClass) => {
-      setSize(size);
-      writeStoredText(sizeKey, size);
-    },
-    [sizeKey],
-  );
-  const toggleAutoScroll = useCallback(() => {
-    setAutoScroll((on) => {
-      writeStoredText(autoScrollKey, on ? "false" : "true");
-      return !on;
-    });
-  }, [autoScrollKey]);
-  return { fontSize, setFontSize, autoScroll, toggleAutoScroll };
 }
 
 /** Colour, font and bold: read once, the value in force written back at once and on every change. */

@@ -19,7 +19,7 @@ import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell
 import { currentAccessToken, useCaptionExport } from "../../notes";
 import { useCaptionDoc } from "../captioning/useCaptionDoc";
 import { chatTimeOf } from "../guest/GuestChatPanel";
-import { ReadOnlyCaptions, type CaptionViewHandle } from "../guest/ReadOnlyCaptions";
+import { CaptionEditor, type CaptionEditorHandle } from "../captioning/editor/CaptionEditor";
 import { ReviewAudioPlayer } from "./ReviewAudioPlayer";
 import { useMergedGuestChats } from "./useMergedGuestChats";
 
@@ -43,7 +43,7 @@ export function CaptionerReviewView(p: CaptionerReviewViewProps) {
   const { allMessages, guests } = useMergedGuestChats(ydoc);
   const [chatOpen, setChatOpen] = useState(false);
   const [filter, setFilter] = useState<string | null>(null);
-  const editorRef = useRef<CaptionViewHandle | null>(null);
+  const editorRef = useRef<CaptionEditorHandle | null>(null);
   const { handleDownloadPdf, handleDownloadDocx } = useCaptionExport(editorRef, p.sessionId);
   const shown = useMemo(
     () => (filter === null ? allMessages : allMessages.filter((m) => m.channelUuid === filter)),
@@ -134,7 +134,7 @@ export function CaptionerReviewView(p: CaptionerReviewViewProps) {
                 </PopoverContent>
               </Popover>
             </div>
-            <ReadOnlyCaptions ref={editorRef} ydoc={ydoc} className="min-h-0 flex-1" />
+            <CaptionEditor editable={false} ref={editorRef} ydoc={ydoc} className="min-h-0 flex-1" />
           </section>
           {chatOpen && (
             <aside className="flex w-80 shrink-0 flex-col border-l" aria-label={t("captioner.review.sessionChat")}>
