@@ -32,4 +32,5 @@ run "web (library pages in Chromium against the stand-in)" bash -c "cd '$here/ap
 run "web (uploads in parts, recording save and recovery in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:upload"
 run "web (Kestrum devices in Chromium against the device mock and the scripted preview room)" bash -c "cd '$here/apps/desktop/web' && npm run test:kestrum"
 run "web (note-taker dashboard in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notetaker"
+run "web (guest link and caption review in Chromium, production build from 127.0.0.1)" bash -c "cd '$here/apps/desktop/web' && npm run test:guest"
 exit $status

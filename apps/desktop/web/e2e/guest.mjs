@@ -279,7 +279,19 @@ async function main() {
         null,
         "the duration",
       );
-      await until(page, () => !!document.querySelector("[data-waveform-strip] canvas"), null, "the waveform canvas");
+      await until(
+        page,
+        () => {
+          const root = document.querySelector("[data-waveform-strip] [data-waveform-area] > div")?.shadowRoot;
+          return (
+            !document.querySelector("[data-waveform-loading]") &&
+            !!root &&
+            [...root.querySelectorAll("canvas")].some((c) => c.width > 0)
+          );
+        },
+        null,
+        "the waveform drawn",
+      );
       await page.screenshot({ path: join(shots, "review-chat-open.png") });
       const mediaRequests = async () =>
         (await control("GET", "/__standin/requests?path=/__media/*")).map((r) => r.path);
@@ -292,14 +304,14 @@ async function main() {
       assert.deepEqual([...new Set(before)], [`/__media/${uploadIds[0]}`]);
       await page.getByText("Forces act on bodies.").click();
       await page.keyboard.press("k");
-      await page.getByRole("button", { name: "Pause" }).waitFor();
+      await page.getByRole("button", { name: "Pause", exact: true }).waitFor();
       await page.keyboard.press("m");
       await page.getByRole("button", { name: "Volume" }).hover();
       await page.getByText("Unmute", { exact: true }).waitFor();
       await page.keyboard.press("l");
       await page.keyboard.press("j");
       await page.keyboard.press("k");
-      await page.getByRole("button", { name: "Play" }).waitFor();
+      await page.getByRole("button", { name: "Play", exact: true }).waitFor();
       const updates = await control("GET", `/__standin/collab/captions/${id}/updates`).catch(() => []);
       assert.deepEqual(
         updates.filter((u) => u.role === "captioner"),
