@@ -162,7 +162,7 @@ export function GuestCaptionViewer({
             </div>
             <span className="flex items-center gap-1.5 text-xs text-muted-foreground" role="status">
               <span
-                className={cn("size-2 rounded-full", isConnected ? "bg-success" : "bg-muted-foreground/50")}
+                className={cn("size-2 rounded-full", isConnected ? "bg-emerald-500" : "bg-muted-foreground/50")}
                 aria-hidden
               />
               {isConnected ? t("guestCaption.connected") : t("guestCaption.connecting")}
