@@ -6,7 +6,6 @@ import {
   chatChannelName,
   chatChannelOf,
   chatRegistryOf,
-  chatMessageSchema,
   type ChatMessage,
 } from "../captioning/captionDoc";
 
@@ -24,6 +23,24 @@ export interface MergedGuestChats {
   guests: GuestChip[];
 }
 
+/** The message schema's rules as plain checks: the merge reads every message on every change. */
+function asMergedMessage(v: unknown, channelUuid: string): MergedChatMessage | null {
+  if (typeof v !== "object" || v === null) return null;
+  const m = v as Record<string, unknown>;
+  if (typeof m.id !== "string" || typeof m.senderName !== "string") return null;
+  if (m.senderRole !== "captioner" && m.senderRole !== "guest") return null;
+  if (typeof m.text !== "string" || m.text.length === 0) return null;
+  if (typeof m.timestamp !== "number" || !Number.isFinite(m.timestamp)) return null;
+  return {
+    id: m.id,
+    senderRole: m.senderRole,
+    senderName: m.senderName,
+    text: m.text,
+    timestamp: m.timestamp,
+    channelUuid,
+  };
+}
+
 /** Registered channels by first message (equal times in the map's order); their messages by time, stable. */
 export function mergeGuestChats(doc: Y.Doc): MergedGuestChats & { uuids: string[] } {
   const rows: { uuid: string; name: string; firstMessageAt: number }[] = [];
@@ -35,8 +52,8 @@ export function mergeGuestChats(doc: Y.Doc): MergedGuestChats & { uuids: string[
   const allMessages: MergedChatMessage[] = [];
   for (const row of rows)
     for (const value of chatChannelOf(doc, chatChannelName(row.uuid)).toArray()) {
-      const parsed = chatMessageSchema.safeParse(value);
-      if (parsed.success) allMessages.push({ ...parsed.data, channelUuid: row.uuid });
+      const message = asMergedMessage(value, row.uuid);
+      if (message) allMessages.push(message);
     }
   // Array.prototype.sort is stable: equal times keep channel order, then array order.
   allMessages.sort((a, b) => a.timestamp - b.timestamp);
