@@ -59,7 +59,11 @@ export function registerLiveSessionRoutes(router) {
     const mimeType = f.string("mimeType", { optional: true, max: 100 });
     const audio = submitted ? audioOf(f) : null;
 
-    const { notetaker } = ctx.state.demo;
+    // The demo account that captions it and owns the submitted session.
+    const ownerName = f.string("owner", { optional: true, max: 40 }) ?? "notetaker";
+    if (!["notetaker", "student", "instructor"].includes(ownerName))
+      throw badRequest("owner must be notetaker, student or instructor");
+    const notetaker = ctx.state.demo[ownerName];
     const task = {
       id,
       name,
