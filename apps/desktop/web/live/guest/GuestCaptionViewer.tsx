@@ -7,13 +7,13 @@ import type * as Y from "yjs";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
-import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import { useCaptionExport } from "../../notes";
 import { chatChannelName } from "../captioning/captionDoc";
 import { useChatChannel, useGuestIdentity, useGuestSend } from "../captioning/chat";
 import { GuestCaptionSettings } from "./GuestCaptionSettings";
 import { GuestChatPanel } from "./GuestChatPanel";
+import { PopoverButton } from "./PopoverButton";
 import { CaptionEditor, type CaptionEditorHandle } from "../captioning/editor/CaptionEditor";
 import { useCaptionDisplayPrefs } from "../captioning/editor/useCaptionDisplayPrefs";
 import { SessionInfoLine, type CaptionerSessionInfo } from "./SessionInfoLine";
@@ -168,25 +168,19 @@ export function GuestCaptionViewer({
               {isConnected ? t("guestCaption.connected") : t("guestCaption.connecting")}
             </span>
             <span className="h-5 w-px bg-border" aria-hidden />
-            <Popover>
-              <Tooltip>
-                <TooltipTrigger asChild>
-                  <PopoverTrigger>
-                    <button
-                      type="button"
-                      className="inline-flex h-8 items-center gap-1.5 rounded-md px-2 text-sm hover:bg-muted"
-                    >
-                      <DownloadIcon className="size-4" aria-hidden />
-                      {t("guestCaption.download")}
-                    </button>
-                  </PopoverTrigger>
-                </TooltipTrigger>
-                <TooltipContent side="bottom">{t("guestCaption.downloadTooltip")}</TooltipContent>
-              </Tooltip>
-              <PopoverContent align="end" className="w-56 p-1.5">
-                <TranscriptFormatButtons onPdf={handleDownloadPdf} onDocx={() => void handleDownloadDocx()} />
-              </PopoverContent>
-            </Popover>
+            <PopoverButton
+              tooltip={t("guestCaption.downloadTooltip")}
+              className="gap-1.5 px-2 text-sm"
+              button={
+                <>
+                  <DownloadIcon className="size-4" aria-hidden />
+                  {t("guestCaption.download")}
+                </>
+              }
+              content={{ align: "end", className: "w-56 p-1.5" }}
+            >
+              <TranscriptFormatButtons onPdf={handleDownloadPdf} onDocx={() => void handleDownloadDocx()} />
+            </PopoverButton>
             <HeaderButton
               label={chatOpen ? t("captioner.closeChat") : t("captioner.openChat")}
               tooltip={chatOpen ? t("captioner.closeChat") : t("guestCaption.chatWithCaptioner")}
@@ -204,25 +198,15 @@ export function GuestCaptionViewer({
               )}
             </HeaderButton>
             <span className="h-5 w-px bg-border" aria-hidden />
-            <Popover>
-              <Tooltip>
-                <TooltipTrigger asChild>
-                  <PopoverTrigger>
-                    <button
-                      type="button"
-                      aria-label={t("captioner.settings")}
-                      className="inline-flex h-8 items-center rounded-md px-2 hover:bg-muted"
-                    >
-                      <SlidersHorizontalIcon className="size-4" aria-hidden />
-                    </button>
-                  </PopoverTrigger>
-                </TooltipTrigger>
-                <TooltipContent side="bottom">{t("captioner.settings")}</TooltipContent>
-              </Tooltip>
-              <PopoverContent align="end" sideOffset={8} className="w-56">
-                <GuestCaptionSettings {...prefs} {...textStyle} onEnterPresentationMode={() => setPresenting(true)} />
-              </PopoverContent>
-            </Popover>
+            <PopoverButton
+              label={t("captioner.settings")}
+              tooltip={t("captioner.settings")}
+              className="px-2"
+              button={<SlidersHorizontalIcon className="size-4" aria-hidden />}
+              content={{ align: "end", className: "w-56" }}
+            >
+              <GuestCaptionSettings {...prefs} {...textStyle} onEnterPresentationMode={() => setPresenting(true)} />
+            </PopoverButton>
           </header>
           <main className="flex min-h-0 flex-1 flex-col">
             {!isConnected && (

@@ -14,12 +14,12 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { formatDateTime, useDateFormat } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
-import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
-import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
+import { TooltipProvider } from "@shell/ui/tooltip";
 import { currentAccessToken, useCaptionExport } from "../../notes";
 import { useCaptionDoc } from "../captioning/useCaptionDoc";
 import { chatTimeOf } from "../guest/GuestChatPanel";
 import { CaptionEditor, type CaptionEditorHandle } from "../captioning/editor/CaptionEditor";
+import { PopoverButton } from "../guest/PopoverButton";
 import { ReviewAudioPlayer } from "./ReviewAudioPlayer";
 import { useMergedGuestChats } from "./useMergedGuestChats";
 
@@ -101,38 +101,28 @@ export function CaptionerReviewView(p: CaptionerReviewViewProps) {
           <section className="flex min-w-0 flex-1 flex-col">
             <div className="flex items-center justify-between border-b px-4 py-2">
               <h2 className="text-sm font-semibold">{t("captioner.review.transcript")}</h2>
-              <Popover>
-                <Tooltip>
-                  <TooltipTrigger asChild>
-                    <PopoverTrigger>
-                      <button
-                        type="button"
-                        aria-label={t("captioner.review.transcriptOptions")}
-                        className="inline-flex size-8 items-center justify-center rounded-md hover:bg-muted"
-                      >
-                        <SettingsIcon className="size-4" aria-hidden />
-                      </button>
-                    </PopoverTrigger>
-                  </TooltipTrigger>
-                  <TooltipContent side="bottom">{t("captioner.review.transcriptOptions")}</TooltipContent>
-                </Tooltip>
-                <PopoverContent align="end" className="w-56 p-1.5">
-                  {[
-                    [t("captioner.review.downloadPdf"), handleDownloadPdf],
-                    [t("captioner.review.downloadWord"), () => void handleDownloadDocx()],
-                  ].map(([text, run]) => (
-                    <button
-                      key={text as string}
-                      type="button"
-                      onClick={run as () => void}
-                      className="flex w-full items-center gap-2 rounded-md px-2.5 py-1.5 text-left text-sm hover:bg-muted"
-                    >
-                      <DownloadIcon className="size-4" aria-hidden />
-                      {text as string}
-                    </button>
-                  ))}
-                </PopoverContent>
-              </Popover>
+              <PopoverButton
+                label={t("captioner.review.transcriptOptions")}
+                tooltip={t("captioner.review.transcriptOptions")}
+                className="size-8"
+                button={<SettingsIcon className="size-4" aria-hidden />}
+                content={{ align: "end", className: "w-56 p-1.5" }}
+              >
+                {[
+                  [t("captioner.review.downloadPdf"), handleDownloadPdf],
+                  [t("captioner.review.downloadWord"), () => void handleDownloadDocx()],
+                ].map(([text, run]) => (
+                  <button
+                    key={text as string}
+                    type="button"
+                    onClick={run as () => void}
+                    className="flex w-full items-center gap-2 rounded-md px-2.5 py-1.5 text-left text-sm hover:bg-muted"
+                  >
+                    <DownloadIcon className="size-4" aria-hidden />
+                    {text as string}
+                  </button>
+                ))}
+              </PopoverButton>
             </div>
             <CaptionEditor editable={false} ref={editorRef} ydoc={ydoc} className="min-h-0 flex-1" />
           </section>

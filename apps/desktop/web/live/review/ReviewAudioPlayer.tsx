@@ -17,9 +17,9 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { formatDurationMs } from "@shell/lib/format";
 import { PLAYBACK_RATES } from "@shell/theme/tokens";
-import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { usePlaybackMedia, WaveformScrubber } from "../../session";
+import { PopoverButton } from "../guest/PopoverButton";
 
 export interface ReviewAudioPlayerProps {
   title: string;
@@ -232,81 +232,57 @@ export function ReviewAudioPlayer({
           </div>
         </div>
         <Divider />
-        <Popover>
-          <Tooltip>
-            <TooltipTrigger asChild>
-              <PopoverTrigger>
-                <button
-                  type="button"
-                  aria-label={t("captioner.review.volume")}
-                  className="inline-flex size-8 items-center justify-center rounded-md hover:bg-muted"
-                >
-                  <VolumeIcon className="size-4" aria-hidden />
-                </button>
-              </PopoverTrigger>
-            </TooltipTrigger>
-            <TooltipContent side="bottom" sideOffset={8}>
-              {media.isMuted ? t("captioner.review.unmute") : t("captioner.review.mute")}
-            </TooltipContent>
-          </Tooltip>
-          <PopoverContent sideOffset={8} className="flex w-14 flex-col items-center gap-2 p-2">
-            <span className="font-mono text-xs">{percent}%</span>
+        <PopoverButton
+          label={t("captioner.review.volume")}
+          tooltip={media.isMuted ? t("captioner.review.unmute") : t("captioner.review.mute")}
+          className="size-8"
+          button={<VolumeIcon className="size-4" aria-hidden />}
+          content={{ className: "flex w-14 flex-col items-center gap-2 p-2" }}
+        >
+          <span className="font-mono text-xs">{percent}%</span>
+          <div
+            ref={volumeTrackRef}
+            role="slider"
+            aria-label={t("captioner.review.volume")}
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={percent}
+            aria-orientation="vertical"
+            onPointerDown={onVolumePress}
+            className="relative h-28 w-2 cursor-pointer rounded-full bg-muted"
+          >
             <div
-              ref={volumeTrackRef}
-              role="slider"
-              aria-label={t("captioner.review.volume")}
-              aria-valuemin={0}
-              aria-valuemax={100}
-              aria-valuenow={percent}
-              aria-orientation="vertical"
-              onPointerDown={onVolumePress}
-              className="relative h-28 w-2 cursor-pointer rounded-full bg-muted"
+              className="absolute inset-x-0 bottom-0 rounded-full bg-primary transition-[height] duration-100"
+              style={{ height: `${percent}%` }}
+            />
+            <div
+              className="absolute left-1/2 size-3 -translate-x-1/2 translate-y-1/2 rounded-full bg-primary"
+              style={{ bottom: `${percent}%` }}
+            />
+          </div>
+        </PopoverButton>
+        <PopoverButton
+          label={t("captioner.review.playbackSpeed")}
+          tooltip={t("captioner.review.playbackSpeed")}
+          className="min-w-10 px-1.5 font-mono text-xs"
+          button={`${media.playbackRate}x`}
+          content={{ className: "flex w-20 flex-col gap-0.5 p-1" }}
+        >
+          {PLAYBACK_RATES.map((rate) => (
+            <button
+              key={rate}
+              type="button"
+              aria-label={`${rate}x speed`}
+              onClick={() => media.handlePlaybackRateChange(rate)}
+              className={cn(
+                "rounded px-2 py-1 text-center font-mono text-xs hover:bg-muted",
+                media.playbackRate === rate && "bg-primary/15 text-primary",
+              )}
             >
-              <div
-                className="absolute inset-x-0 bottom-0 rounded-full bg-primary transition-[height] duration-100"
-                style={{ height: `${percent}%` }}
-              />
-              <div
-                className="absolute left-1/2 size-3 -translate-x-1/2 translate-y-1/2 rounded-full bg-primary"
-                style={{ bottom: `${percent}%` }}
-              />
-            </div>
-          </PopoverContent>
-        </Popover>
-        <Popover>
-          <Tooltip>
-            <TooltipTrigger asChild>
-              <PopoverTrigger>
-                <button
-                  type="button"
-                  aria-label={t("captioner.review.playbackSpeed")}
-                  className="inline-flex h-8 min-w-10 items-center justify-center rounded-md px-1.5 font-mono text-xs hover:bg-muted"
-                >
-                  {media.playbackRate}x
-                </button>
-              </PopoverTrigger>
-            </TooltipTrigger>
-            <TooltipContent side="bottom" sideOffset={8}>
-              {t("captioner.review.playbackSpeed")}
-            </TooltipContent>
-          </Tooltip>
-          <PopoverContent sideOffset={8} className="flex w-20 flex-col gap-0.5 p-1">
-            {PLAYBACK_RATES.map((rate) => (
-              <button
-                key={rate}
-                type="button"
-                aria-label={`${rate}x speed`}
-                onClick={() => media.handlePlaybackRateChange(rate)}
-                className={cn(
-                  "rounded px-2 py-1 text-center font-mono text-xs hover:bg-muted",
-                  media.playbackRate === rate && "bg-primary/15 text-primary",
-                )}
-              >
-                {rate}x
-              </button>
-            ))}
-          </PopoverContent>
-        </Popover>
+              {rate}x
+            </button>
+          ))}
+        </PopoverButton>
         <Divider />
         <IconButton
           label={waveformShown ? t("captioner.review.hideWaveform") : t("captioner.review.showWaveform")}

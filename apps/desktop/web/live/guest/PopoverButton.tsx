@@ -1,0 +1,42 @@
+// A button with a tooltip below it that opens a popover: the downloads,
+// settings, volume and speed controls of the guest screen and the review.
+import type { ComponentProps, ReactNode } from "react";
+import { cn } from "@shell/lib/cn";
+import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
+import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
+
+export interface PopoverButtonProps {
+  /** The accessible name; none when the button's own text names it. */
+  label?: string;
+  tooltip: string;
+  button: ReactNode;
+  className?: string;
+  content: Omit<ComponentProps<typeof PopoverContent>, "children">;
+  children: ReactNode;
+}
+
+export function PopoverButton({ label, tooltip, button, className, content, children }: PopoverButtonProps) {
+  return (
+    <Popover>
+      <Tooltip>
+        <TooltipTrigger asChild>
+          <PopoverTrigger>
+            <button
+              type="button"
+              aria-label={label}
+              className={cn("inline-flex h-8 items-center justify-center rounded-md hover:bg-muted", className)}
+            >
+              {button}
+            </button>
+          </PopoverTrigger>
+        </TooltipTrigger>
+        <TooltipContent side="bottom" sideOffset={8}>
+          {tooltip}
+        </TooltipContent>
+      </Tooltip>
+      <PopoverContent sideOffset={8} {...content}>
+        {children}
+      </PopoverContent>
+    </Popover>
+  );
+}
