@@ -13,7 +13,7 @@ import { chatChannelName } from "../captioning/captionDoc";
 import { useChatChannel, useGuestIdentity, useGuestSend } from "../captioning/chat";
 import { GuestCaptionSettings } from "./GuestCaptionSettings";
 import { GuestChatPanel } from "./GuestChatPanel";
-import { PopoverButton } from "./PopoverButton";
+import { PopoverButton, TooltipButton } from "./PopoverButton";
 import { CaptionEditor, type CaptionEditorHandle } from "../captioning/editor/CaptionEditor";
 import { useCaptionDisplayPrefs } from "../captioning/editor/useCaptionDisplayPrefs";
 import { SessionInfoLine, type CaptionerSessionInfo } from "./SessionInfoLine";
@@ -41,40 +41,6 @@ export function TranscriptFormatButtons({ onPdf, onDocx }: { onPdf: () => void; 
         <DownloadIcon className="size-4" aria-hidden /> Word (.docx)
       </button>
     </div>
-  );
-}
-
-function HeaderButton({
-  label,
-  tooltip,
-  pressed,
-  children,
-  onClick,
-}: {
-  label: string;
-  tooltip: string;
-  pressed?: boolean;
-  children: React.ReactNode;
-  onClick?: () => void;
-}) {
-  return (
-    <Tooltip>
-      <TooltipTrigger asChild>
-        <button
-          type="button"
-          aria-label={label}
-          aria-pressed={pressed}
-          onClick={onClick}
-          className={cn(
-            "relative inline-flex h-8 items-center gap-1.5 rounded-md px-2 text-sm hover:bg-muted",
-            pressed && "bg-primary/15 text-primary",
-          )}
-        >
-          {children}
-        </button>
-      </TooltipTrigger>
-      <TooltipContent side="bottom">{tooltip}</TooltipContent>
-    </Tooltip>
   );
 }
 
@@ -181,7 +147,8 @@ export function GuestCaptionViewer({
             >
               <TranscriptFormatButtons onPdf={handleDownloadPdf} onDocx={() => void handleDownloadDocx()} />
             </PopoverButton>
-            <HeaderButton
+            <TooltipButton
+              className="h-8 w-auto gap-1.5 px-2"
               label={chatOpen ? t("captioner.closeChat") : t("captioner.openChat")}
               tooltip={chatOpen ? t("captioner.closeChat") : t("guestCaption.chatWithCaptioner")}
               pressed={chatOpen}
@@ -196,7 +163,7 @@ export function GuestCaptionViewer({
                   {badge}
                 </span>
               )}
-            </HeaderButton>
+            </TooltipButton>
             <span className="h-5 w-px bg-border" aria-hidden />
             <PopoverButton
               label={t("captioner.settings")}

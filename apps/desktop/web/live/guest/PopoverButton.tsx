@@ -40,3 +40,43 @@ export function PopoverButton({ label, tooltip, button, className, content, chil
     </Popover>
   );
 }
+
+/** An icon button with its tooltip below; pressed buttons are highlighted. */
+export function TooltipButton({
+  label,
+  tooltip,
+  onClick,
+  pressed,
+  className,
+  children,
+}: {
+  label: string;
+  tooltip?: string;
+  onClick?: () => void;
+  pressed?: boolean;
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>
+        <button
+          type="button"
+          aria-label={label}
+          aria-pressed={pressed}
+          onClick={onClick}
+          className={cn(
+            "relative inline-flex size-8 shrink-0 items-center justify-center rounded-md hover:bg-muted",
+            pressed && "bg-primary/15 text-primary",
+            className,
+          )}
+        >
+          {children}
+        </button>
+      </TooltipTrigger>
+      <TooltipContent side="bottom" sideOffset={8}>
+        {tooltip ?? label}
+      </TooltipContent>
+    </Tooltip>
+  );
+}

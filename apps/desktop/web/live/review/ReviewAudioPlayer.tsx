@@ -17,9 +17,8 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { formatDurationMs } from "@shell/lib/format";
 import { PLAYBACK_RATES } from "@shell/theme/tokens";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { usePlaybackMedia, WaveformScrubber } from "../../session";
-import { PopoverButton } from "../guest/PopoverButton";
+import { PopoverButton, TooltipButton as IconButton } from "../guest/PopoverButton";
 
 export interface ReviewAudioPlayerProps {
   title: string;
@@ -58,45 +57,6 @@ function useDragHandle() {
       cancel.current = stop;
     },
   };
-}
-
-function IconButton({
-  label,
-  tooltip,
-  onClick,
-  pressed,
-  className,
-  children,
-}: {
-  label: string;
-  tooltip?: string;
-  onClick?: () => void;
-  pressed?: boolean;
-  className?: string;
-  children: React.ReactNode;
-}) {
-  return (
-    <Tooltip>
-      <TooltipTrigger asChild>
-        <button
-          type="button"
-          aria-label={label}
-          aria-pressed={pressed}
-          onClick={onClick}
-          className={cn(
-            "relative inline-flex size-8 shrink-0 items-center justify-center rounded-md hover:bg-muted",
-            pressed && "bg-primary/15 text-primary",
-            className,
-          )}
-        >
-          {children}
-        </button>
-      </TooltipTrigger>
-      <TooltipContent side="bottom" sideOffset={8}>
-        {tooltip ?? label}
-      </TooltipContent>
-    </Tooltip>
-  );
 }
 
 const Divider = () => <span className="mx-1 h-6 w-px shrink-0 bg-border" aria-hidden />;
