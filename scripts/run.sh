@@ -25,6 +25,10 @@ export VITE_API_BASE_URL="${api:-http://127.0.0.1:8787/api}"
 if [ -n "$use_standin" ]; then
   export VITE_COLLAB_SERVER_URL="${VITE_COLLAB_SERVER_URL:-ws://127.0.0.1:$port/collaboration}"
 fi
+# Guests open the copied link "<web base>/join/<id>" in a browser on this
+# machine: the same production build, served on the loopback beside the program.
+guest_port="${CORVANE_GUEST_PORT:-4173}"
+export VITE_WEB_BASE_URL="${VITE_WEB_BASE_URL:-http://127.0.0.1:$guest_port}"
 "$here/scripts/build.sh"
 # The stand-in's session media, made once into the build folder.
 if [ -n "$use_standin" ]; then "$here/scripts/make-session-media.sh"; fi
@@ -39,6 +43,10 @@ if [ -n "$use_standin" ]; then
     sleep 0.1
   done
 fi
+(cd "$here/apps/desktop/web" && exec npx vite preview --host 127.0.0.1 --port "$guest_port" --strictPort >/dev/null) &
+guest_pid=$!
+trap 'kill $guest_pid 2>/dev/null || true; kill ${standin_pid:-} 2>/dev/null || true' EXIT
+echo "guest links open at $VITE_WEB_BASE_URL/join/<session id>"
 # Links of the "corvane" scheme open this build (the program registers nothing itself).
 "$here/scripts/install-desktop-entry.sh" "$here/build/apps/desktop/native/corvane" ||
   echo "could not register the corvane: link handler; links will not open the program" >&2

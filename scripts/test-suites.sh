@@ -34,4 +34,5 @@ run "web (Kestrum devices in Chromium against the device mock and the scripted p
 run "web (note-taker dashboard in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notetaker"
 run "web (bookmarks and supplementary files in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:bookmarks"
 run "web (captioner page in Chromium against the speech, collaboration and upload stand-ins)" bash -c "cd '$here/apps/desktop/web' && npm run test:captioner"
+run "web (guest link and caption review in Chromium, production build from 127.0.0.1)" bash -c "cd '$here/apps/desktop/web' && npm run test:guest"
 exit $status

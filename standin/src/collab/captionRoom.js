@@ -2,7 +2,7 @@
 // dump in the caption layout, and every update a connection sent with the
 // awareness role of its client.
 import * as Y from "yjs";
-import { notFound, ok } from "../http.js";
+import { badRequest, notFound, ok } from "../http.js";
 
 const MAX_UPDATES = 5_000;
 
@@ -85,6 +85,38 @@ export function registerCaptionRooms(router, collab) {
     const ofSocket = new Map();
     for (const u of list) if (!ofSocket.has(u.socketId) && ofClients(u)) ofSocket.set(u.socketId, ofClients(u));
     return ok(list.map((u) => ({ ...u, role: ofClients(u) ?? ofSocket.get(u.socketId) ?? null })));
+  });
+  // Seeds a caption document: paragraphs of captions, session keys, chat channels with their registry entries.
+  router.put("/__standin/collab/captions/:name", async (ctx) => {
+    const body = ctx.body && typeof ctx.body === "object" ? ctx.body : {};
+    const paragraphs = Array.isArray(body.paragraphs) ? body.paragraphs : [];
+    const meta = body.sessionMeta && typeof body.sessionMeta === "object" ? body.sessionMeta : {};
+    const channels = Array.isArray(body.channels) ? body.channels : [];
+    if (paragraphs.some((p) => typeof p !== "string")) throw badRequest("paragraphs must be texts");
+    if (Object.values(meta).some((v) => typeof v !== "string")) throw badRequest("sessionMeta values must be texts");
+    const connection = await collab.hocuspocus.openDirectConnection(ctx.params.name, {});
+    try {
+      await connection.transact((doc) => {
+        const fragment = doc.getXmlFragment("default");
+        for (const value of paragraphs) {
+          const p = new Y.XmlElement("paragraph");
+          const t = new Y.XmlText();
+          t.insert(0, value);
+          p.insert(0, [t]);
+          fragment.insert(fragment.length, [p]);
+        }
+        const metaMap = doc.getMap("sessionMeta");
+        for (const [k, v] of Object.entries(meta)) metaMap.set(k, v);
+        for (const c of channels) {
+          if (!c || typeof c.uuid !== "string") continue;
+          if (c.entry) doc.getMap("chatRegistry").set(c.uuid, c.entry);
+          if (Array.isArray(c.messages)) doc.getArray(`chat:${c.uuid}`).push(c.messages);
+        }
+      });
+      return ok({ name: ctx.params.name, ...dumpCaptionDocument(connection.document) });
+    } finally {
+      await connection.disconnect();
+    }
   });
   const reset = () => {
     updates.clear();

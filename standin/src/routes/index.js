@@ -14,6 +14,7 @@ import { registerMultipartUploadRoutes } from "./multipartUploads.js";
 import { registerKestrumRoutes } from "./kestrums.js";
 import { registerVoiceRoutes } from "./voices.js";
 import { registerNoteTakerRoutes } from "./notetaker.js";
+import { registerLiveSessionRoutes } from "./liveSessions.js";
 
 export const routeModules = [
   registerAuthRoutes,
@@ -31,4 +32,5 @@ export const routeModules = [
   registerKestrumRoutes,
   registerVoiceRoutes,
   registerNoteTakerRoutes,
+  registerLiveSessionRoutes,
 ];

@@ -75,7 +75,6 @@ describe("an area's routes", () => {
   it.each([
     ["/upload", "Upload"],
     ["/session/s-42", "Session not found"],
-    ["/captioner/s-42/review", "Caption review"],
     ["/folders", "My folders"],
     ["/shared-folders", "Shared with me"],
   ])("%s opens its area's page from the composed tree", async (path, heading) => {
@@ -83,9 +82,14 @@ describe("an area's routes", () => {
     expect(await screen.findByRole("heading", { name: heading }, slow)).toBeInTheDocument();
   });
 
+  it("/captioner/s-42/review opens the caption review from the composed tree", async () => {
+    mount(AREAS, "/captioner/s-42/review");
+    expect(await screen.findByText("Could not load session", {}, slow)).toBeInTheDocument();
+  });
+
   it("a root route of an area renders without the frame", async () => {
     mount(AREAS, "/join/s-7");
-    expect(await screen.findByRole("heading", { name: "Join session" }, slow)).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Live captions" }, slow)).toBeInTheDocument();
     expect(screen.queryByRole("navigation")).toBeNull();
   });
 });

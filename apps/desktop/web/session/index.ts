@@ -62,3 +62,9 @@ export {
   uploadStatusLabel,
   type UploadStatusKind,
 } from "./details/fileLabels";
+// Playback of one media address and its waveform, for the live area's review.
+export { usePlaybackMedia, type PlaybackMedia } from "./playback/usePlaybackMedia";
+export type { WaveformScrubberProps } from "./waveform/WaveformScrubber";
+export const WaveformScrubber = lazy(() =>
+  import("./waveform/WaveformScrubber").then((m) => ({ default: m.WaveformScrubber })),
+);
