@@ -29,6 +29,7 @@ import {
 import type { ViewerPanelId } from "./layout/sessionLayout";
 import { SessionViewer } from "./viewer/SessionViewer";
 import { ReadAloudContext } from "./voices/readAloud";
+import { usePopoutSync } from "./popout/usePopoutSync";
 
 export function SessionPage({ sessionId }: { sessionId: string }) {
   const { t } = useTranslation();
@@ -42,6 +43,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
     [data.session, user?.id, noteTakerFlag],
   );
   const assistant = useStudyAssistantBindings(sessionId);
+  const popout = usePopoutSync(sessionId, data.session?.title ?? "");
   const setCurrentUpload = useUiPreferencesStore((s) => s.setCurrentSessionUploadId);
   useEffect(() => {
     if (!data.recordingUploadId) return;
@@ -151,6 +153,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
         noteTaker={{ enabled: derived.noteTakerMode, orderId: derived.noteTakerOrderId }}
         collaboration={collaboration}
         readOnlyMode={derived.readOnly}
+        popout={popout}
         onBack={onBack}
         onRenameTitle={derived.canRename ? onRenameTitle : undefined}
         insertIntoNotes={insertIntoNotes}

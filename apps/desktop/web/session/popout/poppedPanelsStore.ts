@@ -23,7 +23,9 @@ const same = (e: PoppedPanel, sessionId: string, panelId: PanelId) =>
 export const usePoppedPanelsStore = create<PoppedPanelsState>()((set, get) => ({
   popped: [],
   markPoppedOut: (sessionId, panelId) =>
-    set((s) => (s.popped.some((e) => same(e, sessionId, panelId)) ? s : { popped: [...s.popped, { sessionId, panelId }] })),
+    set((s) =>
+      s.popped.some((e) => same(e, sessionId, panelId)) ? s : { popped: [...s.popped, { sessionId, panelId }] },
+    ),
   markRestored: (sessionId, panelId) =>
     set((s) =>
       s.popped.some((e) => same(e, sessionId, panelId))
@@ -31,6 +33,9 @@ export const usePoppedPanelsStore = create<PoppedPanelsState>()((set, get) => ({
         : s,
     ),
   isPoppedOut: (sessionId, panelId) => get().popped.some((e) => same(e, sessionId, panelId)),
-  poppedForSession: (sessionId) => get().popped.filter((e) => e.sessionId === sessionId).map((e) => e.panelId),
+  poppedForSession: (sessionId) =>
+    get()
+      .popped.filter((e) => e.sessionId === sessionId)
+      .map((e) => e.panelId),
   reset: () => set({ popped: [] }),
 }));

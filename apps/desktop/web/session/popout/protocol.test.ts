@@ -36,7 +36,12 @@ describe("snapshot slices", () => {
     ["playback with durationMs null", { playback }, ["playback"], []],
     ["playback without durationMs", { playback: { currentTimeMs: 1, isPlaying: false } }, [], ["playback"]],
     ["bookmarks []", { bookmarks: [] }, ["bookmarks"], []],
-    ["one bookmark without updatedAt", { bookmarks: [bookmark, { ...bookmark, updatedAt: undefined }] }, [], ["bookmarks"]],
+    [
+      "one bookmark without updatedAt",
+      { bookmarks: [bookmark, { ...bookmark, updatedAt: undefined }] },
+      [],
+      ["bookmarks"],
+    ],
     ["a bookmark of an unknown colour", { bookmarks: [{ ...bookmark, colour: "mauve" }] }, [], ["bookmarks"]],
     ["transcript prefs", { transcript }, ["transcript"], []],
     ["transcript with a numeric name", { transcript: { ...transcript, names: { "0": 4 } } }, [], ["transcript"]],
@@ -50,28 +55,41 @@ describe("snapshot slices", () => {
   });
 
   it("applies the good slice of a partly bad snapshot and warns once per listener", () => {
-    const read = createSnapshotReader("s1", { debug() {}, info() {}, warn: (m, d) => logs.push({ name: "x", level: "warn", message: m, data: d }), error() {} });
+    const read = createSnapshotReader("s1", {
+      debug() {},
+      info() {},
+      warn: (m, d) => logs.push({ name: "x", level: "warn", message: m, data: d }),
+      error() {},
+    });
     const bad = { protocolVersion: 1, sessionId: "s1", playback, bookmarks: [{ ...bookmark, updatedAt: undefined }] };
     expect(read(bad)).toEqual({ playback });
     expect(read({ ...bad, playback: { ...playback, currentTimeMs: 5 } })).toEqual({
       playback: { ...playback, currentTimeMs: 5 },
     });
     expect(warnings()).toEqual([MALFORMED_SLICES_WARNING]);
-    expect((logs[0].data as { failures: { slice: string }[] }).failures[0].slice).toBe("bookmarks");
+    expect((logs[0]!.data as { failures: { slice: string }[] }).failures[0]!.slice).toBe("bookmarks");
   });
 
   it("discards every snapshot of another version, warning once, and ignores other sessions", () => {
-    const log = { debug() {}, info() {}, warn: (m: string, d?: unknown) => logs.push({ name: "x", level: "warn", message: m, data: d }), error() {} };
+    const log = {
+      debug() {},
+      info() {},
+      warn: (m: string, d?: unknown) => logs.push({ name: "x", level: "warn", message: m, data: d }),
+      error() {},
+    };
     const read = createSnapshotReader("s1", log);
     for (let i = 0; i < 10; i++) expect(read({ protocolVersion: 2, sessionId: "s1", playback })).toBeNull();
     expect(read({ protocolVersion: 1, sessionId: "s2", playback })).toBeNull();
     expect(warnings()).toEqual([UNRECOGNISED_PROTOCOL_WARNING]);
-    expect(logs[0].data).toEqual({ received: 2, expected: 1 });
+    expect(logs[0]!.data).toEqual({ received: 2, expected: 1 });
   });
 });
 
 describe("received payloads", () => {
-  async function listenerAt(event: string, schema: Parameters<ReturnType<typeof createPopoutBus>["listenValidated"]>[1]) {
+  async function listenerAt(
+    event: string,
+    schema: Parameters<ReturnType<typeof createPopoutBus>["listenValidated"]>[1],
+  ) {
     const desktop = new FakeDesktop(["main"]);
     const bus = createPopoutBus(() => desktop.window("main")!.shell);
     const got: unknown[] = [];
@@ -85,7 +103,7 @@ describe("received payloads", () => {
     send({ protocolVersion: "1", sessionId: "s1", playback });
     expect(got).toEqual([]);
     expect(warnings()).toHaveLength(2);
-    expect(warnings()[0]).toMatch(/^Dropped malformed cv:session-state payload: protocolVersion: /);
+    expect(warnings()[0]!).toMatch(/^Dropped malformed cv:session-state payload: protocolVersion: /);
   });
 
   it("strips fields outside the record and drops a seek whose time is text", async () => {
@@ -105,13 +123,13 @@ describe("received payloads", () => {
     const { send, got } = await listenerAt(PopoutEventNames.lifecycle, popoutLifecycleSchema);
     send({ sessionId: "s1", panelId: "notes", windowLabel: "panel-s1-notes", state: "ready", ...change });
     expect(got).toEqual([]);
-    expect(warnings()[0]).toContain(`cv:popout-lifecycle payload: ${path}: `);
+    expect(warnings()[0]!).toContain(`cv:popout-lifecycle payload: ${path}: `);
   });
 
   it("names at most five problems", async () => {
     const { send } = await listenerAt(PopoutEventNames.lifecycle, popoutLifecycleSchema);
     send({ sessionId: 1, panelId: 2, windowLabel: 3, state: 4, sourceLabel: 5, more: 6 });
-    expect(warnings()[0].split("; ")).toHaveLength(5);
+    expect(warnings()[0]!.split("; ")).toHaveLength(5);
   });
 
   it("takes a hello without a session, and only pop-out senders at main", () => {

@@ -199,7 +199,9 @@ describe("bus", () => {
     const desktop = new FakeDesktop(["main"]);
     desktop.holdListens = true;
     const { holdSubscription } = await import("./shell");
-    const stop = holdSubscription(at(desktop, "main").bus.listenValidated("cv:popout-hello", popoutAny, () => undefined));
+    const stop = holdSubscription(
+      at(desktop, "main").bus.listenValidated("cv:popout-hello", popoutAny, () => undefined),
+    );
     const stopHook = holdSubscription(at(desktop, "main").windows.onCurrentWindowCloseRequested(() => undefined));
     stop();
     stopHook();
