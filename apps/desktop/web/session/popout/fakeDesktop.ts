@@ -77,13 +77,12 @@ export class FakeDesktop {
 
   addWindow(label: string, options: Record<string, unknown>): FakeWindow {
     const listeners = new Map<string, Map<number, Handler>>();
-    const desktop = this;
     const shell: PopoutShell = {
       label,
-      invoke: (cmd, args) => desktop.invoke(label, cmd, args ?? {}),
-      listen: (event, handler) => desktop.listen(label, event, handler as Handler),
+      invoke: (cmd, args) => this.invoke(label, cmd, args ?? {}),
+      listen: (event, handler) => this.listen(label, event, handler as Handler),
       unlisten: async (event, id) => {
-        const w = desktop.windows.get(label);
+        const w = this.windows.get(label);
         if (!w) throw new Error(`window not found: ${label}`);
         w.listeners.get(event)?.delete(id);
       },
