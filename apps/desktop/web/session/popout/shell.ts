@@ -8,7 +8,7 @@ export type ShellSource = () => PopoutShell | null;
 export const globalShell: ShellSource = () => nativeGlobal();
 
 /** The event the shell sends a window whose page listens for close requests. */
-export const CLOSE_REQUESTED_EVENT = "cv://close-requested";
+export const CLOSE_REQUESTED_EVENT = "corvane://close-requested";
 
 /** Calls a command; a throw inside the shell becomes a rejection. */
 export function call(shell: PopoutShell, cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
