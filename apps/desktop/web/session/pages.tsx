@@ -7,7 +7,6 @@ import type { Editor } from "@tiptap/core";
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { useAuthStore } from "@shell/auth/authStore";
-import { PlaceholderPage } from "@shell/routes/placeholders";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { updateSession, useSessionStore } from "../library";
 import {
@@ -164,9 +163,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
   );
 }
 
-export const PopoutPage = ({ sessionId, panelId }: { sessionId: string; panelId: string }) => (
-  <PlaceholderPage name="Pop-out panel" detail={`${sessionId} / ${panelId}`} />
-);
+export { PopoutPage } from "./popout/PopoutPage";
 
 // The personal notes with their downloads; the export reads the editor's HTML when it starts.
 /** Appends at the end of the editor and moves the caret there; false without a usable editor. */
