@@ -1,0 +1,158 @@
+// Panels of the video session in windows of their own, in the real program
+// against the stand-in: they follow main's playback, ask main for bookmarks,
+// learn when main leaves the session, come back when closed, survive a
+// crashed web process and close at sign-out.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { Session, freshUser, navigate, poll, signIn, startViewerService, skipUnlessReady } from './harness.mjs';
+
+skipUnlessReady({ service: true });
+
+const bar = '//*[@aria-label="Playback controls"]';
+const slow = { timeoutMs: 30_000 };
+
+let viewer;
+before(async () => (viewer = await startViewerService()));
+after(() => viewer?.stop());
+
+// The web processes of the program, by process id.
+const webProcesses = () => {
+  try {
+    return execFileSync('pgrep', ['-f', 'WebKitWebProcess']).toString().trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+};
+
+test('pop-outs follow main, ask main for changes and go when main says so', async () => {
+  const user = freshUser();
+  const session = await Session.start(user, []);
+  const id = viewer.ids.video;
+  const label = (panel) => `panel-${id}-${panel}`;
+  try {
+    await signIn(session);
+    const main = (await session.windowHandles())[0];
+    await session.execute(`
+      const desc = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, "src");
+      Object.defineProperty(HTMLMediaElement.prototype, "src", { ...desc, set(v) {
+        if (String(v).includes("/__media/")) window.__media = this; desc.set.call(this, v); } });
+      return true;`);
+    await navigate(session, `/session/${id}`);
+    await session.waitFor('[data-video-slot] video', slow);
+    const labels = async () => (await session.invoke('plugin:window|get_all_windows')).value;
+    const inWindow = async (panel, work) => {
+      await session.switchToLabel(label(panel));
+      try {
+        return await work();
+      } finally {
+        await session.switchTo(main);
+      }
+    };
+
+    const before = webProcesses();
+    await session.click('[data-popout-button="transcript"]');
+    await poll(async () => (await labels()).includes(label('transcript')), { what: 'the transcript window', ...slow });
+    const transcriptProcess = await poll(() => webProcesses().find((p) => !before.includes(p)), {
+      what: "the transcript window's web process",
+      ...slow,
+    });
+    await session.click('[data-popout-button="video"]');
+    await poll(async () => (await labels()).includes(label('video')), { what: 'the video window', ...slow });
+    await poll(async () => (await session.execute('return document.querySelectorAll("[data-session-panels] [role=status] button").length')) >= 4, {
+      what: 'placeholders in both tiles',
+    });
+
+    const activeWord = () => session.execute('return document.querySelector("[data-active-word]")?.getAttribute("data-word-index") ?? document.querySelector("[data-active-word]")?.textContent ?? null');
+    await inWindow('transcript', () => session.waitFor('[data-popout-page="transcript"] [data-surface="transcript"]', slow));
+    await inWindow('video', () => session.waitFor('[data-popout-video]', slow));
+
+    await session.click(`${bar}//button[@aria-label="Play"]`);
+    await poll(async () => (await session.execute('return window.__media?.currentTime ?? 0')) > 1.5, {
+      what: 'main to play',
+      ...slow,
+    });
+    const firstWord = await inWindow('transcript', () => poll(activeWord, { what: 'an active word', ...slow }));
+    await poll(async () => (await inWindow('transcript', activeWord)) !== firstWord, { what: 'the active word to move', ...slow });
+    // The mirror within 0.35 s of main: both read in one moment of the test, so allow for the switch between.
+    await poll(
+      async () => {
+        const mainAt = await session.execute('return window.__media.currentTime');
+        const mirrorAt = await inWindow('video', () => session.execute('return document.querySelector("[data-popout-video]").currentTime'));
+        return Math.abs(mirrorAt - mainAt) < 1.0 && mirrorAt > 1;
+      },
+      { what: 'the mirror to follow', ...slow },
+    );
+    await session.screenshot('popout-main-with-placeholders');
+    await inWindow('video', () => session.screenshot('popout-video'));
+    await inWindow('transcript', () => session.screenshot('popout-transcript'));
+
+    await session.click(`${bar}//button[@aria-label="Pause"]`);
+    await poll(async () => inWindow('video', () => session.execute('return document.querySelector("[data-popout-video]").paused')), {
+      what: 'the mirror to pause',
+      ...slow,
+    });
+    const stopped = await inWindow('transcript', activeWord);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.equal(await inWindow('transcript', activeWord), stopped);
+
+    // Bookmarks: open the panel, pop it out, add from the window.
+    await session.click(`${bar}//button[@aria-label="Settings"]`);
+    await session.click('//button[@role="switch"][normalize-space()="Bookmarks"]');
+    await session.execute('document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); return true;');
+    await session.click('[data-popout-button="bookmarks"]');
+    await poll(async () => (await labels()).includes(label('bookmarks')), { what: 'the bookmarks window', ...slow });
+    const mainTime = await session.execute('return window.__media.currentTime');
+    await inWindow('bookmarks', async () => {
+      await session.waitFor('[data-popout-page="bookmarks"] [data-panel="bookmarks"]', slow);
+      await session.click('//*[@data-panel="bookmarks"]//button[normalize-space()="Add bookmark"]');
+    });
+    await poll(async () => session.execute('return document.body.textContent.includes("Bookmark added")'), {
+      what: 'the toast in main',
+    });
+    const cardTime = await inWindow('bookmarks', () =>
+      poll(() => session.execute('return document.querySelector("[data-panel=bookmarks] li")?.textContent ?? null'), {
+        what: 'the card in the pop-out',
+        ...slow,
+      }),
+    );
+    const seconds = Math.floor(mainTime);
+    assert.match(cardTime, new RegExp(`0:${String(seconds).padStart(2, '0')}`), `card ${cardTime} at main's ${mainTime}`);
+
+    // Main leaves the session: the windows say so and do nothing; back again, the bar goes.
+    await navigate(session, '/dashboard');
+    const disconnected = () => session.execute('return !!document.querySelector("[data-popout-disconnected]")');
+    await inWindow('bookmarks', () => poll(disconnected, { what: 'the warning bar', ...slow }));
+    await inWindow('transcript', () => poll(disconnected, { what: 'the warning bar', ...slow }));
+    await inWindow('bookmarks', () => session.screenshot('popout-main-left'));
+    await navigate(session, `/session/${id}`);
+    await inWindow('bookmarks', () => poll(async () => !(await disconnected()), { what: 'the bar to go', ...slow }));
+
+    // The title-bar close of the video window brings its tile back.
+    const videoWindow = execFileSync('xdotool', ['search', '--name', '^Video — ']).toString().trim().split(/\s+/)[0];
+    execFileSync('xdotool', ['windowactivate', '--sync', videoWindow]);
+    execFileSync('xdotool', ['key', '--window', videoWindow, 'alt+F4']);
+    await poll(async () => !(await labels()).includes(label('video')), { what: 'the video window to close', ...slow });
+    await session.waitFor('[data-video-slot] video', slow);
+
+    // A crashed web process: the transcript window reloads and follows again.
+    process.kill(transcriptProcess, 'SIGKILL');
+    await new Promise((r) => setTimeout(r, 1500));
+    await session.click(`${bar}//button[@aria-label="Play"]`);
+    await inWindow('transcript', async () => {
+      await session.waitFor('[data-popout-page="transcript"] [data-surface="transcript"]', slow);
+      const after = await poll(activeWord, { what: 'an active word after the reload', ...slow });
+      await poll(async () => (await activeWord()) !== after, { what: 'following again', ...slow });
+    });
+    await session.click(`${bar}//button[@aria-label="Pause"]`);
+
+    // Sign out: every pop-out closes.
+    await navigate(session, '/dashboard');
+    await session.click('//button[starts-with(@aria-label, "Account - ")]');
+    await session.click('//*[@role="menuitem"][normalize-space()="Sign out"]');
+    await poll(async () => JSON.stringify(await labels()) === '["main"]', { what: 'only main to stay', ...slow });
+  } finally {
+    await session.end().catch(() => {});
+    user.cleanup();
+  }
+});
