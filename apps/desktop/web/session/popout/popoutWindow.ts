@@ -91,26 +91,26 @@ export function createPopoutWindows(source: ShellSource = globalShell) {
     }
   }
 
-  async function focusPopoutWindow(sessionId: string, panelId: PanelId): Promise<void> {
+  /** Runs a window command on the label if that window exists; a failure is logged. */
+  async function ifOpen(label: string, cmd: string, failure: string): Promise<void> {
     const shell = source();
     if (!shell) return;
-    const label = popoutWindowLabel(sessionId, panelId);
     try {
-      if (await exists(shell, label)) await call(shell, "plugin:window|set_focus", { label });
+      if (await exists(shell, label)) await call(shell, cmd, { label });
     } catch (error) {
-      log.warn(`Failed to focus pop-out ${label}`, error);
+      log.warn(failure, error);
     }
   }
 
-  async function closePopoutWindow(sessionId: string, panelId: PanelId): Promise<void> {
-    const shell = source();
-    if (!shell) return;
+  function focusPopoutWindow(sessionId: string, panelId: PanelId): Promise<void> {
     const label = popoutWindowLabel(sessionId, panelId);
-    try {
-      if (await exists(shell, label)) await call(shell, "plugin:window|close", { label });
-    } catch (error) {
-      log.warn(`Failed to close pop-out ${label}`, error);
-    }
+    return ifOpen(label, "plugin:window|set_focus", `Failed to focus pop-out ${label}`);
+  }
+
+  /** A close request, like the window's own close button: its close hook runs first. */
+  function closePopoutWindow(sessionId: string, panelId: PanelId): Promise<void> {
+    const label = popoutWindowLabel(sessionId, panelId);
+    return ifOpen(label, "plugin:window|close", `Failed to close pop-out ${label}`);
   }
 
   async function closeAllPopoutWindows(): Promise<void> {
@@ -189,15 +189,8 @@ export function createPopoutWindows(source: ShellSource = globalShell) {
     }
   }
 
-  async function focusMainWindow(): Promise<void> {
-    const shell = source();
-    if (!shell) return;
-    try {
-      if (await exists(shell, MAIN_WINDOW_LABEL))
-        await call(shell, "plugin:window|set_focus", { label: MAIN_WINDOW_LABEL });
-    } catch (error) {
-      log.warn("Failed to focus main window", error);
-    }
+  function focusMainWindow(): Promise<void> {
+    return ifOpen(MAIN_WINDOW_LABEL, "plugin:window|set_focus", "Failed to focus main window");
   }
 
   return {
