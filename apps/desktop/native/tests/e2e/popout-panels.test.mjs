@@ -151,6 +151,9 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await session.click('//button[starts-with(@aria-label, "Account - ")]');
     await session.click('//*[@role="menuitem"][normalize-space()="Sign out"]');
     await poll(async () => JSON.stringify(await labels()) === '["main"]', { what: 'only main to stay', ...slow });
+  } catch (error) {
+    await session.screenshot('popout-failure').catch(() => {});
+    throw error;
   } finally {
     await session.end().catch(() => {});
     user.cleanup();

@@ -601,11 +601,26 @@ function LoadedViewer(props: SessionViewerProps) {
   const renderPane = (id: string) => {
     if (isPanelId(id) && popout.poppedPanelIds.includes(id))
       return (
-        <PoppedOutPlaceholder
-          panelTitle={label(id)}
-          onBringBack={() => popout.onBringBack(id)}
-          onFocusPopout={() => popout.onFocusPopout(id)}
-        />
+        <>
+          <PoppedOutPlaceholder
+            panelTitle={label(id)}
+            onBringBack={() => popout.onBringBack(id)}
+            onFocusPopout={() => popout.onFocusPopout(id)}
+          />
+          {id === "video" && (
+            // The player's element stays in the page: a detached video is paused and may not play.
+            <div className="pointer-events-none absolute h-px w-px overflow-hidden opacity-0" aria-hidden="true">
+              <LiveVideoPanel
+                mediaElement={playback.mediaElement}
+                words={NO_WORDS}
+                showCaptions={false}
+                fontSize={layout.captionFontSize}
+                position={layout.captionPosition}
+                captionTrackUrl={null}
+              />
+            </div>
+          )}
+        </>
       );
     const surface = { transcript: "transcript", notes: "personal-notes", proNotes: "pro-notes", document: "document" }[
       id
