@@ -68,7 +68,8 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await inWindow('video', () => session.waitFor('[data-popout-video]', slow));
 
     await session.click(`${bar}//button[@aria-label="Play"]`);
-    await poll(async () => (await session.execute('return window.__media?.currentTime ?? 0')) > 1.5, {
+    // The recording is five seconds long: everything below happens while it plays.
+    await poll(async () => (await session.execute('return window.__media?.currentTime ?? 0')) > 0.3, {
       what: 'main to play',
       ...slow,
     });
@@ -79,7 +80,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
       async () => {
         const mainAt = await session.execute('return window.__media.currentTime');
         const mirrorAt = await inWindow('video', () => session.execute('return document.querySelector("[data-popout-video]").currentTime'));
-        return Math.abs(mirrorAt - mainAt) < 1.0 && mirrorAt > 1;
+        return Math.abs(mirrorAt - mainAt) < 1.0 && mirrorAt > 0.3;
       },
       { what: 'the mirror to follow', ...slow },
     );

@@ -599,29 +599,32 @@ function LoadedViewer(props: SessionViewerProps) {
     </div>
   );
   const renderPane = (id: string) => {
-    if (isPanelId(id) && popout.poppedPanelIds.includes(id))
-      return (
-        <>
-          <PoppedOutPlaceholder
-            panelTitle={label(id)}
-            onBringBack={() => popout.onBringBack(id)}
-            onFocusPopout={() => popout.onFocusPopout(id)}
-          />
-          {id === "video" && (
-            // The player's element stays in the page: a detached video is paused and may not play.
-            <div className="pointer-events-none absolute h-px w-px overflow-hidden opacity-0" aria-hidden="true">
-              <LiveVideoPanel
-                mediaElement={playback.mediaElement}
-                words={NO_WORDS}
-                showCaptions={false}
-                fontSize={layout.captionFontSize}
-                position={layout.captionPosition}
-                captionTrackUrl={null}
-              />
-            </div>
-          )}
-        </>
+    if (isPanelId(id) && popout.poppedPanelIds.includes(id)) {
+      const placeholder = (
+        <PoppedOutPlaceholder
+          panelTitle={label(id)}
+          onBringBack={() => popout.onBringBack(id)}
+          onFocusPopout={() => popout.onFocusPopout(id)}
+        />
       );
+      if (id !== "video") return placeholder;
+      // The player's video stays drawn under the placeholder: a detached or hidden video stops playing.
+      return (
+        <div className="relative h-full min-h-0">
+          <div className="h-full" aria-hidden="true" inert>
+            <LiveVideoPanel
+              mediaElement={playback.mediaElement}
+              words={NO_WORDS}
+              showCaptions={false}
+              fontSize={layout.captionFontSize}
+              position={layout.captionPosition}
+              captionTrackUrl={null}
+            />
+          </div>
+          <div className="absolute inset-0 bg-card">{placeholder}</div>
+        </div>
+      );
+    }
     const surface = { transcript: "transcript", notes: "personal-notes", proNotes: "pro-notes", document: "document" }[
       id
     ];
