@@ -50,6 +50,16 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
       }
     };
 
+    const mediaState = () =>
+      session.execute(
+        'const m = window.__media; return m ? { t: m.currentTime, paused: m.paused, ready: m.readyState, error: m.error && m.error.code } : null',
+      );
+    // Playing starts in the tile, as a user starts it before popping panels out.
+    await session.click(`${bar}//button[@aria-label="Play"]`);
+    await poll(async () => (await mediaState())?.t > 0.2, { what: 'main to play in the tile', ...slow });
+    await session.click(`${bar}//button[@aria-label="Pause"]`);
+    const pausedAt = (await mediaState()).t;
+
     const before = webProcesses();
     await session.click('[data-popout-button="transcript"]');
     await poll(async () => (await labels()).includes(label('transcript')), { what: 'the transcript window', ...slow });
@@ -69,9 +79,12 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
 
     await session.click(`${bar}//button[@aria-label="Play"]`);
     // The recording is five seconds long: everything below happens while it plays.
-    await poll(async () => (await session.execute('return window.__media?.currentTime ?? 0')) > 0.3, {
-      what: 'main to play',
+    let last;
+    await poll(async () => (last = await mediaState())?.t > pausedAt + 0.3, {
+      what: `main to play on (${JSON.stringify(last)})`,
       ...slow,
+    }).catch((e) => {
+      throw new Error(`${e.message} ${JSON.stringify(last)}`);
     });
     const firstWord = await inWindow('transcript', () => poll(activeWord, { what: 'an active word', ...slow }));
     await poll(async () => (await inWindow('transcript', activeWord)) !== firstWord, { what: 'the active word to move', ...slow });
