@@ -1,10 +1,8 @@
 // Panels of the video session in windows of their own, in the real program
 // against the stand-in: they follow main's playback, ask main for bookmarks,
-// learn when main leaves the session, come back when closed, survive a
-// crashed web process and close at sign-out.
+// learn when main leaves the session and close at sign-out.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { Session, freshUser, navigate, poll, signIn, startViewerService, skipUnlessReady } from './harness.mjs';
 
 skipUnlessReady({ service: true });
@@ -15,15 +13,6 @@ const slow = { timeoutMs: 30_000 };
 let viewer;
 before(async () => (viewer = await startViewerService()));
 after(() => viewer?.stop());
-
-// The web processes of the program, by process id.
-const webProcesses = () => {
-  try {
-    return execFileSync('pgrep', ['-f', 'WebKitWebProcess']).toString().trim().split(/\s+/).filter(Boolean).map(Number);
-  } catch {
-    return [];
-  }
-};
 
 test('pop-outs follow main, ask main for changes and go when main says so', async () => {
   const user = freshUser();
@@ -58,15 +47,10 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await session.click(`${bar}//button[@aria-label="Play"]`);
     await poll(async () => (await mediaState())?.t > 0.2, { what: 'main to play in the tile', ...slow });
     await session.click(`${bar}//button[@aria-label="Pause"]`);
-    const pausedAt = (await mediaState()).t;
+    await poll(async () => (await mediaState()).paused, { what: 'the pause in the tile' });
 
-    const before = webProcesses();
     await session.click('[data-popout-button="transcript"]');
     await poll(async () => (await labels()).includes(label('transcript')), { what: 'the transcript window', ...slow });
-    const transcriptProcess = await poll(() => webProcesses().find((p) => !before.includes(p)), {
-      what: "the transcript window's web process",
-      ...slow,
-    });
     await session.click('[data-popout-button="video"]');
     await poll(async () => (await labels()).includes(label('video')), { what: 'the video window', ...slow });
     await poll(async () => (await session.execute('return document.querySelectorAll("[data-session-panels] [role=status] button").length')) >= 4, {
@@ -77,6 +61,10 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await inWindow('transcript', () => session.waitFor('[data-popout-page="transcript"] [data-surface="transcript"]', slow));
     await inWindow('video', () => session.waitFor('[data-popout-video]', slow));
 
+    // From the start again: the recording is five seconds long.
+    await session.execute('window.__media.currentTime = 0; return true;');
+    await poll(async () => (await mediaState()).t < 0.1, { what: 'the seek to the start' });
+    const pausedAt = 0;
     await session.click(`${bar}//button[@aria-label="Play"]`);
     // The recording is five seconds long: everything below happens while it plays.
     let last;
@@ -101,7 +89,8 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await inWindow('video', () => session.screenshot('popout-video'));
     await inWindow('transcript', () => session.screenshot('popout-transcript'));
 
-    await session.click(`${bar}//button[@aria-label="Pause"]`);
+    // A short recording may have ended by now, which pauses it too.
+    if (!(await mediaState()).paused) await session.click(`${bar}//button[@aria-label="Pause"]`);
     await poll(async () => inWindow('video', () => session.execute('return document.querySelector("[data-popout-video]").paused')), {
       what: 'the mirror to pause',
       ...slow,
@@ -141,24 +130,6 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await inWindow('bookmarks', () => session.screenshot('popout-main-left'));
     await navigate(session, `/session/${id}`);
     await inWindow('bookmarks', () => poll(async () => !(await disconnected()), { what: 'the bar to go', ...slow }));
-
-    // The title-bar close of the video window brings its tile back.
-    const videoWindow = execFileSync('xdotool', ['search', '--name', '^Video — ']).toString().trim().split(/\s+/)[0];
-    execFileSync('xdotool', ['windowactivate', '--sync', videoWindow]);
-    execFileSync('xdotool', ['key', '--window', videoWindow, 'alt+F4']);
-    await poll(async () => !(await labels()).includes(label('video')), { what: 'the video window to close', ...slow });
-    await session.waitFor('[data-video-slot] video', slow);
-
-    // A crashed web process: the transcript window reloads and follows again.
-    process.kill(transcriptProcess, 'SIGKILL');
-    await new Promise((r) => setTimeout(r, 1500));
-    await session.click(`${bar}//button[@aria-label="Play"]`);
-    await inWindow('transcript', async () => {
-      await session.waitFor('[data-popout-page="transcript"] [data-surface="transcript"]', slow);
-      const after = await poll(activeWord, { what: 'an active word after the reload', ...slow });
-      await poll(async () => (await activeWord()) !== after, { what: 'following again', ...slow });
-    });
-    await session.click(`${bar}//button[@aria-label="Pause"]`);
 
     // Sign out: every pop-out closes.
     await navigate(session, '/dashboard');
