@@ -119,8 +119,9 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
         ...slow,
       }),
     );
-    const seconds = Math.floor(mainTime);
-    assert.match(cardTime, new RegExp(`0:${String(seconds).padStart(2, '0')}`), `card ${cardTime} at main's ${mainTime}`);
+    // The card shows the start of the word nearest main's position.
+    const [, m, sec] = /(\d+):(\d\d)/.exec(cardTime);
+    assert.ok(Math.abs(Number(m) * 60 + Number(sec) - mainTime) <= 1.5, `card ${cardTime} at main's ${mainTime}`);
 
     // Main leaves the session: the windows say so and do nothing; back again, the bar goes.
     await navigate(session, '/dashboard');
