@@ -7,7 +7,6 @@ import type { Editor } from "@tiptap/core";
 import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { useAuthStore } from "@shell/auth/authStore";
-import { PlaceholderPage } from "@shell/routes/placeholders";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { invalidatePrefetchedSession, updateSession, useSessionStore } from "../library";
 import { fetchSessionDetail } from "./api/sessionMedia";
@@ -42,6 +41,7 @@ import {
 import type { ViewerPanelId } from "./layout/sessionLayout";
 import { SessionViewer } from "./viewer/SessionViewer";
 import { ReadAloudContext } from "./voices/readAloud";
+import { usePopoutSync } from "./popout/usePopoutSync";
 
 export function SessionPage({ sessionId }: { sessionId: string }) {
   const { t } = useTranslation();
@@ -55,6 +55,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
     [data.session, user?.id, noteTakerFlag],
   );
   const assistant = useStudyAssistantBindings(sessionId);
+  const popout = usePopoutSync(sessionId, data.session?.title ?? "");
   const setCurrentUpload = useUiPreferencesStore((s) => s.setCurrentSessionUploadId);
   useEffect(() => {
     if (!data.recordingUploadId) return;
@@ -196,6 +197,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
         onRequestProNotes={mediaUploadId && !data.isPdf ? () => setOrderOpen(true) : undefined}
         collaboration={collaboration}
         readOnlyMode={derived.readOnly}
+        popout={popout}
         onBack={onBack}
         onRenameTitle={derived.canRename ? onRenameTitle : undefined}
         insertIntoNotes={insertIntoNotes}
@@ -223,9 +225,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
 
 const log = createLogger("SessionPage");
 
-export const PopoutPage = ({ sessionId, panelId }: { sessionId: string; panelId: string }) => (
-  <PlaceholderPage name="Pop-out panel" detail={`${sessionId} / ${panelId}`} />
-);
+export { PopoutPage } from "./popout/PopoutPage";
 
 // The personal notes with their downloads; the export reads the editor's HTML when it starts.
 /** What an editor last reported; nothing before its first report. */

@@ -2,7 +2,7 @@
 import { createLogger } from "@shell/lib/logger";
 import type { WipeStep } from "@shell/areas/wipeOrder";
 import { usePoppedPanelsStore } from "./popout/poppedPanelsStore";
-import { closeAllPopoutWindows } from "./popout/closeAllPopoutWindows";
+import { closeAllPopoutWindows } from "./popout/popoutWindow";
 import { useSpeakerCustomisationStore, useTranscriptCacheStore, useWaveformCacheStore } from "./caches/persistedCaches";
 
 const log = createLogger("ClearUserData");

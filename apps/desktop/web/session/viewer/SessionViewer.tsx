@@ -1,7 +1,7 @@
 // The session viewer: header, player bar, the tiled panels and, for a PDF
 // session, its footer. The current time never re-renders this component.
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { ArrowLeftIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
+import { ArrowLeftIcon, ExternalLinkIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
@@ -49,6 +49,9 @@ import { CurrentTimeContext } from "../playback/CurrentTimeContext";
 import { speakerCount } from "../words/words";
 import type { Collaboration, SpeakerConfig, SupplementActions } from "../data/useSessionData";
 import { NO_POPOUTS, type PopoutController } from "./popout";
+import { isPanelId } from "../popout/protocol";
+import { usePopoutAnnouncement } from "../popout/usePopoutSync";
+import { insertIntoNotesBy, useViewerPopouts } from "../popout/useViewerPopouts";
 import { TitleEditor } from "./TitleEditor";
 import { useMediaQuery } from "./useMediaQuery";
 import { TranscriptOptions } from "../transcript/TranscriptOptions";
@@ -373,15 +376,24 @@ function LoadedViewer(props: SessionViewerProps) {
       confirm: () => toast.success(t("session.bookmarkAdded")),
     });
   }, [readOnlyMode, playback, words, createBookmark, t]);
-  const { insertIntoNotes } = props;
-  const notesAvailable = !noteTakerMode && features.showNotes && !!insertIntoNotes;
+  const { insertIntoNotes: insertIntoOpenNotes } = props;
+  const notesAvailable = !noteTakerMode && features.showNotes && !!insertIntoOpenNotes;
+  // The notes window when the notes are out, else the open editor, else a message.
+  const routeIntoNotes = useCallback(
+    (html: string, showError: () => void = () => undefined) =>
+      insertIntoNotesBy(html, popout, insertIntoOpenNotes ?? null, showError),
+    [popout, insertIntoOpenNotes],
+  );
+  const insertIntoNotes = useCallback(
+    (html: string) => routeIntoNotes(html, () => toast.error(t("session.openNotesFirst"))),
+    [routeIntoNotes, t],
+  );
   const addTextToNotes = useCallback(
     (text: string) => {
-      if (!insertIntoNotes) return;
+      if (!insertIntoOpenNotes) return;
       if (insertIntoNotes(bookmarkNoteHtml(text))) toast.success(t("session.addedToNotes"));
-      else toast.error(t("session.openNotesFirst"));
     },
-    [insertIntoNotes, t],
+    [insertIntoOpenNotes, insertIntoNotes, t],
   );
   // A shared session's cards offer no removal or colour; requests from elsewhere are dropped too.
   const removeBookmark = useCallback(
@@ -420,6 +432,27 @@ function LoadedViewer(props: SessionViewerProps) {
     : null;
 
   const speakers = useMemo(() => speakerCount(s.transcript), [s.transcript]);
+
+  useViewerPopouts(popout, {
+    subscribeTime: playback.subscribeTime,
+    getCurrentTimeMs: playback.getCurrentTimeMs,
+    isPlaying: playback.isPlaying,
+    durationMs: playback.mediaDurationMs ?? s.duration,
+    seek: playback.handleSeek,
+    bookmarks: props.bookmarks.items,
+    addBookmark: handleAddBookmark,
+    removeBookmark,
+    recolourBookmark: colourBookmark,
+    transcript: {
+      names: speakerNames,
+      colours: speakerColours,
+      showSpeakers: transcriptSettings.showSpeakers,
+      showTimestamps: transcriptSettings.showTimestamps,
+    },
+    insertIntoNotes,
+  });
+  const [announcement, setAnnouncement] = useState("");
+  usePopoutAnnouncement(popout.poppedPanelIds, setAnnouncement);
   const hideSupplementary = noteTakerMode || readOnlyMode;
   const [supplementaryOpen, setSupplementaryOpen] = useState(false);
   const supplementaryRows = useMemo(() => supplementaryUploads(s.uploads), [s.uploads]);
@@ -496,6 +529,8 @@ function LoadedViewer(props: SessionViewerProps) {
 
   const label = (id: string) => (id in PANEL_LABEL_KEYS ? t(PANEL_LABEL_KEYS[id as ViewerPanelId]) : id);
   const canClose = (id: string) => !(noteTakerMode && id === "proNotes");
+  const canPopOut = (id: string) =>
+    popout.canPopOut && isPanelId(id) && !popout.poppedPanelIds.includes(id) && !(noteTakerMode && id === "proNotes");
 
   const tileTools = (id: string): ReactNode => {
     if (id === "transcript")
@@ -560,6 +595,21 @@ function LoadedViewer(props: SessionViewerProps) {
     >
       <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
       {tileTools(id)}
+      {canPopOut(id) && (
+        <IconTip label={t("session.popOutPanelNamed", { name: label(id) })}>
+          <Button
+            type="button"
+            variant="ghost"
+            className="size-7 min-h-0 min-w-0 p-0"
+            aria-label={t("session.popOutPanelNamed", { name: label(id) })}
+            data-popout-button={id}
+            onMouseDown={(e) => e.stopPropagation()}
+            onClick={() => popout.onPopOut(id)}
+          >
+            <ExternalLinkIcon className="size-4" aria-hidden="true" />
+          </Button>
+        </IconTip>
+      )}
       {canClose(id) && (
         <IconTip label={t("session.closePanel")}>
           <Button
@@ -577,14 +627,32 @@ function LoadedViewer(props: SessionViewerProps) {
     </div>
   );
   const renderPane = (id: string) => {
-    if (popout.poppedPanelIds.includes(id))
-      return (
+    if (isPanelId(id) && popout.poppedPanelIds.includes(id)) {
+      const placeholder = (
         <PoppedOutPlaceholder
           panelTitle={label(id)}
           onBringBack={() => popout.onBringBack(id)}
           onFocusPopout={() => popout.onFocusPopout(id)}
         />
       );
+      if (id !== "video") return placeholder;
+      // The player's video stays drawn under the placeholder: a detached or hidden video stops playing.
+      return (
+        <div className="relative h-full min-h-0">
+          <div className="h-full" aria-hidden="true" inert>
+            <LiveVideoPanel
+              mediaElement={playback.mediaElement}
+              words={NO_WORDS}
+              showCaptions={false}
+              fontSize={layout.captionFontSize}
+              position={layout.captionPosition}
+              captionTrackUrl={null}
+            />
+          </div>
+          <div className="absolute inset-0 bg-card">{placeholder}</div>
+        </div>
+      );
+    }
     const surface = { transcript: "transcript", notes: "personal-notes", proNotes: "pro-notes", document: "document" }[
       id
     ];
@@ -695,7 +763,7 @@ function LoadedViewer(props: SessionViewerProps) {
       <Suspense fallback={null}>
         <SelectionToolbar
           containerRef={panelArea}
-          onAddToNotes={notesAvailable ? insertIntoNotes : undefined}
+          onAddToNotes={notesAvailable ? routeIntoNotes : undefined}
           addToNotesDisabled={!layout.activePanelIds.includes("notes")}
           onBookmark={s.isPdf || readOnlyMode ? undefined : handleAddBookmark}
           onDefine={noteTakerMode ? undefined : defineText}
@@ -704,6 +772,9 @@ function LoadedViewer(props: SessionViewerProps) {
         />
       </Suspense>
       <ReadAloudPlayerBar state={readAloudPlayer} />
+      <div role="status" aria-live="polite" className="sr-only" data-popout-announcement="">
+        {announcement}
+      </div>
     </div>
   );
 

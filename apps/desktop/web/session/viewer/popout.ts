@@ -1,18 +1,27 @@
-// What the viewer needs of the controller of its panel windows. Until panels
-// can move into windows of their own, the controller pops nothing out.
-export interface PopoutController {
-  poppedPanelIds: readonly string[];
-  /** Whether tiles offer a separate-window button at all. */
-  canPopOut: boolean;
-  onPopOut(panelId: string): void;
-  onBringBack(panelId: string): void;
-  onFocusPopout(panelId: string): void;
-}
+// What the viewer needs of the controller of its panel windows; without one
+// (tests, a browser) nothing pops out.
+import type { PopoutSync } from "../popout/usePopoutSync";
+
+export type PopoutController = PopoutSync;
+
+const nothing = () => undefined;
+const stopNothing = () => nothing;
 
 export const NO_POPOUTS: PopoutController = {
   poppedPanelIds: [],
   canPopOut: false,
-  onPopOut: () => undefined,
-  onBringBack: () => undefined,
-  onFocusPopout: () => undefined,
+  onPopOut: nothing,
+  onBringBack: nothing,
+  onFocusPopout: nothing,
+  broadcastPlaybackState: nothing,
+  broadcastBookmarks: nothing,
+  broadcastTranscriptConfig: nothing,
+  broadcastSessionSnapshot: nothing,
+  broadcastNotesInsert: nothing,
+  subscribeSeekRequest: stopNothing,
+  subscribeAddBookmark: stopNothing,
+  subscribeAddToNotesRequest: stopNothing,
+  subscribeBookmarkRemove: stopNothing,
+  subscribeBookmarkColour: stopNothing,
+  subscribeReady: stopNothing,
 };

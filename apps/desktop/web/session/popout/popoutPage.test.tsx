@@ -1,0 +1,289 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { FakeDesktop } from "./fakeDesktop";
+import { createPopoutPlatform, PopoutPlatformContext } from "./platform";
+import { PopoutPage } from "./PopoutPage";
+import { PopoutVideoMirror } from "./PopoutVideoMirror";
+
+vi.mock("@shell/lib/logger", () => ({
+  createLogger: () => ({ debug() {}, info() {}, warn() {}, error() {} }),
+}));
+
+const session = vi.hoisted(() => ({
+  current: {} as Record<string, unknown>,
+}));
+vi.mock("../data/useSessionData", async (original) => ({
+  ...(await original<typeof import("../data/useSessionData")>()),
+  useSessionData: () => session.current,
+}));
+vi.mock("../transcript/TranscriptPanel", () => ({
+  TranscriptPanel: (p: {
+    currentTimeMs: number;
+    speakerNames: Record<string, string>;
+    showSpeakers: boolean;
+    showTimestamps: boolean;
+    onSeek(ms: number): void;
+  }) => (
+    <div data-testid="transcript">
+      {JSON.stringify({
+        at: p.currentTimeMs,
+        names: p.speakerNames,
+        speakers: p.showSpeakers,
+        timestamps: p.showTimestamps,
+      })}
+      <button type="button" onClick={() => p.onSeek(4200)}>
+        word
+      </button>
+    </div>
+  ),
+}));
+const editor = vi.hoisted(() => ({ inserted: [] as string[] }));
+vi.mock("../../notes", () => ({
+  personalNotesName: (id: string, shared: boolean, user?: string) => (shared && user ? `${id}-${user}` : id),
+  NotesPanel: ({ sessionId, onEditorReady }: { sessionId: string; onEditorReady?: (e: unknown) => void }) => (
+    <button
+      type="button"
+      data-room={sessionId}
+      onClick={() =>
+        onEditorReady?.({
+          chain: () => ({
+            focus: () => ({ insertContent: (html: string) => ({ run: () => editor.inserted.push(html) > 0 }) }),
+          }),
+        })
+      }
+    >
+      editor ready
+    </button>
+  ),
+}));
+vi.mock("../StudyAssistantHost", () => ({ SessionStudyAssistant: () => null }));
+vi.mock("../index", () => ({ PdfViewer: () => null }));
+
+const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
+
+function sessionData(over: Record<string, unknown> = {}) {
+  return {
+    user: { id: "u1" },
+    noteTakerMode: false,
+    session: {
+      id: "s1",
+      isShared: false,
+      userId: "u1",
+      noteTakerId: null,
+      orders: [],
+      uploads: [],
+      kestrumHardwareId: null,
+    },
+    transcript: [],
+    abstract: null,
+    keywords: null,
+    audioUrl: "http://media/s1.mp4",
+    pdfUrl: null,
+    isVideo: true,
+    isPdf: false,
+    loading: false,
+    error: null,
+    bookmarkActions: { items: [] },
+    speakerConfig: { names: { "0": "Stored name" }, colours: {} },
+    collaboration: null,
+    handleGetAgentToken: vi.fn(),
+    ...over,
+  };
+}
+
+let desktop: FakeDesktop;
+let fromPopout: Array<{ event: string; payload: Record<string, unknown> }>;
+
+async function openPage(panelId: string, sessionId = "s1") {
+  const label = `panel-${sessionId}-${panelId}`;
+  desktop.addWindow(label, {});
+  const platform = createPopoutPlatform(() => desktop.window(label)?.shell ?? null);
+  const view = render(
+    <PopoutPlatformContext.Provider value={platform}>
+      <PopoutPage sessionId={sessionId} panelId={panelId} />
+    </PopoutPlatformContext.Provider>,
+  );
+  await flush();
+  return { ...view, label };
+}
+
+const fromMain = (event: string, payload: unknown) => act(() => desktop.deliver(event, payload));
+const sent = (event: string) => fromPopout.filter((e) => e.event === event).map((e) => e.payload);
+
+beforeEach(async () => {
+  vi.spyOn(HTMLMediaElement.prototype, "pause").mockImplementation(() => undefined);
+  desktop = new FakeDesktop(["main"]);
+  fromPopout = [];
+  session.current = sessionData();
+  editor.inserted = [];
+  const main = desktop.window("main")!;
+  for (const event of [
+    "cv:popout-lifecycle",
+    "cv:seek-request",
+    "cv:add-bookmark",
+    "cv:bookmark-remove",
+    "cv:add-to-notes-request",
+  ])
+    await main.shell.listen(event, (payload) =>
+      fromPopout.push({ event, payload: payload as Record<string, unknown> }),
+    );
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe("the pop-out page", () => {
+  it("refuses a panel that is not a pop-out panel and sends nothing", async () => {
+    const { container } = await openPage("quiz");
+    expect(container.textContent).toBe("This panel cannot be opened here.");
+    expect(fromPopout).toEqual([]);
+    expect(desktop.window("panel-s1-quiz")!.listenerCount("corvane://close-requested")).toBe(0);
+  });
+
+  it("says ready while the session still loads, and to every greeting", async () => {
+    session.current = sessionData({ loading: true });
+    await openPage("transcript");
+    expect(screen.getByRole("status").textContent).toContain("Loading session...");
+    fromMain("cv:popout-hello", { sessionId: "other" });
+    fromMain("cv:popout-hello", {});
+    await flush();
+    expect(sent("cv:popout-lifecycle")).toEqual(
+      Array(3).fill({
+        sessionId: "s1",
+        panelId: "transcript",
+        windowLabel: "panel-s1-transcript",
+        state: "ready",
+        sourceLabel: "panel-s1-transcript",
+      }),
+    );
+  });
+
+  it("shows position 0 and stored speaker names before the first snapshot, then main's slices", async () => {
+    await openPage("transcript");
+    const shown = () => JSON.parse(screen.getByTestId("transcript").firstChild!.textContent!);
+    expect(shown()).toEqual({ at: 0, names: { "0": "Stored name" }, speakers: true, timestamps: true });
+    fromMain("cv:session-state", {
+      protocolVersion: 1,
+      sessionId: "s1",
+      playback: { currentTimeMs: 9000, isPlaying: true, durationMs: null },
+      bookmarks: [],
+      transcript: { names: { "0": "Ada" }, colours: {}, showSpeakers: false, showTimestamps: true },
+    });
+    expect(shown()).toEqual({ at: 9000, names: { "0": "Ada" }, speakers: false, timestamps: true });
+    fromMain("cv:session-state", {
+      protocolVersion: 2,
+      sessionId: "s1",
+      playback: { currentTimeMs: 1, isPlaying: false, durationMs: 1 },
+    });
+    fromMain("cv:session-state", {
+      protocolVersion: 1,
+      sessionId: "s2",
+      playback: { currentTimeMs: 1, isPlaying: false, durationMs: 1 },
+    });
+    expect(shown().at).toBe(9000);
+  });
+
+  it("after main's goodbye shows the bar and withholds requests; only this session's greeting brings it back", async () => {
+    await openPage("transcript");
+    fireEvent.click(screen.getByText("word"));
+    await flush();
+    expect(sent("cv:seek-request")).toEqual([{ sessionId: "s1", timeMs: 4200, sourceLabel: "panel-s1-transcript" }]);
+    fromMain("cv:popout-goodbye", { sessionId: "s1" });
+    expect(screen.getByText("Main window has left this session.")).toBeTruthy();
+    fireEvent.click(screen.getByText("word"));
+    fromMain("cv:popout-hello", { sessionId: "s2" });
+    await flush();
+    expect(sent("cv:seek-request")).toHaveLength(1);
+    expect(screen.queryByText("Main window has left this session.")).toBeTruthy();
+    fromMain("cv:popout-hello", { sessionId: "s1" });
+    expect(screen.queryByText("Main window has left this session.")).toBeNull();
+  });
+
+  it("shows the bar when focused after main has closed", async () => {
+    await openPage("video");
+    desktop.destroy("main");
+    act(() => void window.dispatchEvent(new Event("focus")));
+    await flush();
+    expect(screen.getByText("Main window has left this session.")).toBeTruthy();
+  });
+
+  it("the bookmarks panel adds at main and asks main to add to notes, and offers neither once main is away", async () => {
+    const user = userEvent.setup();
+    session.current = sessionData({ transcript: [{ text: "Tom & <Jerry>", start: 2.9, end: 3.2 }] });
+    await openPage("bookmarks");
+    await user.click(screen.getByRole("button", { name: "Add bookmark" }));
+    await flush();
+    expect(sent("cv:add-bookmark")).toEqual([{ sessionId: "s1", sourceLabel: "panel-s1-bookmarks" }]);
+    fromMain("cv:session-state", {
+      protocolVersion: 1,
+      sessionId: "s1",
+      bookmarks: [{ id: "b1", timestamp: 3000, wordIndex: 0, colour: "blue", updatedAt: "t" }],
+    });
+    expect(screen.getAllByRole("listitem")).toHaveLength(1);
+    await user.click(screen.getByRole("button", { name: "Bookmark options" }));
+    await user.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Add to Notes" }));
+    await flush();
+    expect(sent("cv:add-to-notes-request")).toEqual([
+      { sessionId: "s1", html: "<p>Tom &amp; &lt;Jerry&gt;</p>", sourceLabel: "panel-s1-bookmarks" },
+    ]);
+    fromMain("cv:popout-goodbye", { sessionId: "s1" });
+    await user.click(screen.getByRole("button", { name: "Bookmark options" }));
+    expect(within(screen.getByRole("dialog")).queryByRole("button", { name: "Add to Notes" })).toBeNull();
+  });
+
+  it("sends closed on a close request before the window goes", async () => {
+    const { label } = await openPage("transcript");
+    let stillThere: boolean | null = null;
+    desktop.window("main")!.shell.listen("cv:popout-lifecycle", (p) => {
+      if ((p as { state: string }).state === "closed") stillThere = desktop.labels().includes(label);
+    });
+    await flush();
+    act(() => desktop.pressClose(label));
+    await vi.waitFor(() => expect(desktop.labels()).toEqual(["main"]));
+    expect(stillThere).toBe(true);
+  });
+
+  it("Return to main window focuses main and closes through the close hook", async () => {
+    await openPage("transcript");
+    fireEvent.click(screen.getByRole("button", { name: "Return to main window" }));
+    await vi.waitFor(() => expect(desktop.labels()).toEqual(["main"]));
+    expect(desktop.window("main")!.focusCount).toBe(1);
+    expect(sent("cv:popout-lifecycle").at(-1)).toMatchObject({ state: "closed" });
+  });
+
+  it("queues inserts that come before the editor, in order, and ignores other sessions'", async () => {
+    session.current = sessionData({ session: { ...sessionData().session, isShared: true } });
+    await openPage("notes");
+    expect(screen.getByText("editor ready").getAttribute("data-room")).toBe("s1-u1");
+    const insert = (sessionId: string, html: string) =>
+      act(() => desktop.deliver("cv:notes-insert", { sessionId, html, sourceLabel: "main" }, "panel-s1-notes"));
+    insert("s1", "<p>one</p>");
+    insert("s2", "<p>other</p>");
+    insert("s1", "<p>two</p>");
+    expect(editor.inserted).toEqual([]);
+    fireEvent.click(screen.getByText("editor ready"));
+    insert("s1", "<p>three</p>");
+    expect(editor.inserted).toEqual(["<p>one</p>", "<p>two</p>", "<p>three</p>"]);
+  });
+});
+
+describe("the video mirror", () => {
+  it.each([
+    [10300, 10],
+    [10400, 10.4],
+  ])("with the element at 10 s, %s ms leaves it at %s s", (ms, expected) => {
+    const { container, rerender } = render(
+      <PopoutVideoMirror src="http://m/v.mp4" currentTimeMs={0} isPlaying={false} />,
+    );
+    const video = container.querySelector("video")!;
+    let time = 10;
+    Object.defineProperty(video, "currentTime", {
+      get: () => time,
+      set: (v: number) => void (time = v),
+      configurable: true,
+    });
+    rerender(<PopoutVideoMirror src="http://m/v.mp4" currentTimeMs={ms} isPlaying={false} />);
+    expect(time).toBe(expected);
+    expect(video.muted).toBe(true);
+    expect(video.getAttribute("aria-label")).toBe("Video");
+  });
+});

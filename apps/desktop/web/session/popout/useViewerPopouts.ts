@@ -1,0 +1,114 @@
+// Wires the viewer's playback, bookmarks, transcript settings and notes to
+// its pop-outs: slices while the panels that show them are out, a full
+// snapshot for every window that reports ready, and the windows' requests.
+import { useEffect, useRef } from "react";
+import type { Bookmark, BookmarkColour } from "../bookmarks";
+import type { PlaybackState, TranscriptPrefs } from "./protocol";
+import type { PopoutSync } from "./usePopoutSync";
+
+export interface ViewerPopoutState {
+  subscribeTime(listener: () => void): () => void;
+  getCurrentTimeMs(): number;
+  isPlaying: boolean;
+  /** The media's duration once known, else the session's recorded one, else null. */
+  durationMs: number | null;
+  seek(ms: number): void;
+  bookmarks: readonly Bookmark[];
+  addBookmark(): void;
+  removeBookmark(bookmarkId: string): void;
+  recolourBookmark(bookmarkId: string, colour: BookmarkColour): void;
+  transcript: TranscriptPrefs;
+  insertIntoNotes(html: string): boolean;
+}
+
+const PLAYBACK_PANELS = ["transcript", "bookmarks", "video"] as const;
+
+export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): void {
+  const latest = useRef(state);
+  latest.current = state;
+  const playback = (): PlaybackState => ({
+    currentTimeMs: latest.current.getCurrentTimeMs(),
+    isPlaying: latest.current.isPlaying,
+    durationMs: latest.current.durationMs,
+  });
+
+  const popped = popout.poppedPanelIds;
+  const playbackOut = PLAYBACK_PANELS.some((id) => popped.includes(id));
+  const bookmarksOut = popped.includes("bookmarks");
+  const transcriptOut = popped.includes("transcript");
+  const { broadcastPlaybackState, broadcastBookmarks, broadcastTranscriptConfig } = popout;
+
+  const { subscribeTime, isPlaying, durationMs } = state;
+  useEffect(() => {
+    if (!playbackOut) return;
+    const send = () => broadcastPlaybackState(playback());
+    send();
+    return subscribeTime(send);
+    // `playback()` reads the latest state; a change of play state or duration sends again.
+  }, [playbackOut, subscribeTime, isPlaying, durationMs, broadcastPlaybackState]);
+
+  const { bookmarks } = state;
+  useEffect(() => {
+    if (bookmarksOut) broadcastBookmarks(bookmarks);
+  }, [bookmarksOut, bookmarks, broadcastBookmarks]);
+
+  const { names, colours, showSpeakers, showTimestamps } = state.transcript;
+  useEffect(() => {
+    if (transcriptOut) broadcastTranscriptConfig({ names, colours, showSpeakers, showTimestamps });
+  }, [transcriptOut, names, colours, showSpeakers, showTimestamps, broadcastTranscriptConfig]);
+
+  const {
+    subscribeReady,
+    subscribeSeekRequest,
+    subscribeAddBookmark,
+    subscribeBookmarkRemove,
+    subscribeBookmarkColour,
+    subscribeAddToNotesRequest,
+    broadcastSessionSnapshot,
+  } = popout;
+  useEffect(() => {
+    const stops = [
+      subscribeReady(() =>
+        broadcastSessionSnapshot({
+          playback: playback(),
+          bookmarks: [...latest.current.bookmarks],
+          transcript: { ...latest.current.transcript },
+        }),
+      ),
+      subscribeSeekRequest((ms) => latest.current.seek(ms)),
+      // The viewer's own add confirms with its toast.
+      subscribeAddBookmark(() => latest.current.addBookmark()),
+      subscribeBookmarkRemove((id) => latest.current.removeBookmark(id)),
+      subscribeBookmarkColour((id, colour) => latest.current.recolourBookmark(id, colour)),
+      subscribeAddToNotesRequest((html) => void latest.current.insertIntoNotes(html)),
+    ];
+    return () => stops.forEach((stop) => stop());
+  }, [
+    subscribeReady,
+    subscribeSeekRequest,
+    subscribeAddBookmark,
+    subscribeBookmarkRemove,
+    subscribeBookmarkColour,
+    subscribeAddToNotesRequest,
+    broadcastSessionSnapshot,
+  ]);
+}
+
+/**
+ * The viewer's one road into the personal notes: the notes pop-out when it is
+ * out, else the end of the open editor, else a message.
+ */
+export function insertIntoNotesBy(
+  html: string,
+  popout: Pick<PopoutSync, "poppedPanelIds" | "broadcastNotesInsert">,
+  insertIntoOpenNotes: ((html: string) => boolean) | null,
+  showError: () => void,
+): boolean {
+  if (popout.poppedPanelIds.includes("notes")) {
+    popout.broadcastNotesInsert(html);
+    return true;
+  }
+  if (insertIntoOpenNotes?.(html)) return true;
+  showError();
+  return false;
+}
