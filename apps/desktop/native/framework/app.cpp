@@ -237,6 +237,26 @@ std::string AppHandle::page_script_for(const std::string& label) const {
   return bridge_script(label, invoke_key_, extra);
 }
 
+Result<void> AppHandle::request_close(std::string_view label) {
+  Window* w = host_->find(label);
+  if (!w) return fail("window not found: " + std::string(label));
+  const std::string l(label);
+  switch (closing_.request(l, hub_->listening(l, kCloseRequestedEvent), host_->now())) {
+    case CloseStep::Deliver:
+      hub_->emit_to(l, kCloseRequestedEvent, nlohmann::json{{"label", l}});
+      return {};
+    case CloseStep::TryClose:
+      return w->try_close();
+    case CloseStep::Wait:
+      return {};
+    case CloseStep::Destroy:
+      log::warn(kTarget,
+                "closing window " + l + " without its page: no answer to the close request, or no web process");
+      return w->destroy();
+  }
+  return {};
+}
+
 Result<Window*> AppHandle::create_window(const WindowSettings& settings) {
   if (!valid_label(settings.label)) return fail("invalid window label: " + settings.label);
   if (host_->find(settings.label)) return fail("a window labelled " + settings.label + " already exists");
@@ -357,6 +377,9 @@ void AppHandle::ipc_request(const std::string& label, const std::string& page_ur
       return reply(to_http(Answer::failure("invalid args for command `" + command + "`: the body is not JSON")));
   }
 
+  if (command == "__respond_to_dialogs" && context_.host.automation)
+    return respond_to_dialogs(arguments, std::move(reply));
+
   if (command == "__event_bytes") {
     auto ticket = args::unsigned64(command, arguments, "ticket");
     if (!ticket.ok()) return reply(to_http(Answer::failure(ticket.error())));
@@ -409,7 +432,60 @@ void AppHandle::route(Invoke call) {
   }
 }
 
-void AppHandle::page_load_started(const std::string& label) { hub_->forget_window(label); }
+// Tests under automation answer the native dialogs a page cannot reach
+// while its own unload confirm holds it.
+void AppHandle::respond_to_dialogs(const nlohmann::ordered_json& arguments, std::function<void(HttpResponse)> reply) {
+  auto button = args::unsigned64("__respond_to_dialogs", arguments, "button");
+  if (!button.ok()) return reply(to_http(Answer::failure(button.error())));
+  auto dialogs = host_->dialogs();
+  std::size_t answered = dialogs ? dialogs->respond_to_open(static_cast<std::size_t>(*button)) : 0;
+  reply(to_http(Answer::json(answered)));
+}
+
+void AppHandle::page_load_started(const std::string& label) {
+  hub_->forget_window(label);
+  closing_.page_loaded(label);
+}
+
+void AppHandle::close_requested(const std::string& label) {
+  auto r = request_close(label);
+  if (!r.ok()) log::warn(kTarget, "closing window " + label + " failed: " + r.error());
+}
+
+bool AppHandle::web_process_gone(const std::string& label) {
+  if (!closing_.process_gone(label)) return true;
+  // Nothing is left to answer the close request; the window goes on the
+  // next turn, after the back end has finished with the view.
+  log::warn(kTarget, "the page of window " + label + " is gone while it was being closed; closing the window");
+  host_->post([this, label] {
+    if (Window* w = host_->find(label)) (void)w->destroy();
+  });
+  return false;
+}
+
+bool AppHandle::unload_confirm(const std::string& label, std::function<void(bool leave)> leave) {
+  // Under automation the session answers the confirms of navigations; ours
+  // are those of a close request.
+  if (context_.host.automation && !closing_.closing(label)) return false;
+  auto dialogs = host_->dialogs();
+  Window* w = host_->find(label);
+  if (!dialogs || !w) {
+    log::warn(kTarget, "no dialog to confirm leaving the page of window " + label + "; it stays");
+    leave(false);
+    return true;
+  }
+  closing_.confirm_shown(label);
+  MessageDialog d;
+  d.title = "Leave this page?";
+  d.message = "Changes you made may not be saved.";
+  d.kind = "warning";
+  d.buttons = {"Leave", "Stay"};
+  dialogs->message(w, d, [this, label, leave = std::move(leave)](std::optional<std::size_t> chosen) {
+    closing_.confirm_answered(label);
+    leave(chosen == std::size_t{0});
+  });
+  return true;
+}
 
 void AppHandle::external_link(const std::string& label, const std::string& uri) {
   if (!external_link_) {
@@ -425,6 +501,7 @@ void AppHandle::external_link(const std::string& label, const std::string& uri) 
 
 void AppHandle::window_destroyed(const std::string& label) {
   hub_->forget_window(label);
+  closing_.forget(label);
   emit_run_event({RunEvent::Kind::WindowDestroyed, std::nullopt, label, {}});
   if (running_ && host_->windows().empty()) request_exit(std::nullopt);
 }

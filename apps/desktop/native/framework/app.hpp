@@ -15,6 +15,7 @@
 
 #include "common/events.hpp"
 #include "common/result.hpp"
+#include "framework/closing.hpp"
 #include "framework/host.hpp"
 #include "framework/http.hpp"
 #include "framework/invoke.hpp"
@@ -151,6 +152,10 @@ class AppHandle : private HostEvents {
   std::vector<Window*> windows();
   // Opens a window showing a page of the application origin.
   Result<Window*> create_window(const WindowSettings& settings);
+  // A close request, as the window's close button makes it: a page that
+  // listens to kCloseRequestedEvent gets the event and closes the window
+  // itself; any other page runs its unload handlers first (main thread).
+  Result<void> request_close(std::string_view label);
 
   // Events to pages (any thread).
   EventSink& events();
@@ -198,7 +203,11 @@ class AppHandle : private HostEvents {
   void page_load_started(const std::string& label) override;
   void external_link(const std::string& label, const std::string& uri) override;
   void window_destroyed(const std::string& label) override;
+  void close_requested(const std::string& label) override;
+  bool web_process_gone(const std::string& label) override;
+  bool unload_confirm(const std::string& label, std::function<void(bool leave)> leave) override;
   void termination_requested() override;
+  void respond_to_dialogs(const nlohmann::ordered_json& arguments, std::function<void(HttpResponse)> reply);
 
   void emit_run_event(const RunEvent& event);
   void request_exit(std::optional<int> code);
@@ -218,6 +227,7 @@ class AppHandle : private HostEvents {
   ExternalLinkHandler external_link_;
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<WorkerPool> long_workers_;
+  CloseRequests closing_;
   std::string invoke_key_;
   std::optional<int> exit_code_;
   bool exiting_ = false;

@@ -39,6 +39,9 @@ class Dialogs {
                        std::function<void(std::optional<std::size_t>)> done) = 0;
   virtual void open(Window* parent, const FileDialog& dialog, std::function<void(std::vector<std::string>)> done) = 0;
   virtual void save(Window* parent, const FileDialog& dialog, std::function<void(std::optional<std::string>)> done) = 0;
+  // Answers every open message dialog that has button `index` as if the user
+  // pressed it; how many were answered. For tests under automation.
+  virtual std::size_t respond_to_open(std::size_t index) { return 0; }
 };
 
 }  // namespace corvane::fw

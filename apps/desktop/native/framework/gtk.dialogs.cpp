@@ -1,6 +1,8 @@
 // Native message and file dialogs (GTK).
 #include <gtk/gtk.h>
 
+#include <set>
+
 #include "framework/gtk.backend.hpp"
 
 namespace corvane::fw::gtk {
@@ -52,18 +54,35 @@ class GtkDialogs : public Dialogs {
     for (std::size_t i = m.buttons.size(); i-- > 0;)
       gtk_dialog_add_button(GTK_DIALOG(dialog), m.buttons[i].c_str(), static_cast<int>(i));
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-    auto* pending = new Pending<std::function<void(std::optional<std::size_t>)>>{std::move(done)};
+    auto* pending = new OpenMessage{std::move(done), this, m.buttons.size()};
+    open_.insert(dialog);
+    g_object_set_data(G_OBJECT(dialog), "corvane-open-message", pending);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                       auto* p = static_cast<Pending<std::function<void(std::optional<std::size_t>)>>*>(data);
+                       auto* p = static_cast<OpenMessage*>(data);
                        std::optional<std::size_t> chosen;
                        if (response >= 0) chosen = static_cast<std::size_t>(response);
                        auto done = std::move(p->done);
-                       delete p;
-                       gtk_widget_destroy(GTK_WIDGET(d));
-                       done(chosen);
+                       gtk_widget_destroy(GTK_WIDGET(d));  // releases `p`
+                       if (done) done(chosen);
                      }),
                      pending);
+    // Gone with its parent or answered: no longer open. The record goes with the widget.
+    g_signal_connect_data(
+        dialog, "destroy",
+        G_CALLBACK(+[](GtkWidget* d, gpointer data) { static_cast<OpenMessage*>(data)->owner->open_.erase(d); }),
+        pending, [](gpointer data, GClosure*) { delete static_cast<OpenMessage*>(data); }, GConnectFlags(0));
     gtk_widget_show_all(dialog);
+  }
+
+  std::size_t respond_to_open(std::size_t index) override {
+    std::size_t answered = 0;
+    const std::set<GtkWidget*> now = open_;
+    for (GtkWidget* d : now) {
+      if (!open_.count(d) || index >= button_count(d)) continue;
+      gtk_dialog_response(GTK_DIALOG(d), static_cast<gint>(index));
+      ++answered;
+    }
+    return answered;
   }
 
   void open(Window* parent, const FileDialog& d, std::function<void(std::vector<std::string>)> done) override {
@@ -106,6 +125,17 @@ class GtkDialogs : public Dialogs {
   }
 
  private:
+  struct OpenMessage {
+    std::function<void(std::optional<std::size_t>)> done;
+    GtkDialogs* owner;
+    std::size_t buttons;
+  };
+  static std::size_t button_count(GtkWidget* d) {
+    auto* m = static_cast<OpenMessage*>(g_object_get_data(G_OBJECT(d), "corvane-open-message"));
+    return m ? m->buttons : 0;
+  }
+  std::set<GtkWidget*> open_;
+
   using ChooserDone = std::function<void(GtkFileChooser*, bool accepted)>;
 
   // Shows the chooser modally; `finish` runs once, before the chooser is released.

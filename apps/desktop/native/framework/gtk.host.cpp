@@ -1,4 +1,5 @@
 // The GTK 3 back end: main loop, windows, posting to the main thread.
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ class GtkWebWindow : public Window {
   Result<void> set_focus() override {
     // Never restores a minimised window nor shows a hidden one.
     if (!is_visible() || is_minimized()) return {};
-    gtk_window_present(gtk_window());
+    gtk_window_present_with_time(gtk_window(), last_input_time());
     return {};
   }
   bool is_focused() const override { return gtk_window_is_active(gtk_window()); }
@@ -92,7 +93,13 @@ class GtkWebWindow : public Window {
   bool is_fullscreen() const override { return state_ & GDK_WINDOW_STATE_FULLSCREEN; }
   bool is_resizable() const override { return gtk_window_get_resizable(gtk_window()); }
   Result<void> close() override {
+    // As the close button: the delete event goes to the application's close request.
     gtk_window_close(gtk_window());
+    return {};
+  }
+  Result<void> try_close() override {
+    // The page's unload handlers run; the view's close signal then takes the window.
+    webkit_web_view_try_close(view_);
     return {};
   }
   Result<void> destroy() override {
@@ -161,6 +168,18 @@ class GtkWebWindow : public Window {
   void note_release() { press_time_ = 0; }
 
  private:
+  // The time of the newest input event of this program. A request from a
+  // page arrives outside any GTK event, so the current event has no time.
+  guint32 last_input_time() const {
+    guint32 now = gtk_get_current_event_time();
+    if (now != GDK_CURRENT_TIME) return now;
+    GdkDisplay* display = gtk_widget_get_display(window_);
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(display)) return gdk_x11_display_get_user_time(display);
+#endif
+    return GDK_CURRENT_TIME;
+  }
+
   GtkHost& host_;
   std::string label_;
   GtkWidget* window_;
@@ -236,6 +255,7 @@ class GtkHost : public Host {
 
     g_object_set_data_full(G_OBJECT(window), "corvane-label", g_strdup(s.label.c_str()), g_free);
     g_signal_connect(window, "destroy", G_CALLBACK(&GtkHost::on_destroy), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(&GtkHost::on_delete), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(&GtkHost::on_state), raw);
     g_signal_connect(view, "button-press-event", G_CALLBACK(&GtkHost::on_press), raw);
     g_signal_connect(view, "button-release-event", G_CALLBACK(&GtkHost::on_release), raw);
@@ -319,6 +339,13 @@ class GtkHost : public Host {
     host->windows_.erase(it);
     host->post([doomed] {});
     host->events_->window_destroyed(l);
+  }
+  // The title-bar button or the window manager: the application decides.
+  static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* host = static_cast<GtkHost*>(self);
+    const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "corvane-label"));
+    if (label) host->events_->close_requested(label);
+    return TRUE;
   }
   static gboolean on_state(GtkWidget*, GdkEventWindowState* e, gpointer window) {
     static_cast<GtkWebWindow*>(window)->note_state(e->new_window_state);

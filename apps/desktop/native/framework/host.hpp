@@ -1,6 +1,7 @@
 #pragma once
 // The narrow interface between the portable application object and the
 // windowing back end (GTK/WebKitGTK in gtk.*/wkg.* files, a fake in tests).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -53,6 +54,16 @@ class HostEvents {
   // opened is the application's decision.
   virtual void external_link(const std::string& label, const std::string& uri) = 0;
   virtual void window_destroyed(const std::string& label) = 0;
+  // The user or the window manager asked the window to close (title-bar
+  // button, window menu); the window stays until the application decides.
+  virtual void close_requested(const std::string& label) = 0;
+  // The window's web process ended (crash, out of memory). Answers whether
+  // the back end should reload the page; false when the window goes.
+  virtual bool web_process_gone(const std::string& label) = 0;
+  // The page cancelled its unload and asks whether to leave anyway. Answers
+  // false to leave the question to the web view's own handling; otherwise
+  // `leave` is called once, on the main thread, with the user's choice.
+  virtual bool unload_confirm(const std::string& label, std::function<void(bool leave)> leave) = 0;
   // The system asked the process to end (SIGTERM, SIGINT, session end).
   virtual void termination_requested() = 0;
 };
@@ -79,6 +90,8 @@ class Host {
   virtual std::vector<Monitor> monitors() { return {}; }
   // The native dialogs of this window system; none where it has no dialogs.
   virtual std::shared_ptr<Dialogs> dialogs() { return nullptr; }
+  // The clock of close-request timing (a fake one in tests).
+  virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };
 
 std::unique_ptr<Host> make_gtk_host();  // defined by the GTK back end

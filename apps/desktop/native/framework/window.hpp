@@ -83,7 +83,9 @@ class Window {
 
   virtual Result<void> set_decorations(bool on) = 0;
   virtual bool is_decorated() const = 0;
-  // Takes the input focus; never restores a minimised or shows a hidden window.
+  // Takes the input focus with the time of the last input event, so a window
+  // manager that prevents focus stealing still raises it; never restores a
+  // minimised or shows a hidden window.
   virtual Result<void> set_focus() = 0;
   virtual bool is_focused() const = 0;
   virtual Result<void> minimize() = 0;
@@ -99,6 +101,9 @@ class Window {
   virtual bool is_resizable() const = 0;
   // Asks the window to close, as its close button does.
   virtual Result<void> close() = 0;
+  // Lets the page run its unload handlers; the window goes when the page
+  // agrees (or has none), and stays when the user keeps the page.
+  virtual Result<void> try_close() = 0;
   // Removes the window at once.
   virtual Result<void> destroy() = 0;
   virtual Size inner_size() const = 0;

@@ -2,6 +2,7 @@
 // schemes, page scripts, navigation and permission policy, automation.
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "common/log.hpp"
 #include "framework/gtk.backend.hpp"
@@ -64,10 +65,28 @@ void finish(WebKitURISchemeRequest* request, const HttpResponse& response) {
   g_object_unref(stream);
 }
 
-// The page's alert and confirm become native dialogs modal to the window;
-// the page waits for the answer as it does for its own dialogs.
-gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer) {
+// What the per-view signal handlers need to know of their view.
+struct ViewContext {
+  HostEvents* events;
+  std::string label;
+  bool automation = false;
+};
+
+// A page that cancels its unload asks the application, which shows the
+// native confirm. The page's alert and confirm become native dialogs modal
+// to the window; the page waits for the answer as it does for its own
+// dialogs. Under automation the session drives the page's own dialogs.
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+  auto* ctx = static_cast<ViewContext*>(data);
   auto type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    std::shared_ptr<WebKitScriptDialog> held(webkit_script_dialog_ref(dialog), &webkit_script_dialog_unref);
+    return ctx->events->unload_confirm(ctx->label, [held](bool leave) {
+      webkit_script_dialog_confirm_set_confirmed(held.get(), leave);
+      webkit_script_dialog_close(held.get());
+    });
+  }
+  if (ctx->automation) return FALSE;
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
@@ -90,12 +109,6 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   gtk_widget_show_all(native);
   return TRUE;
 }
-
-// What the per-view signal handlers need to know of their view.
-struct ViewContext {
-  HostEvents* events;
-  std::string label;
-};
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
@@ -154,7 +167,13 @@ void on_close(WebKitWebView* view, gpointer) {
   if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
 }
 
-gboolean on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+gboolean on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* ctx = static_cast<ViewContext*>(data);
+  // A window being closed goes instead of reloading.
+  if (!ctx->events->web_process_gone(ctx->label)) {
+    log::error(kTarget, "a page's web process ended while its window was closing");
+    return TRUE;
+  }
   log::error(kTarget, reason == WEBKIT_WEB_PROCESS_CRASHED ? "a page's web process crashed; reloading it"
                                                            : "a page's web process ran out of memory; reloading it");
   webkit_web_view_reload(view);
@@ -231,11 +250,12 @@ WebKitWebView* WebContext::create_view(const WindowSettings& s, const std::strin
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), new ViewContext{&events_, label}, forget,
                         GConnectFlags(0));
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), nullptr);
-  // Automation drives script dialogs itself.
-  if (!options_.automation) g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  g_signal_connect_data(view, "script-dialog", G_CALLBACK(on_script_dialog),
+                        new ViewContext{&events_, label, options_.automation}, forget, GConnectFlags(0));
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_close), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_gone), nullptr);
+  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(on_process_gone), new ViewContext{&events_, label},
+                        forget, GConnectFlags(0));
   g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new ViewContext{&events_, label}, forget,
                         GConnectFlags(0));
   return view;

@@ -20,16 +20,19 @@ Result<json> done(Result<void> r) {
   return json(nullptr);
 }
 
-enum class Reach { Query, Act };
+// Focus is an act a pop-out may also aim at `main` ("Return to main window").
+enum class Reach { Query, Act, Focus };
 
 // The window a command acts on: the caller's own unless `label` names another.
 // Only `main` changes other windows (it closes the pop-outs); a pop-out may
-// look at any window but change only its own.
+// look at any window but change only its own, and bring `main` forward.
 Result<fw::Window*> target_window(fw::AppHandle& app, const fw::Invoke& call, Reach reach) {
   auto label = cmdargs::optional_string(call, "label");
   if (!label) return fail(label.error());
   std::string wanted = label->value_or(call.window_label);
-  if (reach == Reach::Act && wanted != call.window_label && call.window_label != "main")
+  bool other = wanted != call.window_label && call.window_label != "main";
+  if (reach == Reach::Focus && wanted == "main") other = false;
+  if (reach != Reach::Query && other)
     return fail(call.command + " refused: window " + call.window_label + " may act only on itself, not on " + wanted);
   fw::Window* w = app.window(wanted);
   if (!w) return fail("window not found: " + wanted);
@@ -208,13 +211,15 @@ void Facilities::add_core_commands(fw::Builder& b) {
     return toggle_maximize(w);
   });
   act("start_dragging", [](auto&, fw::Window& w, auto&) { return done(w.start_dragging()); });
-  act("close", [](auto&, fw::Window& w, auto&) { return done(w.close()); });
+  // A close request: the page's close hook or its unload handlers decide.
+  act("close", [](fw::AppHandle& app, fw::Window& w, auto&) { return done(app.request_close(w.label())); });
   act("destroy", [](auto&, fw::Window& w, const fw::Invoke& call) -> Result<json> {
     // A pop-out removes itself from its own close hook; no other window.
     if (w.label() != call.window_label) return fail("a window may destroy only itself, not " + w.label());
     return done(w.destroy());
   });
-  act("set_focus", [](auto&, fw::Window& w, auto&) { return done(w.set_focus()); });
+  b.command("plugin:window|set_focus",
+            on_window([](auto&, fw::Window& w, auto&) { return done(w.set_focus()); }, Reach::Focus));
   win("is_maximized", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.is_maximized()); });
   win("is_minimized", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.is_minimized()); });
   win("is_decorated", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.is_decorated()); });

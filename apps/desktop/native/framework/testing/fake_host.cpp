@@ -8,7 +8,31 @@ namespace {
 std::thread::id g_main = std::this_thread::get_id();
 }
 
-Result<void> FakeWindow::close() { return destroy(); }
+// As the close button: the application decides what happens.
+Result<void> FakeWindow::close() {
+  host_.events().close_requested(settings_.label);
+  return {};
+}
+
+Result<void> FakeWindow::try_close() {
+  ++try_closes;
+  switch (unload) {
+    case Unload::Close:
+      return destroy();
+    case Unload::Hang:
+      return {};
+    case Unload::Cancel: {
+      std::string label = settings_.label;
+      FakeHost& host = host_;
+      bool asked = host.events().unload_confirm(label, [&host, label](bool leave) {
+        if (leave) host.remove(label);
+      });
+      if (!asked) host.remove(label);  // no confirm: the view's own default leaves
+      return {};
+    }
+  }
+  return {};
+}
 
 Result<void> FakeWindow::destroy() {
   host_.remove(settings_.label);

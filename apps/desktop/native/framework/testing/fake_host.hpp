@@ -1,6 +1,7 @@
 #pragma once
 // A display-free Host for tests: windows are plain records, scripts sent to
 // pages are recorded, posted tasks run when the test drains them.
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -67,6 +68,7 @@ class FakeWindow : public Window {
   bool is_fullscreen() const override { return false; }
   bool is_resizable() const override { return settings_.resizable; }
   Result<void> close() override;
+  Result<void> try_close() override;
   Result<void> destroy() override;
   Size inner_size() const override { return {settings_.width, settings_.height}; }
   Size outer_size() const override { return inner_size(); }
@@ -88,6 +90,10 @@ class FakeWindow : public Window {
   const WindowSettings& settings() const { return settings_; }
   void navigate(std::string url) { url_ = std::move(url); }
   int focus_requests = 0;
+  int try_closes = 0;
+  // The page's answer to try_close: none (hung), close, or cancel its
+  // unload (the application's confirm decides).
+  enum class Unload { Close, Cancel, Hang } unload = Unload::Close;
   double zoom = 1.0;
   std::optional<Monitor> monitor;
 
@@ -121,6 +127,11 @@ class FakeHost : public Host {
   void quit() override { quit_ = true; }
   std::vector<Monitor> monitors() override { return monitor_list; }
   std::vector<Monitor> monitor_list;
+  std::shared_ptr<Dialogs> dialogs() override { return dialog_box; }
+  std::shared_ptr<Dialogs> dialog_box;
+  // A clock the test moves.
+  std::chrono::steady_clock::time_point now() const override { return clock; }
+  std::chrono::steady_clock::time_point clock{};
 
   // Runs posted tasks until none is left (or quit, while running).
   void drain();

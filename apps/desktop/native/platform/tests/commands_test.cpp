@@ -202,36 +202,54 @@ TEST_F(Commands, PopOutsAreCreatedOnlyAsAppPagesUnderTheirOwnLabel) {
   EXPECT_EQ(all.value(), nlohmann::json::array({"main"}));
 }
 
+// What a pop-out may aim at `main` or at another pop-out: it looks at any
+// window, brings `main` forward, and changes nothing but itself.
 TEST_F(Commands, OnlyMainActsOnOtherWindows) {
   ASSERT_TRUE(popout("panel-s1-notes").ok());
   ASSERT_TRUE(popout("panel-s1-video").ok());
+  constexpr const char* itself = "may act only on itself";
+  constexpr const char* grant = "is not allowed for window";
   struct C {
     const char* cmd;
     const char* caller;
     const char* target;
-    bool ok;
+    const char* refusal;  // null: allowed
   } cases[] = {
-      {"plugin:window|close", "panel-s1-notes", "main", false},
-      {"plugin:window|set_focus", "panel-s1-notes", "main", false},
-      {"plugin:window|set_focus", "panel-s1-notes", "panel-s1-video", false},
-      {"plugin:window|internal_toggle_maximize", "panel-s1-notes", "main", false},
-      {"plugin:webview|set_webview_zoom", "panel-s1-notes", "main", false},
-      {"plugin:window|is_maximized", "panel-s1-notes", "main", true},
-      {"plugin:window|set_focus", "panel-s1-notes", "panel-s1-notes", true},
-      {"plugin:window|set_focus", "main", "panel-s1-notes", true},
-      {"plugin:webview|set_webview_zoom", "main", "panel-s1-video", true},
-      {"plugin:window|close", "main", "panel-s1-video", true},
+      {"plugin:window|close", "panel-s1-notes", "main", itself},
+      {"plugin:window|close", "panel-s1-notes", "panel-s1-video", itself},
+      {"plugin:window|destroy", "panel-s1-notes", "main", itself},
+      {"plugin:window|destroy", "panel-s1-notes", "panel-s1-video", itself},
+      {"plugin:window|set_focus", "panel-s1-notes", "main", nullptr},
+      {"plugin:window|set_focus", "panel-s1-notes", "panel-s1-video", itself},
+      {"plugin:window|set_focus", "panel-s1-notes", "panel-s1-notes", nullptr},
+      {"plugin:window|internal_toggle_maximize", "panel-s1-notes", "main", itself},
+      {"plugin:window|internal_toggle_maximize", "panel-s1-notes", "panel-s1-video", itself},
+      {"plugin:webview|set_webview_zoom", "panel-s1-notes", "main", itself},
+      {"plugin:webview|set_webview_zoom", "panel-s1-notes", "panel-s1-video", itself},
+      {"plugin:window|minimize", "panel-s1-notes", "main", grant},
+      {"plugin:window|toggle_maximize", "panel-s1-notes", "panel-s1-video", grant},
+      {"plugin:window|start_dragging", "panel-s1-notes", "main", grant},
+      {"plugin:window|is_maximized", "panel-s1-notes", "main", nullptr},
+      {"plugin:window|is_focused", "panel-s1-notes", "panel-s1-video", nullptr},
+      {"plugin:window|inner_size", "panel-s1-notes", "main", nullptr},
+      {"plugin:window|title", "panel-s1-notes", "panel-s1-video", nullptr},
+      {"plugin:window|set_focus", "main", "panel-s1-notes", nullptr},
+      {"plugin:webview|set_webview_zoom", "main", "panel-s1-video", nullptr},
+      {"plugin:window|close", "main", "panel-s1-video", nullptr},
   };
   for (const auto& c : cases) {
     auto a = call(c.cmd, {{"label", c.target}, {"value", 1.5}}, c.caller);
-    EXPECT_EQ(a.ok(), c.ok) << c.cmd << " from " << c.caller << " on " << c.target << ": " << text(a);
-    if (!c.ok) EXPECT_NE(text(a).find("may act only on itself"), std::string::npos) << text(a);
+    EXPECT_EQ(a.ok(), c.refusal == nullptr) << c.cmd << " from " << c.caller << " on " << c.target << ": " << text(a);
+    if (c.refusal) EXPECT_NE(text(a).find(c.refusal), std::string::npos) << c.cmd << ": " << text(a);
   }
-  ASSERT_NE(host->fake("main"), nullptr);  // still there, untouched
-  EXPECT_EQ(host->fake("main")->focus_requests, 0);
+  ASSERT_NE(host->fake("main"), nullptr);  // still there; only brought forward
+  EXPECT_EQ(host->fake("main")->focus_requests, 1);
+  EXPECT_TRUE(host->fake("main")->is_focused());
   EXPECT_DOUBLE_EQ(host->fake("main")->zoom, 1.0);
   EXPECT_FALSE(host->fake("main")->is_maximized());
-  EXPECT_EQ(host->fake("panel-s1-video"), nullptr);  // main closed it
+  EXPECT_FALSE(host->fake("main")->is_minimized());
+  EXPECT_EQ(host->fake("panel-s1-video"), nullptr);            // main closed it
+  EXPECT_EQ(host->fake("panel-s1-notes")->focus_requests, 2);  // its own and main's
   EXPECT_DOUBLE_EQ(host->fake("panel-s1-notes")->zoom, 1.0);
 }
 

@@ -151,13 +151,18 @@ test("a pop-out's request reaches main alone, stamped with the pop-out's label",
   }
 });
 
-test('a pop-out acts on itself only and opens no outside address', async () => {
+test('a pop-out acts on itself only, may focus main and opens no outside address', async () => {
   const notesHandle = await session.switchToLabel(notes);
-  for (const cmd of ['plugin:window|set_focus', 'plugin:window|close']) {
-    const answer = await session.invoke(cmd, { label: 'main' });
-    assert.equal(answer.ok, false, `${cmd} on main from a pop-out`);
+  for (const [cmd, label] of [
+    ['plugin:window|close', 'main'],
+    ['plugin:window|set_focus', video],
+  ]) {
+    const answer = await session.invoke(cmd, { label });
+    assert.equal(answer.ok, false, `${cmd} on ${label} from a pop-out`);
     assert.match(String(answer.error), /may act only on itself/);
   }
+  // "Return to main window": a pop-out may bring main forward, nothing more.
+  assert.deepEqual(await session.invoke('plugin:window|set_focus', { label: 'main' }), { ok: true, value: null });
   const opener = await session.invoke('plugin:opener|open_url', { url: 'https://corvane.example/help' });
   assert.equal(opener.ok, false);
   assert.match(String(opener.error), /plugin:opener\|open_url/);

@@ -77,6 +77,10 @@ describe("the wrappers in a browser", () => {
     const unsubscribe = await b.onWindowResized(() => {});
     unsubscribe();
     unsubscribe();
+    const unhook = await b.onCloseRequested(() => {});
+    await expect(unhook()).resolves.toBeUndefined();
+    await expect(b.destroyCurrentWindow()).resolves.toBeUndefined();
+    await expect(b.focusWindow("main")).resolves.toBeUndefined();
     expect(loaded).toEqual([]);
   });
 });
@@ -201,5 +205,71 @@ describe("the wrappers in the desktop shell", () => {
     const { loadAuthStore } = await loadBridge();
     const store = await loadAuthStore();
     await expect(store.get("user")).rejects.toThrow();
+  });
+});
+
+describe("closing and focusing windows in the desktop shell", () => {
+  const label = "panel-s1-notes";
+  let shell: FakeShell;
+  beforeEach(() => {
+    shell = installFakeShell(label);
+  });
+
+  it("hands each close request to the hook until unsubscribed", async () => {
+    const b = await loadBridge();
+    const handler = vi.fn();
+    const unsubscribe = await b.onCloseRequested(handler);
+    expect(shell.listenerCount(b.CLOSE_REQUESTED_EVENT)).toBe(1);
+    shell.emit(b.CLOSE_REQUESTED_EVENT, { label, extra: 1 });
+    // A malformed payload is still a close request of this window.
+    shell.emit(b.CLOSE_REQUESTED_EVENT, "close");
+    await vi.waitFor(() => expect(handler).toHaveBeenCalledTimes(2));
+    expect(handler.mock.calls).toEqual([[{ label }], [{ label }]]);
+    await unsubscribe();
+    await unsubscribe();
+    expect(shell.global.unlisten).toHaveBeenCalledTimes(1);
+    shell.emit(b.CLOSE_REQUESTED_EVENT, { label });
+    expect(handler).toHaveBeenCalledTimes(2);
+  });
+
+  it("keeps a failing hook from becoming an unhandled rejection", async () => {
+    const b = await loadBridge();
+    // Vitest fails the run on an unhandled rejection.
+    const hook = vi.fn(async () => {
+      throw new Error("hook failed");
+    });
+    await b.onCloseRequested(hook);
+    shell.emit(b.CLOSE_REQUESTED_EVENT, { label });
+    await vi.waitFor(() => expect(hook).toHaveBeenCalledOnce());
+    await new Promise((r) => setTimeout(r, 0));
+  });
+
+  it("lets the caller see a refused subscription and a refused unsubscribe", async () => {
+    const b = await loadBridge();
+    vi.mocked(shell.global.listen).mockRejectedValueOnce("listen refused");
+    await expect(b.onCloseRequested(() => {})).rejects.toBe("listen refused");
+    const unsubscribe = await b.onCloseRequested(() => {});
+    vi.mocked(shell.global.unlisten).mockRejectedValueOnce("window reloaded");
+    await expect(unsubscribe()).rejects.toBe("window reloaded");
+  });
+
+  it("refuses a close hook in main, which may not destroy itself", async () => {
+    removeFakeShell();
+    shell = installFakeShell("main");
+    const b = await loadBridge();
+    await expect(b.onCloseRequested(() => {})).rejects.toThrow(/main window/);
+    expect(shell.listenerCount(b.CLOSE_REQUESTED_EVENT)).toBe(0);
+  });
+
+  it.each([
+    ["destroyCurrentWindow", [], { cmd: "plugin:window|destroy", args: {} }],
+    ["focusWindow", ["main"], { cmd: "plugin:window|set_focus", args: { label: "main" } }],
+  ] as const)("%s calls the shell and passes its refusal on", async (name, args, call) => {
+    const b = await loadBridge();
+    const run = () => (b[name] as (...a: readonly string[]) => Promise<void>)(...args);
+    await expect(run()).resolves.toBeUndefined();
+    expect(shell.calls).toEqual([call]);
+    shell.answers[call.cmd] = { reject: `${call.cmd} refused` };
+    await expect(run()).rejects.toBe(`${call.cmd} refused`);
   });
 });

@@ -6,8 +6,11 @@ import { createLogger } from "@shell/lib/logger";
 import { isDesktop } from "@shell/platform/flags";
 import { invoke } from "@shell/platform/invoke";
 import type { KeyValueStore } from "@shell/platform/desktop/store";
+import type { CloseRequest } from "@shell/platform/desktop/window";
 
 export type { KeyValueStore } from "@shell/platform/desktop/store";
+export type { CloseRequest } from "@shell/platform/desktop/window";
+export { CLOSE_REQUESTED_EVENT } from "@shell/platform/invoke";
 
 const openerLog = createLogger("OpenExternalUrl");
 const windowLog = createLogger("WindowControls");
@@ -96,6 +99,33 @@ export async function closeWindow(): Promise<void> {
   } catch (error) {
     windowLog.warn("Failed to close window", error);
   }
+}
+
+/**
+ * While subscribed, a close request to this window (its title-bar button,
+ * `close` from main or from itself) calls `handler` and the window stays; the
+ * page ends it with `destroyCurrentWindow`. Rejects when the subscription
+ * fails, and in `main`, which may not destroy itself. Outside the shell it
+ * answers a function that does nothing. The answer unsubscribes; it may be
+ * called any number of times and rejects when the shell refuses.
+ */
+export async function onCloseRequested(
+  handler: (request: CloseRequest) => void | Promise<void>,
+): Promise<() => Promise<void>> {
+  if (!isDesktop) return async () => {};
+  return (await windowModule()).onCloseRequested(handler);
+}
+
+/** Removes this window at once (pop-outs only). Rejects on failure. */
+export async function destroyCurrentWindow(): Promise<void> {
+  if (!isDesktop) return;
+  await (await windowModule()).destroyCurrent();
+}
+
+/** Brings a window forward: a pop-out may focus `main` or itself. Rejects on failure. */
+export async function focusWindow(label: string): Promise<void> {
+  if (!isDesktop) return;
+  await (await windowModule()).focus(label);
 }
 
 /** Null when the state cannot be read, so the caller can choose its own default. */

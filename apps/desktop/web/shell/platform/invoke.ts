@@ -20,6 +20,9 @@ export interface NativeEvent<T> {
 
 export type UnlistenFn = () => void;
 
+/** The native event a close request becomes while the window's page listens to it. */
+export const CLOSE_REQUESTED_EVENT = "corvane://close-requested";
+
 export class NotDesktopError extends Error {
   constructor() {
     super("The desktop shell is not available");

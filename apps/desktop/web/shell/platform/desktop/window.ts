@@ -1,8 +1,16 @@
 // Window controls of the desktop shell; loaded only inside the shell.
 import { z } from "zod";
-import { invoke } from "@shell/platform/invoke";
+import { createLogger } from "@shell/lib/logger";
+import {
+  CLOSE_REQUESTED_EVENT,
+  NotDesktopError,
+  currentWindowLabel,
+  invoke,
+  nativeGlobal,
+} from "@shell/platform/invoke";
 
 const booleanAnswer = z.boolean();
+const log = createLogger("WindowControls");
 
 export async function minimize(): Promise<void> {
   await invoke("plugin:window|minimize");
@@ -37,4 +45,45 @@ export function onResized(callback: () => void): () => void {
     active = false;
     window.removeEventListener("resize", handler);
   };
+}
+
+export interface CloseRequest {
+  readonly label: string;
+}
+
+const closeRequest = z.object({ label: z.string() });
+
+/**
+ * While subscribed, a close request to this window reaches `handler` and the
+ * window stays until the page destroys it. The answer unsubscribes; its
+ * promise rejects when the shell refuses (the page was reloaded meanwhile).
+ */
+export async function onCloseRequested(
+  handler: (request: CloseRequest) => void | Promise<void>,
+): Promise<() => Promise<void>> {
+  const g = nativeGlobal();
+  if (!g) throw new NotDesktopError();
+  // `main` may not destroy itself, so a close hook there would hold it open.
+  if (g.label === "main") throw new Error("The main window closes through its page's unload, not a close hook");
+  const id = await g.listen(CLOSE_REQUESTED_EVENT, (payload) => {
+    const parsed = closeRequest.safeParse(payload);
+    const request = parsed.success ? parsed.data : { label: currentWindowLabel() ?? "" };
+    Promise.resolve()
+      .then(() => handler(request))
+      .catch((error: unknown) => log.warn("A close request handler failed", error));
+  });
+  let active = true;
+  return async () => {
+    if (!active) return;
+    active = false;
+    await g.unlisten(CLOSE_REQUESTED_EVENT, id);
+  };
+}
+
+export async function destroyCurrent(): Promise<void> {
+  await invoke("plugin:window|destroy");
+}
+
+export async function focus(label: string): Promise<void> {
+  await invoke("plugin:window|set_focus", { label });
 }

@@ -1,0 +1,45 @@
+#include "framework/closing.hpp"
+
+namespace corvane::fw {
+
+CloseStep CloseRequests::request(const std::string& label, bool listens, Clock::time_point now) {
+  State& s = windows_[label];
+  if (s.gone) return CloseStep::Destroy;
+  // The confirm is already asking the user; a second one would only stack.
+  if (s.asking) return CloseStep::Wait;
+  if (s.pending) return now - s.since >= kPatience ? CloseStep::Destroy : CloseStep::Wait;
+  s.pending = true;
+  s.since = now;
+  s.try_close = !listens;
+  return listens ? CloseStep::Deliver : CloseStep::TryClose;
+}
+
+void CloseRequests::confirm_shown(const std::string& label) {
+  State& s = windows_[label];
+  s.asking = true;
+  s.pending = false;
+}
+
+void CloseRequests::confirm_answered(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  it->second.asking = false;
+  it->second.try_close = false;
+}
+
+bool CloseRequests::closing(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it != windows_.end() && (it->second.asking || (it->second.pending && it->second.try_close));
+}
+
+bool CloseRequests::process_gone(const std::string& label) {
+  State& s = windows_[label];
+  s.gone = true;
+  return s.pending || s.asking;
+}
+
+void CloseRequests::page_loaded(const std::string& label) { windows_.erase(label); }
+
+void CloseRequests::forget(const std::string& label) { windows_.erase(label); }
+
+}  // namespace corvane::fw
