@@ -18,6 +18,7 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
   gstreamer1.0-tools
   gstreamer1.0-plugins-good
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
