@@ -18,8 +18,7 @@ import {
 const log = createLogger("WebviewScreenCapture");
 
 export type SystemAudioStartResult =
-  | { ok: true; stream: MediaStream; analyserNode: AnalyserNode }
-  | { ok: false; message: string };
+  { ok: true; stream: MediaStream; analyserNode: AnalyserNode } | { ok: false; message: string };
 
 export interface CaptureCallbacks {
   onStartSystemAudio?: () => Promise<SystemAudioStartResult>;
@@ -268,10 +267,7 @@ export function createWebviewCaptureEngine(
 }
 
 /** One engine for the mounted view's lifetime; disposed when it unmounts. */
-export function useWebviewCaptureEngine(
-  callbacks: CaptureCallbacks,
-  platform?: () => CapturePlatform,
-): CaptureEngine {
+export function useWebviewCaptureEngine(callbacks: CaptureCallbacks, platform?: () => CapturePlatform): CaptureEngine {
   const latest = useRef(callbacks);
   latest.current = callbacks;
   const engine = useRef<CaptureEngine | null>(null);
@@ -284,7 +280,6 @@ export function useWebviewCaptureEngine(
       engine.current = null;
     };
     // The engine lives as long as the view.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   return engine.current;
 }

@@ -26,7 +26,7 @@ describe("classifyDisplayMediaError", () => {
   });
 
   it("describes errors by message, then JSON, then plain form", () => {
-    expect(describeError({ message: "" , code: 3 })).toBe('{"message":"","code":3}');
+    expect(describeError({ message: "", code: 3 })).toBe('{"message":"","code":3}');
     expect(describeError(undefined)).toBe("undefined");
     const cyclic: Record<string, unknown> = {};
     cyclic.self = cyclic;

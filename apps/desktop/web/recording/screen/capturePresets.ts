@@ -94,10 +94,7 @@ export function describeError(error: unknown): string {
 }
 
 export type CaptureFailure =
-  | { kind: "unsupported" }
-  | { kind: "cancelled" }
-  | { kind: "permission" }
-  | { kind: "failed"; message: string };
+  { kind: "unsupported" } | { kind: "cancelled" } | { kind: "permission" } | { kind: "failed"; message: string };
 
 export function classifyDisplayMediaError(error: unknown, elapsedMs: number): CaptureFailure {
   const text = describeError(error);
@@ -137,7 +134,9 @@ export const useScreenRecordingPreferencesStore = create<PreferencesState>()(
       partialize: (s) => ({ quality: s.quality }),
       merge: (persisted, current) => {
         const stored =
-          typeof persisted === "object" && persisted !== null ? (persisted as { quality?: unknown }).quality : undefined;
+          typeof persisted === "object" && persisted !== null
+            ? (persisted as { quality?: unknown }).quality
+            : undefined;
         return { ...current, quality: isQuality(stored) ? stored : "balanced" };
       },
     },

@@ -195,9 +195,12 @@ describe("capture engine on a fake platform", () => {
       Object.assign(new Error("Permission denied by user"), { name: "NotAllowedError" }),
     );
     await expect(s.engine.start(s.options)).resolves.toEqual({ ok: false, failure: { kind: "cancelled" } });
-    const failing = { ...s.platform, Recorder: class extends FakeRecorder {
-      ready = Promise.reject(new Error("The capture source is not available: no window window-9"));
-    } as never };
+    const failing = {
+      ...s.platform,
+      Recorder: class extends FakeRecorder {
+        ready = Promise.reject(new Error("The capture source is not available: no window window-9"));
+      } as never,
+    };
     const engine = createWebviewCaptureEngine(s.callbacks, () => failing);
     await expect(engine.start({ ...s.options, systemAudio: false, micEnabled: false })).resolves.toEqual({
       ok: false,
@@ -276,7 +279,8 @@ describe("system-audio bridge", () => {
   it("takes a configuration sent while the start command runs, queues data and stops cleanly", async () => {
     const b = bridgeDeps();
     vi.mocked(b.deps.invoke).mockImplementation(((cmd: string) => {
-      if (cmd === "start_system_audio") b.handlers.get("system-audio-config")!({ payload: { sampleRate: 48000, channels: 2 } });
+      if (cmd === "start_system_audio")
+        b.handlers.get("system-audio-config")!({ payload: { sampleRate: 48000, channels: 2 } });
       return Promise.resolve(null);
     }) as never);
     const bridge = createSystemAudioBridge(b.deps);

@@ -25,7 +25,8 @@ const defaultDeps: BridgeDeps = {
 
 /** A payload as JSON numbers or as the little-endian float bytes the native side sends. */
 export function toSamples(payload: unknown): Float32Array {
-  if (payload instanceof ArrayBuffer) return new Float32Array(payload.slice(0, payload.byteLength - (payload.byteLength % 4)));
+  if (payload instanceof ArrayBuffer)
+    return new Float32Array(payload.slice(0, payload.byteLength - (payload.byteLength % 4)));
   if (ArrayBuffer.isView(payload)) {
     const bytes = new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength - (payload.byteLength % 4));
     return new Float32Array(bytes.slice().buffer);
@@ -63,7 +64,10 @@ export class SampleQueue {
 }
 
 /** One block of the processor: de-interleaved from the queue, or silence. */
-export function fillOutput(queue: SampleQueue, output: { numberOfChannels: number; length: number; getChannelData(c: number): Float32Array }) {
+export function fillOutput(
+  queue: SampleQueue,
+  output: { numberOfChannels: number; length: number; getChannelData(c: number): Float32Array },
+) {
   const channels = output.numberOfChannels;
   const copied = queue.take(output.length * channels);
   for (let c = 0; c < channels; c++) {

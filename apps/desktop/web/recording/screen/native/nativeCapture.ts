@@ -79,7 +79,12 @@ export class NativeCaptureStream {
   }
 }
 
-const SUPPORTED = new Set(["video/webm", "video/webm;codecs=vp8,opus", "video/webm;codecs=vp8", "video/webm;codecs=opus"]);
+const SUPPORTED = new Set([
+  "video/webm",
+  "video/webm;codecs=vp8,opus",
+  "video/webm;codecs=vp8",
+  "video/webm;codecs=opus",
+]);
 
 interface StartAnswer {
   handle: number;
@@ -92,7 +97,10 @@ export interface NativeRecorderDeps {
   invokeWithBytes: typeof invokeWithBytes;
   listen: typeof listen;
   /** Starts the sound tap; answers its sample rate and a stop. */
-  tapAudio(track: MediaStreamTrack, onBatch: (batch: Float32Array) => void): Promise<{ sampleRate: number; stop(): void }>;
+  tapAudio(
+    track: MediaStreamTrack,
+    onBatch: (batch: Float32Array) => void,
+  ): Promise<{ sampleRate: number; stop(): void }>;
   drawPreview(canvas: HTMLCanvasElement, jpeg: ArrayBuffer): Promise<void>;
 }
 

@@ -1,3 +1,4 @@
+/* global AudioWorkletProcessor, sampleRate, registerProcessor */
 // Taps the recording's mixed sound: interleaved stereo float batches of
 // 100 ms posted to the page, which sends them to the native recorder.
 class PcmTap extends AudioWorkletProcessor {
