@@ -32,4 +32,5 @@ run "web (library pages in Chromium against the stand-in)" bash -c "cd '$here/ap
 run "web (uploads in parts, recording save and recovery in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:upload"
 run "web (Kestrum devices in Chromium against the device mock and the scripted preview room)" bash -c "cd '$here/apps/desktop/web' && npm run test:kestrum"
 run "web (note-taker dashboard in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notetaker"
+run "web (screen recording in Chromium with its own capture, against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:screen-recording"
 exit $status

@@ -449,7 +449,7 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
           mainRef.current = el;
           toolbar.containerRef.current = el;
         }}
-        className="relative flex min-w-0 flex-1 flex-col gap-3 p-4"
+        className="relative flex min-w-0 flex-1 flex-col gap-3 p-4 pb-24"
       >
         <div className="flex items-end gap-3">
           <div className="flex flex-1 flex-col gap-1">
