@@ -119,32 +119,31 @@ class GstPipeline final : public CapturePipeline {
   void end_stream() override { end_requested_ = true; }
 
  private:
-  static GstFlowReturn on_output(GstAppSink* sink, gpointer data) {
-    auto* self = static_cast<GstPipeline*>(data);
+  // The bytes of the sink's next sample; none when it has none.
+  static std::optional<std::vector<std::uint8_t>> pull(GstAppSink* sink) {
     GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample) return GST_FLOW_OK;
+    if (!sample) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> out;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      std::vector<std::uint8_t> bytes(map.data, map.data + map.size);
+      out.emplace(map.data, map.data + map.size);
       gst_buffer_unmap(buffer, &map);
-      const GstClockTime now = gst_element_get_current_running_time(self->pipeline_);
-      self->events_.output(std::move(bytes), GST_CLOCK_TIME_IS_VALID(now) ? now : 0);
     }
     gst_sample_unref(sample);
+    return out;
+  }
+  static GstFlowReturn on_output(GstAppSink* sink, gpointer data) {
+    auto* self = static_cast<GstPipeline*>(data);
+    if (auto bytes = pull(sink)) {
+      const GstClockTime now = gst_element_get_current_running_time(self->pipeline_);
+      self->events_.output(std::move(*bytes), GST_CLOCK_TIME_IS_VALID(now) ? now : 0);
+    }
     return GST_FLOW_OK;
   }
   static GstFlowReturn on_preview(GstAppSink* sink, gpointer data) {
     auto* self = static_cast<GstPipeline*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample) return GST_FLOW_OK;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstMapInfo map;
-    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      self->events_.preview(std::vector<std::uint8_t>(map.data, map.data + map.size));
-      gst_buffer_unmap(buffer, &map);
-    }
-    gst_sample_unref(sample);
+    if (auto jpeg = pull(sink)) self->events_.preview(std::move(*jpeg));
     return GST_FLOW_OK;
   }
 

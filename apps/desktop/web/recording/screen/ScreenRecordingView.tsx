@@ -31,6 +31,7 @@ import { COLLAB_CURSOR_COLOR, NoteEditor, currentAccessToken, type CollabConfig 
 import { useDraggableToolbar } from "../../session";
 import { useAudioInputDevices } from "../devices/useAudioInputDevices";
 import { AudioLevelVisualiser } from "../engine/AudioLevelVisualiser";
+import { buildLevelChain, releaseStream } from "../engine/levelChain";
 import { stageBookmark, stagedBookmarkTimestamps } from "../view/stagedBookmarks";
 import {
   RECORDING_QUALITIES,
@@ -175,18 +176,7 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
         }
         stream = s;
         context = new AudioContext();
-        const source = context.createMediaStreamSource(s);
-        const filter = context.createBiquadFilter();
-        filter.type = "bandpass";
-        filter.frequency.value = 1000;
-        filter.Q.value = 0.5;
-        const analyser = context.createAnalyser();
-        analyser.fftSize = 256;
-        analyser.smoothingTimeConstant = 0.85;
-        analyser.minDecibels = -80;
-        analyser.maxDecibels = -20;
-        source.connect(filter);
-        filter.connect(analyser);
+        const analyser = buildLevelChain(context, s);
         setMicStream(s);
         setMicAnalyser(analyser);
       })
@@ -198,8 +188,7 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
     return () => {
       // A recording that starts keeps this stream; the next preview replaces it.
       if (stateRef.current !== "idle") return;
-      stream?.getTracks().forEach((tr) => tr.stop());
-      if (context && context.state !== "closed") void context.close().catch(() => {});
+      releaseStream(stream, context);
     };
   }, [micOn, devices.status, devices.selectedDeviceId, active]);
 

@@ -6,6 +6,7 @@
 import { useEffect, useRef } from "react";
 import { createLogger } from "@shell/lib/logger";
 import { Stopwatch } from "../engine/stopwatch";
+import { createMeterAnalyser } from "../engine/levelChain";
 import {
   CAPTURE_FRAME_RATE,
   classifyDisplayMediaError,
@@ -167,11 +168,7 @@ export function createWebviewCaptureEngine(
               : ({ ok: false, message: "System audio is not available" } as const);
             if (started.ok) {
               const source = context.createMediaStreamSource(started.stream);
-              const analyser = context.createAnalyser();
-              analyser.fftSize = 256;
-              analyser.smoothingTimeConstant = 0.85;
-              analyser.minDecibels = -80;
-              analyser.maxDecibels = -20;
+              const analyser = createMeterAnalyser(context);
               source.connect(analyser);
               analyser.connect(destination);
               systemLevels = analyser;

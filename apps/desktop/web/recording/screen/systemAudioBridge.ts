@@ -3,6 +3,7 @@
 // the capture engine can mix.
 import { invoke as shellInvoke, listen as shellListen, type UnlistenFn } from "@shell/platform/invoke";
 import type { SystemAudioStartResult } from "./captureEngine";
+import { createMeterAnalyser } from "../engine/levelChain";
 
 const BLOCK_FRAMES = 4096;
 export const CONFIG_TIMEOUT_MS = 5000;
@@ -121,11 +122,7 @@ export function createSystemAudioBridge(deps: BridgeDeps = defaultDeps): SystemA
         processor = context.createScriptProcessor(BLOCK_FRAMES, 0, config.channels);
         dataSubscription = await deps.listen<unknown>("system-audio-data", (e) => queue.push(toSamples(e.payload)));
         processor.onaudioprocess = (event) => fillOutput(queue, event.outputBuffer);
-        const analyser = context.createAnalyser();
-        analyser.fftSize = 256;
-        analyser.smoothingTimeConstant = 0.85;
-        analyser.minDecibels = -80;
-        analyser.maxDecibels = -20;
+        const analyser = createMeterAnalyser(context);
         const destination = context.createMediaStreamDestination();
         processor.connect(analyser);
         analyser.connect(destination);
