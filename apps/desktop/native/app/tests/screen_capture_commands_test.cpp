@@ -139,7 +139,9 @@ TEST_F(ScreenCaptureCommands, ACaptureStopsWhenItsPageReloadsItsWindowGoesOrTheP
     ASSERT_EQ(factory->live, 1);
     on_run_event(*app_, fw::RunEvent{c.kind, std::nullopt, c.label, {}});
     EXPECT_EQ(factory->live, c.stops ? 0 : 1) << c.label;
-    if (!c.stops) ASSERT_TRUE(call("screen_capture_cancel", {{"handle", h}}).ok());
+    if (!c.stops) {
+      ASSERT_TRUE(call("screen_capture_cancel", {{"handle", h}}).ok());
+    }
   }
 }
 
