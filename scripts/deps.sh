@@ -18,6 +18,7 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
   gstreamer1.0-tools
   gstreamer1.0-plugins-good
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   # heif-enc makes the HEIC photos of the supplementary-files checks
   libheif-examples
 )

@@ -35,4 +35,5 @@ run "web (note-taker dashboard in Chromium against the stand-in)" bash -c "cd '$
 run "web (bookmarks and supplementary files in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:bookmarks"
 run "web (captioner page in Chromium against the speech, collaboration and upload stand-ins)" bash -c "cd '$here/apps/desktop/web' && npm run test:captioner"
 run "web (guest link and caption review in Chromium, production build from 127.0.0.1)" bash -c "cd '$here/apps/desktop/web' && npm run test:guest"
+run "web (screen recording in Chromium with its own capture, against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:screen-recording"
 exit $status

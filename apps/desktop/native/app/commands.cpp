@@ -67,6 +67,18 @@ Decoded plain(AppHandle& app, const Invoke&) {
   return BoundCall([&app] { return Run(app); });
 }
 
+webm::ScreenCaptureRecorder& capture_recorder(AppHandle& app) {
+  return app.state<ScreenCaptureState>().recorder(app.events());
+}
+
+// Rows of the screen capture that take only {handle}.
+template <Result<Json> (webm::ScreenCaptureRecorder::*Op)(std::string_view, std::uint64_t)>
+Decoded handle_call(AppHandle& app, const Invoke& c) {
+  CORVANE_ARG(handle, args::unsigned64(c.command, c.args, "handle"));
+  return BoundCall(
+      [&app, owner = c.window_label, h = *handle] { return answer((capture_recorder(app).*Op)(owner, h)); });
+}
+
 const std::array<CommandSpec, kCommandCount> kTable = {{
     {"check_for_update", M::Long, true, false, &plain<[](AppHandle& app) {
        return update_info(updater::check_for_update(app.state<PendingUpdate>(), update_builder(app)));
@@ -182,6 +194,34 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
        return BoundCall(
            [&app, keep = *keep] { return answer(recorder::sweep_stale_recordings(recorder_env(app), keep)); });
      }},
+    {"screen_capture_start", M::Long, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       auto request = webm::decode_start(c.args, c.window_label);
+       if (!request) return fail("invalid args for command `" + c.command + "`: " + request.error());
+       return BoundCall([&app, r = *request] { return answer(capture_recorder(app).start(r)); });
+     }},
+    {"screen_capture_push_audio", M::Async, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(handle, args::unsigned64(c.command, c.args, "handle"));
+       CORVANE_ARG(sequence, args::unsigned64(c.command, c.args, "sequence"));
+       return BoundCall([&app, owner = c.window_label, h = *handle, seq = *sequence, bytes = c.bytes] {
+         return answer(capture_recorder(app).push_audio(owner, h, seq, bytes));
+       });
+     }},
+    {"screen_capture_take_slice", M::Async, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       CORVANE_ARG(handle, args::unsigned64(c.command, c.args, "handle"));
+       CORVANE_ARG(index, args::unsigned64(c.command, c.args, "index"));
+       return BoundCall([&app, owner = c.window_label, h = *handle, i = *index] {
+         auto r = capture_recorder(app).take_slice(owner, h, i);
+         return r ? Answer::bytes(std::move(r).value()) : Answer::failure(r.error());
+       });
+     }},
+    {"screen_capture_pause", M::Long, true, false, &handle_call<&webm::ScreenCaptureRecorder::pause>},
+    {"screen_capture_resume", M::Long, true, false, &handle_call<&webm::ScreenCaptureRecorder::resume>},
+    {"screen_capture_stop", M::Long, true, false, &handle_call<&webm::ScreenCaptureRecorder::stop>},
+    {"screen_capture_cancel", M::Long, true, false, &handle_call<&webm::ScreenCaptureRecorder::cancel>},
+    {"screen_capture_ack_preview", M::Async, true, false, &handle_call<&webm::ScreenCaptureRecorder::ack_preview>},
 }};
 
 #undef CORVANE_ARG

@@ -65,6 +65,7 @@ fw::Builder make_builder(std::filesystem::path instance_dir) {
   builder.manage<ScreenRecorderState>();
   builder.manage<PendingUpdate>();
   builder.manage<RecordingActivity>();
+  builder.manage<ScreenCaptureState>();
   builder.invoke_handler(&dispatch_command);
   builder.setup(&setup_app);
   return builder;
@@ -132,6 +133,12 @@ void on_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
   // The recorder's finaliser does its work on the first of the two events.
   if (event.kind == fw::RunEvent::Kind::ExitRequested || event.kind == fw::RunEvent::Kind::Exit)
     recorder::on_run_event_exit(app.state<ScreenRecorderState>());
+  // A screen capture never outlives its page: reload, crash, close, exit.
+  if (auto* capture = app.state<ScreenCaptureState>().existing()) {
+    using K = fw::RunEvent::Kind;
+    if (event.kind == K::PageLoadStarted || event.kind == K::WindowDestroyed) capture->drop_owner(event.window_label);
+    if (event.kind == K::ExitRequested || event.kind == K::Exit) capture->drop_all();
+  }
 }
 
 void on_second_instance(fw::AppHandle& app, std::vector<std::string> args, std::string) {

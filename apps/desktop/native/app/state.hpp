@@ -1,9 +1,14 @@
 #pragma once
-// The four pieces of shared state registered at start.
+// The pieces of shared state registered at start.
 #include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "common/events.hpp"
 
 #include "screen_capture/recorder/state.hpp"
 #include "screen_capture/system_audio/system_audio.hpp"
+#include "screen_capture/webm_recorder/recorder.hpp"
 #include "updater/commands.hpp"
 
 namespace corvane {
@@ -16,6 +21,25 @@ using updater::PendingUpdate;
 // update is installed.
 struct RecordingActivity {
   std::atomic<bool> active{false};
+};
+
+// The native WebM screen recorder, made on first use. Tests may put a fake
+// pipeline factory in before that.
+struct ScreenCaptureState {
+  std::unique_ptr<webm::PipelineFactory> factory;
+  webm::ScreenCaptureRecorder& recorder(EventSink& events) {
+    std::call_once(once_, [&] {
+      if (!factory) factory = webm::make_gstreamer_factory();
+      recorder_ = std::make_unique<webm::ScreenCaptureRecorder>(*factory, events);
+    });
+    return *recorder_;
+  }
+  // Null before first use.
+  webm::ScreenCaptureRecorder* existing() { return recorder_.get(); }
+
+ private:
+  std::once_flag once_;
+  std::unique_ptr<webm::ScreenCaptureRecorder> recorder_;
 };
 
 }  // namespace corvane

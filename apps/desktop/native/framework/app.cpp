@@ -371,11 +371,19 @@ void AppHandle::ipc_request(const std::string& label, const std::string& page_ur
     return reply(to_http(Answer::failure(command_not_found(command.substr(0, 64)))));
 
   nlohmann::ordered_json arguments = nlohmann::ordered_json::object();
-  if (!request.body.empty()) {
+  std::vector<std::uint8_t> bytes;
+  const std::string* type = request.header("Content-Type");
+  if (type && type->rfind(kBytesBodyType, 0) == 0) {
+    auto split = split_bytes_body(request.body);
+    if (!split)
+      return reply(to_http(Answer::failure("invalid args for command `" + command + "`: the body is malformed")));
+    arguments = nlohmann::ordered_json::parse(split->first.begin(), split->first.end(), nullptr, false);
+    bytes = std::move(split->second);
+  } else if (!request.body.empty()) {
     arguments = nlohmann::ordered_json::parse(request.body.begin(), request.body.end(), nullptr, false);
-    if (arguments.is_discarded())
-      return reply(to_http(Answer::failure("invalid args for command `" + command + "`: the body is not JSON")));
   }
+  if (arguments.is_discarded())
+    return reply(to_http(Answer::failure("invalid args for command `" + command + "`: the body is not JSON")));
 
   if (command == "__respond_to_dialogs" && context_.host.automation)
     return respond_to_dialogs(arguments, std::move(reply));
@@ -394,6 +402,7 @@ void AppHandle::ipc_request(const std::string& label, const std::string& page_ur
   call.window_label = label;
   call.webview_label = label;
   call.local_origin = true;
+  call.bytes = std::move(bytes);
   call.responder = Responder(command, [this, reply = std::move(reply)](Answer answer) mutable {
     auto response = std::make_shared<HttpResponse>(to_http(answer));
     auto after = answer.take_then();
@@ -445,6 +454,7 @@ void AppHandle::respond_to_dialogs(const nlohmann::ordered_json& arguments, std:
 void AppHandle::page_load_started(const std::string& label) {
   hub_->forget_window(label);
   closing_.page_loaded(label);
+  emit_run_event({RunEvent::Kind::PageLoadStarted, std::nullopt, label, {}});
 }
 
 void AppHandle::close_requested(const std::string& label) {

@@ -29,10 +29,11 @@ class AppHandle;
 class EventHub;
 
 struct RunEvent {
-  enum class Kind { Ready, ExitRequested, Exit, WindowDestroyed };
+  // PageLoadStarted: a window's page (re)loads, after a crash too.
+  enum class Kind { Ready, ExitRequested, Exit, WindowDestroyed, PageLoadStarted };
   Kind kind;
   std::optional<int> exit_code;  // ExitRequested: the code asked for, if any
-  std::string window_label;      // WindowDestroyed
+  std::string window_label;      // WindowDestroyed, PageLoadStarted
   // ExitRequested only: keeps the application running.
   std::function<void()> prevent_exit;
 };

@@ -26,6 +26,16 @@ void Responder::respond(Answer answer) {
   deliver(std::move(answer));
 }
 
+std::optional<std::pair<std::string_view, std::vector<std::uint8_t>>> split_bytes_body(
+    const std::vector<std::uint8_t>& body) {
+  if (body.size() < 4) return std::nullopt;
+  const std::uint64_t n = std::uint64_t(body[0]) | std::uint64_t(body[1]) << 8 | std::uint64_t(body[2]) << 16 |
+                          std::uint64_t(body[3]) << 24;
+  if (n > body.size() - 4) return std::nullopt;
+  const auto* json = reinterpret_cast<const char*>(body.data() + 4);
+  return std::make_pair(std::string_view(json, n), std::vector<std::uint8_t>(body.begin() + 4 + n, body.end()));
+}
+
 std::string command_not_found(std::string_view command) { return "command " + std::string(command) + " not found"; }
 
 std::string invalid_argument(std::string_view command, std::string_view key, std::string_view reason) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,8 +88,18 @@ struct Invoke {
   std::string window_label;
   std::string webview_label;
   bool local_origin = false;  // the page came from the application origin
+  // Raw bytes sent beside the arguments (invoke(cmd, args, bytes)); empty
+  // for a plain call.
+  std::vector<std::uint8_t> bytes;
   Responder responder;
 };
+
+// A call body carrying bytes: the arguments' JSON length as four
+// little-endian bytes, the JSON, then the bytes.
+inline constexpr std::string_view kBytesBodyType = "application/x-corvane-args-bytes";
+// Splits such a body; empty when the length does not fit.
+std::optional<std::pair<std::string_view, std::vector<std::uint8_t>>> split_bytes_body(
+    const std::vector<std::uint8_t>& body);
 
 // The framework's own failure texts.
 std::string command_not_found(std::string_view command);

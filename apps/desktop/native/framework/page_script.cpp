@@ -18,17 +18,35 @@ constexpr const char* kBridge = R"JS((function () {
   let nextId = 1;
   let bytesChain = Promise.resolve();
 
-  async function invoke(cmd, args) {
+  // Bytes beside the arguments travel length-prefixed in one body.
+  function withBytes(json, bytes) {
+    const text = new TextEncoder().encode(json);
+    const data = ArrayBuffer.isView(bytes)
+      ? new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength)
+      : new Uint8Array(bytes);
+    const out = new Uint8Array(4 + text.length + data.length);
+    new DataView(out.buffer).setUint32(0, text.length, true);
+    out.set(text, 4);
+    out.set(data, 4 + text.length);
+    return out;
+  }
+
+  async function invoke(cmd, args, bytes) {
     let body;
     try {
       body = JSON.stringify(args === undefined ? {} : args);
     } catch (e) {
       throw 'invalid args for command ' + cmd + ': ' + String(e);
     }
+    if (body === undefined) body = '{}';
+    const binary = bytes instanceof ArrayBuffer || ArrayBuffer.isView(bytes);
     const response = await post(IPC + encodeURIComponent(String(cmd)), {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Corvane-Key': KEY },
-      body: body === undefined ? '{}' : body,
+      headers: {
+        'Content-Type': binary ? 'application/x-corvane-args-bytes' : 'application/json',
+        'X-Corvane-Key': KEY,
+      },
+      body: binary ? withBytes(body, bytes) : body,
       cache: 'no-store',
     });
     const type = response.headers.get('content-type') || '';

@@ -1,4 +1,2 @@
-import { PlaceholderPage } from "@shell/routes/placeholders";
-
 export { RecordPage } from "./RecordPage";
-export const ScreenRecordPage = () => <PlaceholderPage name="Screen Record" />;
+export { ScreenRecordPage } from "./screen/ScreenRecordPage";

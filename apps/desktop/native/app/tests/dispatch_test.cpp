@@ -15,24 +15,26 @@ using testing::good_args;
 using testing::guard_text;
 using testing::SilentXServer;
 
-TEST(CommandTable, HasTheTwentySixNamesWithTheirModes) {
+TEST(CommandTable, HasTheThirtyFourNamesWithTheirModes) {
   const auto& table = command_table();
   std::set<std::string_view> names;
   int sync = 0, async = 0, guarded = 0;
   for (const auto& c : table) {
     names.insert(c.name);
     (c.mode == CommandMode::Sync ? sync : async)++;
-    const bool long_running =
-        c.name == "check_for_update" || c.name == "install_update" || c.name == "list_capture_sources";
+    const bool long_running = c.name == "check_for_update" || c.name == "install_update" ||
+                              c.name == "list_capture_sources" || c.name == "screen_capture_start" ||
+                              c.name == "screen_capture_pause" || c.name == "screen_capture_resume" ||
+                              c.name == "screen_capture_stop" || c.name == "screen_capture_cancel";
     EXPECT_EQ(c.mode == CommandMode::Long, long_running) << c.name;
     if (c.guarded) ++guarded;
     // Every async command is guarded; of the sync ones only set_recording_active.
     EXPECT_EQ(c.guarded, c.mode != CommandMode::Sync || c.name == "set_recording_active") << c.name;
   }
-  EXPECT_EQ(names.size(), 26u);
+  EXPECT_EQ(names.size(), 34u);
   EXPECT_EQ(sync, 6);
-  EXPECT_EQ(async, 20);
-  EXPECT_EQ(guarded, 21);
+  EXPECT_EQ(async, 28);
+  EXPECT_EQ(guarded, 29);
   for (auto name : {"popout_emit", "start_system_audio", "stop_system_audio", "system_audio_permission_granted",
                     "open_screen_recording_settings", "set_recording_active"})
     EXPECT_TRUE(names.count(name)) << name;
@@ -171,6 +173,7 @@ TEST_F(DispatchTest, CommandsNotYetBuiltFailNamingThemselves) {
         c.name == "open_screen_recording_settings" || c.name == "check_for_update" || c.name == "install_update")
       continue;
     if (kRecorderCommands.count(std::string(c.name))) continue;  // built: recorder_commands_test
+    if (c.name.starts_with("screen_capture_")) continue;         // built: screen_capture_commands_test
     Answer a = call(std::string(c.name), good_args(c.name), c.name == "popout_emit" ? "panel-a-b" : "main");
     if (a.ok()) continue;  // a built body
     auto text = a.value().is_object() ? a.value()["message"].get<std::string>() : a.value().get<std::string>();

@@ -36,6 +36,11 @@ inline nlohmann::ordered_json good_args(std::string_view name) {
   if (name == "probe_recording") return {{"recordingId", "rec-1"}, {"skipDuration", true}};
   if (name == "delete_recording_file") return {{"recordingId", "rec-1"}};
   if (name == "sweep_stale_recordings") return {{"keepRecordingIds", nlohmann::ordered_json::array({"a"})}};
+  if (name == "screen_capture_start")
+    return {{"sourceId", "window-1"}, {"videoBitsPerSecond", 1500000}, {"timesliceMs", 1000}, {"audio", nullptr}};
+  if (name == "screen_capture_push_audio") return {{"handle", 1}, {"sequence", 0}};
+  if (name == "screen_capture_take_slice") return {{"handle", 1}, {"index", 0}};
+  if (name.starts_with("screen_capture_")) return {{"handle", 1}};
   return nlohmann::ordered_json::object();
 }
 

@@ -60,6 +60,12 @@ Builder echo_builder() {
       call.responder.ok(call.window_label);
       return true;
     }
+    if (call.command == "sizes") {
+      json out = call.args;
+      out["bytes"] = json(call.bytes);
+      call.responder.ok(out);
+      return true;
+    }
     if (call.command == "later") {
       auto responder = std::make_shared<Responder>(std::move(call.responder));
       std::thread([responder] { responder->ok("done"); }).detach();
@@ -90,6 +96,40 @@ TEST_F(AppTest, AnswersAreTypedByContentType) {
 
   auto garbage = send(request(*app, "echo", "{nope"));
   EXPECT_EQ(garbage.status, 400);
+}
+
+TEST_F(AppTest, ABodyWithBytesHandsArgumentsAndBytesToTheCommand) {
+  auto app = build(echo_builder());
+  auto body = [](std::uint32_t declared, const std::string& args, std::vector<std::uint8_t> bytes) {
+    std::vector<std::uint8_t> b = {std::uint8_t(declared), std::uint8_t(declared >> 8), std::uint8_t(declared >> 16),
+                                   std::uint8_t(declared >> 24)};
+    b.insert(b.end(), args.begin(), args.end());
+    b.insert(b.end(), bytes.begin(), bytes.end());
+    return b;
+  };
+  struct Case {
+    std::vector<std::uint8_t> body;
+    int status;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {body(9, R"({"seq":4})", {0, 255, 7}), 200, R"({"seq":4,"bytes":[0,255,7]})"},
+      {body(2, "{}", {}), 200, R"({"bytes":[]})"},
+      // A length past the body, a short body, arguments that are not JSON.
+      {body(200, "{}", {1}), 400, R"("invalid args for command `sizes`: the body is malformed")"},
+      {{1, 0}, 400, R"("invalid args for command `sizes`: the body is malformed")"},
+      {body(3, "{x}", {1}), 400, R"("invalid args for command `sizes`: the body is not JSON")"},
+  };
+  for (const auto& c : cases) {
+    auto r = request(*app, "sizes", "");
+    r.headers[2].second = "application/x-corvane-args-bytes";
+    r.body = c.body;
+    auto answer = send(std::move(r));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.body_text(), c.answer);
+  }
+  // A plain JSON call carries no bytes.
+  EXPECT_EQ(send(request(*app, "sizes", R"({"a":1})")).body_text(), R"({"a":1,"bytes":[]})");
 }
 
 TEST_F(AppTest, TheCallerIsTheWebViewThatSentTheRequest) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,8 @@ class DisplaySource {
  public:
   virtual ~DisplaySource() = default;
   virtual std::uint64_t handle() const = 0;
+  // The top-left corner on the root window, for recording its rectangle.
+  virtual std::pair<std::int32_t, std::int32_t> origin() const { return {0, 0}; }
   virtual Result<std::uint32_t> width() = 0;
   virtual Result<std::uint32_t> height() = 0;
   virtual Result<bool> is_primary() = 0;

@@ -339,6 +339,7 @@ class X11Display final : public DisplaySource {
   X11Display(std::shared_ptr<Connection> conn, std::uint32_t id, Rect rect, bool primary)
       : conn_(std::move(conn)), id_(id), rect_(rect), primary_(primary) {}
   std::uint64_t handle() const override { return id_; }
+  std::pair<std::int32_t, std::int32_t> origin() const override { return {rect_.x, rect_.y}; }
   Result<std::uint32_t> width() override { return rect_.w; }
   Result<std::uint32_t> height() override { return rect_.h; }
   Result<bool> is_primary() override { return primary_; }

@@ -9,13 +9,19 @@ export function buildLevelChain(context: AudioContext, stream: MediaStream): Ana
   filter.type = "bandpass";
   filter.frequency.value = 1000;
   filter.Q.value = 0.5;
+  const analyser = createMeterAnalyser(context);
+  source.connect(filter);
+  filter.connect(analyser);
+  return analyser;
+}
+
+/** The analyser every level meter reads. */
+export function createMeterAnalyser(context: BaseAudioContext): AnalyserNode {
   const analyser = context.createAnalyser();
   analyser.fftSize = ANALYSER_FFT_SIZE;
   analyser.smoothingTimeConstant = 0.85;
   analyser.minDecibels = -80;
   analyser.maxDecibels = -20;
-  source.connect(filter);
-  filter.connect(analyser);
   return analyser;
 }
 

@@ -6,7 +6,7 @@ export type InvokeArgs = Record<string, unknown>;
 /** What the desktop shell puts on `window.__CORVANE__`. */
 export interface CorvaneGlobal {
   readonly label: string;
-  invoke(cmd: string, args: InvokeArgs): Promise<unknown>;
+  invoke(cmd: string, args: InvokeArgs, bytes?: ArrayBuffer | ArrayBufferView): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
   unlisten(event: string, id: number): unknown;
   /** A channel object to pass as a command argument; native messages reach `onmessage`. */
@@ -54,6 +54,21 @@ export function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise
   if (!g) return Promise.reject(new NotDesktopError());
   try {
     return Promise.resolve(g.invoke(cmd, args)) as Promise<T>;
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+/** Calls a native command with raw bytes beside its arguments (sound batches). */
+export function invokeWithBytes<T = unknown>(
+  cmd: string,
+  args: InvokeArgs,
+  bytes: ArrayBuffer | ArrayBufferView,
+): Promise<T> {
+  const g = nativeGlobal();
+  if (!g) return Promise.reject(new NotDesktopError());
+  try {
+    return Promise.resolve(g.invoke(cmd, args, bytes)) as Promise<T>;
   } catch (error) {
     return Promise.reject(error);
   }

@@ -1,0 +1,264 @@
+// The capture pipeline over GStreamer: ximagesrc (a monitor's rectangle or a
+// window) at 30 frames per second, scaled to the start size, VP8 at a
+// constant rate; the page's sound through appsrc and Opus; WebM out through
+// an appsink. A second branch gives small JPEG frames for the preview.
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "common/log.hpp"
+#include "screen_capture/capture/x11_service.hpp"
+#include "screen_capture/webm_recorder/pipeline.hpp"
+
+namespace corvane::webm {
+namespace {
+
+constexpr std::uint32_t kPreviewWidth = 640;
+
+Result<void> init_gstreamer() {
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [] {
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+      failure = error ? error->message : "GStreamer did not start";
+      if (error) g_error_free(error);
+    }
+  });
+  if (!failure.empty()) return fail(failure);
+  return {};
+}
+
+std::string describe(const PipelineConfig& c) {
+  const auto& t = c.target;
+  std::string source =
+      t.kind == CaptureTarget::Kind::Window
+          ? fmt::format("ximagesrc name=src use-damage=false show-pointer=true xid={}", t.xid)
+          : fmt::format("ximagesrc name=src use-damage=false show-pointer=true startx={} starty={} endx={} endy={}",
+                        t.x, t.y, t.x + std::int64_t(t.width) - 1, t.y + std::int64_t(t.height) - 1);
+  const std::uint32_t pw = std::min(kPreviewWidth, c.width) & ~1u;
+  const std::uint32_t ph = std::max<std::uint32_t>(2, std::uint32_t(std::uint64_t(c.height) * pw / c.width) & ~1u);
+  std::string text = fmt::format(
+      "{} ! video/x-raw,framerate=30/1 ! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale ! "
+      "video/x-raw,format=I420,width={},height={},pixel-aspect-ratio=1/1 ! tee name=t "
+      "t. ! queue ! vp8enc deadline=1 cpu-used=8 threads=4 end-usage=cbr target-bitrate={} keyframe-max-dist=60 ! "
+      "queue ! mux. "
+      "t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1 ! "
+      "videoscale ! video/x-raw,width={},height={} ! jpegenc quality=70 ! "
+      "appsink name=preview sync=false max-buffers=2 drop=true ",
+      source, c.width, c.height, c.video_bits_per_second, pw, ph);
+  if (c.audio) {
+    text += fmt::format(
+        "appsrc name=audio is-live=true format=time do-timestamp=false max-bytes=0 block=false "
+        "caps=audio/x-raw,format=F32LE,layout=interleaved,rate={},channels={} ! audioconvert ! audioresample ! "
+        "opusenc bitrate=128000 ! queue ! mux. ",
+        c.audio->sample_rate, c.audio->channels);
+  }
+  text += "webmmux name=mux streamable=true ! appsink name=out sync=false";
+  return text;
+}
+
+class GstPipeline final : public CapturePipeline {
+ public:
+  GstPipeline(GstElement* pipeline, PipelineEvents events) : pipeline_(pipeline), events_(std::move(events)) {
+    out_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
+    preview_ = gst_bin_get_by_name(GST_BIN(pipeline_), "preview");
+    audio_ = gst_bin_get_by_name(GST_BIN(pipeline_), "audio");
+    src_ = gst_bin_get_by_name(GST_BIN(pipeline_), "src");
+    GstAppSinkCallbacks out_cb{};
+    out_cb.new_sample = &GstPipeline::on_output;
+    gst_app_sink_set_callbacks(GST_APP_SINK(out_), &out_cb, this, nullptr);
+    GstAppSinkCallbacks preview_cb{};
+    preview_cb.new_sample = &GstPipeline::on_preview;
+    gst_app_sink_set_callbacks(GST_APP_SINK(preview_), &preview_cb, this, nullptr);
+  }
+
+  ~GstPipeline() override {
+    quit_ = true;
+    if (bus_thread_.joinable()) bus_thread_.join();
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    for (GstElement* e : {out_, preview_, audio_, src_})
+      if (e) gst_object_unref(e);
+    gst_object_unref(pipeline_);
+  }
+
+  Result<void> start() override {
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+      return fail(first_error().value_or("the pipeline did not start"));
+    bus_thread_ = std::thread([this] { watch_bus(); });
+    return {};
+  }
+  Result<void> pause() override {
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+      return fail("the pipeline did not pause");
+    paused_ = true;
+    return {};
+  }
+  Result<void> resume() override {
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+      return fail("the pipeline did not resume");
+    paused_ = false;
+    return {};
+  }
+  void push_audio(std::vector<float> samples, std::uint64_t pts_ns, std::uint64_t duration_ns) override {
+    if (!audio_) return;
+    const gsize size = samples.size() * sizeof(float);
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+    gst_buffer_fill(buffer, 0, samples.data(), size);
+    GST_BUFFER_PTS(buffer) = pts_ns;
+    GST_BUFFER_DURATION(buffer) = duration_ns;
+    gst_app_src_push_buffer(GST_APP_SRC(audio_), buffer);  // takes the buffer
+  }
+  void end_stream() override { end_requested_ = true; }
+
+ private:
+  // The bytes of the sink's next sample; none when it has none.
+  static std::optional<std::vector<std::uint8_t>> pull(GstAppSink* sink) {
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> out;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      out.emplace(map.data, map.data + map.size);
+      gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return out;
+  }
+  static GstFlowReturn on_output(GstAppSink* sink, gpointer data) {
+    auto* self = static_cast<GstPipeline*>(data);
+    if (auto bytes = pull(sink)) {
+      const GstClockTime now = gst_element_get_current_running_time(self->pipeline_);
+      self->events_.output(std::move(*bytes), GST_CLOCK_TIME_IS_VALID(now) ? now : 0);
+    }
+    return GST_FLOW_OK;
+  }
+  static GstFlowReturn on_preview(GstAppSink* sink, gpointer data) {
+    auto* self = static_cast<GstPipeline*>(data);
+    if (auto jpeg = pull(sink)) self->events_.preview(std::move(*jpeg));
+    return GST_FLOW_OK;
+  }
+
+  std::optional<std::string> first_error() {
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    std::optional<std::string> text;
+    while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+      if (!text) text = error_text(m);
+      gst_message_unref(m);
+    }
+    gst_object_unref(bus);
+    return text;
+  }
+  static std::string error_text(GstMessage* m) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(m, &error, &debug);
+    std::string text = fmt::format("{}: {}", GST_OBJECT_NAME(GST_MESSAGE_SRC(m)), error ? error->message : "error");
+    if (error) g_error_free(error);
+    g_free(debug);
+    return text;
+  }
+
+  void watch_bus() {
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    bool sent_end = false, finished = false;
+    while (!quit_) {
+      if (end_requested_ && !sent_end && !finished) {
+        sent_end = true;
+        // A paused live source makes no data, so no end either.
+        if (paused_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+        if (audio_) gst_app_src_end_of_stream(GST_APP_SRC(audio_));
+        gst_element_send_event(src_, gst_event_new_eos());
+      }
+      GstMessage* m =
+          gst_bus_timed_pop_filtered(bus, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+      if (!m || finished) {
+        if (m) gst_message_unref(m);
+        continue;
+      }
+      if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
+        finished = true;
+        events_.error(error_text(m));
+      } else {
+        finished = true;
+        events_.ended();
+      }
+      gst_message_unref(m);
+    }
+    gst_object_unref(bus);
+  }
+
+  GstElement* pipeline_;
+  GstElement* out_ = nullptr;
+  GstElement* preview_ = nullptr;
+  GstElement* audio_ = nullptr;
+  GstElement* src_ = nullptr;
+  PipelineEvents events_;
+  std::thread bus_thread_;
+  std::atomic<bool> quit_{false}, end_requested_{false}, paused_{false};
+};
+
+class GstFactory final : public PipelineFactory {
+ public:
+  Result<CaptureTarget> resolve(const recorder::CaptureSourceId& source) override {
+    auto service = capture::make_x11_capture_service();
+    CaptureTarget t;
+    if (source.kind == recorder::CaptureSourceId::Kind::Monitor) {
+      auto displays = service->displays();
+      if (!displays) return fail(displays.error());
+      for (auto& d : *displays) {
+        if (d->handle() != source.n) continue;
+        auto w = d->width();
+        auto h = d->height();
+        if (!w || !h || *w == 0 || *h == 0) return fail("the screen reports no size");
+        t.kind = CaptureTarget::Kind::Monitor;
+        std::tie(t.x, t.y) = d->origin();
+        t.width = *w;
+        t.height = *h;
+        return t;
+      }
+      return fail(fmt::format("no screen monitor-{}", source.n));
+    }
+    auto windows = service->windows();
+    if (!windows) return fail(windows.error());
+    for (auto& w : *windows) {
+      if (w->handle() != source.n) continue;
+      auto width = w->width();
+      auto height = w->height();
+      if (!width || !height || *width == 0 || *height == 0) return fail("the window reports no size");
+      t.kind = CaptureTarget::Kind::Window;
+      t.xid = source.n;
+      t.width = *width;
+      t.height = *height;
+      return t;
+    }
+    return fail(fmt::format("no window window-{}", source.n));
+  }
+
+  Result<std::unique_ptr<CapturePipeline>> create(const PipelineConfig& config, PipelineEvents events) override {
+    if (auto ok = init_gstreamer(); !ok) return fail(ok.error());
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(describe(config).c_str(), &error);
+    if (error) {
+      std::string text = error->message;
+      g_error_free(error);
+      if (pipeline) gst_object_unref(pipeline);
+      return fail("the pipeline cannot be built: " + text);
+    }
+    return std::unique_ptr<CapturePipeline>(std::make_unique<GstPipeline>(pipeline, std::move(events)));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PipelineFactory> make_gstreamer_factory() { return std::make_unique<GstFactory>(); }
+
+}  // namespace corvane::webm

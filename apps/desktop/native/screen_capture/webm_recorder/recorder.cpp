@@ -1,0 +1,395 @@
+#include "screen_capture/webm_recorder/recorder.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "common/log.hpp"
+
+namespace corvane::webm {
+namespace {
+
+Result<std::uint64_t> whole(const Json& args, const char* key, std::uint64_t min, std::uint64_t max) {
+  auto it = args.find(key);
+  if (it == args.end()) return fail(fmt::format("missing field `{}`", key));
+  if (!it->is_number_integer() || it->get<std::int64_t>() < 0)
+    return fail(fmt::format("`{}` must be a whole number", key));
+  const auto v = it->get<std::uint64_t>();
+  if (v < min || v > max) return fail(fmt::format("`{}` must lie between {} and {}", key, min, max));
+  return v;
+}
+
+std::string not_found(std::uint64_t handle) { return fmt::format("No screen capture with handle {}", handle); }
+
+}  // namespace
+
+Result<StartRequest> decode_start(const Json& args, std::string owner) {
+  if (!args.is_object()) return fail("the arguments must be an object");
+  StartRequest r;
+  r.owner = std::move(owner);
+  auto source = args.find("sourceId");
+  if (source == args.end() || !source->is_string()) return fail("`sourceId` must be a text");
+  r.source_id = source->get<std::string>();
+  auto rate = whole(args, "videoBitsPerSecond", 1, kMaxVideoBitsPerSecond);
+  if (!rate) return fail(rate.error());
+  r.video_bits_per_second = *rate;
+  auto slice = whole(args, "timesliceMs", 100, 60'000);
+  if (!slice) return fail(slice.error());
+  r.timeslice_ms = static_cast<std::uint32_t>(*slice);
+  auto audio = args.find("audio");
+  if (audio == args.end()) return fail("missing field `audio`");
+  if (!audio->is_null()) {
+    if (!audio->is_object()) return fail("`audio` must be null or {sampleRate, channels}");
+    auto sample_rate = whole(*audio, "sampleRate", 8000, 192'000);
+    if (!sample_rate) return fail(sample_rate.error());
+    auto channels = whole(*audio, "channels", 1, 2);
+    if (!channels) return fail(channels.error());
+    r.audio = AudioFormat{static_cast<std::uint32_t>(*sample_rate), static_cast<std::uint32_t>(*channels)};
+  }
+  return r;
+}
+
+ScreenCaptureRecorder::ScreenCaptureRecorder(PipelineFactory& factory, EventSink& events,
+                                             std::chrono::milliseconds stop_wait)
+    : factory_(factory), events_(events), stop_wait_(stop_wait) {}
+
+ScreenCaptureRecorder::~ScreenCaptureRecorder() { drop_all(); }
+
+bool ScreenCaptureRecorder::active() const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [h, s] : sessions_)
+    if (s.phase == Phase::Recording || s.phase == Phase::Paused || s.phase == Phase::Stopping) return true;
+  return starting_;
+}
+
+Result<Json> ScreenCaptureRecorder::start(const StartRequest& request) {
+  auto source = recorder::parse_capture_source_id(request.source_id);
+  if (!source) return fail("Invalid capture source id: " + request.source_id);
+  std::uint64_t handle = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (starting_) return fail("A screen capture is already running");
+    for (const auto& [h, s] : sessions_)
+      if (s.phase != Phase::Stopped) return fail("A screen capture is already running");
+    sessions_.clear();  // stopped ones: their untaken slices are no longer wanted
+    starting_ = true;
+    handle = next_handle_++;
+  }
+  auto finish_start = [this] {
+    std::lock_guard lock(mutex_);
+    starting_ = false;
+  };
+
+  auto target = factory_.resolve(*source);
+  if (!target) {
+    finish_start();
+    return fail("The capture source is not available: " + target.error());
+  }
+  PipelineConfig config;
+  config.target = *target;
+  // Even sizes suit the encoder's 4:2:0 picture.
+  config.width = std::max<std::uint32_t>(2, target->width & ~1u);
+  config.height = std::max<std::uint32_t>(2, target->height & ~1u);
+  config.video_bits_per_second = request.video_bits_per_second;
+  config.audio = request.audio;
+
+  {
+    std::lock_guard lock(mutex_);
+    Session s;
+    s.handle = handle;
+    s.owner = request.owner;
+    s.audio = request.audio;
+    s.timeslice_ns = std::uint64_t(request.timeslice_ms) * 1'000'000;
+    sessions_.emplace(handle, std::move(s));
+  }
+  PipelineEvents events;
+  events.output = [this, handle](std::vector<std::uint8_t> b, std::uint64_t t) { on_output(handle, std::move(b), t); };
+  events.preview = [this, handle](std::vector<std::uint8_t> j) { on_preview(handle, std::move(j)); };
+  events.error = [this, handle](std::string m) { on_error(handle, m); };
+  events.ended = [this, handle] { on_ended(handle); };
+  auto created = factory_.create(config, std::move(events));
+  Result<void> started = created ? (*created)->start() : Result<void>(fail(created.error()));
+  std::shared_ptr<CapturePipeline> pipeline = created ? std::shared_ptr<CapturePipeline>(std::move(*created)) : nullptr;
+
+  std::unique_lock lock(mutex_);
+  starting_ = false;
+  auto it = sessions_.find(handle);
+  if (!started || it == sessions_.end() || it->second.phase != Phase::Recording) {
+    if (it != sessions_.end()) sessions_.erase(it);
+    lock.unlock();
+    pipeline.reset();  // outside the lock: its threads may be waiting for it
+    if (!started) {
+      log::error(kLogTarget, "[ScreenCapture] the capture failed to start: " + started.error());
+      return fail("The screen capture failed to start: " + started.error());
+    }
+    return fail("The screen capture was stopped while it started");
+  }
+  it->second.pipeline = std::move(pipeline);
+  log::info(kLogTarget,
+            fmt::format("[ScreenCapture] recording {} at {}x{}", request.source_id, config.width, config.height));
+  return Json{{"handle", handle}, {"width", config.width}, {"height", config.height}};
+}
+
+Result<ScreenCaptureRecorder::Session*> ScreenCaptureRecorder::find(std::string_view owner, std::uint64_t handle) {
+  auto it = sessions_.find(handle);
+  if (it == sessions_.end() || it->second.owner != owner) return fail(not_found(handle));
+  return &it->second;
+}
+
+Result<Json> ScreenCaptureRecorder::push_audio(std::string_view owner, std::uint64_t handle, std::uint64_t sequence,
+                                               std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  auto found = find(owner, handle);
+  if (!found) return fail(found.error());
+  Session& s = **found;
+  if (!s.audio) return fail("This screen capture records no sound");
+  const std::size_t frame_bytes = sizeof(float) * s.audio->channels;
+  if (bytes.empty() || bytes.size() % frame_bytes != 0)
+    return fail(fmt::format("A sound batch must hold whole frames of {} bytes", frame_bytes));
+  const std::uint64_t frames = bytes.size() / frame_bytes;
+  if (frames > s.audio->sample_rate) return fail("A sound batch may hold at most one second");
+  if (sequence < s.next_sequence)
+    return fail(fmt::format("Sound batch {} came again or late; {} was expected", sequence, s.next_sequence));
+  if (s.phase != Phase::Recording || !s.pipeline) {
+    // Paused or ending: the batch is not part of the recording.
+    s.next_sequence = sequence + 1;
+    return Json{{"accepted", 0}};
+  }
+  auto push = [&s](std::vector<float> samples, std::uint64_t count) {
+    const std::uint64_t rate = s.audio->sample_rate;
+    const std::uint64_t pts = s.frames_pushed * 1'000'000'000ull / rate;
+    s.frames_pushed += count;
+    const std::uint64_t end = s.frames_pushed * 1'000'000'000ull / rate;
+    s.pipeline->push_audio(std::move(samples), pts, end - pts);
+  };
+  // Missing batches become silence of this batch's length, so the sound
+  // stays in step with the picture.
+  const std::uint64_t missing = std::min<std::uint64_t>(sequence - s.next_sequence, 10);
+  for (std::uint64_t i = 0; i < missing; ++i) push(std::vector<float>(frames * s.audio->channels, 0.0f), frames);
+  std::vector<float> samples(frames * s.audio->channels);
+  std::memcpy(samples.data(), bytes.data(), bytes.size());
+  push(std::move(samples), frames);
+  s.next_sequence = sequence + 1;
+  return Json{{"accepted", frames}};
+}
+
+Result<std::vector<std::uint8_t>> ScreenCaptureRecorder::take_slice(std::string_view owner, std::uint64_t handle,
+                                                                    std::uint64_t index) {
+  std::lock_guard lock(mutex_);
+  auto found = find(owner, handle);
+  if (!found) return fail(found.error());
+  Session& s = **found;
+  if (index >= s.next_index) return fail(fmt::format("Slice {} does not exist yet", index));
+  auto it = s.slices.find(index);
+  if (it == s.slices.end()) return fail(fmt::format("Slice {} was already taken", index));
+  std::vector<std::uint8_t> out = std::move(it->second);
+  s.slices.erase(it);
+  s.untaken_bytes -= out.size();
+  return out;
+}
+
+Result<Json> ScreenCaptureRecorder::pause(std::string_view owner, std::uint64_t handle) {
+  std::shared_ptr<CapturePipeline> pipeline;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = find(owner, handle);
+    if (!found) return fail(found.error());
+    Session& s = **found;
+    if (s.phase == Phase::Paused) return Json{{"state", "paused"}};
+    if (s.phase != Phase::Recording) return fail("The screen capture is not recording");
+    s.phase = Phase::Paused;
+    pipeline = s.pipeline;
+  }
+  if (pipeline) {
+    if (auto r = pipeline->pause(); !r) {
+      on_error(handle, "pausing failed: " + r.error());
+      return fail(r.error());
+    }
+  }
+  return Json{{"state", "paused"}};
+}
+
+Result<Json> ScreenCaptureRecorder::resume(std::string_view owner, std::uint64_t handle) {
+  std::shared_ptr<CapturePipeline> pipeline;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = find(owner, handle);
+    if (!found) return fail(found.error());
+    Session& s = **found;
+    if (s.phase == Phase::Recording) return Json{{"state", "recording"}};
+    if (s.phase != Phase::Paused) return fail("The screen capture is not paused");
+    s.phase = Phase::Recording;
+    pipeline = s.pipeline;
+  }
+  if (pipeline) {
+    if (auto r = pipeline->resume(); !r) {
+      on_error(handle, "resuming failed: " + r.error());
+      return fail(r.error());
+    }
+  }
+  return Json{{"state", "recording"}};
+}
+
+Result<Json> ScreenCaptureRecorder::stop(std::string_view owner, std::uint64_t handle) {
+  std::shared_ptr<CapturePipeline> pipeline;
+  std::unique_lock lock(mutex_);
+  auto found = find(owner, handle);
+  if (!found) return fail(found.error());
+  Session* s = *found;
+  if (s->phase == Phase::Stopped) return Json{{"slices", s->next_index}};
+  if (!s->stream_done) {
+    s->phase = Phase::Stopping;
+    if (s->pipeline) s->pipeline->end_stream();
+    const bool done = changed_.wait_for(lock, stop_wait_, [&] {
+      auto it = sessions_.find(handle);
+      return it == sessions_.end() || it->second.stream_done;
+    });
+    auto it = sessions_.find(handle);
+    if (it == sessions_.end()) return fail(not_found(handle));
+    s = &it->second;
+    if (!done) log::warn(kLogTarget, "[ScreenCapture] the stream did not end in time; keeping what was written");
+  }
+  close_slice(*s);
+  s->phase = Phase::Stopped;
+  s->stream_done = true;
+  pipeline = std::move(s->pipeline);
+  const Json answer{{"handle", handle}, {"slices", s->next_index}};
+  events_.emit_to(s->owner, kStoppedEvent, nlohmann::json::parse(answer.dump()));
+  lock.unlock();
+  pipeline.reset();
+  return Json{{"slices", answer["slices"]}};
+}
+
+Result<Json> ScreenCaptureRecorder::cancel(std::string_view owner, std::uint64_t handle) {
+  std::shared_ptr<CapturePipeline> pipeline;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = find(owner, handle);
+    if (!found) return fail(found.error());
+    pipeline = std::move((*found)->pipeline);
+    sessions_.erase(handle);
+    changed_.notify_all();
+  }
+  pipeline.reset();
+  return Json(nullptr);
+}
+
+Result<Json> ScreenCaptureRecorder::ack_preview(std::string_view owner, std::uint64_t handle) {
+  std::lock_guard lock(mutex_);
+  auto found = find(owner, handle);
+  if (!found) return fail(found.error());
+  auto& n = (*found)->preview_in_flight;
+  if (n > 0) --n;
+  return Json(nullptr);
+}
+
+void ScreenCaptureRecorder::drop_owner(std::string_view owner) {
+  std::vector<std::shared_ptr<CapturePipeline>> gone;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+      if (it->second.owner != owner) {
+        ++it;
+        continue;
+      }
+      if (it->second.phase != Phase::Stopped)
+        log::info(kLogTarget, "[ScreenCapture] the page of the capture went away; the capture stops");
+      gone.push_back(std::move(it->second.pipeline));
+      it = sessions_.erase(it);
+    }
+    changed_.notify_all();
+  }
+  gone.clear();
+}
+
+void ScreenCaptureRecorder::drop_all() {
+  std::vector<std::shared_ptr<CapturePipeline>> gone;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [h, s] : sessions_) gone.push_back(std::move(s.pipeline));
+    sessions_.clear();
+    changed_.notify_all();
+  }
+  gone.clear();
+}
+
+void ScreenCaptureRecorder::close_slice(Session& s) {
+  if (s.current.empty()) return;
+  const std::uint64_t index = s.next_index++;
+  const std::uint64_t size = s.current.size();
+  s.untaken_bytes += size;
+  s.slices.emplace(index, std::move(s.current));
+  s.current = {};
+  events_.emit_to(s.owner, kSliceEvent, nlohmann::json{{"handle", s.handle}, {"index", index}, {"size", size}});
+}
+
+void ScreenCaptureRecorder::end_session(Session& s, const std::string& reason) {
+  close_slice(s);
+  s.phase = Phase::Ended;
+  s.stream_done = true;
+  events_.emit_to(s.owner, kEndedEvent, nlohmann::json{{"handle", s.handle}, {"reason", reason}});
+  changed_.notify_all();
+}
+
+void ScreenCaptureRecorder::on_output(std::uint64_t handle, std::vector<std::uint8_t> bytes, std::uint64_t running_ns) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(handle);
+  if (it == sessions_.end() || it->second.phase == Phase::Stopped || bytes.empty()) return;
+  Session& s = it->second;
+  const std::uint64_t bucket = running_ns / s.timeslice_ns;
+  // While the stream drains everything goes into the last slice.
+  if (bucket > s.current_bucket && s.phase != Phase::Stopping && s.phase != Phase::Ended) {
+    close_slice(s);
+    s.current_bucket = bucket;
+  }
+  s.current.insert(s.current.end(), bytes.begin(), bytes.end());
+  if (s.untaken_bytes + s.current.size() > kMaxUntakenBytes &&
+      (s.phase == Phase::Recording || s.phase == Phase::Paused)) {
+    log::error(kLogTarget, "[ScreenCapture] the page stopped taking slices; the recording ends to keep them");
+    s.phase = Phase::Stopping;
+    s.failure_logged = true;
+    if (s.pipeline) s.pipeline->end_stream();
+    // What the end of stream brings is the last slice; "ended" follows it.
+  }
+}
+
+void ScreenCaptureRecorder::on_preview(std::uint64_t handle, std::vector<std::uint8_t> jpeg) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(handle);
+  if (it == sessions_.end() || it->second.phase != Phase::Recording) return;
+  Session& s = it->second;
+  if (s.preview_in_flight >= kMaxPreviewInFlight) return;  // the page is behind: skip a frame
+  ++s.preview_in_flight;
+  events_.emit_all_bytes(kPreviewEvent, std::move(jpeg));
+}
+
+void ScreenCaptureRecorder::on_error(std::uint64_t handle, const std::string& message) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(handle);
+  if (it == sessions_.end()) return;
+  Session& s = it->second;
+  if (s.phase == Phase::Stopped || s.phase == Phase::Ended) return;
+  if (!s.failure_logged) log::error(kLogTarget, "[ScreenCapture] the capture failed: " + message);
+  s.failure_logged = true;
+  end_session(s, message);
+}
+
+void ScreenCaptureRecorder::on_ended(std::uint64_t handle) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(handle);
+  if (it == sessions_.end()) return;
+  Session& s = it->second;
+  if (s.phase == Phase::Stopped || s.phase == Phase::Ended) return;
+  // A stop in progress waits for this; an end nobody asked for (the slice
+  // bound, or the source's own end) tells the page.
+  if (s.phase == Phase::Stopping && !s.failure_logged) {
+    close_slice(s);
+    s.stream_done = true;
+    changed_.notify_all();
+    return;
+  }
+  end_session(s, s.failure_logged ? "limit" : "source ended");
+}
+
+}  // namespace corvane::webm

@@ -1,0 +1,198 @@
+// The /screen-record page: the recording's identities, the system-audio
+// bridge, every slice cached for recovery, the save, and the leave guard.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useBlocker, useNavigate } from "@tanstack/react-router";
+import { toast } from "sonner";
+import { useTranslation } from "@shell/i18n";
+import { appConfig } from "@shell/config/env";
+import { useAuthStore } from "@shell/auth/authStore";
+import { nativeGlobal } from "@shell/platform/invoke";
+import { useSessionStore } from "../../library";
+import { createBookmarksBatch } from "../../session";
+import { useRecordingActivityStore } from "../stores/recordingActivityStore";
+import { cacheRecordingChunk, deleteCachedRecording } from "../recovery/recoveryDb";
+import { useUploadRecoveryStore } from "../recovery/uploadRecoveryStore";
+import { uploadFileWithRecovery } from "../recovery/uploadWithRecovery";
+import { clearStagedBookmarks } from "../view/stagedBookmarks";
+import { useScreenRecordingPreferencesStore } from "./capturePresets";
+import type { CaptureResult } from "./captureEngine";
+import { createSystemAudioBridge } from "./systemAudioBridge";
+import { ScreenRecordingView } from "./ScreenRecordingView";
+import { nativeCapturePlatform } from "./native/nativeCapture";
+import { SourcePickerDialog } from "./native/SourcePickerDialog";
+
+export const SCREEN_RECORDING_FILENAME = "screen-recording.webm";
+export const screenRecordingIdOf = (localSessionId: string) => `screen-recording-${localSessionId}`;
+
+/** Slice caching: the slice is stored without waiting, the entry updated at once, in arrival order. */
+export function screenChunkHandler(recordingId: string, localSessionId: string, untitled: string, onSlice: () => void) {
+  return (index: number, blob: Blob, mimeType: string, title: string) => {
+    onSlice();
+    cacheRecordingChunk(recordingId, index, blob).catch((error: unknown) =>
+      console.warn("Failed to cache screen recording chunk:", error),
+    );
+    const store = useUploadRecoveryStore.getState();
+    const previous = store.pendingSessions.find((e) => e.recoveryId === recordingId);
+    const entry = {
+      recoveryId: recordingId,
+      type: "recording" as const,
+      title: title.trim() || untitled,
+      filename: SCREEN_RECORDING_FILENAME,
+      mimeType,
+      durationMs: (index + 1) * 1000,
+      blobSizeBytes: (previous?.blobSizeBytes ?? 0) + blob.size,
+      createdAt: previous?.createdAt ?? Date.now(),
+      localSessionId,
+    };
+    if (previous) store.upsertPendingSession(recordingId, entry);
+    else store.addPendingSession(entry);
+  };
+}
+
+export function ScreenRecordPage() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [localSessionId] = useState(() => crypto.randomUUID());
+  const recordingId = screenRecordingIdOf(localSessionId);
+  const bridge = useMemo(() => createSystemAudioBridge(), []);
+  const quality = useScreenRecordingPreferencesStore((s) => s.quality);
+  const setQuality = useScreenRecordingPreferencesStore((s) => s.setQuality);
+  const fullName = useAuthStore((s) => s.user?.name?.fullName);
+  const [active, setActive] = useState(false);
+  const [leavingAllowed, setLeavingAllowed] = useState(false);
+  const flags = useRef({ cached: false, ended: false, leavingAllowed: false });
+  const platform = useMemo(() => (nativeGlobal() ? nativeCapturePlatform : undefined), []);
+
+  const collaboration = appConfig.collabServerUrl
+    ? { serverUrl: appConfig.collabServerUrl, userName: fullName || "Anonymous", sessionId: localSessionId }
+    : null;
+
+  const allowLeaving = () => {
+    flags.current.leavingAllowed = true;
+    setLeavingAllowed(true);
+  };
+
+  const blocker = useBlocker({
+    shouldBlockFn: () => active && !flags.current.leavingAllowed,
+    enableBeforeUnload: () => active && !flags.current.leavingAllowed,
+    withResolver: true,
+  });
+
+  const onChunk = useMemo(
+    () =>
+      screenChunkHandler(recordingId, localSessionId, t("recording.untitledScreenRecording"), () => {
+        flags.current.cached = true;
+      }),
+    [recordingId, localSessionId, t],
+  );
+
+  const onActiveChange = useCallback(
+    (on: boolean) => {
+      setActive(on);
+      const store = useRecordingActivityStore.getState();
+      if (on) store.activate(recordingId, "", "recording", 0);
+      else store.deactivate();
+    },
+    [recordingId],
+  );
+
+  const clearSlices = useCallback(async () => {
+    await deleteCachedRecording(recordingId).catch(() => undefined);
+    useUploadRecoveryStore.getState().removePendingSession(recordingId);
+  }, [recordingId]);
+
+  const onFinish = async (
+    title: string,
+    result: CaptureResult,
+    durationMs: number,
+    _id: string,
+    onProgress: (current: number, total: number) => void,
+    { bookmarkTimestamps }: { bookmarkTimestamps: number[] },
+  ) => {
+    const file = new File([result.blob], SCREEN_RECORDING_FILENAME, { type: result.blob.type });
+    const store = useUploadRecoveryStore.getState();
+    let uploadId: string;
+    try {
+      // The slices go once the whole file is cached under its own entry.
+      uploadId = await uploadFileWithRecovery(
+        {
+          file,
+          title,
+          filename: SCREEN_RECORDING_FILENAME,
+          durationMs,
+          onProgress,
+          localSessionId,
+          renameOnReuse: true,
+        },
+        { addPendingSession: store.addPendingSession, removePendingSession: store.removePendingSession },
+        { onCached: clearSlices },
+      );
+      await clearSlices();
+    } catch (error) {
+      console.error("[ScreenRecord] Screen recording upload failed:", error);
+      toast.error(t("toast.recordingSaveFailed"));
+      return;
+    }
+    if (bookmarkTimestamps.length > 0) {
+      try {
+        await createBookmarksBatch(uploadId, bookmarkTimestamps);
+        clearStagedBookmarks(recordingId);
+      } catch (error) {
+        console.warn("[ScreenRecord] Recording saved but bookmarks could not be persisted:", error);
+      }
+    } else {
+      clearStagedBookmarks(recordingId);
+    }
+    useSessionStore.getState().reset();
+    toast.success(t("toast.recordingSaved"));
+    allowLeaving();
+    void navigate({ to: "/dashboard" });
+  };
+
+  const onDiscard = () => {
+    bridge.stopSystemAudioStream();
+    useUploadRecoveryStore.getState().removePendingSession(recordingId);
+    toast(t("toast.recordingDiscarded"));
+    allowLeaving();
+    void navigate({ to: "/dashboard" });
+  };
+
+  // Page close: what an ended, unsaved recording cached stays for recovery.
+  useEffect(() => {
+    const f = flags.current;
+    return () => {
+      useRecordingActivityStore.getState().deactivate();
+      if (!f.cached) return;
+      if (f.ended && !f.leavingAllowed) return;
+      void deleteCachedRecording(recordingId).catch(() => undefined);
+      useUploadRecoveryStore.getState().removePendingSession(recordingId);
+    };
+  }, [recordingId]);
+
+  return (
+    <div className="h-full min-h-0" data-leaving-allowed={leavingAllowed || undefined}>
+      <ScreenRecordingView
+        bookmarkCorrelationId={recordingId}
+        collaboration={collaboration}
+        quality={quality}
+        onQualityChange={setQuality}
+        onStartSystemAudio={bridge.startSystemAudioStream}
+        onStopSystemAudio={bridge.stopSystemAudioStream}
+        checkSystemAudioPermission={bridge.checkSystemAudioPermission}
+        onOpenSystemAudioSettings={bridge.onOpenSystemAudioSettings}
+        onRecordingChunkAvailable={onChunk}
+        onActiveChange={onActiveChange}
+        onSessionEnded={() => {
+          flags.current.ended = true;
+        }}
+        onFinish={onFinish}
+        onDiscard={onDiscard}
+        leaveConfirmOpen={blocker.status === "blocked"}
+        onLeaveConfirm={() => blocker.proceed?.()}
+        onLeaveCancel={() => blocker.reset?.()}
+        capturePlatform={platform}
+      />
+      {platform ? <SourcePickerDialog /> : null}
+    </div>
+  );
+}
