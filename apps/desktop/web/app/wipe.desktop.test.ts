@@ -8,8 +8,8 @@ const native = vi.hoisted(() => ({
 }));
 
 vi.mock("@shell/platform/flags", () => ({ isDesktop: true, isMac: false, isWindowsDesktop: true }));
-vi.mock("@shell/platform/invoke", () => ({
-  invoke: vi.fn(async (cmd: string) => {
+vi.mock("@shell/platform/invoke", () => {
+  const invoke = vi.fn(async (cmd: string) => {
     native.calls.push(cmd);
     if (cmd === "list_recording_files") {
       if (native.listFails) throw "Cannot resolve app data dir: gone";
@@ -21,8 +21,11 @@ vi.mock("@shell/platform/invoke", () => ({
     }
     if (cmd === "plugin:window|get_all_windows") return ["main", "panel-s1-transcript"];
     return null;
-  }),
-}));
+  });
+  // Pop-out windows are reached through the window's own shell object.
+  const shell = { label: "main", invoke, listen: async () => 1, unlisten: () => undefined };
+  return { invoke, nativeGlobal: () => shell };
+});
 
 const { clearUserData } = await import("@shell/data/clearUserData");
 const { registerAreas } = await import("@shell/areas/registry");
