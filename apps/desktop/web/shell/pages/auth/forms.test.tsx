@@ -21,6 +21,21 @@ const SLOW = 30_000;
 
 const wrap = (ui: React.ReactNode) => render(<TooltipProvider>{ui}</TooltipProvider>);
 
+// On a loaded machine a click on the select's option has been seen not to take;
+// choose again until the trigger shows it, so the form's own checks are what is tested.
+async function chooseOption(user: ReturnType<typeof userEvent.setup>, name: RegExp) {
+  for (let attempt = 1; ; attempt++) {
+    if (!screen.queryByRole("option", { name })) await user.click(screen.getByRole("combobox"));
+    await user.click(await screen.findByRole("option", { name }));
+    try {
+      await waitFor(() => expect(screen.getByRole("combobox")).toHaveTextContent(name), { timeout: 2_000 });
+      return;
+    } catch (error) {
+      if (attempt >= 3) throw error;
+    }
+  }
+}
+
 describe("log-in panel", () => {
   it(
     "an empty submission shows both messages, sends nothing, and the button waits for both fields",
@@ -96,8 +111,7 @@ describe("sign-up panel", () => {
       await user.type(screen.getByPlaceholderText("First name"), "Ada");
       await user.type(screen.getByPlaceholderText("Last name"), " ");
       await user.type(screen.getByPlaceholderText("Email"), "ada@example.org");
-      await user.click(screen.getByRole("combobox"));
-      await user.click(await screen.findByRole("option", { name: /Other/ }));
+      await chooseOption(user, /Other/);
       await user.type(screen.getByPlaceholderText("Password"), "Abcdef1!");
       await user.type(screen.getByPlaceholderText("Confirm password"), "Abcdef1?");
       await user.click(screen.getByRole("button", { name: "Register" }));
