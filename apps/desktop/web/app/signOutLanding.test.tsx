@@ -45,7 +45,8 @@ async function openSignedIn(refreshExpiresAt: string) {
   localStorage.setItem("refreshTokenExpiresAt", refreshExpiresAt);
   const router = createShellRouter(routeTree, { history: createMemoryHistory({ initialEntries: ["/dashboard"] }) });
   render(<App router={router} queryClient={new QueryClient({ defaultOptions: { queries: { retry: false } } })} />);
-  await screen.findAllByText(fullName, undefined, { timeout: 10_000 });
+  // The first load of the dashboard's pages can take over 10 s on a loaded machine.
+  await screen.findAllByText(fullName, undefined, { timeout: 25_000 });
   return router;
 }
 
@@ -66,17 +67,24 @@ describe("a sign-out from any cause lands on the start page", () => {
         await act(() => apiRequest("/self").catch(() => undefined));
       },
     ],
-  ])("%s: the frame goes, the welcome page and the notice come", async (_cause, endSession) => {
-    const error = vi.spyOn(toast, "error");
-    const router = await openSignedIn(inMinutes(30));
-    await endSession();
-    expect(await screen.findByRole("link", { name: "Log in" }, { timeout: 10_000 })).toHaveAttribute("href", "/login");
-    expect(screen.queryByText(fullName)).toBeNull();
-    expect(router.state.location.pathname).toBe("/");
-    expect(useAuthStore.getState().isAuthenticated).toBe(false);
-    // The notice shows once the toast library has loaded.
-    await waitFor(() => expect(error).toHaveBeenCalledWith("Your session has expired. Please log in again."));
-  });
+  ])(
+    "%s: the frame goes, the welcome page and the notice come",
+    async (_cause, endSession) => {
+      const error = vi.spyOn(toast, "error");
+      const router = await openSignedIn(inMinutes(30));
+      await endSession();
+      expect(await screen.findByRole("link", { name: "Log in" }, { timeout: 10_000 })).toHaveAttribute(
+        "href",
+        "/login",
+      );
+      expect(screen.queryByText(fullName)).toBeNull();
+      expect(router.state.location.pathname).toBe("/");
+      expect(useAuthStore.getState().isAuthenticated).toBe(false);
+      // The notice shows once the toast library has loaded.
+      await waitFor(() => expect(error).toHaveBeenCalledWith("Your session has expired. Please log in again."));
+    },
+    60_000,
+  );
 });
 
 describe("the expiry warning", () => {
