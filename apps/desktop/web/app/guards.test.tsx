@@ -10,7 +10,7 @@ import { DATA_OWNER_KEY, DATA_OWNER_SALT_KEY } from "@shell/data/dataOwner";
 import { __resetLogoutGuardForTests, useLogoutGuard } from "@shell/data/logoutGuard";
 import { useUploadRecoveryStore } from "../recording/recovery/uploadRecoveryStore";
 import { isUploadQueuePaused, resumeUploadQueue } from "../recording/upload/uploadQueue";
-import { useCloseGuard } from "@shell/layout/closeGuard";
+import { useCloseGuard, useUnloadGuard } from "@shell/layout/closeGuard";
 import { trackUnsynced } from "../notes/collab/unsynced";
 import { AREAS } from "./areas";
 
@@ -191,6 +191,7 @@ describe("notes with edits the server has not got", () => {
 
   function CloseHarness({ close }: { close: () => void }) {
     const { requestClose, closeGuardDialog } = useCloseGuard(close);
+    useUnloadGuard();
     return (
       <>
         <button onClick={requestClose}>Close window</button>
@@ -227,5 +228,37 @@ describe("notes with edits the server has not got", () => {
     expect(signOut).toHaveBeenCalledWith({});
     expect(close).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  // The window manager's close skips the title bar: the page cancels its
+  // unload, and the shell asks natively.
+  const unloadCancelled = () => {
+    const event = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+
+  it("an unload is cancelled only while edits are unsynced and leaving was not answered", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, now: Date.parse("2026-01-01T10:00:00Z") });
+    try {
+      const close = vi.fn();
+      const { unmount } = render(<CloseHarness close={close} />);
+      expect(unloadCancelled()).toBe(true);
+      unsynced = false;
+      expect(unloadCancelled()).toBe(false);
+      unsynced = true;
+      await userEvent.click(screen.getByRole("button", { name: "Close window" }));
+      await userEvent.click(screen.getByRole("button", { name: "Leave anyway" }));
+      expect(close).toHaveBeenCalledTimes(1);
+      // The close that follows our own dialog asks nothing more.
+      expect(unloadCancelled()).toBe(false);
+      // A window that is still here later asks again.
+      vi.advanceTimersByTime(11_000);
+      expect(unloadCancelled()).toBe(true);
+      unmount();
+      expect(unloadCancelled()).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -9,7 +9,7 @@ import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
 import { SEARCH_PAGES, translateRouteTitle } from "./paths";
 import { TitleBar } from "./TitleBar";
 import { useWindowChrome } from "./useWindowChrome";
-import { useCloseGuard } from "./closeGuard";
+import { useCloseGuard, useUnloadGuard } from "./closeGuard";
 
 const DASHBOARD_LIST = "dashboard-sessions";
 
@@ -32,6 +32,7 @@ export function TitleBarContainer({ tourRunning = false }: { tourRunning?: boole
   const removeSearch = useSearchHistoryStore((s) => s.remove);
   const { showWindowControls, isMaximized } = useWindowChrome();
   const { requestClose, closeGuardDialog } = useCloseGuard(useCallback(() => void closeWindow(), []));
+  useUnloadGuard();
 
   useEffect(() => {
     const store = useNavigationHistoryStore.getState();

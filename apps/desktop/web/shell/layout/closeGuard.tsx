@@ -1,10 +1,45 @@
 // Asks before closing the window while an area holds the close (notes with
 // edits the server has not got would vanish with it).
-import { useCallback, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "@shell/i18n";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { closeHolds } from "@shell/areas/registry";
 import type { CloseHold } from "@shell/areas/contract";
+
+// Set once the user has answered "leave" in our own dialog, so the unload that
+// follows does not ask a second time. Cleared again if the window survives.
+let leaveConfirmedAt = 0;
+const LEAVE_CONFIRM_WINDOW_MS = 10_000;
+
+/** Leaving was answered in our own dialog: the next unload goes without a question. */
+export function confirmLeaving(now = Date.now()): void {
+  leaveConfirmedAt = now;
+}
+
+/** True when closing or reloading this page now should make the browser ask first. */
+export function unloadHeld(now = Date.now()): boolean {
+  const sinceConfirmed = now - leaveConfirmedAt;
+  if (leaveConfirmedAt && sinceConfirmed >= 0 && sinceConfirmed < LEAVE_CONFIRM_WINDOW_MS) return false;
+  return closeHolds().some((hold) => hold.holds());
+}
+
+/**
+ * A close through the window manager (Alt+F4, the system menu) bypasses the
+ * title bar, so a held close also cancels the unload: the shell then shows its
+ * own "Leave this page?" confirm.
+ */
+export function useUnloadGuard(): void {
+  useEffect(() => {
+    const onBeforeUnload = (event: BeforeUnloadEvent) => {
+      if (!unloadHeld()) return;
+      event.preventDefault();
+      // Older engines only ask when returnValue is set.
+      event.returnValue = "";
+    };
+    window.addEventListener("beforeunload", onBeforeUnload);
+    return () => window.removeEventListener("beforeunload", onBeforeUnload);
+  }, []);
+}
 
 export function useCloseGuard(close: () => void): { requestClose: () => void; closeGuardDialog: ReactNode } {
   const { t } = useTranslation();
@@ -28,6 +63,7 @@ export function useCloseGuard(close: () => void): { requestClose: () => void; cl
       confirmVariant="destructive"
       onConfirm={() => {
         setHolding(null);
+        confirmLeaving();
         close();
       }}
     />
