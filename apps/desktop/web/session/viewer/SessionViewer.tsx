@@ -28,7 +28,7 @@ import {
   type BookmarkColour,
 } from "../bookmarks";
 import { toast } from "@shell/feedback/Toaster";
-import { defineText, SelectionToolbar, simplifyText, type QuizItem } from "../../notes";
+import { defineText, QuizPanel, quizCardNoteHtml, SelectionToolbar, simplifyText, type QuizItem } from "../../notes";
 import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
@@ -395,6 +395,12 @@ function LoadedViewer(props: SessionViewerProps) {
     },
     [insertIntoOpenNotes, insertIntoNotes, t],
   );
+  const addQuizCardToNotes = useCallback(
+    (item: QuizItem) => {
+      if (insertIntoNotes(quizCardNoteHtml(item))) toast.success(t("session.quizAddedToNotes"));
+    },
+    [insertIntoNotes, t],
+  );
   // A shared session's cards offer no removal or colour; requests from elsewhere are dropped too.
   const removeBookmark = useCallback(
     (id: string) => void (readOnlyMode || deleteBookmark(id)),
@@ -707,6 +713,10 @@ function LoadedViewer(props: SessionViewerProps) {
               onAddToNotes={notesAvailable ? addTextToNotes : undefined}
               readOnly={readOnlyMode}
             />
+          ) : id === "quiz" ? (
+            <Suspense fallback={null}>
+              <QuizPanel questions={s.quiz ?? []} onAddToNotes={notesAvailable ? addQuizCardToNotes : undefined} />
+            </Suspense>
           ) : (
             props.renderPanel(id as ViewerPanelId)
           )}

@@ -375,6 +375,27 @@ describe("session viewer", () => {
     });
   });
 
+  it("the quiz tile shows the session's cards and adds one to the notes as bold question and answer", async () => {
+    media.listUploadVoices.mockResolvedValue([]);
+    const insertIntoNotes = vi.fn(() => true);
+    const success = toast.success;
+    const quiz = [
+      { question: "What is <b>2</b> & 2?", answer: "4" },
+      { question: "Second?", answer: "Yes" },
+    ];
+    render(<SessionViewer {...props({ session: session({ quiz }), insertIntoNotes })} />);
+    fireEvent.click(screen.getByRole("button", { name: "Close Transcript" }));
+    fireEvent.click(screen.getByRole("button", { name: "Close Personal Notes" }));
+    fireEvent.click(screen.getByRole("button", { name: "Quiz" }));
+    expect(await screen.findByText("Question 1 of 2")).toBeInTheDocument();
+    expect(screen.getByText("What is <b>2</b> & 2?")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Add this question and answer to your notes" }));
+    expect(insertIntoNotes).toHaveBeenCalledWith(
+      "<p><strong>What is &lt;b&gt;2&lt;/b&gt; &amp; 2?</strong></p><p>4</p>",
+    );
+    expect(success).toHaveBeenCalledWith("Added to your notes");
+  });
+
   it("a tile whose content throws shows its fallback and the rest keeps working", () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     const Boom = () => {
