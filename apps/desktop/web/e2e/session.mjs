@@ -192,12 +192,24 @@ async function main() {
       await context.close();
     });
 
-    await test("the details popover lists the quiz session's files", async () => {
+    await test("the quiz session lists its files in the details popover and shows its cards", async () => {
       const { page, context } = await open(ids.quiz);
       await page.getByTestId("session-details-trigger").click();
       await page.getByText("Supplementary Materials (2/5)").waitFor();
       await page.getByText("Untitled").waitFor();
       await page.getByText("1.5 MB", { exact: false }).waitFor();
+      await page.keyboard.press("Escape");
+      // The quiz tile: one card at a time, the answer behind its button.
+      await page.getByRole("region", { name: "Playback controls" }).getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("switch", { name: "Quiz" }).click();
+      await page.keyboard.press("Escape");
+      await page.getByText("Question 1 of 2", { exact: true }).waitFor();
+      await page.getByText("What opposes motion between surfaces?", { exact: true }).waitFor();
+      await page.getByRole("button", { name: "Show answer" }).click();
+      await page.getByText("Friction.", { exact: true }).waitFor();
+      await page.screenshot({ path: join(shots, "session-quiz.png") });
+      await page.getByRole("button", { name: "Next" }).click();
+      await page.getByText("Name the unit of force.", { exact: true }).waitFor();
       await context.close();
     });
 
