@@ -7,23 +7,22 @@ import { execFileSync } from "node:child_process";
 import { mkdir, mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { WEB, finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import {
+  WEB,
+  eventually,
+  finish,
+  signInThroughForm,
+  standinControl,
+  startSuite,
+  test,
+  withoutTour,
+} from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { connectCollab } from "../../../../standin/src/collab/client.js";
 
 const repo = resolve(WEB, "../../..");
 const shots = join(WEB, "test-results", "screens");
 const seededTask = (n) => `ffffffff-0000-4000-8000-${String(n).padStart(12, "0")}`;
-
-async function eventually(fn, what, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 async function main() {
   const work = await mkdtemp(join(tmpdir(), "captioner-"));
@@ -44,16 +43,7 @@ async function main() {
   const { standin, ui, browser } = suite;
   await mkdir(shots, { recursive: true });
 
-  const control = async (method, path, body) => {
-    const res = await fetch(`${standin.url}/__standin${path}`, {
-      method,
-      headers: body ? { "Content-Type": "application/json" } : {},
-      body: body ? JSON.stringify(body) : undefined,
-    });
-    const json = await res.json();
-    assert.ok(res.ok, `${method} ${path}: ${JSON.stringify(json)}`);
-    return json.data;
-  };
+  const control = standinControl(standin);
   const requests = (method, path) => control("GET", `/requests?method=${method}&path=${encodeURIComponent(path)}`);
 
   async function observe(sessionId) {
@@ -97,15 +87,10 @@ async function main() {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
     await context.addInitScript(withoutTour);
     const page = await context.newPage();
-    const problems = [];
-    page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-    await page.goto(`${ui.url}/login`);
-    await until(page, () => !!document.querySelector("#email"), null, "the login form");
-    await page.fill("#email", DEMO_USERS.notetaker.email);
-    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-    await page.getByLabel("Remember me").check();
-    await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(page, () => location.pathname === "/notetaker-dashboard", null, "the note-taker dashboard");
+    const problems = await signInThroughForm(page, ui.url, DEMO_USERS.notetaker.email, DEMO_PASSWORD_DEFAULT, {
+      remember: true,
+      landing: "/notetaker-dashboard",
+    });
     await page.evaluate((id) => {
       history.pushState({}, "", `/captioner/${id}`);
       dispatchEvent(new PopStateEvent("popstate"));

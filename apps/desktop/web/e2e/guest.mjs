@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { mkdir } from "node:fs/promises";
 import { join, resolve } from "node:path";
-import { WEB, finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { WEB, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { connectCollab, waitFor } from "../../../../standin/src/collab/client.js";
 
@@ -203,11 +203,7 @@ async function main() {
       const context = await browser.newContext();
       await context.addInitScript(withoutTour);
       const page = await context.newPage();
-      await page.goto(`${ui.url}/login`);
-      await page.fill("#email", DEMO_USERS.student.email);
-      await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-      await page.getByRole("button", { name: "Log in", exact: true }).click();
-      await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+      await signInThroughForm(page, ui.url, DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT);
       await page.goto(`${ui.url}/join/${id}`);
       await page.getByRole("heading", { name: "Signed-in guest" }).waitFor();
       await page.getByText("Connected", { exact: true }).waitFor();
@@ -249,13 +245,9 @@ async function main() {
       const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
       await context.addInitScript(withoutTour);
       const page = await context.newPage();
-      const problems = [];
-      page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-      await page.goto(`${ui.url}/login`);
-      await page.fill("#email", DEMO_USERS.notetaker.email);
-      await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-      await page.getByRole("button", { name: "Log in", exact: true }).click();
-      await until(page, () => location.pathname === "/notetaker-dashboard", null, "the note-taker dashboard");
+      const problems = await signInThroughForm(page, ui.url, DEMO_USERS.notetaker.email, DEMO_PASSWORD_DEFAULT, {
+        landing: "/notetaker-dashboard",
+      });
       await page.evaluate((to) => {
         history.pushState({}, "", to);
         dispatchEvent(new PopStateEvent("popstate"));
@@ -332,11 +324,9 @@ async function main() {
       const context = await browser.newContext();
       await context.addInitScript(withoutTour);
       const page = await context.newPage();
-      await page.goto(`${ui.url}/login`);
-      await page.fill("#email", DEMO_USERS.notetaker.email);
-      await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-      await page.getByRole("button", { name: "Log in", exact: true }).click();
-      await until(page, () => location.pathname === "/notetaker-dashboard", null, "the note-taker dashboard");
+      await signInThroughForm(page, ui.url, DEMO_USERS.notetaker.email, DEMO_PASSWORD_DEFAULT, {
+        landing: "/notetaker-dashboard",
+      });
       const go = (to) =>
         page.evaluate((path) => {
           history.pushState({}, "", path);

@@ -118,17 +118,52 @@ export async function until(page, fn, arg, what) {
   }
 }
 
-/** Signs in through the log-in page and waits for the dashboard; answers the page errors seen. */
-export async function signInThroughForm(page, baseUrl, email, password) {
+/** Bounded poll of a condition on the Node side (the stand-in, a socket client, a page read). */
+export async function eventually(fn, what, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Signs in through the log-in page and waits for the landing page; answers the page errors seen.
+ * remember ticks "Remember me", so a reload needs no new sign-in; landing is where the role lands.
+ */
+export async function signInThroughForm(
+  page,
+  baseUrl,
+  email,
+  password,
+  { remember = false, landing = "/dashboard" } = {},
+) {
   const problems = [];
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
   await page.goto(`${baseUrl}/login`);
   await until(page, () => !!document.querySelector("#email"), null, "the login form");
   await page.fill("#email", email);
   await page.fill("#password", password);
+  if (remember) await page.getByLabel("Remember me").check();
   await page.getByRole("button", { name: "Log in", exact: true }).click();
-  await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+  await until(page, (path) => location.pathname === path, landing, `the landing page ${landing}`);
   return problems;
+}
+
+/** The stand-in's test controls under /__standin: answers the payload's data, throws on a failure. */
+export function standinControl(standin) {
+  return async (method, path, body) => {
+    const res = await fetch(`${standin.url}/__standin${path}`, {
+      method,
+      headers: body ? { "Content-Type": "application/json" } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${JSON.stringify(json)}`);
+    return json.data;
+  };
 }
 
 // The desktop shell's injected object, enough for windows, stores and events.

@@ -7,7 +7,7 @@ import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, startSuite, test } from "./harness.mjs";
+import { eventually, finish, standinControl, startSuite, test } from "./harness.mjs";
 import { DEMO_USERS } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -34,27 +34,9 @@ async function main() {
   const speechOrigin = `ws://${new URL(standin.url).host}`;
   await mkdir(shots, { recursive: true });
 
-  const control = async (method, path, body) => {
-    const res = await fetch(`${standin.url}/__standin${path}`, {
-      method,
-      headers: body ? { "Content-Type": "application/json" } : {},
-      body: body ? JSON.stringify(body) : undefined,
-    });
-    const json = await res.json();
-    assert.ok(res.ok, `${method} ${path}: ${JSON.stringify(json)}`);
-    return json.data;
-  };
+  const control = standinControl(standin);
   const speechSessions = () => control("GET", "/speech/sessions");
   const lastSession = async () => (await speechSessions()).at(-1);
-  async function eventually(fn, what, ms = 30_000) {
-    const until = Date.now() + ms;
-    for (;;) {
-      const v = await fn();
-      if (v) return v;
-      if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  }
 
   async function openPage() {
     const { accessToken } = await control("POST", "/tokens", { email: DEMO_USERS.notetaker.email });

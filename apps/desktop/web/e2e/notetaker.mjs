@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
-import { WEB, finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { WEB, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { NOTE_TAKER_IDS } from "../../../../standin/src/noteTakerSeeds.js";
 
@@ -25,16 +25,11 @@ async function main() {
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: ui.url });
     await context.addInitScript(withoutTour);
     const page = await context.newPage();
-    const problems = [];
-    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-    await page.goto(`${ui.url}/login`);
-    await until(page, () => !!document.querySelector("#email"), null, "the login form");
-    await page.fill("#email", DEMO_USERS.notetaker.email);
-    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-    // Kept across a reload, so a reload needs no new sign-in (and the sign-in's wipe is behind it).
-    if (seed) await page.getByLabel("Remember me").check();
-    await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(page, () => location.pathname === "/notetaker-dashboard", null, "the note-taker dashboard");
+    // Remembered when seeded: a reload then needs no new sign-in (and the sign-in's wipe is behind it).
+    const problems = await signInThroughForm(page, ui.url, DEMO_USERS.notetaker.email, DEMO_PASSWORD_DEFAULT, {
+      remember: !!seed,
+      landing: "/notetaker-dashboard",
+    });
     await page.getByRole("row", { name: /^Thermodynamics/ }).waitFor();
     await page.getByRole("row", { name: "CHEM200 lecture" }).waitFor();
     if (seed) {
