@@ -20,7 +20,7 @@ export function formatChatTime(timestamp: number): string {
 }
 
 export interface ChatPanelProps {
-  messages: ChatMessage[];
+  messages: readonly ChatMessage[];
   onSend: (text: string) => void;
   senderRole: CaptionRole;
   senderName: string;
@@ -29,6 +29,10 @@ export interface ChatPanelProps {
   onBack?: () => void;
   onClose: () => void;
   sessionEnded?: boolean;
+  /** The panel's accessible name, where it stands as a region of its own (the guest's sidebar). */
+  label?: string;
+  /** Placement classes from the page holding the panel (width, border, background). */
+  className?: string;
 }
 
 export function ChatPanel({
@@ -41,6 +45,8 @@ export function ChatPanel({
   onBack,
   onClose,
   sessionEnded = false,
+  label,
+  className,
 }: ChatPanelProps) {
   const { t } = useTranslation();
   const [text, setText] = useState("");
@@ -137,7 +143,7 @@ export function ChatPanel({
   })();
 
   return (
-    <section className="flex h-full min-h-0 flex-col">
+    <section className={cn("flex h-full min-h-0 flex-col", className)} aria-label={label}>
       <header className="flex items-center gap-2 border-b border-border px-3 py-2">
         {onBack ? (
           <Button size="icon-sm" variant="ghost" aria-label={t("captioner.chat.backToList")} onClick={onBack}>
@@ -151,7 +157,7 @@ export function ChatPanel({
           <XIcon aria-hidden className="size-4" />
         </Button>
       </header>
-      <div className="min-h-0 flex-1 overflow-y-auto px-3 py-2" data-testid="chat-messages">
+      <div className="min-h-0 flex-1 overflow-y-auto px-3 py-2" data-testid="chat-messages" role="log">
         {messages.length === 0 ? (
           <p className="mt-8 text-center text-sm text-muted-foreground">
             {senderRole === "captioner" ? t("captioner.chat.noMessagesGuest") : t("captioner.chat.noMessagesForGuest")}

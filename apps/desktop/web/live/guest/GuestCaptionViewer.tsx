@@ -11,8 +11,8 @@ import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell
 import { useCaptionExport } from "../../notes";
 import { chatChannelName } from "../captioning/captionDoc";
 import { useChatChannel, useGuestIdentity, useGuestSend } from "../captioning/chat";
+import { ChatPanel } from "../captioning/chatPanel";
 import { GuestCaptionSettings } from "./GuestCaptionSettings";
-import { GuestChatPanel } from "./GuestChatPanel";
 import { PopoverButton, TooltipButton } from "./PopoverButton";
 import { CaptionEditor, type CaptionEditorHandle } from "../captioning/editor/CaptionEditor";
 import { useCaptionDisplayPrefs } from "../captioning/editor/useCaptionDisplayPrefs";
@@ -203,13 +203,16 @@ export function GuestCaptionViewer({
           </footer>
         </div>
         {chatOpen && !presenting && (
-          <GuestChatPanel
+          <ChatPanel
             messages={channel.messages}
             onSend={send}
+            senderRole="guest"
             senderName={identity.name}
             onRename={identity.rename}
             onClose={closeChat}
             sessionEnded={sessionEnded}
+            label={t("captioner.chat.defaultTitle")}
+            className="w-80 shrink-0 border-l bg-background"
           />
         )}
       </div>

@@ -17,7 +17,7 @@ import { Button } from "@shell/ui/button";
 import { TooltipProvider } from "@shell/ui/tooltip";
 import { currentAccessToken, useCaptionExport } from "../../notes";
 import { useCaptionDoc } from "../captioning/useCaptionDoc";
-import { chatTimeOf } from "../guest/GuestChatPanel";
+import { formatChatTime } from "../captioning/chatPanel";
 import { CaptionEditor, type CaptionEditorHandle } from "../captioning/editor/CaptionEditor";
 import { PopoverButton } from "../guest/PopoverButton";
 import { ReviewAudioPlayer } from "./ReviewAudioPlayer";
@@ -168,7 +168,7 @@ export function CaptionerReviewView(p: CaptionerReviewViewProps) {
                       return (
                         <li key={m.id} className={cn("flex flex-col", mine ? "items-end" : "items-start")}>
                           <span className="mb-0.5 text-xs text-muted-foreground">
-                            {mine ? t("captioner.review.you") : m.senderName} · {chatTimeOf(m.timestamp)}
+                            {mine ? t("captioner.review.you") : m.senderName} · {formatChatTime(m.timestamp)}
                           </span>
                           <span
                             className={cn(
