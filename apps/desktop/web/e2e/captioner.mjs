@@ -236,6 +236,52 @@ async function main() {
       await second.context.close();
       obs2.client.provider.destroy();
     });
+    await test("the real captioner page and a guest page of one session: a caption reaches the guest, the guest's message the sidebar", async () => {
+      // Nothing left queued or open from the sessions before.
+      await control("DELETE", "/speech/sessions");
+      await control("PUT", "/speech/config", { sessionStartedDelayMs: 0 });
+      const { id } = await control("POST", "/live/sessions", { name: "Paired lecture" });
+      const cap = await openCaptioner(id);
+      const guestContext = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      const guest = await guestContext.newPage();
+      const guestProblems = [];
+      guest.on("pageerror", (e) => guestProblems.push(`page error: ${e.message}`));
+      await guest.goto(`${ui.url}/join/${id}`);
+      await guest.getByRole("heading", { name: "Paired lecture" }).waitFor({ timeout: 30_000 });
+      await guest.getByText("Connected", { exact: true }).waitFor({ timeout: 30_000 });
+
+      const caption = "Momentum is conserved in every collision.";
+      await control("POST", "/speech/commits", { texts: [caption] });
+      await cap.page.getByRole("button", { name: /Start captioning/ }).click();
+      await cap.page.getByText(caption, { exact: true }).waitFor({ timeout: 60_000 });
+      await guest.getByText(caption, { exact: true }).waitFor({ timeout: 30_000 });
+      // The page's heartbeat reaches the guest as a present captioner.
+      await guest
+        .locator("[data-viewers]")
+        .getByText("1 captioner · 1 guest viewing", { exact: true })
+        .waitFor({ timeout: 30_000 });
+
+      await guest.getByRole("button", { name: "Open chat" }).click();
+      const question = "Could you repeat <b>the last</b> part?";
+      await guest.getByPlaceholder("Type a message…").fill(question);
+      await guest.keyboard.press("Enter");
+      await cap.page.getByRole("button", { name: "Open chat" }).getByText("1").waitFor({ timeout: 30_000 });
+      await cap.page.getByRole("button", { name: "Open chat" }).click();
+      const row = cap.page.getByTestId("guest-chat-row");
+      await row.getByText(question, { exact: true }).waitFor({ timeout: 30_000 });
+      // And back: the captioner's answer in the conversation reaches the guest.
+      await row.click();
+      await cap.page.getByPlaceholder("Type a message…").fill("Of course, one moment.");
+      await cap.page.keyboard.press("Enter");
+      await guest.getByText("Of course, one moment.", { exact: true }).waitFor({ timeout: 30_000 });
+
+      await cap.page.screenshot({ path: join(shots, "captioner-paired-captioner.png") });
+      await guest.screenshot({ path: join(shots, "captioner-paired-guest.png") });
+      assert.deepEqual(cap.problems, []);
+      assert.deepEqual(guestProblems, []);
+      await guestContext.close();
+      await cap.context.close();
+    });
   } finally {
     await suite.close();
   }
