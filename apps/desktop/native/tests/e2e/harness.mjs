@@ -464,8 +464,9 @@ export const pathOf = async (session) => new URL(await session.url()).pathname;
 export const waitForPath = (session, path) =>
   poll(async () => (await pathOf(session)) === path, { what: `the page ${path}` });
 
-// Through the welcome page and the log-in form, as a user does.
-export async function signIn(session, { rememberMe = false, user = demoStudent } = {}) {
+// Through the welcome page and the log-in form, as a user does. `landing` is
+// where the user's role lands; only the dashboard offers the guided tour.
+export async function signIn(session, { rememberMe = false, user = demoStudent, landing = '/dashboard' } = {}) {
   await session.waitFor('a[href="/login"]');
   await session.click('a[href="/login"]');
   await session.type('#email', user.email);
@@ -473,8 +474,9 @@ export async function signIn(session, { rememberMe = false, user = demoStudent }
   const checked = await session.execute('return document.querySelector("#rememberMe").getAttribute("aria-checked")');
   if ((checked === 'true') !== rememberMe) await session.click('#rememberMe');
   await session.click('form button[type=submit]');
-  await waitForPath(session, '/dashboard');
+  await waitForPath(session, landing);
   await session.waitFor('header[role=banner] [data-window-buttons]');
+  if (landing !== '/dashboard') return;
   // A first sign-in on this machine is offered the guided tour; skip it.
   await session.click('//*[@data-testid="tour-tooltip"]//button[normalize-space()="Skip tour"]');
   await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=tour-tooltip]")')), {
@@ -496,4 +498,25 @@ export async function startSignedIn(start, { path, ...options } = {}) {
   await signIn(session, options);
   if (path) await navigate(session, path);
   return session;
+}
+
+// How much of its height the tallest waveform bar fills, 0 to 1 (0 before any
+// is drawn): the bars are canvases in the shadow root of the waveform area
+// under `scope` (CSS, the whole page when empty).
+export function tallestWaveformBar(session, scope = '') {
+  return session.execute(
+    `const root = document.querySelector(arguments[0] + " [data-waveform-area] > div")?.shadowRoot;
+    let best = 0;
+    for (const c of root ? root.querySelectorAll("canvas") : []) {
+      if (!c.width || !c.height) continue;
+      const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      for (let x = 0; x < c.width; x += 2) {
+        let painted = 0;
+        for (let y = 0; y < c.height; y++) if (data[(y * c.width + x) * 4 + 3] > 0) painted++;
+        best = Math.max(best, painted / c.height);
+      }
+    }
+    return best;`,
+    [scope],
+  );
 }

@@ -3,7 +3,7 @@
 // plays, pauses, seeks to the middle and speeds it up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Session, freshUser, poll, signIn, startViewerService, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, poll, signIn, startViewerService, skipUnlessReady, tallestWaveformBar } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 
@@ -88,19 +88,7 @@ test('the waveform is drawn from real peaks and the video session plays with cap
       { what: 'peaks decoded from the recording', timeoutMs: 30_000 },
     );
     // Drawn from real peaks: some bar fills most of the height.
-    const tallest = await session.execute(`
-      const root = document.querySelector("[data-waveform-area] > div").shadowRoot;
-      let best = 0;
-      for (const c of root.querySelectorAll("canvas")) {
-        if (!c.width || !c.height) continue;
-        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-        for (let x = 0; x < c.width; x += 2) {
-          let painted = 0;
-          for (let y = 0; y < c.height; y++) if (data[(y * c.width + x) * 4 + 3] > 0) painted++;
-          best = Math.max(best, painted / c.height);
-        }
-      }
-      return best;`);
+    const tallest = await tallestWaveformBar(session);
     assert.ok(tallest > 0.4, `the tallest bar fills ${tallest} of the height`);
     await session.screenshot('session-waveform');
 
