@@ -61,6 +61,8 @@ test('the review of a submitted session plays its audio over http and draws the 
   });
   await withProgram(async ({ start }) => {
     const session = await start();
+    // A first start on a loaded machine may take longer than the sign-in's own waits.
+    await session.waitFor('a[href="/login"]', { timeoutMs: 90_000 });
     await signIn(session, { user: noteTaker, landing: '/notetaker-dashboard' });
     // The player's element is never in the page: remember the one given the media address.
     await session.execute(`
