@@ -2,15 +2,20 @@
 // block the captioner commits takes to show as a paragraph on the guest page
 // (p50 and p95 over BENCH_BLOCKS blocks; target p95 at most 150 ms), and how
 // long a guest's first render of a 3,000-paragraph document takes after the
-// connection (target at most 1.5 s). Floor of the first: one round trip of a
-// document update between two Node clients through the same server.
+// document's sync (target at most 1.5 s). Floor of the first: one round trip
+// of a document update between two Node clients through the same server; of
+// the second: the same paragraphs as plain <p> elements in the same page,
+// measured in turns with it.
 //
 //   npm run bench:guest
+//   BENCH_RENDERS=9 npm run bench:guest   # more first renders (5 by default)
+import { cpus, loadavg } from "node:os";
 import { startSuite } from "../e2e/harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { connectCollab, waitFor } from "../../../../standin/src/collab/client.js";
 
 const BLOCKS = Number(process.env.BENCH_BLOCKS ?? 60);
+const RENDERS = Number(process.env.BENCH_RENDERS ?? 5);
 const PARAGRAPHS = 3000;
 const pct = (list, p) => {
   const sorted = [...list].sort((a, b) => a - b);
@@ -20,6 +25,7 @@ const pct = (list, p) => {
 const suite = await startSuite({ folder: "dist-guest", build: true, sockets: true });
 const { standin, ui, browser } = suite;
 const clients = [];
+const loadBefore = loadavg();
 try {
   const control = async (method, path, body) => {
     const res = await fetch(`${standin.url}${path}`, {
@@ -76,34 +82,91 @@ try {
   }
   await page.close();
 
-  // 2. A guest's first render of 3,000 paragraphs after the connection.
+  // 2. A guest's first render of 3,000 paragraphs, from the document's sync
+  // (the first large message on the socket) to the first frame after they are
+  // in the page. Its floor: the same texts as plain <p> elements put into the
+  // same caption surface of the same page (a guest page of an empty session),
+  // to the next frame. Guest and floor take turns, so load weighs on both.
   const { id: big } = await control("POST", "/__standin/live/sessions", { name: "Long session" });
-  await control("PUT", `/__standin/collab/captions/${big}`, {
-    paragraphs: Array.from({ length: PARAGRAPHS }, (_, i) => `Paragraph ${i + 1} of a long lecture.`),
-  });
-  const renders = [];
-  for (let run = 0; run < 3; run++) {
+  const texts = Array.from({ length: PARAGRAPHS }, (_, i) => `Paragraph ${i + 1} of a long lecture.`);
+  await control("PUT", `/__standin/collab/captions/${big}`, { paragraphs: texts });
+  const { id: empty } = await control("POST", "/__standin/live/sessions", { name: "Empty session" });
+  const marking = (count) => {
+    window.__marks = {};
+    // The end of the next frame: a task queued from its animation frame runs after it.
+    window.__afterNextFrame = (done) =>
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done(performance.now());
+        channel.port2.postMessage(0);
+      });
+    const Socket = window.WebSocket;
+    window.WebSocket = class extends Socket {
+      constructor(...args) {
+        super(...args);
+        // Added before the provider's own listener, so it runs first.
+        this.addEventListener("message", (e) => {
+          const size = e.data?.byteLength ?? e.data?.size ?? 0;
+          if (size > 10_000 && window.__marks.sync === undefined) window.__marks.sync = performance.now();
+        });
+      }
+    };
+    new MutationObserver(() => {
+      const m = window.__marks;
+      const text = document.body?.textContent ?? "";
+      if (m.connected === undefined && text.includes("Connected") && !text.includes("Connecting…"))
+        m.connected = performance.now();
+      if (
+        m.rendered === undefined &&
+        document.querySelectorAll("[data-guest-normal] .caption-editor-content p").length >= count
+      ) {
+        m.rendered = performance.now();
+        window.__afterNextFrame((t) => (m.painted = t));
+      }
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  };
+  const guestRender = async () => {
     const guest = await browser.newPage();
-    await guest.addInitScript(() => {
-      window.__marks = {};
-      new MutationObserver(() => {
-        const m = window.__marks;
-        if (
-          !m.connected &&
-          document.body.textContent?.includes("Connected") &&
-          !document.body.textContent.includes("Connecting…")
-        )
-          m.connected = performance.now();
-        if (!m.rendered && document.querySelectorAll("[data-guest-normal] .caption-editor-content p").length >= 3000)
-          m.rendered = performance.now();
-      }).observe(document, { subtree: true, childList: true, characterData: true });
-    });
+    await guest.addInitScript(marking, PARAGRAPHS);
     await guest.goto(`${ui.url}/join/${big}`);
-    await guest.waitForFunction(() => window.__marks.rendered, null, { timeout: 60_000 });
-    const marks = await guest.evaluate(() => window.__marks);
-    renders.push({ total: marks.rendered, afterConnect: marks.rendered - (marks.connected ?? marks.rendered) });
+    await guest.waitForFunction(() => window.__marks.painted, null, { timeout: 60_000 });
+    const m = await guest.evaluate(() => window.__marks);
     await guest.close();
+    return { sync: m.painted - m.sync, connected: m.painted - m.connected, navigation: m.painted };
+  };
+  const floorRender = async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(marking, PARAGRAPHS);
+    await page.goto(`${ui.url}/join/${empty}`);
+    await page.getByText("Connected", { exact: true }).waitFor();
+    await page.waitForTimeout(500);
+    const took = await page.evaluate(
+      (list) =>
+        new Promise((resolve) => {
+          const area = document.querySelector("[data-guest-normal] .caption-surface > .overflow-y-auto");
+          const started = performance.now();
+          const content = document.createElement("div");
+          content.className = "caption-editor-content";
+          for (const text of list) {
+            const p = document.createElement("p");
+            p.textContent = text;
+            content.append(p);
+          }
+          area.replaceChildren(content);
+          window.__afterNextFrame((t) => resolve(t - started));
+        }),
+      texts,
+    );
+    await page.close();
+    return took;
+  };
+  const renders = [];
+  const floors = [];
+  for (let run = 0; run < RENDERS; run++) {
+    renders.push(await guestRender());
+    floors.push(await floorRender());
   }
+  const loadAfter = loadavg();
 
   const ms = (v) => `${v.toFixed(1)} ms`;
   console.log(
@@ -112,10 +175,20 @@ try {
   console.log(
     `  floor, Node client → Node client through the same server: p50 ${ms(pct(floor, 50))}, p95 ${ms(pct(floor, 95))}`,
   );
-  for (const r of renders)
-    console.log(
-      `first render of ${PARAGRAPHS} paragraphs: ${ms(r.total)} from navigation, ${ms(r.afterConnect)} after "Connected" (target ≤ 1500 ms)`,
-    );
+  const med = (list) => pct(list, 50);
+  const runs = (list) => list.map((v) => v.toFixed(0)).join(", ");
+  const afterSync = renders.map((r) => r.sync);
+  console.log(
+    `first render of ${PARAGRAPHS} paragraphs after the sync, median of ${RENDERS}: ${ms(med(afterSync))} (runs ${runs(afterSync)} ms; target ≤ 1500 ms)`,
+  );
+  console.log(
+    `  floor, the same paragraphs as plain <p> in the same page, in turns: ${ms(med(floors))} (runs ${runs(floors)} ms); ratio ${(med(afterSync) / med(floors)).toFixed(2)}`,
+  );
+  console.log(
+    `  after "Connected": ${ms(med(renders.map((r) => r.connected)))} (runs ${runs(renders.map((r) => r.connected))} ms); from navigation: ${ms(med(renders.map((r) => r.navigation)))}`,
+  );
+  const la = (l) => l.map((v) => v.toFixed(2)).join(" ");
+  console.log(`load average before: ${la(loadBefore)}, after: ${la(loadAfter)} (${cpus().length} cores)`);
 } finally {
   for (const c of clients) c.destroy();
   await suite.close();
