@@ -8,38 +8,48 @@ export interface CaptionerSessionInfo {
   tz: string | null;
 }
 
+// Building a formatter costs far more than using one (the first in a page
+// loads the zone data), and the line redraws with every change the viewer
+// sees: one formatter per form and zone, kept for the page's life.
+const formatters = new Map<string, Intl.DateTimeFormat | null>();
+
+/** The formatter of these options, or null when the zone is not one the platform knows. */
+function formatter(options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat | null {
+  const key = JSON.stringify(options);
+  let found = formatters.get(key);
+  if (found === undefined) {
+    try {
+      found = new Intl.DateTimeFormat("en-GB", options);
+    } catch {
+      found = null;
+    }
+    formatters.set(key, found);
+  }
+  return found;
+}
+
 function parts(date: Date, zone: string | undefined, withDate: boolean): string {
   const options: Intl.DateTimeFormatOptions = { hour: "2-digit", minute: "2-digit", hourCycle: "h23", timeZone: zone };
   if (withDate) Object.assign(options, { day: "numeric", month: "short", year: "numeric" });
-  return new Intl.DateTimeFormat("en-GB", options).format(date);
+  return formatter(options)!.format(date);
 }
 
 function zoneName(date: Date, zone: string): string {
-  try {
-    const found = new Intl.DateTimeFormat("en-GB", { timeZone: zone, timeZoneName: "short" })
-      .formatToParts(date)
-      .find((p) => p.type === "timeZoneName");
-    return found ? ` ${found.value}` : "";
-  } catch {
-    return ` ${zone}`;
-  }
+  const named = formatter({ timeZone: zone, timeZoneName: "short" });
+  if (!named) return ` ${zone}`;
+  const found = named.formatToParts(date).find((p) => p.type === "timeZoneName");
+  return found ? ` ${found.value}` : "";
 }
 
 /** "5 Mar 2025, 09:00 – 10:30 GMT"; an unreadable start gives the empty text. */
 export function formatSessionTime(start: string, end?: string | null, zone?: string | null): string {
   const s = new Date(start);
   if (Number.isNaN(s.getTime())) return "";
-  let tz: string | undefined = zone ?? undefined;
-  try {
-    new Intl.DateTimeFormat("en-GB", { timeZone: tz });
-  } catch {
-    tz = undefined;
-  }
+  const tz = zone && formatter({ timeZone: zone }) ? zone : undefined;
   let text = parts(s, tz, true);
   const e = end ? new Date(end) : null;
   if (e && !Number.isNaN(e.getTime())) {
-    const day = (d: Date) =>
-      new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "short", year: "numeric", timeZone: tz }).format(d);
+    const day = (d: Date) => formatter({ day: "numeric", month: "short", year: "numeric", timeZone: tz })!.format(d);
     text += ` – ${day(s) === day(e) ? parts(e, tz, false) : parts(e, tz, true)}`;
   }
   return zone ? text + zoneName(s, zone) : text;
