@@ -9,6 +9,8 @@
 //
 //   npm run bench:guest
 //   BENCH_RENDERS=9 npm run bench:guest   # more first renders (5 by default)
+//   BENCH_PROFILE=/tmp/guest.cpuprofile npm run bench:guest   # and a CPU profile of one, apart
+import { writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
 import { startSuite } from "../e2e/harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
@@ -125,12 +127,26 @@ try {
       }
     }).observe(document, { subtree: true, childList: true, characterData: true });
   };
-  const guestRender = async () => {
+  const guestRender = async (profilePath) => {
     const guest = await browser.newPage();
     await guest.addInitScript(marking, PARAGRAPHS);
+    let profiler = null;
+    if (profilePath) {
+      // A page of the same origin first, so the join page loads in the profiled process.
+      await guest.goto(`${ui.url}/favicon.svg`);
+      profiler = await guest.context().newCDPSession(guest);
+      await profiler.send("Profiler.enable");
+      await profiler.send("Profiler.setSamplingInterval", { interval: 200 });
+      await profiler.send("Profiler.start");
+    }
     await guest.goto(`${ui.url}/join/${big}`);
     await guest.waitForFunction(() => window.__marks.painted, null, { timeout: 60_000 });
     const m = await guest.evaluate(() => window.__marks);
+    if (profiler) {
+      const { profile } = await profiler.send("Profiler.stop");
+      writeFileSync(profilePath, JSON.stringify(profile));
+      console.log(`CPU profile of a guest's first render written to ${profilePath} (open it in DevTools)`);
+    }
     await guest.close();
     return { sync: m.painted - m.sync, connected: m.painted - m.connected, navigation: m.painted };
   };
@@ -162,6 +178,7 @@ try {
   };
   const renders = [];
   const floors = [];
+  if (process.env.BENCH_PROFILE) await guestRender(process.env.BENCH_PROFILE);
   for (let run = 0; run < RENDERS; run++) {
     renders.push(await guestRender());
     floors.push(await floorRender());
