@@ -109,7 +109,10 @@ try {
         // Added before the provider's own listener, so it runs first.
         this.addEventListener("message", (e) => {
           const size = e.data?.byteLength ?? e.data?.size ?? 0;
-          if (size > 10_000 && window.__marks.sync === undefined) window.__marks.sync = performance.now();
+          if (size > 10_000 && window.__marks.sync === undefined) {
+            window.__marks.sync = performance.now();
+            performance.mark("bench-start");
+          }
         });
       }
     };
@@ -123,9 +126,35 @@ try {
         document.querySelectorAll("[data-guest-normal] .caption-editor-content p").length >= count
       ) {
         m.rendered = performance.now();
-        window.__afterNextFrame((t) => (m.painted = t));
+        window.__afterNextFrame((t) => {
+          m.painted = t;
+          performance.mark("bench-end");
+        });
       }
     }).observe(document, { subtree: true, childList: true, characterData: true });
+  };
+  // The page's main-thread CPU time between its two marks, from a trace of the
+  // tasks it ran (thread time, so time the machine's load took the thread
+  // away does not count): the tasks that overlap the marks, in whole.
+  const traced = async (page, body) => {
+    await browser.startTracing(page, { categories: ["toplevel", "blink.user_timing"] });
+    const value = await body();
+    const events = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+    const mark = (name) => events.find((e) => e.name === name && e.cat.includes("blink.user_timing"));
+    const start = mark("bench-start");
+    const end = mark("bench-end");
+    let cpu = 0;
+    for (const e of events)
+      if (
+        e.name === "ThreadControllerImpl::RunTask" &&
+        e.ph === "X" &&
+        e.pid === start.pid &&
+        e.tid === start.tid &&
+        e.ts + e.dur > start.ts &&
+        e.ts < end.ts
+      )
+        cpu += (e.tdur ?? 0) / 1000;
+    return { ...value, cpu };
   };
   const guestRender = async (profilePath) => {
     const guest = await browser.newPage();
@@ -139,16 +168,18 @@ try {
       await profiler.send("Profiler.setSamplingInterval", { interval: 200 });
       await profiler.send("Profiler.start");
     }
-    await guest.goto(`${ui.url}/join/${big}`);
-    await guest.waitForFunction(() => window.__marks.painted, null, { timeout: 60_000 });
-    const m = await guest.evaluate(() => window.__marks);
+    const { m, cpu } = await traced(guest, async () => {
+      await guest.goto(`${ui.url}/join/${big}`);
+      await guest.waitForFunction(() => window.__marks.painted, null, { timeout: 60_000 });
+      return { m: await guest.evaluate(() => window.__marks) };
+    });
     if (profiler) {
       const { profile } = await profiler.send("Profiler.stop");
       writeFileSync(profilePath, JSON.stringify(profile));
       console.log(`CPU profile of a guest's first render written to ${profilePath} (open it in DevTools)`);
     }
     await guest.close();
-    return { sync: m.painted - m.sync, connected: m.painted - m.connected, navigation: m.painted };
+    return { sync: m.painted - m.sync, connected: m.painted - m.connected, navigation: m.painted, cpu };
   };
   const floorRender = async () => {
     const page = await browser.newPage();
@@ -156,25 +187,31 @@ try {
     await page.goto(`${ui.url}/join/${empty}`);
     await page.getByText("Connected", { exact: true }).waitFor();
     await page.waitForTimeout(500);
-    const took = await page.evaluate(
-      (list) =>
-        new Promise((resolve) => {
-          const area = document.querySelector("[data-guest-normal] .caption-surface > .overflow-y-auto");
-          const started = performance.now();
-          const content = document.createElement("div");
-          content.className = "caption-editor-content";
-          for (const text of list) {
-            const p = document.createElement("p");
-            p.textContent = text;
-            content.append(p);
-          }
-          area.replaceChildren(content);
-          window.__afterNextFrame((t) => resolve(t - started));
-        }),
-      texts,
-    );
+    const { took, cpu } = await traced(page, async () => ({
+      took: await page.evaluate(
+        (list) =>
+          new Promise((resolve) => {
+            const area = document.querySelector("[data-guest-normal] .caption-surface > .overflow-y-auto");
+            const started = performance.now();
+            performance.mark("bench-start");
+            const content = document.createElement("div");
+            content.className = "caption-editor-content";
+            for (const text of list) {
+              const p = document.createElement("p");
+              p.textContent = text;
+              content.append(p);
+            }
+            area.replaceChildren(content);
+            window.__afterNextFrame((t) => {
+              performance.mark("bench-end");
+              resolve(t - started);
+            });
+          }),
+        texts,
+      ),
+    }));
     await page.close();
-    return took;
+    return { took, cpu };
   };
   const renders = [];
   const floors = [];
@@ -184,6 +221,7 @@ try {
     floors.push(await floorRender());
   }
   const loadAfter = loadavg();
+  const floorTimes = floors.map((f) => f.took);
 
   const ms = (v) => `${v.toFixed(1)} ms`;
   console.log(
@@ -199,7 +237,12 @@ try {
     `first render of ${PARAGRAPHS} paragraphs after the sync, median of ${RENDERS}: ${ms(med(afterSync))} (runs ${runs(afterSync)} ms; target ≤ 1500 ms)`,
   );
   console.log(
-    `  floor, the same paragraphs as plain <p> in the same page, in turns: ${ms(med(floors))} (runs ${runs(floors)} ms); ratio ${(med(afterSync) / med(floors)).toFixed(2)}`,
+    `  floor, the same paragraphs as plain <p> in the same page, in turns: ${ms(med(floorTimes))} (runs ${runs(floorTimes)} ms); ratio ${(med(afterSync) / med(floorTimes)).toFixed(2)}`,
+  );
+  const guestCpu = renders.map((r) => r.cpu);
+  const floorCpu = floors.map((f) => f.cpu);
+  console.log(
+    `  main-thread CPU time in it: ${ms(med(guestCpu))} (runs ${runs(guestCpu)} ms), floor ${ms(med(floorCpu))} (runs ${runs(floorCpu)} ms); ratio ${(med(guestCpu) / med(floorCpu)).toFixed(2)}`,
   );
   console.log(
     `  after "Connected": ${ms(med(renders.map((r) => r.connected)))} (runs ${runs(renders.map((r) => r.connected))} ms); from navigation: ${ms(med(renders.map((r) => r.navigation)))}`,
