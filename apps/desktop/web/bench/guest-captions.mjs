@@ -12,7 +12,7 @@
 //   BENCH_PROFILE=/tmp/guest.cpuprofile npm run bench:guest   # and a CPU profile of one, apart
 import { writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
-import { startSuite } from "../e2e/harness.mjs";
+import { standinControl, startSuite } from "../e2e/harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { connectCollab, waitFor } from "../../../../standin/src/collab/client.js";
 
@@ -29,14 +29,7 @@ const { standin, ui, browser } = suite;
 const clients = [];
 const loadBefore = loadavg();
 try {
-  const control = async (method, path, body) => {
-    const res = await fetch(`${standin.url}${path}`, {
-      method,
-      headers: body ? { "Content-Type": "application/json" } : {},
-      body: body ? JSON.stringify(body) : undefined,
-    });
-    return (await res.json()).data;
-  };
+  const control = standinControl(standin);
   const login = await fetch(`${standin.url}/api/auth/login`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
@@ -46,7 +39,7 @@ try {
   const url = `ws://127.0.0.1:${standin.port}/collaboration`;
 
   // 1. Committed block to paragraph.
-  const { id } = await control("POST", "/__standin/live/sessions", { name: "Bench" });
+  const { id } = await control("POST", "/live/sessions", { name: "Bench" });
   const captioner = connectCollab({ url, name: id, token });
   clients.push(captioner);
   await captioner.synced;
@@ -89,10 +82,10 @@ try {
   // in the page. Its floor: the same texts as plain <p> elements put into the
   // same caption surface of the same page (a guest page of an empty session),
   // to the next frame. Guest and floor take turns, so load weighs on both.
-  const { id: big } = await control("POST", "/__standin/live/sessions", { name: "Long session" });
+  const { id: big } = await control("POST", "/live/sessions", { name: "Long session" });
   const texts = Array.from({ length: PARAGRAPHS }, (_, i) => `Paragraph ${i + 1} of a long lecture.`);
-  await control("PUT", `/__standin/collab/captions/${big}`, { paragraphs: texts });
-  const { id: empty } = await control("POST", "/__standin/live/sessions", { name: "Empty session" });
+  await control("PUT", `/collab/captions/${big}`, { paragraphs: texts });
+  const { id: empty } = await control("POST", "/live/sessions", { name: "Empty session" });
   const marking = (count) => {
     window.__marks = {};
     // The end of the next frame: a task queued from its animation frame runs after it.
