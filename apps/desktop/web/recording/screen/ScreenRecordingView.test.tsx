@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installRecordingFakes } from "../test/fakeMedia";
 import type { CaptureEngine, CaptureResult, CaptureStartOptions } from "./captureEngine";
@@ -14,7 +14,8 @@ vi.mock("../../notes", () => ({
   currentAccessToken: async () => "",
 }));
 
-const { ScreenRecordingView, nextElapsedSeconds, clampNotesWidth } = await import("./ScreenRecordingView");
+const { ScreenRecordingView, nextElapsedSeconds } = await import("./ScreenRecordingView");
+const { clampNotesWidth } = await import("./notesPane");
 
 /** An engine whose recorded time the test sets. */
 function fakeEngine() {
@@ -158,5 +159,189 @@ describe("ScreenRecordingView", () => {
     await record();
     expect(toasts).toEqual([["error", "Screen recording could not start", undefined]]);
     expect(handlers.onActiveChange).not.toHaveBeenCalledWith(true);
+  });
+});
+
+/** A window of this width as media queries see it. */
+function viewport(width: number) {
+  window.matchMedia = (query: string) => {
+    const max = /\(max-width: (\d+)px\)/.exec(query);
+    return {
+      matches: max ? width <= Number(max[1]) : false,
+      media: query,
+      onchange: null,
+      addEventListener: () => {},
+      removeEventListener: () => {},
+      addListener: () => {},
+      removeListener: () => {},
+      dispatchEvent: () => false,
+    } as MediaQueryList;
+  };
+}
+
+/** Gives an element a layout size and an on-screen rectangle. */
+function layout(element: Element, box: { x: number; y: number; width: number; height: number }) {
+  Object.defineProperty(element, "offsetWidth", { configurable: true, value: box.width });
+  Object.defineProperty(element, "offsetHeight", { configurable: true, value: box.height });
+  element.getBoundingClientRect = () => DOMRect.fromRect(box);
+}
+
+const separator = () => screen.getByRole("separator", { name: "Resize notes panel" });
+const openNotes = (viewWidth = 1200) => {
+  layout(screen.getByTestId("screen-recording-view"), { x: 0, y: 0, width: viewWidth, height: 800 });
+  fireEvent.click(screen.getByRole("button", { name: "Show session notes" }));
+};
+
+describe("the notes pane", () => {
+  it.each([
+    ["a little to the left widens it", 700, 420],
+    ["to the right narrows it", 850, 270],
+    ["far left stops at the view less the minimum", -5000, 942],
+    ["far right stops at the minimum", 5000, 258],
+  ])("dragging the separator %s", (_name, toX, width) => {
+    renderView(fakeEngine().engine);
+    openNotes();
+    expect(separator()).toHaveAttribute("aria-valuenow", "320");
+    fireEvent.mouseDown(separator(), { button: 0, clientX: 800 });
+    fireEvent.mouseMove(document, { clientX: 790 });
+    fireEvent.mouseMove(document, { clientX: toX });
+    expect(separator()).toHaveAttribute("aria-valuenow", String(width));
+    expect(screen.getByRole("complementary")).toHaveStyle({ width: `${width}px` });
+    expect(document.body.style.userSelect).toBe("none");
+    fireEvent.mouseUp(document);
+    fireEvent.mouseMove(document, { clientX: 0 });
+    expect(separator()).toHaveAttribute("aria-valuenow", String(width));
+    expect(document.body.style.userSelect).toBe("");
+  });
+
+  it("a right-button press and an unmount mid-drag leave the width and the page alone", () => {
+    renderView(fakeEngine().engine);
+    openNotes();
+    fireEvent.mouseDown(separator(), { button: 2, clientX: 800 });
+    fireEvent.mouseMove(document, { clientX: 600 });
+    expect(separator()).toHaveAttribute("aria-valuenow", "320");
+    fireEvent.mouseDown(separator(), { button: 0, clientX: 800 });
+    cleanup();
+    expect(document.body.style.userSelect).toBe("");
+    expect(document.body.style.cursor).toBe("");
+  });
+
+  it.each<[string, Partial<KeyboardEvent>, number, number]>([
+    ["ArrowLeft", {}, 320, 336],
+    ["ArrowUp", {}, 320, 336],
+    ["ArrowRight", {}, 320, 304],
+    ["ArrowDown", {}, 320, 304],
+    ["PageUp", {}, 320, 416],
+    ["PageDown", {}, 320, 258],
+    ["Home", {}, 320, 258],
+    ["End", {}, 320, 942],
+    ["ArrowLeft", { ctrlKey: true }, 320, 320],
+    ["End", { altKey: true }, 320, 320],
+    ["Home", { metaKey: true }, 320, 320],
+  ])("%s %j on the separator: %i → %i", (key, mods, from, to) => {
+    renderView(fakeEngine().engine);
+    openNotes();
+    expect(separator()).toHaveAttribute("aria-valuenow", String(from));
+    fireEvent.keyDown(separator(), { key, ...mods });
+    expect(separator()).toHaveAttribute("aria-valuenow", String(to));
+    expect(separator()).toHaveAttribute("aria-valuetext", `${to} pixels wide`);
+  });
+
+  it("a view that narrows pulls the pane back to its new maximum", () => {
+    let report: ResizeObserverCallback = () => {};
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(callback: ResizeObserverCallback) {
+          report = callback;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    try {
+      renderView(fakeEngine().engine);
+      openNotes();
+      fireEvent.keyDown(separator(), { key: "End" });
+      expect(separator()).toHaveAttribute("aria-valuenow", "942");
+      act(() => report([{ contentRect: { width: 700, height: 800 } } as ResizeObserverEntry], {} as ResizeObserver));
+      expect(separator()).toHaveAttribute("aria-valuenow", "442");
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
+describe("the floating toolbar", () => {
+  const original = window.matchMedia;
+  afterEach(() => {
+    window.matchMedia = original;
+  });
+
+  it.each([
+    [801, "idle", "Start recording"],
+    [800, "idle", ""],
+    [801, "active", "Finish recording"],
+    [800, "active", ""],
+    [400, "active", ""],
+  ])("at %i px wide the %s main button shows %j", async (width, when, text) => {
+    viewport(width);
+    renderView(fakeEngine().engine);
+    if (when === "active") await record();
+    const name = when === "active" ? "Finish recording" : "Start recording";
+    expect(screen.getByRole("button", { name })).toHaveTextContent(new RegExp(`^${text}$`));
+  });
+
+  it.each([
+    [801, "Save and finish"],
+    [800, "Finish recording"],
+  ])("at %i px the finish button's tooltip reads %j", async (width, tip) => {
+    viewport(width);
+    renderView(fakeEngine().engine);
+    await record();
+    act(() => screen.getByRole("button", { name: "Finish recording" }).focus());
+    // Tooltips are hidden from assistive technology: found by their slot.
+    await waitFor(() => expect(document.querySelector("[data-slot=tooltip-content]")).toHaveTextContent(tip));
+  });
+
+  it("nudges in 8 px steps from where it was drawn, shows its arrows in nudge mode and ignores typing", async () => {
+    renderView(fakeEngine().engine);
+    const bar = screen.getByRole("toolbar", { name: "Recording controls" });
+    layout(bar.parentElement!, { x: 100, y: 50, width: 1000, height: 700 });
+    layout(bar, { x: 400, y: 600, width: 400, height: 48 });
+    const grip = screen.getByRole("button", { name: "Move toolbar" });
+    expect(grip).toHaveAttribute("aria-pressed", "false");
+    expect(screen.queryByRole("button", { name: "Move toolbar right" })).toBeNull();
+
+    fireEvent.keyDown(document.body, { key: "ArrowRight", ctrlKey: true });
+    expect(bar).toHaveStyle({ left: "308px", top: "550px" });
+    expect(screen.getByRole("button", { name: "Stop moving toolbar" })).toHaveAttribute("aria-pressed", "true");
+    fireEvent.keyDown(document.body, { key: "ArrowDown" });
+    fireEvent.click(screen.getByRole("button", { name: "Move toolbar up" }));
+    fireEvent.click(screen.getByRole("button", { name: "Move toolbar left" }));
+    expect(bar).toHaveStyle({ left: "300px", top: "550px" });
+
+    // Arrows typed in the title move nothing, even in nudge mode.
+    fireEvent.keyDown(screen.getByLabelText("Session name"), { key: "ArrowRight" });
+    expect(bar).toHaveStyle({ left: "300px" });
+    // The bar stops at the view's edges.
+    for (let i = 0; i < 100; i++) fireEvent.keyDown(document.body, { key: "ArrowDown" });
+    expect(bar).toHaveStyle({ top: "652px" });
+
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(screen.queryByRole("button", { name: "Move toolbar right" })).toBeNull();
+    fireEvent.keyDown(document.body, { key: ";", ctrlKey: true });
+    expect(screen.getByRole("button", { name: "Move toolbar right" })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Stop moving toolbar" }));
+    expect(screen.queryByRole("button", { name: "Move toolbar right" })).toBeNull();
+  });
+
+  it("sits centred 5 % above the view's bottom until moved", () => {
+    renderView(fakeEngine().engine);
+    expect(screen.getByRole("toolbar", { name: "Recording controls" })).toHaveStyle({
+      left: "50%",
+      bottom: "5%",
+      transform: "translateX(-50%)",
+    });
   });
 });

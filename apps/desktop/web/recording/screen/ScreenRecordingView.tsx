@@ -6,33 +6,35 @@ import { toast } from "sonner";
 import {
   BookmarkIcon,
   CircleIcon,
-  GripVerticalIcon,
   LockIcon,
   NotebookPenIcon,
   PauseIcon,
   PlayIcon,
   SaveIcon,
   SettingsIcon,
-  SquareIcon,
   Trash2Icon,
 } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
 import { formatDurationSeconds } from "@shell/lib/format";
+import { useMediaQuery } from "@shell/layout/frameHooks";
 import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
 import { Label } from "@shell/ui/label";
 import { Switch } from "@shell/ui/switch";
+import { TooltipProvider } from "@shell/ui/tooltip";
 import { FormDialog } from "@shell/feedback/FormDialog";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { ProgressBar } from "@shell/feedback/ProgressBar";
 import { COLLAB_CURSOR_COLOR, NoteEditor, currentAccessToken, type CollabConfig } from "../../notes";
-import { useDraggableToolbar } from "../../session";
+import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNudge } from "../../session";
 import { useAudioInputDevices } from "../devices/useAudioInputDevices";
 import { AudioLevelVisualiser } from "../engine/AudioLevelVisualiser";
 import { buildLevelChain, releaseStream } from "../engine/levelChain";
 import { stageBookmark, stagedBookmarkTimestamps } from "../view/stagedBookmarks";
+import { RecordingMainButton, Tip } from "../view/RecordingControls";
+import { useNotesPaneResize } from "./notesPane";
 import {
   RECORDING_QUALITIES,
   describeError,
@@ -56,8 +58,8 @@ export const MAX_SCREEN_RECORDING_SECONDS = 10_800;
 export const WARNING_SECONDS = MAX_SCREEN_RECORDING_SECONDS - 300;
 export const CAP_TOAST_ID = "screen-recording-cap-reached";
 const MAX_TITLE = 50;
-const NOTES_MIN = 258;
-const NOTES_DEFAULT = 320;
+export const COMPACT_TOOLBAR_QUERY = "(max-width: 800px)";
+const NARROW_QUERY = "(max-width: 639px)";
 
 type ViewState = "idle" | "recording" | "paused";
 
@@ -96,10 +98,6 @@ export function nextElapsedSeconds(current: number, ms: number | null): number {
   return ms === null ? current + 1 : Math.max(current, Math.floor(ms / 1000));
 }
 
-export function clampNotesWidth(width: number, container: number): number {
-  return Math.min(Math.max(NOTES_MIN, container - NOTES_MIN), Math.max(NOTES_MIN, width));
-}
-
 export function ScreenRecordingView(props: ScreenRecordingViewProps) {
   const { t, i18n } = useTranslation();
   const callbacks: CaptureCallbacks = {
@@ -131,7 +129,7 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
   const [systemAudio, setSystemAudio] = useState(true);
   const [micOn, setMicOn] = useState(true);
   const [notesShown, setNotesShown] = useState(false);
-  const [notesWidth, setNotesWidth] = useState(NOTES_DEFAULT);
+  const notesPane = useNotesPaneResize();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [saveOpen, setSaveOpen] = useState(false);
   const [discardOpen, setDiscardOpen] = useState(false);
@@ -141,7 +139,9 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
   const starting = useRef(false);
   const active = state !== "idle";
   const toolbar = useDraggableToolbar();
-  const mainRef = useRef<HTMLDivElement | null>(null);
+  const nudge = useToolbarNudge(toolbar, { floating: true });
+  const compact = useMediaQuery(COMPACT_TOOLBAR_QUERY);
+  const narrow = useMediaQuery(NARROW_QUERY);
 
   // Activity report.
   const onActiveChange = props.onActiveChange;
@@ -407,35 +407,10 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
     toast.success(t("session.bookmarkAdded"));
   };
 
-  const notesKey = (event: React.KeyboardEvent) => {
-    if (event.ctrlKey || event.metaKey || event.altKey) return;
-    const container = mainRef.current?.parentElement?.clientWidth ?? 1280;
-    const steps: Record<string, number> = {
-      ArrowLeft: 16,
-      ArrowUp: 16,
-      ArrowRight: -16,
-      ArrowDown: -16,
-      PageUp: 96,
-      PageDown: -96,
-    };
-    let next: number | null = null;
-    if (event.key in steps) next = notesWidth + steps[event.key]!;
-    else if (event.key === "Home") next = NOTES_MIN;
-    else if (event.key === "End") next = Number.MAX_SAFE_INTEGER;
-    if (next === null) return;
-    event.preventDefault();
-    setNotesWidth(clampNotesWidth(next, container));
-  };
-
-  const toolbarStyle = toolbar.toolbarPos
-    ? { left: toolbar.toolbarPos.x, top: toolbar.toolbarPos.y }
-    : { left: "50%", bottom: "5%", transform: "translateX(-50%)" };
-
   return (
-    <div className="flex h-full min-h-0 w-full" data-testid="screen-recording-view">
+    <div className="flex h-full min-h-0 w-full" data-testid="screen-recording-view" ref={notesPane.attachContainer}>
       <div
         ref={(el) => {
-          mainRef.current = el;
           toolbar.containerRef.current = el;
         }}
         className="relative flex min-w-0 flex-1 flex-col gap-3 p-4 pb-24"
@@ -482,90 +457,86 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
         >
           {statusText}
         </p>
-        <div
-          ref={(el) => {
-            toolbar.toolbarRef.current = el;
-          }}
-          role="toolbar"
-          aria-label={t("recording.controls")}
-          onMouseDown={toolbar.handleToolbarDragStart}
-          className="bg-background/95 absolute z-10 flex items-center gap-1 rounded-full border px-2 py-1 shadow-lg"
-          style={toolbarStyle}
-        >
-          <span data-drag-handle className="text-muted-foreground cursor-grab px-1" aria-hidden>
-            <GripVerticalIcon className="size-4" />
-          </span>
-          <span className="flex items-center gap-1 px-2 text-sm tabular-nums" data-testid="screen-recording-elapsed">
-            <CircleIcon
-              className={cn(
-                "size-3",
-                state === "recording" ? "animate-pulse fill-red-500 text-red-500" : "text-muted-foreground",
-              )}
+        <TooltipProvider delayDuration={400}>
+          <FloatingToolbar
+            toolbar={toolbar}
+            bottomPercent={5}
+            label={t("recording.controls")}
+            className="gap-1 rounded-full px-2 py-1"
+          >
+            <ToolbarNudgeControl nudge={nudge} />
+            <span className="flex items-center gap-1 px-2 text-sm tabular-nums" data-testid="screen-recording-elapsed">
+              <CircleIcon
+                className={cn(
+                  "size-3",
+                  state === "recording" ? "animate-pulse fill-red-500 text-red-500" : "text-muted-foreground",
+                )}
+              />
+              {formatDurationSeconds(active ? elapsed : 0)}
+            </span>
+            <Tip tip={state === "paused" ? t("recording.resume") : t("recording.pause")}>
+              <Button
+                variant="ghost"
+                size="icon"
+                disabled={!active}
+                aria-label={state === "paused" ? t("recording.resumeRecording") : t("recording.pauseRecording")}
+                onClick={togglePause}
+              >
+                {state === "paused" ? <PlayIcon /> : <PauseIcon />}
+              </Button>
+            </Tip>
+            <Tip tip={t("recording.discard")}>
+              <Button
+                variant="ghost"
+                size="icon"
+                disabled={!active}
+                aria-label={t("recording.discardRecording")}
+                onClick={() => setDiscardOpen(true)}
+              >
+                <Trash2Icon />
+              </Button>
+            </Tip>
+            <Tip tip={t("session.addBookmark")}>
+              <Button
+                variant="ghost"
+                size="icon"
+                disabled={!active}
+                aria-label={t("session.addBookmark")}
+                onClick={addBookmark}
+              >
+                <BookmarkIcon />
+              </Button>
+            </Tip>
+            <Tip tip={notesShown ? t("recording.hideNotes") : t("recording.showNotes")}>
+              <Button
+                variant="ghost"
+                size="icon"
+                aria-label={notesShown ? t("recording.hideSessionNotes") : t("recording.showSessionNotes")}
+                onClick={() => setNotesShown((v) => !v)}
+              >
+                <NotebookPenIcon />
+              </Button>
+            </Tip>
+            <Tip tip={t("settings.title")}>
+              <Button
+                variant="ghost"
+                size="icon"
+                aria-label={t("recording.recordingSettings")}
+                onClick={() => setSettingsOpen(true)}
+              >
+                <SettingsIcon />
+              </Button>
+            </Tip>
+            <RecordingMainButton
+              active={active}
+              iconOnly={compact}
+              shortText={narrow}
+              startHint={null}
+              onFinish={finishRequest}
+              onStart={() => void start()}
             />
-            {formatDurationSeconds(active ? elapsed : 0)}
-          </span>
-          <Button
-            variant="ghost"
-            size="icon"
-            disabled={!active}
-            aria-label={state === "paused" ? t("recording.resumeRecording") : t("recording.pauseRecording")}
-            title={state === "paused" ? t("recording.resume") : t("recording.pause")}
-            onClick={togglePause}
-          >
-            {state === "paused" ? <PlayIcon /> : <PauseIcon />}
-          </Button>
-          <Button
-            variant="ghost"
-            size="icon"
-            disabled={!active}
-            aria-label={t("recording.discardRecording")}
-            title={t("recording.discard")}
-            onClick={() => setDiscardOpen(true)}
-          >
-            <Trash2Icon />
-          </Button>
-          <Button
-            variant="ghost"
-            size="icon"
-            disabled={!active}
-            aria-label={t("session.addBookmark")}
-            onClick={addBookmark}
-          >
-            <BookmarkIcon />
-          </Button>
-          <Button
-            variant="ghost"
-            size="icon"
-            aria-label={notesShown ? t("recording.hideSessionNotes") : t("recording.showSessionNotes")}
-            title={notesShown ? t("recording.hideNotes") : t("recording.showNotes")}
-            onClick={() => setNotesShown((v) => !v)}
-          >
-            <NotebookPenIcon />
-          </Button>
-          <Button
-            variant="ghost"
-            size="icon"
-            aria-label={t("recording.recordingSettings")}
-            title={t("settings.title")}
-            onClick={() => setSettingsOpen(true)}
-          >
-            <SettingsIcon />
-          </Button>
-          {active ? (
-            <Button
-              variant="default"
-              aria-label={t("recording.finishRecording")}
-              title={t("recording.saveAndFinish")}
-              onClick={finishRequest}
-            >
-              <SquareIcon /> <span className="max-sm:hidden">{t("recording.finish")}</span>
-            </Button>
-          ) : (
-            <Button variant="destructive" aria-label={t("recording.startRecording")} onClick={() => void start()}>
-              <CircleIcon className="fill-current" /> <span className="max-sm:hidden">{t("recording.record")}</span>
-            </Button>
-          )}
-        </div>
+          </FloatingToolbar>
+        </TooltipProvider>
       </div>
       {notesShown ? (
         <>
@@ -573,15 +544,16 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
             role="separator"
             tabIndex={0}
             aria-orientation="vertical"
-            aria-valuenow={notesWidth}
-            aria-valuetext={t("recording.notesPanelWidthValue", { width: notesWidth })}
+            aria-valuenow={notesPane.width}
+            aria-valuetext={t("recording.notesPanelWidthValue", { width: notesPane.width })}
             aria-label={t("recording.notesPanelResizeHandle")}
-            onKeyDown={notesKey}
-            className="bg-border w-1 cursor-col-resize"
+            onKeyDown={notesPane.onSeparatorKeyDown}
+            onMouseDown={notesPane.onSeparatorMouseDown}
+            className="bg-border hover:bg-primary/40 focus-visible:bg-primary/60 w-1 shrink-0 cursor-col-resize outline-none"
           />
           <aside
-            style={{ width: notesWidth }}
-            className="min-h-0 overflow-auto border-l"
+            style={{ width: notesPane.width }}
+            className="min-h-0 shrink-0 overflow-auto border-l"
             aria-label={t("recording.notesPanelLabel")}
           >
             <NoteEditor

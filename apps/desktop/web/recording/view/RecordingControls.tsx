@@ -45,7 +45,7 @@ export interface RecordingControlsProps {
   narrow: boolean;
 }
 
-function Tip({ tip, children }: { tip: string; children: ReactNode }) {
+export function Tip({ tip, children }: { tip: string; children: ReactNode }) {
   return (
     <Tooltip>
       <TooltipTrigger asChild>{children}</TooltipTrigger>
@@ -157,34 +157,67 @@ export function RecordingControls(props: RecordingControlsProps) {
           <SettingsIcon aria-hidden="true" />
         </Button>
       </Tip>
-      {isActive && !saveLocked ? (
-        <Tip tip={iconOnly ? t("recording.finishRecording") : t("recording.saveAndFinish")}>
-          <Button
-            type="button"
-            size={iconOnly ? "icon" : "default"}
-            aria-label={t("recording.finishRecording")}
-            onClick={props.onFinish}
-          >
-            <CheckIcon aria-hidden="true" />
-            {iconOnly ? null : shortText ? t("recording.finish") : t("recording.finishRecording")}
-          </Button>
-        </Tip>
-      ) : null}
-      {!isActive ? (
-        <Tip tip={iconOnly ? t("recording.startRecording") : t("recording.pressSpaceToStart")}>
-          <Button
-            type="button"
-            variant="destructive"
-            size={iconOnly ? "icon" : "default"}
-            aria-label={t("recording.startRecording")}
-            data-tour="recording-toggle"
-            onClick={props.onToggleRecording}
-          >
-            <CircleIcon className="fill-current" aria-hidden="true" />
-            {iconOnly ? null : shortText ? t("recording.record") : t("recording.startRecording")}
-          </Button>
-        </Tip>
-      ) : null}
+      {isActive && saveLocked ? null : (
+        <RecordingMainButton
+          active={isActive}
+          iconOnly={iconOnly}
+          shortText={shortText}
+          startHint={t("recording.pressSpaceToStart")}
+          tourTarget
+          onFinish={props.onFinish}
+          onStart={props.onToggleRecording}
+        />
+      )}
     </div>
   );
+}
+
+export interface RecordingMainButtonProps {
+  active: boolean;
+  /** Compact floating bar: the icon alone, the label as tooltip. */
+  iconOnly: boolean;
+  /** Narrow window or docked bar: the short text. */
+  shortText: boolean;
+  /** The start button's tooltip while it shows its text; none when null. */
+  startHint: string | null;
+  /** Marks the start button for the guided tour. */
+  tourTarget?: boolean;
+  onFinish(): void;
+  onStart(): void;
+}
+
+/** The bar's last button: finish while a recording is active, else start. */
+export function RecordingMainButton(props: RecordingMainButtonProps) {
+  const { t } = useTranslation();
+  const { iconOnly, shortText } = props;
+  if (props.active) {
+    return (
+      <Tip tip={iconOnly ? t("recording.finishRecording") : t("recording.saveAndFinish")}>
+        <Button
+          type="button"
+          size={iconOnly ? "icon" : "default"}
+          aria-label={t("recording.finishRecording")}
+          onClick={props.onFinish}
+        >
+          <CheckIcon aria-hidden="true" />
+          {iconOnly ? null : shortText ? t("recording.finish") : t("recording.finishRecording")}
+        </Button>
+      </Tip>
+    );
+  }
+  const hint = iconOnly ? t("recording.startRecording") : props.startHint;
+  const button = (
+    <Button
+      type="button"
+      variant="destructive"
+      size={iconOnly ? "icon" : "default"}
+      aria-label={t("recording.startRecording")}
+      data-tour={props.tourTarget ? "recording-toggle" : undefined}
+      onClick={props.onStart}
+    >
+      <CircleIcon className="fill-current" aria-hidden="true" />
+      {iconOnly ? null : shortText ? t("recording.record") : t("recording.startRecording")}
+    </Button>
+  );
+  return hint ? <Tip tip={hint}>{button}</Tip> : button;
 }
