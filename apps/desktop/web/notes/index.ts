@@ -86,4 +86,4 @@ export const SelectionToolbar = lazy(() =>
 // The session page asks before leaving notes the server has not got.
 export { UnsyncedNotesGuard } from "./collab/UnsyncedNotesGuard";
 // "Download notes" (PDF, DOCX) for a host that draws the notes panel.
-export { NotesDownloadMenu } from "./export/NotesDownloadMenu";
+export { NotesDownloadMenu, type NotesDownloadKey, type NotesDownloadMenuProps } from "./export/NotesDownloadMenu";

@@ -86,3 +86,37 @@ describe("Download notes", () => {
     expect(state.toasts).toEqual(["No notes to export"]);
   });
 });
+
+describe("Download notes on a host's shared export", () => {
+  it.each([
+    ["notes", undefined, "Download notes", "notes-docx"],
+    ["professional notes", "pro-notes", "Download professional notes", "pro-notes-docx"],
+  ] as const)("hands the host the %s key and the HTML, exporting nothing itself", async (_name, kind, label, key) => {
+    const runExport = vi.fn();
+    render(<NotesDownloadMenu kind={kind} getHtml={() => ""} pendingKey={null} runExport={runExport} />);
+    await userEvent.click(screen.getByRole("button", { name: label }));
+    await userEvent.click(await screen.findByRole("menuitem", { name: "Download as Word (DOCX)" }));
+    expect(runExport).toHaveBeenCalledWith(key, "");
+    expect(state.calls).toEqual([]);
+    expect(state.toasts).toEqual([]);
+  });
+
+  it.each([
+    ["another menu's export", "transcript-pdf", ["Download as PDF", "Download as Word (DOCX)"]],
+    ["its own export", "pro-notes-pdf", ["Exporting…", "Download as Word (DOCX)"]],
+  ])("while %s runs every item is disabled", async (_name, pendingKey, items) => {
+    const runExport = vi.fn();
+    render(
+      <NotesDownloadMenu kind="pro-notes" getHtml={() => "<p>x</p>"} pendingKey={pendingKey} runExport={runExport} />,
+    );
+    const trigger = screen.getByRole("button", { name: "Download professional notes" });
+    expect(trigger).toHaveAttribute("aria-busy", "true");
+    await userEvent.click(trigger);
+    const entries = await screen.findAllByRole("menuitem");
+    expect(entries.map((e) => [e.textContent, e.getAttribute("aria-disabled")])).toEqual(
+      items.map((text) => [text, "true"]),
+    );
+    await userEvent.click(entries[1]!);
+    expect(runExport).not.toHaveBeenCalled();
+  });
+});

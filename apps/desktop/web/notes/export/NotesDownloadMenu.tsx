@@ -1,4 +1,5 @@
-// "Download notes" on the notes panel: PDF and DOCX, one export at a time.
+// "Download notes" on the notes panel: PDF and DOCX, one export at a time,
+// its own or shared with the host's other menus.
 import { useRef, useState } from "react";
 import { DownloadIcon, LoaderCircleIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
@@ -36,44 +37,76 @@ export function useExportRunner() {
   return { running, run };
 }
 
-export interface NotesDownloadMenuProps {
+type ExportKind = "notes" | "pro-notes";
+/** An export of one kind and format, as "notes-pdf" or "pro-notes-docx". */
+export type NotesDownloadKey = `${ExportKind}-${ExportId}`;
+
+interface OwnRunner {
   /** The session title the file names start with. */
   title: string;
-  /** The notes editor's latest HTML. */
-  getHtml: () => string;
+  pendingKey?: undefined;
+  runExport?: undefined;
 }
 
-export function NotesDownloadMenu({ title, getHtml }: NotesDownloadMenuProps) {
+/** A host whose menus share one export at a time brings its pending key and runner. */
+interface SharedRunner {
+  /** "Download professional notes" instead of "Download notes". */
+  kind?: ExportKind;
+  /** The export running anywhere in the host; every item is disabled meanwhile. */
+  pendingKey: string | null;
+  /** Starts the export: the host checks the notes, names the file and reports failures. */
+  runExport(key: NotesDownloadKey, html: string): void;
+}
+
+export type NotesDownloadMenuProps = {
+  /** The notes editor's latest HTML. */
+  getHtml: () => string;
+} & (OwnRunner | SharedRunner);
+
+export function NotesDownloadMenu(props: NotesDownloadMenuProps) {
   const { t } = useTranslation();
-  const { running, run } = useExportRunner();
+  const own = useExportRunner();
+  const kind = props.runExport ? (props.kind ?? "notes") : "notes";
+  const pendingKey = props.runExport ? props.pendingKey : own.running;
   const start = (id: ExportId) => {
-    const html = getHtml();
+    const key: NotesDownloadKey = `${kind}-${id}`;
+    const html = props.getHtml();
+    if (props.runExport) return props.runExport(key, html);
     if (!html) {
       toast.error(t("session.noNotesToExport"));
       return;
     }
-    void run(id, id === "pdf" ? "notes as PDF" : "notes as DOCX", () =>
+    const title = props.title;
+    void own.run(key, id === "pdf" ? "notes as PDF" : "notes as DOCX", () =>
       id === "pdf" ? exportHtmlToPdf(html, title) : exportHtmlToDocx(html, `${title} - Notes`),
     );
   };
-  const entry = (id: ExportId, label: string) => (
-    <DropdownMenuItem disabled={running !== null} onSelect={() => start(id)} data-export={id}>
-      {running === id ? (
-        <>
-          <LoaderCircleIcon aria-hidden className="size-4 animate-spin" />
-          {t("session.exporting")}
-        </>
-      ) : (
-        label
-      )}
-    </DropdownMenuItem>
-  );
+  const entry = (id: ExportId, label: string) => {
+    const key: NotesDownloadKey = `${kind}-${id}`;
+    return (
+      <DropdownMenuItem
+        disabled={pendingKey !== null}
+        onSelect={() => start(id)}
+        data-export={id}
+        data-export-key={key}
+      >
+        {pendingKey === key ? (
+          <>
+            <LoaderCircleIcon aria-hidden className="size-4 animate-spin" />
+            {t("session.exporting")}
+          </>
+        ) : (
+          label
+        )}
+      </DropdownMenuItem>
+    );
+  };
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>
-        <Button variant="outline" size="sm" aria-busy={running !== null}>
+        <Button variant="outline" size="sm" aria-busy={pendingKey !== null}>
           <DownloadIcon aria-hidden className="size-4" />
-          {t("session.downloadNotes")}
+          {t(kind === "notes" ? "session.downloadNotes" : "session.downloadProNotes")}
         </Button>
       </DropdownMenuTrigger>
       <DropdownMenuContent align="end">

@@ -2,18 +2,16 @@
 // One export runs at a time across every menu; while it runs every item is
 // disabled and the viewer's hidden status says so.
 import { createContext, useCallback, useContext, useMemo, useRef, useState } from "react";
-import { DownloadIcon, LoaderCircleIcon } from "lucide-react";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { runWithPending } from "@shell/lib/runWithPending";
-import { Button } from "@shell/ui/button";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@shell/ui/dropdown-menu";
 import {
   exportHtmlToDocx,
   exportHtmlToPdf,
   exportTranscriptText,
   hasExportableContent,
+  NotesDownloadMenu,
   saveErrorMessageKey,
 } from "../../notes";
 import type { TranscriptWord } from "../api/sessionMedia";
@@ -120,42 +118,15 @@ export function ExportStatus({ pendingKey }: { pendingKey: ExportKey | null }) {
   );
 }
 
-/** "Download notes" or "Download professional notes": PDF and DOCX of the latest reported HTML. */
+/** "Download notes" or "Download professional notes" on the viewer's shared export. */
 export function NotesDownloadButton({ kind, getHtml }: { kind: "notes" | "pro-notes"; getHtml(): string }) {
-  const { t } = useTranslation();
   const { pendingKey, start } = useViewerExportsContext();
-  const item = (format: "pdf" | "docx", label: string) => {
-    const key = `${kind}-${format}` as ExportKey;
-    return (
-      <DropdownMenuItem
-        disabled={pendingKey !== null}
-        onSelect={() => start(key, { html: getHtml() })}
-        data-export={format}
-        data-export-key={key}
-      >
-        {pendingKey === key ? (
-          <>
-            <LoaderCircleIcon aria-hidden className="size-4 animate-spin" />
-            {t("session.exporting")}
-          </>
-        ) : (
-          label
-        )}
-      </DropdownMenuItem>
-    );
-  };
   return (
-    <DropdownMenu>
-      <DropdownMenuTrigger asChild>
-        <Button variant="outline" size="sm" aria-busy={pendingKey !== null}>
-          <DownloadIcon aria-hidden className="size-4" />
-          {t(kind === "notes" ? "session.downloadNotes" : "session.downloadProNotes")}
-        </Button>
-      </DropdownMenuTrigger>
-      <DropdownMenuContent align="end">
-        {item("pdf", t("session.downloadAsPdf"))}
-        {item("docx", t("session.downloadAsDocx"))}
-      </DropdownMenuContent>
-    </DropdownMenu>
+    <NotesDownloadMenu
+      kind={kind}
+      getHtml={getHtml}
+      pendingKey={pendingKey}
+      runExport={(key, html) => start(key, { html })}
+    />
   );
 }
