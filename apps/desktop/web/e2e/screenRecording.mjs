@@ -1,6 +1,7 @@
 // Screen recording in Debian's Chromium with its own display capture: a
 // production build against the stand-in service. Record 5 s, save as
-// "cv-video", and the stand-in holds one WebM upload of it.
+// "cv-video", and the stand-in holds one WebM upload of it. A narrow window
+// shows the compact toolbar, and the notes pane's separator drags.
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
@@ -44,6 +45,8 @@ async function main() {
       await page.getByRole("switch", { name: "System audio" }).click();
       await page.getByRole("switch", { name: "Microphone" }).click();
       await page.getByRole("button", { name: "Apply" }).click();
+      // Wide enough for the toolbar to keep its text.
+      assert.equal((await page.getByRole("button", { name: "Start recording" }).innerText()).trim(), "Start recording");
       await page.getByRole("button", { name: "Start recording" }).click();
       await until(
         page,
@@ -78,6 +81,51 @@ async function main() {
       assert.ok(bytes.length > 10_000, `${bytes.length} bytes for 5 s`);
       const entries = await page.evaluate(() => localStorage.getItem("cv-upload-recovery"));
       assert.ok(!entries || !entries.includes("screen-recording-"), "no recovery entry is left");
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("a narrow window shows the compact toolbar and the notes pane drags within its limits", async () => {
+      const context = await browser.newContext({ viewport: { width: 760, height: 720 }, permissions: ["microphone"] });
+      await context.addInitScript(withoutTour);
+      const page = await context.newPage();
+      const problems = await signInThroughForm(page, ui.url, DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT);
+      await page.evaluate(() => {
+        history.pushState({}, "", "/screen-record");
+        dispatchEvent(new PopStateEvent("popstate"));
+      });
+      const startButton = page.getByRole("button", { name: "Start recording" });
+      await startButton.waitFor({ timeout: 30_000 });
+      assert.equal((await startButton.innerText()).trim(), "", "the start button shows its icon only");
+      const bar = page.getByRole("toolbar", { name: "Recording controls" });
+      const view = await page.getByTestId("screen-recording-view").boundingBox();
+      const barBox = await bar.boundingBox();
+      assert.ok(barBox.x >= view.x && barBox.x + barBox.width <= view.x + view.width, "the bar fits the window");
+      await page.screenshot({ path: join(shots, "screen-recording-narrow.png") });
+
+      await page.getByRole("button", { name: "Show session notes" }).click();
+      const separator = page.getByRole("separator", { name: "Resize notes panel" });
+      assert.equal(await separator.getAttribute("aria-valuenow"), "320");
+      const box = await separator.boundingBox();
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x - 60, y, { steps: 4 });
+      await page.mouse.move(x - 100, y, { steps: 4 });
+      await page.mouse.up();
+      assert.equal(await separator.getAttribute("aria-valuenow"), "420");
+      const pane = page.getByRole("complementary", { name: "Personal notes panel" });
+      assert.equal(Math.round((await pane.boundingBox()).width), 420);
+      await page.screenshot({ path: join(shots, "screen-recording-notes-dragged.png") });
+      // Past the window's left edge: the view's width less the minimum.
+      const moved = await separator.boundingBox();
+      await page.mouse.move(moved.x + 2, y);
+      await page.mouse.down();
+      await page.mouse.move(0, y, { steps: 6 });
+      await page.mouse.up();
+      const room = Math.round(view.width) - 258;
+      assert.equal(await separator.getAttribute("aria-valuenow"), String(room));
       assert.deepEqual(problems, []);
       await context.close();
     });

@@ -14,6 +14,7 @@ import { cacheRecordingChunk, deleteCachedRecording } from "../recovery/recovery
 import { useUploadRecoveryStore } from "../recovery/uploadRecoveryStore";
 import { uploadFileWithRecovery } from "../recovery/uploadWithRecovery";
 import { clearStagedBookmarks } from "../view/stagedBookmarks";
+import { useMainRegionHeight } from "../view/useMainRegionHeight";
 import { useScreenRecordingPreferencesStore } from "./capturePresets";
 import type { CaptureResult } from "./captureEngine";
 import { createSystemAudioBridge } from "./systemAudioBridge";
@@ -169,8 +170,11 @@ export function ScreenRecordPage() {
     };
   }, [recordingId]);
 
+  // The preview and the floating bar need the whole main region, not the content's height.
+  const [height, fillMain] = useMainRegionHeight();
+
   return (
-    <div className="h-full min-h-0" data-leaving-allowed={leavingAllowed || undefined}>
+    <div ref={fillMain} style={{ height }} className="min-h-80" data-leaving-allowed={leavingAllowed || undefined}>
       <ScreenRecordingView
         bookmarkCorrelationId={recordingId}
         collaboration={collaboration}

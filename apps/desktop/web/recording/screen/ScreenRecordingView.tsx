@@ -554,7 +554,7 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
           <aside
             style={{ width: notesPane.width }}
             className="min-h-0 shrink-0 overflow-auto border-l"
-            aria-label={t("recording.notesPanelLabel")}
+            aria-label={t("session.notesPanelLabel")}
           >
             <NoteEditor
               key={notesConfig ? "collab" : "local"}
