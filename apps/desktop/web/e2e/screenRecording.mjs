@@ -117,6 +117,8 @@ async function main() {
       assert.equal(await separator.getAttribute("aria-valuenow"), "420");
       const pane = page.getByRole("complementary", { name: "Personal notes panel" });
       assert.equal(Math.round((await pane.boundingBox()).width), 420);
+      const barWithNotes = await bar.boundingBox();
+      assert.ok(barWithNotes.x >= view.x, "the bar stays inside the view with the notes open");
       await page.screenshot({ path: join(shots, "screen-recording-notes-dragged.png") });
       // Past the window's left edge: the view's width less the minimum.
       const moved = await separator.boundingBox();

@@ -3,23 +3,12 @@
 // and the settings, save, discard and leave dialogs.
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
-import {
-  BookmarkIcon,
-  CircleIcon,
-  LockIcon,
-  NotebookPenIcon,
-  PauseIcon,
-  PlayIcon,
-  SaveIcon,
-  SettingsIcon,
-  Trash2Icon,
-} from "lucide-react";
+import { CircleIcon, LockIcon, NotebookPenIcon, SaveIcon, SettingsIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
 import { formatDurationSeconds } from "@shell/lib/format";
 import { useMediaQuery } from "@shell/layout/frameHooks";
-import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
 import { Label } from "@shell/ui/label";
 import { Switch } from "@shell/ui/switch";
@@ -33,7 +22,7 @@ import { useAudioInputDevices } from "../devices/useAudioInputDevices";
 import { AudioLevelVisualiser } from "../engine/AudioLevelVisualiser";
 import { buildLevelChain, releaseStream } from "../engine/levelChain";
 import { stageBookmark, stagedBookmarkTimestamps } from "../view/stagedBookmarks";
-import { RecordingMainButton, Tip } from "../view/RecordingControls";
+import { IconControl, RecordingActionControls, RecordingMainButton } from "../view/RecordingControls";
 import { useNotesPaneResize } from "./notesPane";
 import {
   RECORDING_QUALITIES,
@@ -141,6 +130,16 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
   const toolbar = useDraggableToolbar();
   const nudge = useToolbarNudge(toolbar, { floating: true });
   const compact = useMediaQuery(COMPACT_TOOLBAR_QUERY);
+  // The root is both the notes pane's room and the bar's container.
+  const { attachContainer } = notesPane;
+  const { containerRef } = toolbar;
+  const attachRoot = useCallback(
+    (el: HTMLDivElement | null) => {
+      attachContainer(el);
+      containerRef.current = el;
+    },
+    [attachContainer, containerRef],
+  );
   const narrow = useMediaQuery(NARROW_QUERY);
 
   // Activity report.
@@ -408,13 +407,8 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
   };
 
   return (
-    <div className="flex h-full min-h-0 w-full" data-testid="screen-recording-view" ref={notesPane.attachContainer}>
-      <div
-        ref={(el) => {
-          toolbar.containerRef.current = el;
-        }}
-        className="relative flex min-w-0 flex-1 flex-col gap-3 p-4 pb-24"
-      >
+    <div className="relative flex h-full min-h-0 w-full" data-testid="screen-recording-view" ref={attachRoot}>
+      <div className="flex min-w-0 flex-1 flex-col gap-3 p-4 pb-24">
         <div className="flex items-end gap-3">
           <div className="flex flex-1 flex-col gap-1">
             <Label htmlFor="screen-recording-title">{t("recording.sessionName")}</Label>
@@ -457,86 +451,6 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
         >
           {statusText}
         </p>
-        <TooltipProvider delayDuration={400}>
-          <FloatingToolbar
-            toolbar={toolbar}
-            bottomPercent={5}
-            label={t("recording.controls")}
-            className="gap-1 rounded-full px-2 py-1"
-          >
-            <ToolbarNudgeControl nudge={nudge} />
-            <span className="flex items-center gap-1 px-2 text-sm tabular-nums" data-testid="screen-recording-elapsed">
-              <CircleIcon
-                className={cn(
-                  "size-3",
-                  state === "recording" ? "animate-pulse fill-red-500 text-red-500" : "text-muted-foreground",
-                )}
-              />
-              {formatDurationSeconds(active ? elapsed : 0)}
-            </span>
-            <Tip tip={state === "paused" ? t("recording.resume") : t("recording.pause")}>
-              <Button
-                variant="ghost"
-                size="icon"
-                disabled={!active}
-                aria-label={state === "paused" ? t("recording.resumeRecording") : t("recording.pauseRecording")}
-                onClick={togglePause}
-              >
-                {state === "paused" ? <PlayIcon /> : <PauseIcon />}
-              </Button>
-            </Tip>
-            <Tip tip={t("recording.discard")}>
-              <Button
-                variant="ghost"
-                size="icon"
-                disabled={!active}
-                aria-label={t("recording.discardRecording")}
-                onClick={() => setDiscardOpen(true)}
-              >
-                <Trash2Icon />
-              </Button>
-            </Tip>
-            <Tip tip={t("session.addBookmark")}>
-              <Button
-                variant="ghost"
-                size="icon"
-                disabled={!active}
-                aria-label={t("session.addBookmark")}
-                onClick={addBookmark}
-              >
-                <BookmarkIcon />
-              </Button>
-            </Tip>
-            <Tip tip={notesShown ? t("recording.hideNotes") : t("recording.showNotes")}>
-              <Button
-                variant="ghost"
-                size="icon"
-                aria-label={notesShown ? t("recording.hideSessionNotes") : t("recording.showSessionNotes")}
-                onClick={() => setNotesShown((v) => !v)}
-              >
-                <NotebookPenIcon />
-              </Button>
-            </Tip>
-            <Tip tip={t("settings.title")}>
-              <Button
-                variant="ghost"
-                size="icon"
-                aria-label={t("recording.recordingSettings")}
-                onClick={() => setSettingsOpen(true)}
-              >
-                <SettingsIcon />
-              </Button>
-            </Tip>
-            <RecordingMainButton
-              active={active}
-              iconOnly={compact}
-              shortText={narrow}
-              startHint={null}
-              onFinish={finishRequest}
-              onStart={() => void start()}
-            />
-          </FloatingToolbar>
-        </TooltipProvider>
       </div>
       {notesShown ? (
         <>
@@ -566,6 +480,52 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
         </>
       ) : null}
 
+      <TooltipProvider delayDuration={400}>
+        <FloatingToolbar
+          toolbar={toolbar}
+          bottomPercent={5}
+          label={t("recording.controls")}
+          className="gap-1 rounded-full px-2 py-1"
+        >
+          <ToolbarNudgeControl nudge={nudge} />
+          <span className="flex items-center gap-1 px-2 text-sm tabular-nums" data-testid="screen-recording-elapsed">
+            <CircleIcon
+              className={cn(
+                "size-3",
+                state === "recording" ? "animate-pulse fill-red-500 text-red-500" : "text-muted-foreground",
+              )}
+            />
+            {formatDurationSeconds(active ? elapsed : 0)}
+          </span>
+          <RecordingActionControls
+            recordingState={state}
+            isActive={active}
+            onToggleRecording={togglePause}
+            onDiscard={() => setDiscardOpen(true)}
+            onAddBookmark={addBookmark}
+          />
+          <IconControl
+            tip={notesShown ? t("recording.hideNotes") : t("recording.showNotes")}
+            label={notesShown ? t("recording.hideSessionNotes") : t("recording.showSessionNotes")}
+            icon={NotebookPenIcon}
+            onClick={() => setNotesShown((v) => !v)}
+          />
+          <IconControl
+            tip={t("settings.title")}
+            label={t("recording.recordingSettings")}
+            icon={SettingsIcon}
+            onClick={() => setSettingsOpen(true)}
+          />
+          <RecordingMainButton
+            active={active}
+            iconOnly={compact}
+            shortText={narrow}
+            startHint={null}
+            onFinish={finishRequest}
+            onStart={() => void start()}
+          />
+        </FloatingToolbar>
+      </TooltipProvider>
       <SettingsDialog
         open={settingsOpen}
         onOpenChange={setSettingsOpen}

@@ -1,5 +1,5 @@
 // The recording's control bar: floating over the panes or docked in the header.
-import type { ReactNode } from "react";
+import type { ComponentProps, ReactNode } from "react";
 import {
   BookmarkPlusIcon,
   CaptionsIcon,
@@ -11,6 +11,7 @@ import {
   PresentationIcon,
   SettingsIcon,
   Trash2Icon,
+  type LucideIcon,
 } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
@@ -92,71 +93,34 @@ export function RecordingControls(props: RecordingControlsProps) {
           {formatDurationSeconds(props.elapsedSeconds)}
         </span>
       </div>
-      <Tip tip={paused ? t("recording.resume") : t("recording.pause")}>
-        <Button
-          type="button"
-          variant="ghost"
-          size="icon"
-          disabled={recordingState === "idle"}
-          aria-label={paused ? t("recording.resumeRecording") : t("recording.pauseRecording")}
-          onClick={props.onToggleRecording}
-        >
-          {paused ? <PlayIcon aria-hidden="true" /> : <PauseIcon aria-hidden="true" />}
-        </Button>
-      </Tip>
-      <Tip tip={t("recording.discard")}>
-        <Button
-          type="button"
-          variant="ghost"
-          size="icon"
-          disabled={!isActive}
-          aria-label={t("recording.discardRecording")}
-          data-tour="recording-discard"
-          onClick={props.onDiscard}
-        >
-          <Trash2Icon aria-hidden="true" />
-        </Button>
-      </Tip>
-      <Tip tip={t("session.addBookmark")}>
-        <Button
-          type="button"
-          variant="ghost"
-          size="icon"
-          disabled={!isActive}
-          aria-label={t("session.addBookmark")}
-          onClick={props.onAddBookmark}
-        >
-          <BookmarkPlusIcon aria-hidden="true" />
-        </Button>
-      </Tip>
+      <RecordingActionControls
+        recordingState={recordingState}
+        isActive={isActive}
+        onToggleRecording={props.onToggleRecording}
+        onDiscard={props.onDiscard}
+        onAddBookmark={props.onAddBookmark}
+        tourTargets
+      />
       {toggles.map(({ id, Icon, show, hide }) => {
         const open = props.openPanels.has(id);
         return (
-          <Tip key={id} tip={t(open ? hide : show)}>
-            <Button
-              type="button"
-              variant={open ? "secondary" : "ghost"}
-              size="icon"
-              aria-pressed={open}
-              aria-label={t(open ? hide : show)}
-              onClick={() => props.onTogglePanel(id)}
-            >
-              <Icon aria-hidden="true" />
-            </Button>
-          </Tip>
+          <IconControl
+            key={id}
+            tip={t(open ? hide : show)}
+            label={t(open ? hide : show)}
+            icon={Icon}
+            variant={open ? "secondary" : "ghost"}
+            aria-pressed={open}
+            onClick={() => props.onTogglePanel(id)}
+          />
         );
       })}
-      <Tip tip={t("nav.settings")}>
-        <Button
-          type="button"
-          variant="ghost"
-          size="icon"
-          aria-label={t("recording.recordingSettings")}
-          onClick={props.onOpenSettings}
-        >
-          <SettingsIcon aria-hidden="true" />
-        </Button>
-      </Tip>
+      <IconControl
+        tip={t("nav.settings")}
+        label={t("recording.recordingSettings")}
+        icon={SettingsIcon}
+        onClick={props.onOpenSettings}
+      />
       {isActive && saveLocked ? null : (
         <RecordingMainButton
           active={isActive}
@@ -169,6 +133,62 @@ export function RecordingControls(props: RecordingControlsProps) {
         />
       )}
     </div>
+  );
+}
+
+/** One icon button of a recording bar, with its tooltip. */
+export function IconControl({
+  tip,
+  label,
+  icon: Icon,
+  ...rest
+}: { tip: string; label: string; icon: LucideIcon } & Omit<ComponentProps<typeof Button>, "children">) {
+  return (
+    <Tip tip={tip}>
+      <Button type="button" variant="ghost" size="icon" aria-label={label} {...rest}>
+        <Icon aria-hidden="true" />
+      </Button>
+    </Tip>
+  );
+}
+
+/** Pause or resume, discard and bookmark: the same in every recording bar. */
+export function RecordingActionControls(props: {
+  recordingState: RecordingState;
+  isActive: boolean;
+  onToggleRecording(): void;
+  onDiscard(): void;
+  onAddBookmark(): void;
+  /** Marks the discard button for the guided tour. */
+  tourTargets?: boolean;
+}) {
+  const { t } = useTranslation();
+  const paused = props.recordingState === "paused";
+  return (
+    <>
+      <IconControl
+        tip={paused ? t("recording.resume") : t("recording.pause")}
+        label={paused ? t("recording.resumeRecording") : t("recording.pauseRecording")}
+        icon={paused ? PlayIcon : PauseIcon}
+        disabled={props.recordingState === "idle"}
+        onClick={props.onToggleRecording}
+      />
+      <IconControl
+        tip={t("recording.discard")}
+        label={t("recording.discardRecording")}
+        icon={Trash2Icon}
+        disabled={!props.isActive}
+        data-tour={props.tourTargets ? "recording-discard" : undefined}
+        onClick={props.onDiscard}
+      />
+      <IconControl
+        tip={t("session.addBookmark")}
+        label={t("session.addBookmark")}
+        icon={BookmarkPlusIcon}
+        disabled={!props.isActive}
+        onClick={props.onAddBookmark}
+      />
+    </>
   );
 }
 
