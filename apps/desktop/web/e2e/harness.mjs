@@ -109,10 +109,10 @@ export async function test(name, body) {
   }
 }
 
-/** Bounded poll of a page condition. */
+/** Bounded poll of a page condition; generous, as a loaded machine may take long to draw. */
 export async function until(page, fn, arg, what) {
   try {
-    await page.waitForFunction(fn, arg, { timeout: 10_000, polling: 50 });
+    await page.waitForFunction(fn, arg, { timeout: 30_000, polling: 50 });
   } catch (error) {
     throw new Error(`timed out waiting for ${what}: ${error.message}`);
   }
