@@ -198,15 +198,13 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
       });
     };
 
-    step = '1: play, pop out transcript and video, follow and pause';
+    step = 'play, pop out transcript and video, follow and pause';
     await play();
     await playedPast(0.2);
     await pause();
 
-    const before = new Set(webProcesses(session));
     await popOut('transcript');
     await inWindow('transcript', () => session.waitFor('[data-popout-page="transcript"] [data-surface="transcript"] p', slow));
-    const transcriptProcesses = webProcesses(session).filter((pid) => !before.has(pid));
     await popOut('video');
     await inWindow('video', () => session.waitFor('[data-popout-video]', slow));
     await poll(async () => (await placeholders()) === 2, { what: 'placeholders in both tiles', ...slow });
@@ -270,7 +268,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
       'the active word stays',
     );
 
-    step = '7: screenshots of main with placeholders beside the pop-outs';
+    step = 'screenshots of main with placeholders beside the pop-outs';
     // Main on the left, the pop-outs beside it, as a user would lay them out.
     const mainX = windowsTitled('Corvane')[0];
     assert.ok(mainX, 'the X window of main');
@@ -289,7 +287,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await inWindow('transcript', () => session.screenshot('popout-transcript'));
     screenshotScreen('popout-screen');
 
-    step = "2: add a bookmark from its window at main's position";
+    step = "add a bookmark from its window at main's position";
     await showBookmarks();
     await popOut('bookmarks');
     // 3.2 s is inside "moving" (3.0 s to 3.35 s), the seventh word.
@@ -320,7 +318,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     assert.equal(saved[0].wordIndex, 6);
     await inWindow('bookmarks', () => session.screenshot('popout-bookmarks'));
 
-    step = '3: main leaves the session; the pop-outs say so and ask for nothing';
+    step = 'main leaves the session; the pop-outs say so and ask for nothing';
     await session.inPage(`
       window.__heard = [];
       for (const name of ['cv:seek-request', 'cv:add-bookmark', 'cv:popout-lifecycle'])
@@ -373,7 +371,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await showBookmarks();
     await poll(async () => (await placeholders()) === 3, { what: 'the bookmarks placeholder', ...slow });
 
-    step = "4: the window manager's close returns the bookmarks tile";
+    step = "the window manager's close returns the bookmarks tile";
     const bookmarksX = windowsTitled(`${panelTitles.bookmarks} — ${sessionTitle}`)[0];
     assert.ok(bookmarksX, 'the X window of the bookmarks');
     // WM_DELETE_WINDOW, as the title bar's close button sends it.
@@ -388,54 +386,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     );
     delete handles.bookmarks;
 
-    step = "5: the transcript window's web process dies and its page comes back";
-    await inWindow('transcript', () => session.execute('window.__beforeKill = true; return true;'));
-    let victim = transcriptProcesses.length === 1 ? transcriptProcesses[0] : null;
-    if (victim === null) {
-      // More than one process started with the window: the busy one is its page's.
-      const candidates = transcriptProcesses.length ? transcriptProcesses : webProcesses(session);
-      const start = new Map(candidates.map((pid) => [pid, cpuTicks(pid)]));
-      await inWindow('transcript', () =>
-        session.execute('const until = Date.now() + 1500; while (Date.now() < until); return true;'),
-      );
-      const used = candidates.map((pid) => [pid, cpuTicks(pid) - start.get(pid)]).sort((a, b) => b[1] - a[1]);
-      victim = used[0][0];
-    }
-    process.kill(victim, 'SIGKILL');
-    let seen;
-    await poll(
-      async () => {
-        try {
-          seen = await inWindow('transcript', () =>
-            session.execute(
-              'return { before: window.__beforeKill ?? null, page: !!document.querySelector(\'[data-popout-page="transcript"] [data-surface="transcript"] p\') }',
-            ),
-          );
-          return seen.before === null && seen.page;
-        } catch (e) {
-          // The window's handle may not outlive its web process: look it up again.
-          seen = e.message;
-          delete handles.transcript;
-          await session.switchTo(main);
-          return false;
-        }
-      },
-      { what: 'the transcript page to reload', ...slow },
-    ).catch((e) => {
-      throw new Error(`${e.message} (killed ${victim} of ${JSON.stringify(transcriptProcesses)}; saw ${JSON.stringify(seen)})`);
-    });
-    assert.ok((await labels()).includes(label('transcript')), 'the window stays');
-    assert.equal(await placeholders(), 2, 'main keeps its placeholder');
-    for (let attempt = 1; ; attempt++) {
-      await seekTo(0);
-      await inWindow('transcript', () => session.execute(recordWords));
-      await playUntil(2.5);
-      const again = await inWindow('transcript', () => session.execute('return window.__words'));
-      if (new Set(again.map(wordIndex)).size >= 3) break;
-      assert.ok(attempt < 3, `the reloaded page follows playback: ${JSON.stringify(again)}`);
-    }
-
-    step = '6: sign out closes every pop-out';
+    step = 'sign out closes every pop-out';
     await navigate(session, '/dashboard');
     await session.click('//button[starts-with(@aria-label, "Account - ")]');
     await session.click('//*[@role="menuitem"][normalize-space()="Sign out"]');
@@ -447,8 +398,148 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     } catch {
       // The picture of the screen is only for the log.
     }
-    error.message = `step ${step}: ${error.message}`;
-    error.stack = `step ${step}: ${error.stack}`;
+    error.message = `${step}: ${error.message}`;
+    error.stack = `${step}: ${error.stack}`;
+    throw error;
+  } finally {
+    await session.end().catch(() => {});
+    user.cleanup();
+  }
+});
+
+// The pixels of an X window as RGB bytes, for what WebDriver cannot see.
+function capture(id) {
+  const { width, height } = windowSize(id);
+  const data = execFileSync('import', ['-window', id, '-depth', '8', 'rgb:-'], { maxBuffer: 64 << 20 });
+  return { width, height, data };
+}
+function windowSize(id) {
+  const info = execFileSync('xwininfo', ['-id', id]).toString();
+  return { width: Number(/Width: (\d+)/.exec(info)[1]), height: Number(/Height: (\d+)/.exec(info)[1]) };
+}
+// The pixels that differ between two pictures of one window, from row `top` down.
+function changedPixels(a, b, top = 0) {
+  if (a.width !== b.width || a.height !== b.height || a.data.length !== b.data.length) return a.width * a.height;
+  let changed = 0;
+  for (let i = top * a.width * 3; i < a.data.length; i += 3) {
+    if (
+      Math.abs(a.data[i] - b.data[i]) > 40 ||
+      Math.abs(a.data[i + 1] - b.data[i + 1]) > 40 ||
+      Math.abs(a.data[i + 2] - b.data[i + 2]) > 40
+    )
+      changed++;
+  }
+  return changed;
+}
+// The share of pixels that differ between two pictures of one window.
+const difference = (a, b) => changedPixels(a, b) / (a.width * a.height);
+
+// A web process that dies ends the WebDriver session (the engine ends the
+// automation of a page whose process is gone), so after the kill this check
+// reads the X windows and presses main's Play button with real X input.
+test("a pop-out whose web process is killed reloads its page and follows main again", async () => {
+  const user = freshUser();
+  const session = await Session.start(user, []);
+  const id = viewer.ids.video;
+  const label = `panel-${id}-transcript`;
+  let step = 'opening the transcript window';
+  try {
+    await signIn(session);
+    const main = (await session.windowHandles())[0];
+    await navigate(session, `/session/${id}`);
+    await session.waitFor('[data-video-slot] video', slow);
+    const before = new Set(webProcesses(session));
+    await session.click('[data-popout-button="transcript"]');
+    const handle = await poll(
+      async () => {
+        const all = await session.invoke('plugin:window|get_all_windows');
+        return all.ok && all.value.includes(label) ? session.switchToLabel(label) : null;
+      },
+      { what: 'the transcript window', ...slow },
+    );
+    const transcriptText = '[data-popout-page="transcript"] [data-surface="transcript"] p';
+    await session.waitFor(transcriptText, slow);
+    const started = webProcesses(session).filter((pid) => !before.has(pid));
+    await session.switchTo(main);
+
+    // Main on the left, the pop-out beside it, so a click on main lands there.
+    const mainX = windowsTitled('Corvane')[0];
+    const popX = windowsTitled(`Transcript — ${sessionTitle}`)[0];
+    assert.ok(mainX && popX, 'the X windows of main and the pop-out');
+    execFileSync('xdotool', ['windowmove', mainX.id, '0', '0']);
+    execFileSync('xdotool', ['windowmove', popX.id, '1290', '0']);
+    const playAt = await session.execute(
+      `const r = document.querySelector('[aria-label="Playback controls"] button[aria-label="Play"]').getBoundingClientRect();
+      return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`,
+    );
+
+    step = 'marking the page before the kill';
+    // The page at rest, then with a red square no reloaded page has.
+    let rest;
+    await poll(
+      async () => {
+        const next = capture(popX.id);
+        const same = rest && difference(rest, next) === 0;
+        rest = next;
+        return same;
+      },
+      { what: 'the pop-out to be drawn at rest', ...slow },
+    );
+    await session.switchTo(handle);
+    let victim = started.length === 1 ? started[0] : null;
+    if (victim === null) {
+      // More than one process started with the window: the busy one is its page's.
+      const candidates = started.length ? started : webProcesses(session);
+      const ticks = new Map(candidates.map((pid) => [pid, cpuTicks(pid)]));
+      await session.execute('const until = Date.now() + 1500; while (Date.now() < until); return true;');
+      victim = candidates.map((pid) => [pid, cpuTicks(pid) - ticks.get(pid)]).sort((a, b) => b[1] - a[1])[0][0];
+    }
+    await session.execute(`
+      const mark = document.createElement('div');
+      mark.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;background:rgb(255,0,0);z-index:2147483647';
+      document.body.append(mark);
+      return true;`);
+    await poll(() => difference(rest, capture(popX.id)) > 0.5, { what: 'the red page on screen', ...slow });
+    await session.switchTo(main);
+
+    step = 'killing its web process';
+    process.kill(victim, 'SIGKILL');
+    // Reloaded: the same picture as before the mark, at the same place.
+    let reloaded;
+    await poll(
+      () => {
+        reloaded = capture(popX.id);
+        return difference(rest, reloaded) < 0.01;
+      },
+      { what: 'the page to come back as it was', ...slow },
+    ).catch((e) => {
+      throw new Error(`${e.message} (killed ${victim} of ${JSON.stringify(started)})`);
+    });
+    assert.equal(windowsTitled(`Transcript — ${sessionTitle}`).length, 1, 'the window stays');
+
+    step = 'playing in main with a real click';
+    execFileSync('xdotool', ['mousemove', '--window', mainX.id, String(playAt[0]), String(playAt[1]), 'click', '1']);
+    // The words the page marks as spoken change the text below its header:
+    // twice, as playback moves on.
+    const textTop = 70;
+    const seen = [reloaded];
+    await poll(
+      () => {
+        const next = capture(popX.id);
+        if (changedPixels(seen[seen.length - 1], next, textTop) > 50) seen.push(next);
+        return seen.length >= 3;
+      },
+      { what: 'the reloaded page to follow playback', ...slow },
+    );
+    screenshotScreen('popout-reloaded-follows');
+  } catch (error) {
+    try {
+      screenshotScreen('popout-reload-failure-screen');
+    } catch {
+      // The picture of the screen is only for the log.
+    }
+    error.message = `${step}: ${error.message}`;
+    error.stack = `${step}: ${error.stack}`;
     throw error;
   } finally {
     await session.end().catch(() => {});
