@@ -96,6 +96,18 @@ function mainAt(samples, at) {
   return null;
 }
 
+// The error with the step it happened in, after a picture of the screen for the log.
+function failedAt(step, error, picture) {
+  try {
+    screenshotScreen(picture);
+  } catch {
+    // The picture is only for the log.
+  }
+  error.message = `${step}: ${error.message}`;
+  error.stack = `${step}: ${error.stack}`;
+  return error;
+}
+
 test('pop-outs follow main, ask main for changes and go when main says so', async () => {
   const user = freshUser();
   const session = await Session.start(user, []);
@@ -393,14 +405,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await poll(async () => JSON.stringify(await labels()) === '["main"]', { what: 'only main to stay', ...slow });
   } catch (error) {
     await session.screenshot('popout-failure').catch(() => {});
-    try {
-      screenshotScreen('popout-failure-screen');
-    } catch {
-      // The picture of the screen is only for the log.
-    }
-    error.message = `${step}: ${error.message}`;
-    error.stack = `${step}: ${error.stack}`;
-    throw error;
+    throw failedAt(step, error, 'popout-failure-screen');
   } finally {
     await session.end().catch(() => {});
     user.cleanup();
@@ -417,18 +422,21 @@ function windowSize(id) {
   const info = execFileSync('xwininfo', ['-id', id]).toString();
   return { width: Number(/Width: (\d+)/.exec(info)[1]), height: Number(/Height: (\d+)/.exec(info)[1]) };
 }
-// The pixels that differ between two pictures of one window, from row `top` down.
-function changedPixels(a, b, top = 0) {
+// The pixels that differ between two pictures of one window, inside `box`.
+function changedPixels(a, b, box = {}) {
   if (a.width !== b.width || a.height !== b.height || a.data.length !== b.data.length) return a.width * a.height;
+  const { left = 0, top = 0, right = a.width, bottom = a.height } = box;
   let changed = 0;
-  for (let i = top * a.width * 3; i < a.data.length; i += 3) {
-    if (
-      Math.abs(a.data[i] - b.data[i]) > 40 ||
-      Math.abs(a.data[i + 1] - b.data[i + 1]) > 40 ||
-      Math.abs(a.data[i + 2] - b.data[i + 2]) > 40
-    )
-      changed++;
-  }
+  for (let y = Math.max(0, top); y < Math.min(a.height, bottom); y++)
+    for (let x = Math.max(0, left); x < Math.min(a.width, right); x++) {
+      const i = (y * a.width + x) * 3;
+      if (
+        Math.abs(a.data[i] - b.data[i]) > 40 ||
+        Math.abs(a.data[i + 1] - b.data[i + 1]) > 40 ||
+        Math.abs(a.data[i + 2] - b.data[i + 2]) > 40
+      )
+        changed++;
+    }
   return changed;
 }
 // The share of pixels that differ between two pictures of one window.
@@ -472,6 +480,10 @@ test("a pop-out whose web process is killed reloads its page and follows main ag
       `const r = document.querySelector('[aria-label="Playback controls"] button[aria-label="Play"]').getBoundingClientRect();
       return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`,
     );
+    const videoBox = await session.execute(
+      `const r = document.querySelector('[data-video-slot] video').getBoundingClientRect();
+      return { left: Math.round(r.left), top: Math.round(r.top), right: Math.round(r.right), bottom: Math.round(r.bottom) };`,
+    );
 
     step = 'marking the page before the kill';
     // The page at rest, then with a red square no reloaded page has.
@@ -508,8 +520,11 @@ test("a pop-out whose web process is killed reloads its page and follows main ag
     let reloaded;
     await poll(
       () => {
-        reloaded = capture(popX.id);
-        return difference(rest, reloaded) < 0.01;
+        const next = capture(popX.id);
+        // Settled: twice the same picture, the one from before the mark.
+        const settled = reloaded && changedPixels(reloaded, next) === 0 && difference(rest, next) < 0.01;
+        reloaded = next;
+        return settled;
       },
       { what: 'the page to come back as it was', ...slow },
     ).catch((e) => {
@@ -518,29 +533,22 @@ test("a pop-out whose web process is killed reloads its page and follows main ag
     assert.equal(windowsTitled(`Transcript — ${sessionTitle}`).length, 1, 'the window stays');
 
     step = 'playing in main with a real click';
+    const mainBefore = capture(mainX.id);
     execFileSync('xdotool', ['mousemove', '--window', mainX.id, String(playAt[0]), String(playAt[1]), 'click', '1']);
-    // The words the page marks as spoken change the text below its header:
-    // twice, as playback moves on.
-    const textTop = 70;
-    const seen = [reloaded];
-    await poll(
-      () => {
-        const next = capture(popX.id);
-        if (changedPixels(seen[seen.length - 1], next, textTop) > 50) seen.push(next);
-        return seen.length >= 3;
-      },
-      { what: 'the reloaded page to follow playback', ...slow },
-    );
+    // Main plays: the ball moves in its video tile.
+    await poll(() => changedPixels(mainBefore, capture(mainX.id), videoBox) > 50, {
+      what: "main's video to move",
+      ...slow,
+    });
+    // The words the page marks as spoken change the text below its header.
+    const text = { top: 70 };
+    await poll(() => changedPixels(reloaded, capture(popX.id), text) > 50, {
+      what: 'the reloaded page to follow playback',
+      ...slow,
+    });
     screenshotScreen('popout-reloaded-follows');
   } catch (error) {
-    try {
-      screenshotScreen('popout-reload-failure-screen');
-    } catch {
-      // The picture of the screen is only for the log.
-    }
-    error.message = `${step}: ${error.message}`;
-    error.stack = `${step}: ${error.stack}`;
-    throw error;
+    throw failedAt(step, error, 'popout-reload-failure-screen');
   } finally {
     await session.end().catch(() => {});
     user.cleanup();
