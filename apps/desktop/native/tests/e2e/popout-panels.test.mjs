@@ -96,6 +96,43 @@ function mainAt(samples, at) {
   return null;
 }
 
+// The player's element is never in the page: remember the one given a media address.
+const rememberPlayer = (session) =>
+  session.execute(`
+    const desc = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, "src");
+    Object.defineProperty(HTMLMediaElement.prototype, "src", { ...desc, set(v) {
+      if (String(v).includes("/__media/")) window.__media = this; desc.set.call(this, v); } });
+    return true;`);
+
+// Plays in main's tile, as a user does before popping panels out, and pauses.
+// On a loaded machine the first play of a fresh page now and then stays at
+// 0:00 while the bar shows Pause; that is said in the log and Play pressed again.
+async function firstPlay(session) {
+  const state = () =>
+    session.execute(
+      `const m = window.__media;
+      return { t: m.currentTime, paused: m.paused, ready: m.readyState, network: m.networkState,
+        error: m.error && m.error.code, buffered: m.buffered.length ? m.buffered.end(0) : 0 };`,
+    );
+  for (let attempt = 1; ; attempt++) {
+    await session.click(`${bar}//button[@aria-label="Play"]`);
+    try {
+      await poll(async () => (await state()).t > 0.2, { what: 'main to play in the tile', timeoutMs: 15_000 });
+      break;
+    } catch (error) {
+      const stuck = await state();
+      console.log(`main's first play stayed at ${stuck.t} s: ${JSON.stringify(stuck)}`);
+      if (attempt === 2) throw error;
+      if (!stuck.paused) await session.click(`${bar}//button[@aria-label="Pause"]`);
+      await poll(async () => (await state()).paused, { what: 'the pause in main', ...slow });
+    }
+  }
+  await session.click(`${bar}//button[@aria-label="Pause"]`);
+  await poll(async () => (await state()).paused, { what: 'the pause in main', ...slow });
+  await session.execute('window.__media.currentTime = 0; return true;');
+  await poll(async () => (await state()).t < 0.05, { what: 'main back at the start', ...slow });
+}
+
 // The error with the step it happened in, after a picture of the screen for the log.
 function failedAt(step, error, picture) {
   try {
@@ -118,12 +155,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
   try {
     await signIn(session);
     const main = (await session.windowHandles())[0];
-    // The player's element is never in the page: remember the one given a media address.
-    await session.execute(`
-      const desc = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, "src");
-      Object.defineProperty(HTMLMediaElement.prototype, "src", { ...desc, set(v) {
-        if (String(v).includes("/__media/")) window.__media = this; desc.set.call(this, v); } });
-      return true;`);
+    await rememberPlayer(session);
     await navigate(session, `/session/${id}`);
     await session.waitFor('[data-video-slot] video', slow);
 
@@ -211,9 +243,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     };
 
     step = 'play, pop out transcript and video, follow and pause';
-    await play();
-    await playedPast(0.2);
-    await pause();
+    await firstPlay(session);
 
     await popOut('transcript');
     await inWindow('transcript', () => session.waitFor('[data-popout-page="transcript"] [data-surface="transcript"] p', slow));
@@ -454,8 +484,10 @@ test("a pop-out whose web process is killed reloads its page and follows main ag
   try {
     await signIn(session);
     const main = (await session.windowHandles())[0];
+    await rememberPlayer(session);
     await navigate(session, `/session/${id}`);
     await session.waitFor('[data-video-slot] video', slow);
+    await firstPlay(session);
     const before = new Set(webProcesses(session));
     await session.click('[data-popout-button="transcript"]');
     const handle = await poll(
