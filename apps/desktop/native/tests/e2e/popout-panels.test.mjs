@@ -474,7 +474,7 @@ const difference = (a, b) => changedPixels(a, b) / (a.width * a.height);
 
 // A web process that dies ends the WebDriver session (the engine ends the
 // automation of a page whose process is gone), so after the kill this check
-// reads the X windows and presses main's Play button with real X input.
+// reads the X windows and seeks in main with real X input.
 test("a pop-out whose web process is killed reloads its page and follows main again", async () => {
   const user = freshUser();
   const session = await Session.start(user, []);
@@ -487,7 +487,6 @@ test("a pop-out whose web process is killed reloads its page and follows main ag
     await rememberPlayer(session);
     await navigate(session, `/session/${id}`);
     await session.waitFor('[data-video-slot] video', slow);
-    await firstPlay(session);
     const before = new Set(webProcesses(session));
     await session.click('[data-popout-button="transcript"]');
     const handle = await poll(
@@ -508,8 +507,9 @@ test("a pop-out whose web process is killed reloads its page and follows main ag
     assert.ok(mainX && popX, 'the X windows of main and the pop-out');
     execFileSync('xdotool', ['windowmove', mainX.id, '0', '0']);
     execFileSync('xdotool', ['windowmove', popX.id, '1290', '0']);
-    const playAt = await session.execute(
-      `const r = document.querySelector('[aria-label="Playback controls"] button[aria-label="Play"]').getBoundingClientRect();
+    // The middle of the seek track: a click there moves main to the middle.
+    const seekAt = await session.execute(
+      `const r = document.querySelector('[data-seek-track]').getBoundingClientRect();
       return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`,
     );
     const videoBox = await session.execute(
@@ -564,20 +564,30 @@ test("a pop-out whose web process is killed reloads its page and follows main ag
     });
     assert.equal(windowsTitled(`Transcript — ${sessionTitle}`).length, 1, 'the window stays');
 
-    step = 'playing in main with a real click';
+    // A seek rather than playing: it moves main's time without the sound
+    // clock, which on a loaded machine now and then holds a fresh page's play.
+    step = 'seeking in main with a real click';
     const mainBefore = capture(mainX.id);
-    execFileSync('xdotool', ['mousemove', '--window', mainX.id, String(playAt[0]), String(playAt[1]), 'click', '1']);
-    // Main plays: the ball moves in its video tile.
+    execFileSync('xdotool', ['mousemove', '--window', mainX.id, String(seekAt[0]), String(seekAt[1]), 'click', '1']);
+    // Main moved: the ball is elsewhere in its video tile.
     await poll(() => changedPixels(mainBefore, capture(mainX.id), videoBox) > 50, {
       what: "main's video to move",
       ...slow,
     });
-    // The words the page marks as spoken change the text below its header.
-    const text = { top: 70 };
-    await poll(() => changedPixels(reloaded, capture(popX.id), text) > 50, {
-      what: 'the reloaded page to follow playback',
-      ...slow,
-    });
+    // The words the page marks as spoken change the line of words and
+    // nothing else: settled (no spinner turning), the rest as it was.
+    const words = { top: 70, bottom: 140 };
+    const below = { top: 150 };
+    let last = reloaded;
+    await poll(
+      () => {
+        const next = capture(popX.id);
+        const settled = changedPixels(last, next) === 0;
+        last = next;
+        return settled && changedPixels(reloaded, next, words) > 50 && changedPixels(reloaded, next, below) < 20;
+      },
+      { what: 'the reloaded page to mark the words up to main', ...slow },
+    );
     screenshotScreen('popout-reloaded-follows');
   } catch (error) {
     throw failedAt(step, error, 'popout-reload-failure-screen');
