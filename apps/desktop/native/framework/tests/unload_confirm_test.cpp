@@ -3,6 +3,10 @@
 // server gets a real click, so the page counts as touched, then close
 // requests go through the framework as the title-bar button and the
 // application make them. Needs an X display (the test run's Xvfb).
+// Known fault this catches: the web view gives a page 50 ms to answer a
+// try-close before it closes the page anyway, so on a loaded machine a window
+// can go without its confirm ("run events: ... window-destroyed" in the
+// failure message).
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
