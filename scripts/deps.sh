@@ -21,6 +21,8 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   # heif-enc makes the HEIC photos of the supplementary-files checks
   libheif-examples
+  # real pointer input for the native unload-confirm check
+  libxtst-dev
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -1,7 +1,8 @@
-// Closing windows in the real program: a page that cancels its unload keeps
-// its window until the native confirm is accepted, a page with a close hook
-// closes its window itself, a hook that never answers gives way to a second
-// close, and a pop-out brings main forward.
+// Closing windows in the real program: a page with a close hook closes its
+// window itself, a hook that never answers gives way to a second close, and a
+// pop-out brings main forward. A WebDriver session answers a page's unload
+// prompts itself, so the unload confirm is checked without one, in the
+// framework's window tests (UnloadConfirm.*).
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -50,19 +51,11 @@ const xWindowOf = (label) => poll(() => windowsTitled(`Corvane ${label}`)[0]?.id
 // The window manager's close button, as the ICCCM message it sends.
 const titleBarClose = (id) => execFileSync(process.env.CORVANE_WM_CLOSE, [id]);
 
-// xdotool takes the title as a pattern.
 // The page destroys its window after the script has answered.
 const destroyLater = "setTimeout(() => window.__CORVANE__.invoke('plugin:window|destroy', {}), 50); return true;";
 
+// A page's unload confirm, by its title (xdotool takes it as a pattern).
 const confirmsOnScreen = () => windowsTitled(confirmTitle.replace('?', '\\?')).length;
-
-// The test hook of an --automation run, called from main while the pop-out's
-// page waits for its confirm.
-async function pressConfirmButton(index) {
-  await session.switchTo(mainHandle);
-  const answer = await session.invoke('__respond_to_dialogs', { button: index });
-  assert.deepEqual(answer, { ok: true, value: 1 }, 'one confirm answered');
-}
 
 before(async () => {
   stopWindowManager = await startWindowManager();
@@ -77,40 +70,6 @@ after(async () => {
   user?.cleanup();
   await stopWindowManager?.();
 });
-
-// The web view shows no unload confirm to a page of a WebDriver run (the
-// beforeunload event fires and is cancelled, yet no prompt is asked for, even
-// after real X input), so this check waits for a way to run it; the
-// framework's tests cover the confirm on the fake host.
-test(
-  'a page that cancels its unload keeps its window until the confirm is accepted',
-  { skip: 'no unload confirm under WebDriver' },
-  async () => {
-    const label = 'panel-s1-notes';
-    await openPopout(label, '/panel.html?unload=keep');
-    // The web view asks only on a page the user has touched.
-    await session.click('h1');
-    const xid = await xWindowOf(label);
-
-    // main's close request: the page's unload asks, the window stays.
-    await session.switchTo(mainHandle);
-    assert.deepEqual(await session.invoke('plugin:window|close', { label }), { ok: true, value: null });
-    await poll(() => confirmsOnScreen() === 1, { what: 'the native confirm', timeoutMs: 30000 });
-    screenshotScreen('unload-confirm');
-    assert.ok((await labels()).includes(label), 'the window waits for the answer');
-
-    await pressConfirmButton(1); // Stay
-    await poll(() => confirmsOnScreen() === 0, { what: 'the confirm to go' });
-    assert.ok((await labels()).includes(label), 'kept by Stay');
-
-    // The title-bar button asks again; Leave closes the window.
-    titleBarClose(xid);
-    await poll(() => confirmsOnScreen() === 1, { what: 'the confirm after the title-bar close', timeoutMs: 30000 });
-    assert.ok((await labels()).includes(label));
-    await pressConfirmButton(0); // Leave
-    await poll(async () => !(await labels()).includes(label), { what: 'the window to close after Leave' });
-  },
-);
 
 test('a page with a close hook hears each close request and closes its window itself', async () => {
   const label = 'panel-s1-video';
