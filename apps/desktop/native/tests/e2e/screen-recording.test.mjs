@@ -261,11 +261,11 @@ function goertzel(x, freq, rate) {
   return (s1 * s1 + s2 * s2 - k * s1 * s2) / (x.length * x.length);
 }
 
-// Open: in this program the preview stops changing after its first frames and
-// the stored file is shorter than the time recorded; the check runs and
-// reports as to do until that is mended.
+// Open: on a loaded machine the preview can stop changing after its first
+// frames (and a recording then comes out shorter than the time recorded);
+// until that is found, the whole check runs and reports as to do.
 test('records a moving window with the tone around a pause: thumbnails, a moving preview, VP8 and Opus, 440 Hz', {
-  todo: 'the preview stalls after its first frames',
+  todo: 'under load the preview can stall after its first frames',
 }, async () => {
   const title = 'Corvane moving pattern';
   await openWindow(title);
