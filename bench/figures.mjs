@@ -684,6 +684,170 @@ async function waveformFigure() {
   say(`   web process memory: ${mib(webProcess.beforeKiB * 1024)} MiB before the fetch, peak ${mib(webProcess.hwmKiB * 1024)} MiB (largest sample ${mib(webProcess.peakKiB * 1024)} MiB), grew ${mib(grewBytes)} MiB against file plus decoded buffer ${mib(floorBytes)} MiB (ratio ${fmt(grewBytes / floorBytes, 2)}); network process peak ${mib(network.peakKiB * 1024)} MiB`);
 }
 
+// 11: recording the whole 1920x1080 screen at 30 fps with system audio: the
+// CPU share of one core of the program's whole tree (program, web and network
+// processes) against gst-launch-1.0 running the same chain alone, in turns,
+// while a test window moves and a tone plays; memory growth per minute; the
+// system-audio bridge's queue at the end.
+const screenSeconds = Number(process.env.BENCH_SCREEN_SECONDS || 60);
+const screenTurns = Number(process.env.BENCH_SCREEN_TURNS || 2);
+const movingWindow = join(build, 'apps/desktop/native/tests/corvane_moving_window');
+// The balanced preset's rate for 1920x1080 at 30 fps (0.05 bit per pixel and frame).
+const SCREEN_BITS_PER_SECOND = Math.floor(1920 * 1080 * 30 * 0.05);
+
+const treeCpu = (pid) => Object.values(cpuByName(pid)).reduce((a, b) => a + b, 0);
+async function sampleTree(pid, seconds) {
+  const c0 = treeCpu(pid);
+  const m0 = treeMemory(pid);
+  const t0 = Date.now();
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const c1 = treeCpu(pid);
+  const m1 = treeMemory(pid);
+  const wall = (Date.now() - t0) / 1000;
+  return {
+    cpuShare: ((c1 - c0) / wall) * 100,
+    pssGrowthMiBPerMin: (m1.pssKiB - m0.pssKiB) / 1024 / (wall / 60),
+    rssGrowthMiBPerMin: (m1.rssKiB - m0.rssKiB) / 1024 / (wall / 60),
+    pssMiB: m1.pssKiB / 1024,
+    wall,
+  };
+}
+
+// Counts what the bridge's queue holds: the samples of every system-audio-data
+// event, less what each full block of its script processor takes (it takes
+// only when a whole block is queued, else plays silence).
+const queueProbe = `
+  const q = (window.__benchQueue = { on: false, queued: 0, most: 0 });
+  const make = BaseAudioContext.prototype.createScriptProcessor;
+  const handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  BaseAudioContext.prototype.createScriptProcessor = function (size, inputs, outputs) {
+    const node = make.call(this, size, inputs, outputs);
+    if (inputs !== 0) return node;
+    q.on = true;
+    q.rate = this.sampleRate;
+    q.channels = outputs;
+    Object.defineProperty(node, 'onaudioprocess', {
+      configurable: true,
+      get: () => handler.get.call(node),
+      set: (fn) => handler.set.call(node, fn && ((e) => {
+        const need = e.outputBuffer.length * e.outputBuffer.numberOfChannels;
+        if (q.queued >= need) q.queued -= need;
+        fn.call(node, e);
+      })),
+    });
+    return node;
+  };
+  window.__CORVANE__.listen('system-audio-data', (p) => {
+    if (!q.on) return;
+    const bytes = p instanceof ArrayBuffer ? p.byteLength : ArrayBuffer.isView(p) ? p.byteLength : Array.isArray(p) ? p.length * 4 : 0;
+    q.queued += Math.floor(bytes / 4);
+    q.most = Math.max(q.most, q.queued);
+  });
+  return true;`;
+
+async function recordScreenTurn(session, pid) {
+  await navigate(session, '/screen-record');
+  await session.click('//button[@aria-label="Recording settings"]');
+  const switchPath = (name) => `//*[@role="dialog"]//label[.//span[normalize-space()="${name}"]]//*[@role="switch"]`;
+  const on = (name) =>
+    session.execute(
+      `const s = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+       return s ? s.getAttribute('aria-checked') === 'true' : null;`,
+      [switchPath(name)],
+    );
+  await poll(async () => (await on('System audio')) !== null, { what: 'the settings', timeoutMs: 30000 });
+  let changed = false;
+  if (!(await on('System audio'))) (await session.click(switchPath('System audio')), (changed = true));
+  if (await on('Microphone')) (await session.click(switchPath('Microphone')), (changed = true));
+  await session.click(`//*[@role="dialog"]//button[normalize-space()="${changed ? 'Apply' : 'Cancel'}"]`);
+  await session.click('//button[@aria-label="Start recording"]');
+  // Screens come first in the picker.
+  await session.click('//*[@role="dialog"]//*[@role="option"][1]');
+  await session.click('//*[@role="dialog"]//button[normalize-space()="Record"]');
+  await poll(
+    () => session.execute('return /Now recording/.test(document.querySelector("[data-testid=screen-recording-status]")?.textContent ?? "")'),
+    { what: 'the recording', timeoutMs: 60000 },
+  );
+  // Slices flowing: the first ones take the sound tap's start.
+  await poll(() => session.execute('return (localStorage.getItem("cv-upload-recovery") || "").includes("screen-recording-")'), {
+    what: 'the first slices',
+    timeoutMs: 60000,
+  });
+  await new Promise((r) => setTimeout(r, 3000));
+  const sampled = await sampleTree(pid, screenSeconds);
+  const queue = await session.execute('return { ...window.__benchQueue }');
+  await session.click('//button[@aria-label="Discard recording"]');
+  await session.click('//*[@role="alertdialog" or @role="dialog"]//button[normalize-space()="Discard"]');
+  await poll(() => session.execute('return location.pathname === "/dashboard"'), { what: 'the dashboard', timeoutMs: 30000 });
+  return { ...sampled, queue };
+}
+
+function gstScreenChain(monitor) {
+  const w = 1920;
+  const h = 1080;
+  return [
+    '-q',
+    ...`ximagesrc use-damage=false show-pointer=true startx=0 starty=0 endx=${w - 1} endy=${h - 1} ! video/x-raw,framerate=30/1 ! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale ! video/x-raw,format=I420,width=${w},height=${h},pixel-aspect-ratio=1/1 ! tee name=t`.split(' '),
+    ...`t. ! queue ! vp8enc deadline=1 cpu-used=8 threads=4 end-usage=cbr target-bitrate=${SCREEN_BITS_PER_SECOND} keyframe-max-dist=60 ! queue ! mux.`.split(' '),
+    ...`t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1 ! videoscale ! video/x-raw,width=640,height=360 ! jpegenc quality=70 ! fakesink sync=false`.split(' '),
+    ...`pulsesrc device=${monitor} ! audio/x-raw,format=F32LE,channels=2 ! audioconvert ! audioresample ! opusenc bitrate=128000 ! queue ! mux.`.split(' '),
+    ...'webmmux name=mux streamable=true ! fakesink sync=false'.split(' '),
+  ];
+}
+
+async function gstScreenTurn(monitor) {
+  const child = spawn('gst-launch-1.0', gstScreenChain(monitor), { stdio: 'ignore' });
+  try {
+    await new Promise((r) => setTimeout(r, 3000));
+    if (child.exitCode !== null) throw new Error(`gst-launch-1.0 ended at once (${child.exitCode})`);
+    return await sampleTree(child.pid, screenSeconds);
+  } finally {
+    child.kill('SIGINT');
+    await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+  }
+}
+
+async function screenFigure() {
+  if (!process.env.CORVANE_SERVICE_ORIGIN || !pulseSocket || !existsSync(pulseSocket) || !existsSync(movingWindow)) {
+    say('11. screen recording: needs the program built against the local stand-in, PulseAudio and the moving test window; skipped');
+    return;
+  }
+  const service = await startService();
+  const u = user();
+  const pattern = spawn(movingWindow, ['Corvane bench pattern', '960', '540'], { stdio: 'ignore' });
+  const tone = spawn('gst-launch-1.0', ['-q', 'audiotestsrc', 'wave=sine', 'freq=440', 'volume=0.4', 'is-live=true', '!', 'audioconvert', '!', 'pulsesink'], { stdio: 'ignore' });
+  const monitor = `${pactl('get-default-sink')}.monitor`;
+  const program = [];
+  const floor = [];
+  let session;
+  try {
+    session = await Session.start(u);
+    await session.command('POST', '/timeouts', { script: 120000 });
+    await signIn(session);
+    await session.execute(queueProbe);
+    const pid = pidOfProgram(session);
+    for (let turn = 0; turn < screenTurns; turn++) {
+      program.push(await recordScreenTurn(session, pid));
+      floor.push(await gstScreenTurn(monitor));
+    }
+  } finally {
+    await session?.end().catch(() => {});
+    u.cleanup();
+    pattern.kill();
+    tone.kill();
+    await service.close();
+  }
+  const pick = (list, key) => median(list.map((r) => r[key]));
+  const p = { cpuShare: pick(program, 'cpuShare'), pssGrowthMiBPerMin: pick(program, 'pssGrowthMiBPerMin'), rssGrowthMiBPerMin: pick(program, 'rssGrowthMiBPerMin'), pssMiB: pick(program, 'pssMiB') };
+  const f = { cpuShare: pick(floor, 'cpuShare'), pssGrowthMiBPerMin: pick(floor, 'pssGrowthMiBPerMin'), rssGrowthMiBPerMin: pick(floor, 'rssGrowthMiBPerMin'), pssMiB: pick(floor, 'pssMiB') };
+  const queues = program.map((r) => r.queue);
+  figures.screenRecording = { seconds: screenSeconds, turns: screenTurns, bitsPerSecond: SCREEN_BITS_PER_SECOND, program: p, floor: f, each: { program, floor } };
+  const ms = (q, n) => (q && q.rate ? fmt((n / (q.channels || 2) / q.rate) * 1000, 0) : 'n/a');
+  say(`11. recording the 1920x1080 screen at 30 fps with system audio, ${screenSeconds} s (median of ${screenTurns} turns): CPU of one core, the program's whole tree ${fmt(p.cpuShare)}%, gst-launch-1.0 with the same chain alone ${fmt(f.cpuShare)}%; ratio ${fmt(p.cpuShare / f.cpuShare, 2)}`);
+  say(`   memory growth per minute: program ${fmt(p.pssGrowthMiBPerMin, 1)} MiB PSS (${fmt(p.rssGrowthMiBPerMin, 1)} MiB RSS) at ${fmt(p.pssMiB, 0)} MiB, gst-launch-1.0 ${fmt(f.pssGrowthMiBPerMin, 1)} MiB PSS (${fmt(f.rssGrowthMiBPerMin, 1)} RSS) at ${fmt(f.pssMiB, 0)} MiB`);
+  say(`   system-audio bridge queue at the end of each turn: ${queues.map((q) => `${q?.queued ?? 'n/a'} samples (${ms(q, q?.queued ?? 0)} ms)`).join(', ')}; most: ${queues.map((q) => `${q?.most ?? 'n/a'} (${ms(q, q?.most ?? 0)} ms)`).join(', ')}`);
+}
+
 say(`load average before: ${figures.loadBefore.join(' ')} (${execFileSync('nproc').toString().trim()} cores)`);
 if (wanted(1) || wanted(2)) await startAndMemory();
 if (wanted(2)) await memoryFigure();
@@ -694,6 +858,7 @@ if ([3, 4, 5, 6, 7].some(wanted)) {
 if (wanted(8)) await routeFigure();
 if (wanted(9)) await transcriptFigure();
 if (wanted(10)) await waveformFigure();
+if (wanted(11)) await screenFigure();
 figures.loadAfter = loadavg().map((x) => +x.toFixed(2));
 say(`load average after: ${figures.loadAfter.join(' ')}`);
 mkdirSync(join(build, 'bench'), { recursive: true });

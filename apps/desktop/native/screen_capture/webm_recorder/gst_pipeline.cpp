@@ -5,8 +5,10 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -67,7 +69,8 @@ std::string describe(const PipelineConfig& c) {
 
 class GstPipeline final : public CapturePipeline {
  public:
-  GstPipeline(GstElement* pipeline, PipelineEvents events) : pipeline_(pipeline), events_(std::move(events)) {
+  GstPipeline(GstElement* pipeline, PipelineEvents events, std::uint64_t window)
+      : pipeline_(pipeline), window_(window), events_(std::move(events)) {
     out_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
     preview_ = gst_bin_get_by_name(GST_BIN(pipeline_), "preview");
     audio_ = gst_bin_get_by_name(GST_BIN(pipeline_), "audio");
@@ -167,10 +170,40 @@ class GstPipeline final : public CapturePipeline {
     return text;
   }
 
+  // ximagesrc goes on grabbing a window that was closed: asked every half
+  // second, a window the server no longer knows (or a lost display) ends it.
+  struct WindowWatch {
+    xcb_connection_t* c = nullptr;
+    std::uint64_t xid = 0;
+    int countdown = 0;
+    explicit WindowWatch(std::uint64_t window) : xid(window) {
+      if (xid) c = xcb_connect(nullptr, nullptr);
+    }
+    ~WindowWatch() {
+      if (c) xcb_disconnect(c);
+    }
+    bool gone() {
+      if (!c || ++countdown < 10) return false;
+      countdown = 0;
+      if (xcb_connection_has_error(c)) return true;
+      xcb_generic_error_t* error = nullptr;
+      auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(xid)), &error);
+      const bool missing = !reply;
+      std::free(reply);
+      std::free(error);
+      return missing;
+    }
+  };
+
   void watch_bus() {
     GstBus* bus = gst_element_get_bus(pipeline_);
     bool sent_end = false, finished = false;
+    WindowWatch window(window_);
     while (!quit_) {
+      if (!finished && !sent_end && window.gone()) {
+        finished = true;
+        events_.error("the recorded window was closed");
+      }
       if (end_requested_ && !sent_end && !finished) {
         sent_end = true;
         // A paused live source makes no data, so no end either.
@@ -197,6 +230,7 @@ class GstPipeline final : public CapturePipeline {
   }
 
   GstElement* pipeline_;
+  std::uint64_t window_ = 0;  // the recorded window, none for a monitor
   GstElement* out_ = nullptr;
   GstElement* preview_ = nullptr;
   GstElement* audio_ = nullptr;
@@ -253,7 +287,8 @@ class GstFactory final : public PipelineFactory {
       if (pipeline) gst_object_unref(pipeline);
       return fail("the pipeline cannot be built: " + text);
     }
-    return std::unique_ptr<CapturePipeline>(std::make_unique<GstPipeline>(pipeline, std::move(events)));
+    const std::uint64_t window = config.target.kind == CaptureTarget::Kind::Window ? config.target.xid : 0;
+    return std::unique_ptr<CapturePipeline>(std::make_unique<GstPipeline>(pipeline, std::move(events), window));
   }
 };
 

@@ -19,7 +19,7 @@ import { useScreenRecordingPreferencesStore } from "./capturePresets";
 import type { CaptureResult } from "./captureEngine";
 import { createSystemAudioBridge } from "./systemAudioBridge";
 import { ScreenRecordingView } from "./ScreenRecordingView";
-import { nativeCapturePlatform } from "./native/nativeCapture";
+import { nativeBridgeDeps, nativeCapturePlatform } from "./native/nativeCapture";
 import { SourcePickerDialog } from "./native/SourcePickerDialog";
 
 export const SCREEN_RECORDING_FILENAME = "screen-recording.webm";
@@ -55,7 +55,7 @@ export function ScreenRecordPage() {
   const navigate = useNavigate();
   const [localSessionId] = useState(() => crypto.randomUUID());
   const recordingId = screenRecordingIdOf(localSessionId);
-  const bridge = useMemo(() => createSystemAudioBridge(), []);
+  const bridge = useMemo(() => createSystemAudioBridge(nativeGlobal() ? nativeBridgeDeps : undefined), []);
   const quality = useScreenRecordingPreferencesStore((s) => s.quality);
   const setQuality = useScreenRecordingPreferencesStore((s) => s.setQuality);
   const fullName = useAuthStore((s) => s.user?.name?.fullName);

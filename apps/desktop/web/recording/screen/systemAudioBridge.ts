@@ -14,9 +14,11 @@ export interface BridgeDeps {
   createContext(sampleRate: number): AudioContext;
   setTimeout(fn: () => void, ms: number): unknown;
   clearTimeout(id: unknown): void;
+  /** Lets go of the context at stop; closes it unless it is shared. */
+  releaseContext?(context: AudioContext): void;
 }
 
-const defaultDeps: BridgeDeps = {
+export const defaultBridgeDeps: BridgeDeps = {
   listen: (event, handler) => shellListen(event, handler),
   invoke: (cmd, args) => shellInvoke(cmd, args ?? {}),
   createContext: (sampleRate) => new AudioContext({ sampleRate }),
@@ -86,7 +88,7 @@ export interface SystemAudioBridge {
   readonly queue: SampleQueue;
 }
 
-export function createSystemAudioBridge(deps: BridgeDeps = defaultDeps): SystemAudioBridge {
+export function createSystemAudioBridge(deps: BridgeDeps = defaultBridgeDeps): SystemAudioBridge {
   const queue = new SampleQueue();
   let context: AudioContext | null = null;
   let processor: ScriptProcessorNode | null = null;
@@ -145,7 +147,8 @@ export function createSystemAudioBridge(deps: BridgeDeps = defaultDeps): SystemA
       queue.clear();
       processor?.disconnect();
       processor = null;
-      if (context && context.state !== "closed") void context.close().catch(() => {});
+      if (context && deps.releaseContext) deps.releaseContext(context);
+      else if (context && context.state !== "closed") void context.close().catch(() => {});
       context = null;
     },
     checkSystemAudioPermission: () => deps.invoke<boolean>("system_audio_permission_granted"),

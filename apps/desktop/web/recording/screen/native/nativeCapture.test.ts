@@ -1,5 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { NativeCaptureStream, NativeDisplayTrack, NativeWebmRecorder, type NativeRecorderDeps } from "./nativeCapture";
+import {
+  NativeCaptureStream,
+  NativeDisplayTrack,
+  NativeWebmRecorder,
+  createMixContext,
+  nativeBridgeDeps,
+  type NativeRecorderDeps,
+} from "./nativeCapture";
 import { orderSources, requestCaptureSource, useSourcePickerStore, type CaptureSource } from "./sourcePickerStore";
 
 function fakeNative() {
@@ -187,5 +194,47 @@ describe("source picker", () => {
     useSourcePickerStore.getState().choose(null);
     await expect(cancelled).resolves.toBeNull();
     await expect(requestCaptureSource([{ id: 3 }])).rejects.toThrow("malformed");
+  });
+});
+
+describe("the sound's audio context", () => {
+  // This web view hears nothing through a MediaStream from another context:
+  // the system sound must play into the mix's own context.
+  class FakeContext {
+    static made: FakeContext[] = [];
+    state: "running" | "closed" = "running";
+    readonly sampleRate: number;
+    constructor(options?: { sampleRate?: number }) {
+      this.sampleRate = options?.sampleRate ?? 44100;
+      FakeContext.made.push(this);
+    }
+    resume = vi.fn(async () => {});
+    close = vi.fn(async () => {
+      this.state = "closed";
+    });
+  }
+  beforeEach(() => {
+    FakeContext.made = [];
+    vi.stubGlobal("AudioContext", FakeContext);
+    return () => vi.unstubAllGlobals();
+  });
+
+  it.each([
+    { rate: 44100, shared: true },
+    { rate: 48000, shared: false },
+  ])("the bridge at $rate Hz joins a 44100 Hz mix: $shared", ({ rate, shared }) => {
+    const mix = createMixContext();
+    const bridgeContext = nativeBridgeDeps.createContext(rate);
+    expect(bridgeContext === mix).toBe(shared);
+    nativeBridgeDeps.releaseContext!(bridgeContext);
+    // The mix stays open for the recording; a context of the bridge's own closes.
+    expect(mix.state).toBe("running");
+    expect(bridgeContext.state).toBe(shared ? "running" : "closed");
+  });
+
+  it("a closed mix is not handed out again", async () => {
+    const mix = createMixContext();
+    await mix.close();
+    expect(nativeBridgeDeps.createContext(44100)).not.toBe(mix);
   });
 });

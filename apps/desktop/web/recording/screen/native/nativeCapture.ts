@@ -6,6 +6,7 @@
 import { createLogger } from "@shell/lib/logger";
 import { errorText, invoke, invokeWithBytes, listen, type UnlistenFn } from "@shell/platform/invoke";
 import type { CapturePlatform, CaptureRecorder } from "../captureEngine";
+import { defaultBridgeDeps, type BridgeDeps } from "../systemAudioBridge";
 import { requestCaptureSource, type CaptureSource } from "./sourcePickerStore";
 
 const log = createLogger("NativeWebmRecorder");
@@ -283,8 +284,35 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
   }
 }
 
-async function tapWithWorklet(track: MediaStreamTrack, onBatch: (batch: Float32Array) => void) {
+// This web view carries no sound from one audio context into another through
+// a MediaStream (the far side hears nothing), so the system sound, the mix
+// and the tap all live in the mix's context.
+let mixContext: AudioContext | null = null;
+const liveMixContext = () => (mixContext && mixContext.state !== "closed" ? mixContext : null);
+
+/** The recording's mix: the context the system sound and the tap join. */
+export function createMixContext(): AudioContext {
   const context = new AudioContext();
+  mixContext = context;
+  void context.resume?.().catch(() => {});
+  return context;
+}
+
+/** For the system-audio bridge: the mix's context when it runs at `sampleRate`. */
+export const nativeBridgeDeps: BridgeDeps = {
+  ...defaultBridgeDeps,
+  createContext: (sampleRate) => {
+    const shared = liveMixContext();
+    return shared && shared.sampleRate === sampleRate ? shared : defaultBridgeDeps.createContext(sampleRate);
+  },
+  releaseContext: (context) => {
+    if (context !== mixContext && context.state !== "closed") void context.close().catch(() => {});
+  },
+};
+
+async function tapWithWorklet(track: MediaStreamTrack, onBatch: (batch: Float32Array) => void) {
+  const shared = liveMixContext();
+  const context = shared ?? new AudioContext();
   const source = context.createMediaStreamSource(new MediaStream([track]));
   let node: AudioNode;
   if (context.audioWorklet) {
@@ -320,22 +348,33 @@ async function tapWithWorklet(track: MediaStreamTrack, onBatch: (batch: Float32A
     stop() {
       source.disconnect();
       node.disconnect();
-      void context.close().catch(() => {});
+      if (context !== shared) void context.close().catch(() => {});
     },
   };
 }
 
+// Through an image element: this web view settles createImageBitmap only at
+// its next rendering update, which a window it does not repaint may not get,
+// and the preview's acknowledgements would stall after the first frames.
 async function drawJpeg(canvas: HTMLCanvasElement, jpeg: ArrayBuffer) {
-  const image = await createImageBitmap(new Blob([jpeg], { type: "image/jpeg" }));
-  const g = canvas.getContext("2d");
-  if (g) {
-    if (canvas.width !== image.width || canvas.height !== image.height) {
-      canvas.width = image.width;
-      canvas.height = image.height;
+  const url = URL.createObjectURL(new Blob([jpeg], { type: "image/jpeg" }));
+  try {
+    const image = new Image();
+    await new Promise<void>((resolve, reject) => {
+      image.onload = () => resolve();
+      image.onerror = () => reject(new Error("The preview frame could not be decoded"));
+      image.src = url;
+    });
+    const g = canvas.getContext("2d");
+    if (!g) return;
+    if (canvas.width !== image.naturalWidth || canvas.height !== image.naturalHeight) {
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
     }
     g.drawImage(image, 0, 0);
+  } finally {
+    URL.revokeObjectURL(url);
   }
-  image.close();
 }
 
 NativeWebmRecorder.deps = { invoke, invokeWithBytes, listen, tapAudio: tapWithWorklet, drawPreview: drawJpeg };
@@ -360,6 +399,6 @@ export function nativeCapturePlatform(): CapturePlatform {
     getDisplayMedia: () => pickDisplayStream(),
     makeStream: (tracks) => new NativeCaptureStream(tracks) as unknown as MediaStream,
     Recorder: NativeWebmRecorder,
-    createAudioContext: () => new AudioContext(),
+    createAudioContext: createMixContext,
   };
 }
