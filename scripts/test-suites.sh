@@ -21,7 +21,7 @@ need "session media and HEIC photos (made once)"
 need "web bundles (each built once)"
 # The suites below serve those bundles as built; none rebuilds one another is serving.
 export CORVANE_E2E_PREBUILT=1
-run "stand-in service (node test)" bash -c "'$here/scripts/make-session-media.sh' && cd '$here/standin' && node --test test/*.test.js"
+run "stand-in service (node test)" bash -c "'$here/scripts/make-session-media.sh' && cd '$here/standin' && node --test --test-concurrency=$vitest_workers test/*.test.js"
 run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
 run "web (shell pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:shell"
 run "web (guided tour in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:links"

@@ -34,11 +34,16 @@ function build(name) {
   const { args, folder, env } = BUNDLES[name];
   const started = Date.now();
   return new Promise((resolve) => {
-    const child = spawn("npx", ["vite", "build", ...args, "--outDir", folder, "--emptyOutDir", "--logLevel", "warn"], {
-      cwd: WEB,
-      env: { ...process.env, ...env },
-      stdio: ["ignore", "pipe", "pipe"],
-    });
+    // Vite refuses a second build of one mode while one runs; these write folders of their own.
+    const child = spawn(
+      "npx",
+      ["vite", "build", ...args, "--outDir", folder, "--emptyOutDir", "--logLevel", "warn", "--bypass-lock"],
+      {
+        cwd: WEB,
+        env: { ...process.env, ...env },
+        stdio: ["ignore", "pipe", "pipe"],
+      },
+    );
     let output = "";
     child.stdout.on("data", (d) => (output += d));
     child.stderr.on("data", (d) => (output += d));

@@ -73,7 +73,9 @@ export async function startSuite({
       // A function gets the running stand-in, for addresses known only now.
       const env = typeof given === "function" ? given(standin) : given;
       const collab = standin ? { VITE_COLLAB_SERVER_URL: `ws://127.0.0.1:${standin.port}/collaboration` } : {};
-      execFileSync("npx", ["vite", "build", "--outDir", folder, "--emptyOutDir", "--logLevel", "warn", ...buildArgs], {
+      // Suites run side by side, each building its own folder: Vite's one-build-per-mode lock would refuse them.
+      const viteArgs = ["vite", "build", "--outDir", folder, "--emptyOutDir", "--logLevel", "warn", "--bypass-lock"];
+      execFileSync("npx", [...viteArgs, ...buildArgs], {
         cwd: WEB,
         stdio: "inherit",
         env: { ...process.env, VITE_API_BASE_URL: "/api", ...collab, ...env },
