@@ -111,10 +111,10 @@ export async function test(name, body) {
   }
 }
 
-/** Bounded poll of a page condition. */
+/** Bounded poll of a page condition; generous, as suites run side by side, on two cores too. */
 export async function until(page, fn, arg, what) {
   try {
-    await page.waitForFunction(fn, arg, { timeout: 10_000, polling: 50 });
+    await page.waitForFunction(fn, arg, { timeout: 30_000, polling: 50 });
   } catch (error) {
     throw new Error(`timed out waiting for ${what}: ${error.message}`);
   }
