@@ -9,6 +9,12 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$here/build/heic-fixtures}"
 version="1"
 if [[ -f "$out/.stamp" && "$(cat "$out/.stamp")" == "$version" ]]; then exit 0; fi
+# Suites running side by side may ask at once: one makes the files, the others
+# wait for it and find them made.
+mkdir -p "$(dirname "$out")"
+exec 9>"$out.lock"
+flock 9
+if [[ -f "$out/.stamp" && "$(cat "$out/.stamp")" == "$version" ]]; then exit 0; fi
 for tool in ffmpeg heif-enc; do
   command -v "$tool" >/dev/null || { echo "make-heic-fixtures: $tool is missing (run scripts/deps.sh)" >&2; exit 1; }
 done

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# The suites, run inside with-services.sh. Every suite runs; the exit code
-# says whether any failed.
+# The suites, run inside with-services.sh, side by side in lanes (scripts/lanes.sh):
+# each suite under servers of its own, its output in build/test-logs/suites/ and
+# printed whole when it ends, then a table. Every suite runs; the exit code says
+# whether any failed. The longest start first; fixtures and each web bundle are
+# made once, before the suites that share them.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-status=0
-run() {
-  echo "== $1"
-  shift
-  "$@" || status=1
-}
-run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$(nproc)" --timeout 300
-run "stand-in service (node test)" bash -c "'$here/scripts/make-session-media.sh' && cd '$here/standin' && node --test test/*.test.js"
+source "$here/scripts/lanes.sh"
+# The native suite takes a lane's share of the cores, vitest a bounded number of workers.
+ctest_jobs="$lanes"
+vitest_workers="$((lanes > 2 ? lanes - 1 : 1))"
+run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300
+run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
+run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
+run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
 run "web (lint: import boundaries, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
 run "stand-in (lint)" bash -c "cd '$here/standin' && npx eslint ."
 run "web and stand-in (format: prettier --check)" bash -c "cd '$here' && apps/desktop/web/node_modules/.bin/prettier --check apps/desktop/web standin"
-run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run"
+need "session media and HEIC photos (made once)"
+need "web bundles (each built once)"
+# The suites below serve those bundles as built; none rebuilds one another is serving.
+export CORVANE_E2E_PREBUILT=1
+run "stand-in service (node test)" bash -c "'$here/scripts/make-session-media.sh' && cd '$here/standin' && node --test --test-concurrency=$vitest_workers test/*.test.js"
 run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
 run "web (shell pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:shell"
 run "web (guided tour in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:links"
@@ -36,4 +43,4 @@ run "web (bookmarks and supplementary files in Chromium against the stand-in)" b
 run "web (captioner page in Chromium against the speech, collaboration and upload stand-ins)" bash -c "cd '$here/apps/desktop/web' && npm run test:captioner"
 run "web (guest link and caption review in Chromium, production build from 127.0.0.1)" bash -c "cd '$here/apps/desktop/web' && npm run test:guest"
 run "web (screen recording in Chromium with its own capture, against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:screen-recording"
-exit $status
+finish

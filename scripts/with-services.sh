@@ -2,11 +2,14 @@
 # Runs a command with the servers the tests need: an X server (Xvfb), a D-Bus
 # session with an unlocked Secret Service (gnome-keyring), and PulseAudio with
 # a null sink as the default output. Everything is stopped afterwards.
+# Calls nest: a command run under it may start its own set the same way.
 set -euo pipefail
 if [ -z "${CORVANE_SERVICES_INNER:-}" ]; then
   export CORVANE_SERVICES_INNER=1
   exec dbus-run-session -- "$0" "$@"
 fi
+# Only this run's own re-exec skips it: a nested call gets servers of its own.
+unset CORVANE_SERVICES_INNER
 
 runtime="$(mktemp -d /tmp/corvane-services.XXXXXX)"
 pids=()
@@ -16,13 +19,17 @@ cleanup() {
   rm -rf "$runtime"
 }
 trap cleanup EXIT
+# Stopped from outside (a suite timing out), still stop the servers.
+trap 'exit 143' TERM INT
 
-# X server on a free display number.
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR >"$runtime/xvfb.log" 2>&1 &
+# X server on a free display number, which Xvfb picks and reports itself, so
+# runs started side by side never take the same one.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension RANDR \
+  3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
 pids+=($!)
+for _ in $(seq 1 100); do [ -s "$runtime/display" ] && break; sleep 0.1; done
+[ -s "$runtime/display" ] || { echo "with-services: Xvfb did not start:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
+display=":$(head -n 1 "$runtime/display")"
 export DISPLAY="$display"
 for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 

@@ -62,7 +62,7 @@ async function main() {
       dispatchEvent(new PopStateEvent("popstate"));
     }, `/session/${session.id}`);
     const panel = page.getByRole("region", { name: "Study assistant panel" });
-    await panel.waitFor({ timeout: 10_000 });
+    await panel.waitFor({ timeout: 30_000 });
     return { page, context, panel, problems };
   }
 
@@ -94,7 +94,7 @@ async function main() {
       );
       await page.waitForTimeout(300);
       assert.equal(await panel.getByRole("button", { name: "Start conversation" }).isEnabled(), true);
-      await panel.getByRole("combobox", { name: "Microphone" }).waitFor({ timeout: 10_000 }); // the fake microphones
+      await panel.getByRole("combobox", { name: "Microphone" }).waitFor({ timeout: 30_000 }); // the fake microphones
       await until(
         page,
         () => document.querySelector("[data-panel=assistant] [data-orb]")?.dataset.orb !== "loading",

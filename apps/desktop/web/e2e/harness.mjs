@@ -73,7 +73,9 @@ export async function startSuite({
       // A function gets the running stand-in, for addresses known only now.
       const env = typeof given === "function" ? given(standin) : given;
       const collab = standin ? { VITE_COLLAB_SERVER_URL: `ws://127.0.0.1:${standin.port}/collaboration` } : {};
-      execFileSync("npx", ["vite", "build", "--outDir", folder, "--emptyOutDir", "--logLevel", "warn", ...buildArgs], {
+      // Suites run side by side, each building its own folder: Vite's one-build-per-mode lock would refuse them.
+      const viteArgs = ["vite", "build", "--outDir", folder, "--emptyOutDir", "--logLevel", "warn", "--bypass-lock"];
+      execFileSync("npx", [...viteArgs, ...buildArgs], {
         cwd: WEB,
         stdio: "inherit",
         env: { ...process.env, VITE_API_BASE_URL: "/api", ...collab, ...env },
@@ -109,7 +111,7 @@ export async function test(name, body) {
   }
 }
 
-/** Bounded poll of a page condition; generous, as a loaded machine may take long to draw. */
+/** Bounded poll of a page condition; generous, as suites run side by side, on two cores too. */
 export async function until(page, fn, arg, what) {
   try {
     await page.waitForFunction(fn, arg, { timeout: 30_000, polling: 50 });

@@ -430,8 +430,10 @@ async function main() {
       assert.notEqual(sent.voiceId, "default");
       const player = page.locator("[data-read-aloud-bar]");
       await player.getByText("Reading selection").waitFor();
-      // The speech plays: the bar offers to pause it.
-      await player.getByRole("button", { name: "Pause" }).waitFor();
+      // The speech plays: the bar offers to pause it. Paused, the short clip cannot end
+      // (and take the bar away) while the screenshots are taken on a busy machine.
+      await player.getByRole("button", { name: "Pause" }).click();
+      await player.getByRole("button", { name: "Play" }).waitFor();
       await page.screenshot({ path: join(shots, "session-read-selection-light.png") });
       await page.evaluate(() => document.documentElement.classList.add("dark"));
       // The theme fades in: shoot once its transitions are over.

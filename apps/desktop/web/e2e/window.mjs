@@ -30,7 +30,7 @@ const freePort = () =>
     });
   });
 
-async function poll(what, probe, { timeoutMs = 20000, everyMs = 100 } = {}) {
+async function poll(what, probe, { timeoutMs = 60000, everyMs = 100 } = {}) {
   const end = Date.now() + timeoutMs;
   let last;
   while (Date.now() < end) {

@@ -34,8 +34,9 @@ async function freePort() {
   });
 }
 
-// Polls `check` until it answers a truthy value; bounded.
-export async function poll(check, { timeoutMs = 20000, intervalMs = 50, what = 'condition' } = {}) {
+// Polls `check` until it answers a truthy value; bounded, generously: the
+// program starts beside other suites, on CI machines of two cores too.
+export async function poll(check, { timeoutMs = 60000, intervalMs = 50, what = 'condition' } = {}) {
   const until = Date.now() + timeoutMs;
   let last;
   for (;;) {

@@ -64,7 +64,8 @@ test('a termination signal ends the program with code 0', async () => {
   try {
     const child = spawn(program, [], { env: user.env, stdio: 'ignore' });
     const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal ?? code)));
-    await poll(() => windowsTitled('Corvane').length === 1, { what: 'the window' });
+    // Its own window: one left by a failed test before must not be taken for it.
+    await poll(() => windowsTitled('Corvane').some((w) => pidOfWindow(w.id) === child.pid), { what: 'the window' });
     child.kill('SIGTERM');
     assert.equal(await exited, 0);
   } finally {
