@@ -16,7 +16,9 @@
 lanes_here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 lanes_cores="$(nproc)"
 lanes="${CORVANE_TEST_LANES:-$((lanes_cores / 2 > 2 ? lanes_cores / 2 : 2))}"
-lanes_timeout="${CORVANE_SUITE_TIMEOUT:-2700}"
+# Only a guard against a hung suite: on two cores the native suite alone runs
+# its real-window checks one after another for well over half an hour.
+lanes_timeout="${CORVANE_SUITE_TIMEOUT:-4500}"
 lanes_logs="$lanes_here/build/test-logs/suites"
 rm -rf "$lanes_logs"
 mkdir -p "$lanes_logs"
