@@ -22,6 +22,8 @@ export async function libraryGalleryTests(browser, galleryUrl, shots) {
         await page.goto(`${galleryUrl}/library-gallery.html`, { waitUntil: "networkidle" });
         await page.evaluate(() => document.fonts.ready);
         const table = page.getByRole("table", { name: "Shared folders" });
+        // The columns are read at once below, so the table must be drawn first.
+        await table.getByRole("row").nth(1).waitFor();
         for (const [label, from] of Object.entries(SHOWN_FROM)) {
           const header = table.getByRole("columnheader", { name: new RegExp(`^(Sort by )?${label}`) });
           assert.equal(await header.isVisible(), width >= from, `${label} at ${width} px`);
