@@ -16,7 +16,8 @@ import { GuestCaptionSettings } from "./GuestCaptionSettings";
 import { PopoverButton, TooltipButton } from "./PopoverButton";
 import { CaptionEditor, type CaptionEditorHandle } from "../captioning/editor/CaptionEditor";
 import { useCaptionDisplayPrefs } from "../captioning/editor/useCaptionDisplayPrefs";
-import { SessionInfoLine, type CaptionerSessionInfo } from "./SessionInfoLine";
+import { SessionInfoLine } from "../SessionInfoLine";
+import type { CaptionerSessionInfo } from "../sessionTime";
 import { GUEST_AUTO_SCROLL_KEY, GUEST_FONT_SIZE_KEY, guestDisplayStyle, useGuestTextStyle } from "./displayChoices";
 import { unreadBadge, useEndTimePassed, useGuestSessionState, viewersLine } from "./sessionState";
 

@@ -6,16 +6,7 @@ import { getPublicNoteTakerInfo, type NoteTakerSessionInfo } from "../../library
 import { useCaptionDoc } from "../captioning/useCaptionDoc";
 import { loadGuestUuid, removeGuestEntry } from "../captioning/chat";
 import { GuestCaptionViewer } from "./GuestCaptionViewer";
-import type { CaptionerSessionInfo } from "./SessionInfoLine";
-
-export const toCaptionerSessionInfo = (info: NoteTakerSessionInfo): CaptionerSessionInfo => ({
-  startTime: info.start_time,
-  endTime: info.end_time,
-  courseCode: info.courseCode,
-  courseName: info.courseName,
-  college: info.college,
-  tz: info.tz,
-});
+import { toCaptionerSessionInfo } from "../sessionTime";
 
 export function GuestJoinPage({ sessionId }: { sessionId: string }) {
   // The same tab id the viewer's identity reads, so the presence entry it

@@ -34,6 +34,7 @@ import { useLiveCaptioning, type LiveCaptioningOptions } from "../useLiveCaption
 import { getLiveCaptioningToken } from "../LiveCaptioningTokenApi";
 import type { CaptionBlock } from "../captionVocabulary";
 import type { CaptionEditorHandle } from "../editor/CaptionEditor";
+import { toCaptionerSessionInfo } from "../../sessionTime";
 import { CaptionerView } from "./CaptionerView";
 import type { CaptionState } from "./CaptionerControls";
 import type { UploadProgress } from "./CaptionerDialogs";
@@ -444,20 +445,7 @@ export function CaptionerPage({
   });
 
   const guestUrl = guestUrlOf(sessionId, appConfig.webBaseUrl, window.location.origin);
-  const viewInfo = useMemo(
-    () =>
-      sessionInfo
-        ? {
-            startTime: sessionInfo.start_time ?? undefined,
-            endTime: sessionInfo.end_time ?? undefined,
-            courseCode: sessionInfo.courseCode ?? undefined,
-            courseName: sessionInfo.courseName ?? undefined,
-            college: sessionInfo.college ?? undefined,
-            tz: sessionInfo.tz ?? undefined,
-          }
-        : undefined,
-    [sessionInfo],
-  );
+  const viewInfo = useMemo(() => (sessionInfo ? toCaptionerSessionInfo(sessionInfo) : undefined), [sessionInfo]);
 
   if (!sessionChecked) return null;
 

@@ -30,17 +30,12 @@ import {
   UploadStatusOverlay,
   type UploadProgress,
 } from "./CaptionerDialogs";
-import { sessionInfoText, type CaptionerSessionInfo } from "./sessionTime";
+import { SessionInfoLine } from "../../SessionInfoLine";
+import type { CaptionerSessionInfo } from "../../sessionTime";
 import { useCaptionerHotkeys } from "./useCaptionerHotkeys";
 
 export const COPIED_MS = 2000;
 export const TICK_MS = 1000;
-
-export function SessionInfoLine({ info, fallback }: { info?: CaptionerSessionInfo; fallback?: string }) {
-  const text = sessionInfoText(info, fallback);
-  if (!text) return null;
-  return <p className="truncate text-xs text-muted-foreground">{text}</p>;
-}
 
 /** Messages of the guests present now, over their chat arrays. */
 export function useTotalGuestMessages(ydoc: Y.Doc, guests: GuestRow[]): number {

@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import * as Y from "yjs";
@@ -6,53 +6,6 @@ import { TourContext } from "@shell/onboarding/tourContext";
 import { guestRegistryOf } from "../captionDoc";
 import { sendAsGuest } from "../chat";
 import { CaptionerView, type CaptionerViewProps } from "./CaptionerView";
-import { formatSessionTime, sessionInfoText } from "./sessionTime";
-
-beforeAll(() => {
-  process.env.TZ = "UTC";
-});
-
-describe("session time", () => {
-  it.each<[string, string, string | undefined, string | undefined, string]>([
-    ["London winter", "2025-03-05T09:00:00Z", "2025-03-05T10:30:00Z", "Europe/London", "5 Mar 2025, 09:00 – 10:30 GMT"],
-    ["London summer", "2025-07-05T09:00:00Z", "2025-07-05T10:30:00Z", "Europe/London", "5 Jul 2025, 10:00 – 11:30 BST"],
-    ["New York", "2025-03-05T14:00:00Z", "2025-03-05T15:00:00Z", "America/New_York", "5 Mar 2025, 09:00 – 10:00 GMT-5"],
-    [
-      "another day",
-      "2025-03-05T22:00:00Z",
-      "2025-03-06T01:00:00Z",
-      "Europe/London",
-      "5 Mar 2025, 22:00 – 6 Mar 2025, 01:00 GMT",
-    ],
-    ["no end", "2025-03-05T09:00:00Z", undefined, "Europe/London", "5 Mar 2025, 09:00 GMT"],
-    [
-      "no zone: machine time, no label",
-      "2025-03-05T09:00:00Z",
-      "2025-03-05T10:00:00Z",
-      undefined,
-      "5 Mar 2025, 09:00 – 10:00",
-    ],
-    [
-      "invalid zone: raw zone text",
-      "2025-03-05T09:00:00Z",
-      undefined,
-      "Mars/Olympus",
-      "5 Mar 2025, 09:00 Mars/Olympus",
-    ],
-    ["unreadable start", "not a date", undefined, "Europe/London", "—"],
-  ])("%s", (_n, start, end, zone, text) => expect(formatSessionTime(start, end, zone)).toBe(text));
-
-  it.each<[Parameters<typeof sessionInfoText>[0], string | undefined, string]>([
-    [undefined, "Live Captioning", "Live Captioning"],
-    [{ courseName: "Biology" }, "Live Captioning", "Live Captioning · Biology"],
-    [
-      { startTime: "2025-03-05T09:00:00Z", tz: "Europe/London", courseCode: "BIO101" },
-      undefined,
-      "5 Mar 2025, 09:00 GMT · BIO101",
-    ],
-    [undefined, undefined, ""],
-  ])("info %j with fallback %s", (info, fallback, text) => expect(sessionInfoText(info, fallback)).toBe(text));
-});
 
 function props(over: Partial<CaptionerViewProps> = {}): CaptionerViewProps {
   return {
