@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -46,12 +46,7 @@ async function main() {
     page.on("console", (msg) => {
       if (msg.type() === "error" && /policy violation|Refused to/.test(msg.text())) problems.push(msg.text());
     });
-    await page.goto(`${ui.url}/login`);
-    await until(page, () => !!document.querySelector("#email"), null, "the login form");
-    await page.fill("#email", DEMO_USERS.student.email);
-    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-    await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    await signInThroughForm(page, ui.url, DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT);
     // The assistant is a panel of the viewer: a saved layout opens it beside the transcript.
     await page.evaluate((path) => {
       localStorage.setItem(

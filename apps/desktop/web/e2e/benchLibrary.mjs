@@ -2,7 +2,7 @@
 // folders, 5,000 sessions (1,000 of them in one folder), every answer 20 ms late.
 // Prints figures beside floors; asserts nothing. Aims: first rows within 300 ms
 // of the answers, a sort or keystroke painted within 50 ms, no task over 50 ms.
-import { startSuite, until, withoutTour } from "./harness.mjs";
+import { signInThroughForm, startSuite, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
@@ -38,12 +38,7 @@ await context.addInitScript(() => {
   }).observe({ type: "longtask", buffered: true });
 });
 const page = await context.newPage();
-await page.goto(`${ui.url}/login`);
-await until(page, () => !!document.querySelector("#email"), null, "the login form");
-await page.fill("#email", DEMO_USERS.instructor.email);
-await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-await page.getByRole("button", { name: "Log in", exact: true }).click();
-await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+await signInThroughForm(page, ui.url, DEMO_USERS.instructor.email, DEMO_PASSWORD_DEFAULT);
 
 /** Loads a path afresh and answers the time from the navigation to the first row the selector finds. */
 async function firstRows(path, selector) {

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT, seedId } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -44,12 +44,7 @@ async function main() {
     if (!response.url().endsWith("/start-preview-stream") || !response.ok()) return;
     viewerTokens.push((await response.json()).data.viewerToken);
   });
-  await page.goto(`${ui.url}/login`);
-  await until(page, () => !!document.querySelector("#email"), null, "the login form");
-  await page.fill("#email", DEMO_USERS.instructor.email);
-  await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-  await page.getByRole("button", { name: "Log in", exact: true }).click();
-  await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+  await signInThroughForm(page, ui.url, DEMO_USERS.instructor.email, DEMO_PASSWORD_DEFAULT);
 
   const visit = async (search) => {
     await page.evaluate((s) => {

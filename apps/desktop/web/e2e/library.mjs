@@ -5,7 +5,7 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as XLSX from "@e965/xlsx";
-import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -59,12 +59,7 @@ async function main() {
     page.on("console", (msg) => {
       if (msg.type() === "error" && /policy violation|Refused/.test(msg.text())) problems.push(msg.text());
     });
-    await page.goto(`${ui.url}/login`);
-    await until(page, () => !!document.querySelector("#email"), null, "the login form");
-    await page.fill("#email", DEMO_USERS.instructor.email);
-    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-    await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    await signInThroughForm(page, ui.url, DEMO_USERS.instructor.email, DEMO_PASSWORD_DEFAULT);
     await page.goto(`${ui.url}${path}`);
     await page.getByRole("heading", { name: "Sharing dialogs" }).waitFor();
     return { page, context, problems };

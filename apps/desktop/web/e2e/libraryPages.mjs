@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -34,17 +34,8 @@ async function main() {
     page.on("console", (msg) => {
       if (msg.type() === "error" && /policy violation/.test(msg.text())) problems.push(msg.text());
     });
-    await page.goto(`${ui.url}/login`);
-    await until(page, () => !!document.querySelector("#email"), null, "the login form");
-    await page.fill("#email", who.email);
-    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-    await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(
-      page,
-      () => location.pathname === "/dashboard" && !!document.querySelector("[data-tour=record-button]"),
-      null,
-      "the dashboard",
-    );
+    await signInThroughForm(page, ui.url, who.email, DEMO_PASSWORD_DEFAULT);
+    await until(page, () => !!document.querySelector("[data-tour=record-button]"), null, "the dashboard's tiles");
     return { page, context, problems };
   }
   const go = async (page, path) => {

@@ -8,7 +8,7 @@ import { mkdir, readFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import AxeBuilder from "@axe-core/playwright";
-import { finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -45,12 +45,7 @@ async function main() {
     page.on("console", (msg) => {
       if (msg.type() === "error" && /policy violation/.test(msg.text())) problems.push(msg.text());
     });
-    await page.goto(`${ui.url}/login`);
-    await until(page, () => !!document.querySelector("#email"), null, "the login form");
-    await page.fill("#email", DEMO_USERS[who].email);
-    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-    await page.getByRole("button", { name: "Log in", exact: true }).click();
-    await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+    await signInThroughForm(page, ui.url, DEMO_USERS[who].email, DEMO_PASSWORD_DEFAULT);
     await until(page, () => !!document.querySelector("[data-tour=sidebar-settings]"), null, "the signed-in frame");
     return { page, context, problems };
   }

@@ -6,7 +6,7 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { AREA_NAMES, FIRST_PAGE_LIMIT_BYTES, LANGUAGE_CHUNK, firstPageScripts } from "./firstPage.mjs";
-import { fakeDesktop, finish, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { fakeDesktop, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -34,22 +34,14 @@ async function main() {
     page.on("console", (msg) => {
       if (msg.type() === "error" && /policy violation/.test(msg.text())) problems.push(msg.text());
     });
-    await page.goto(`${ui.url}${path}`);
+    if (path) await page.goto(`${ui.url}${path}`);
     return { page, context, problems };
   }
 
   async function signIn(page, who = "student") {
-    await until(page, () => !!document.querySelector("#email"), null, "the login form");
-    await page.fill("#email", DEMO_USERS[who].email);
-    await page.fill("#password", DEMO_PASSWORD_DEFAULT);
-    await page.getByRole("button", { name: "Log in", exact: true }).click();
+    await signInThroughForm(page, ui.url, DEMO_USERS[who].email, DEMO_PASSWORD_DEFAULT);
     // The address changes first; the signed-in frame (its own chunk) draws after.
-    await until(
-      page,
-      () => location.pathname === "/dashboard" && !!document.querySelector('[data-testid="content-column"]'),
-      null,
-      "the dashboard",
-    );
+    await until(page, () => !!document.querySelector('[data-testid="content-column"]'), null, "the signed-in frame");
   }
 
   const path = (page) => page.evaluate(() => location.pathname);
@@ -169,7 +161,7 @@ async function main() {
     });
 
     await test("signing in lands on /dashboard, and a signed-in start at / is replaced by it", async () => {
-      const { page, context, problems } = await open("/login", { desktop: true });
+      const { page, context, problems } = await open(null, { desktop: true });
       await signIn(page);
       await until(page, () => document.title === "Dashboard - Corvane", null, "the dashboard title");
       await page.evaluate(() => document.fonts.ready);
@@ -183,7 +175,7 @@ async function main() {
     });
 
     await test("a non-instructor on /instructorkestrum lands on /dashboard; G then A opens /archive", async () => {
-      const { page, context } = await open("/login", { desktop: true });
+      const { page, context } = await open(null, { desktop: true });
       await signIn(page);
       await page.evaluate(() => {
         history.pushState(history.state, "", "/instructorkestrum");
@@ -200,7 +192,7 @@ async function main() {
     });
 
     await test("the history menu jumps back two entries", async () => {
-      const { page, context } = await open("/login", { desktop: true });
+      const { page, context } = await open(null, { desktop: true });
       await signIn(page);
       for (const key of ["a", "r", "h"]) {
         await page.locator("main").focus();
@@ -245,7 +237,7 @@ async function main() {
     });
 
     await test("the sidebar drag to 700 px stores 560", async () => {
-      const { page, context } = await open("/login", { desktop: true, width: 1600 });
+      const { page, context } = await open(null, { desktop: true, width: 1600 });
       await signIn(page);
       const handle = page.getByTestId("sidebar-resize-handle");
       const box = await handle.boundingBox();
@@ -268,7 +260,7 @@ async function main() {
 
     await test("the search box's keyboard model", async () => {
       const history = { state: { history: { "dashboard-sessions": ["alpha", "beta", "gamma"] } }, version: 0 };
-      const { page, context } = await open("/login", { desktop: true });
+      const { page, context } = await open(null, { desktop: true });
       await signIn(page);
       // Signing in on a fresh profile wipes local data, so the terms come after it.
       await page.evaluate((h) => localStorage.setItem("cv-search-history", h), JSON.stringify(history));
@@ -323,7 +315,7 @@ async function main() {
     });
 
     await test("the title bar's window buttons call the window commands", async () => {
-      const { page, context } = await open("/login", { desktop: true });
+      const { page, context } = await open(null, { desktop: true });
       await signIn(page);
       const bar = page.getByRole("banner", { name: "Application title bar" });
       await bar.getByRole("button", { name: "Minimize", exact: true }).click();
