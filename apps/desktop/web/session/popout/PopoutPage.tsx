@@ -8,6 +8,7 @@ import { useTranslation } from "@shell/i18n";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { createLogger } from "@shell/lib/logger";
 import { Button } from "@shell/ui/button";
+import { useCloseQuestion } from "@shell/layout/closeGuard";
 import { NotesPanel, personalNotesName } from "../../notes";
 import { BookmarksPanel, bookmarkNoteHtml, type Bookmark, type BookmarkColour } from "../bookmarks";
 import { deriveSessionValues, useSessionData } from "../data/useSessionData";
@@ -55,6 +56,10 @@ function PanelWindow({ sessionId, panelId }: { sessionId: string; panelId: Panel
   const playback = usePopoutPlaybackClient(sessionId, present);
   const label = t(POPOUT_PANEL_LABEL_KEYS[panelId]);
 
+  // Notes in this window that the server has not got would vanish with it:
+  // the close asks what the main window's close asks.
+  const { askToClose, closeGuardDialog } = useCloseQuestion();
+
   // Ready at once, closed from the close hook, ready again for every greeting.
   useEffect(() => {
     const lifecycle = (state: "ready" | "closed") =>
@@ -66,11 +71,17 @@ function PanelWindow({ sessionId, panelId }: { sessionId: string; panelId: Panel
       });
     void lifecycle("ready");
     const stops = [
-      holdSubscription(windows.onCurrentWindowCloseRequested(() => lifecycle("closed"))),
+      holdSubscription(
+        windows.onCurrentWindowCloseRequested(async () => {
+          // A close from elsewhere (sign-out in main) may find this window behind: show the question.
+          if (!(await askToClose(() => void windows.focusPopoutWindow(sessionId, panelId)))) return false;
+          await lifecycle("closed");
+        }),
+      ),
       holdSubscription(bus.listenValidated(PopoutEventNames.hello, popoutHelloSchema, () => void lifecycle("ready"))),
     ];
     return () => stops.forEach((stop) => stop());
-  }, [sessionId, panelId, bus, windows]);
+  }, [sessionId, panelId, bus, windows, askToClose]);
 
   // The page's slices; held until the panel renders, so an early full snapshot is not lost.
   const [bookmarks, setBookmarks] = useState<Bookmark[] | null>(null);
@@ -141,6 +152,7 @@ function PanelWindow({ sessionId, panelId }: { sessionId: string; panelId: Panel
         </div>
       )}
       <main className="min-h-0 flex-1">{body()}</main>
+      {closeGuardDialog}
     </div>
   );
 }

@@ -1,8 +1,10 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { registerAreas } from "@shell/areas/registry";
 import { FakeDesktop } from "./fakeDesktop";
 import { createPopoutPlatform, PopoutPlatformContext } from "./platform";
+import { createPopoutWindows } from "./popoutWindow";
 import { PopoutPage } from "./PopoutPage";
 import { PopoutVideoMirror } from "./PopoutVideoMirror";
 
@@ -240,6 +242,68 @@ describe("the pop-out page", () => {
     act(() => desktop.pressClose(label));
     await vi.waitFor(() => expect(desktop.labels()).toEqual(["main"]));
     expect(stillThere).toBe(true);
+  });
+
+  describe("with notes the server has not got", () => {
+    let unsynced = true;
+    beforeEach(() => {
+      unsynced = true;
+      registerAreas([
+        {
+          name: "notes",
+          closeHolds: [
+            {
+              holds: () => unsynced,
+              question: {
+                title: "editor.unsyncedNotesTitle",
+                description: "editor.unsyncedNotesDescription",
+                confirm: "editor.unsyncedNotesLeave",
+                cancel: "editor.unsyncedNotesStay",
+              },
+            },
+          ],
+        },
+      ]);
+    });
+    afterEach(() => registerAreas([]));
+
+    const closes: Array<[string, (label: string) => unknown]> = [
+      ["the window's close button", (label) => desktop.pressClose(label)],
+      // Sign-out closes every pop-out from main through the same hook.
+      [
+        "sign-out's close of all pop-outs",
+        () => createPopoutWindows(() => desktop.window("main")!.shell).closeAllPopoutWindows(),
+      ],
+    ];
+
+    it.each(closes)("%s asks first; Stay keeps the window, Leave anyway closes it", async (_name, close) => {
+      const user = userEvent.setup();
+      const { label } = await openPage("notes");
+      await act(async () => void (await close(label)));
+      const question = await screen.findByRole("dialog", { name: "Leave with unsynced notes?" });
+      expect(desktop.labels()).toContain(label);
+      expect(desktop.window(label)!.focusCount).toBeGreaterThan(0);
+      await user.click(within(question).getByRole("button", { name: "Stay" }));
+      await flush();
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(desktop.labels()).toContain(label);
+      expect(sent("cv:popout-lifecycle").map((p) => p.state)).not.toContain("closed");
+
+      // The hook still answers the next close.
+      await act(async () => void (await close(label)));
+      const again = await screen.findByRole("dialog", { name: "Leave with unsynced notes?" });
+      await user.click(within(again).getByRole("button", { name: "Leave anyway" }));
+      await vi.waitFor(() => expect(desktop.labels()).toEqual(["main"]));
+      expect(sent("cv:popout-lifecycle").at(-1)).toMatchObject({ state: "closed" });
+    });
+
+    it("once the edits have reached the server the close asks nothing", async () => {
+      const { label } = await openPage("notes");
+      unsynced = false;
+      act(() => desktop.pressClose(label));
+      await vi.waitFor(() => expect(desktop.labels()).toEqual(["main"]));
+      expect(screen.queryByRole("dialog")).toBeNull();
+    });
   });
 
   it("Return to main window focuses main and closes through the close hook", async () => {

@@ -132,7 +132,8 @@ export function createPopoutWindows(source: ShellSource = globalShell) {
 
   /**
    * From now on a close request to this window runs `callback` and then
-   * destroys the window, also when the callback failed.
+   * destroys the window, also when the callback failed; a callback that
+   * answers false keeps the window (the user chose to stay).
    */
   async function onCurrentWindowCloseRequested(callback: () => unknown): Promise<() => void> {
     const shell = source();
@@ -142,7 +143,10 @@ export function createPopoutWindows(source: ShellSource = globalShell) {
       if (closing) return;
       closing = true;
       try {
-        await callback();
+        if ((await callback()) === false) {
+          closing = false;
+          return;
+        }
       } catch (error) {
         log.warn("Close handler failed; closing anyway", error);
       }

@@ -1,6 +1,6 @@
 // Asks before closing the window while an area holds the close (notes with
 // edits the server has not got would vanish with it).
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "@shell/i18n";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { closeHolds } from "@shell/areas/registry";
@@ -41,32 +41,61 @@ export function useUnloadGuard(): void {
   }, []);
 }
 
-export function useCloseGuard(close: () => void): { requestClose: () => void; closeGuardDialog: ReactNode } {
+/**
+ * The question the first holding close hold asks, as a promise: true at once
+ * when nothing holds, otherwise the user's answer in `closeGuardDialog`.
+ */
+export function useCloseQuestion(): {
+  askToClose: (beforeAsking?: () => void) => Promise<boolean>;
+  closeGuardDialog: ReactNode;
+} {
   const { t } = useTranslation();
   const [holding, setHolding] = useState<CloseHold | null>(null);
+  const pending = useRef<((leave: boolean) => void) | null>(null);
 
-  const requestClose = useCallback(() => {
+  const answer = useCallback((leave: boolean) => {
+    const resolve = pending.current;
+    pending.current = null;
+    setHolding(null);
+    if (leave) confirmLeaving();
+    resolve?.(leave);
+  }, []);
+
+  const askToClose = useCallback((beforeAsking?: () => void) => {
     const held = closeHolds().find((hold) => hold.holds());
-    if (held) setHolding(held);
-    else close();
-  }, [close]);
+    if (!held) return Promise.resolve(true);
+    beforeAsking?.();
+    // A second request while the question is open stands for the first.
+    pending.current?.(false);
+    setHolding(held);
+    return new Promise<boolean>((resolve) => {
+      pending.current = resolve;
+    });
+  }, []);
+
+  useEffect(() => () => pending.current?.(false), []);
 
   const question = holding?.question;
   const closeGuardDialog = question ? (
     <ConfirmDialog
       open={holding !== null}
-      onOpenChange={(open) => !open && setHolding(null)}
+      onOpenChange={(open) => !open && answer(false)}
       title={t(question.title)}
       description={t(question.description)}
       confirmLabel={t(question.confirm)}
       cancelLabel={t(question.cancel)}
       confirmVariant="destructive"
-      onConfirm={() => {
-        setHolding(null);
-        confirmLeaving();
-        close();
-      }}
+      onConfirm={() => answer(true)}
     />
   ) : null;
+  return { askToClose, closeGuardDialog };
+}
+
+export function useCloseGuard(close: () => void): { requestClose: () => void; closeGuardDialog: ReactNode } {
+  const { askToClose, closeGuardDialog } = useCloseQuestion();
+  const requestClose = useCallback(() => {
+    if (!closeHolds().some((hold) => hold.holds())) close();
+    else void askToClose().then((leave) => leave && close());
+  }, [askToClose, close]);
   return { requestClose, closeGuardDialog };
 }
