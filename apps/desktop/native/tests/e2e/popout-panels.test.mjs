@@ -406,12 +406,10 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await navigate(session, `/session/${id}`);
     for (const panel of ['transcript', 'video', 'bookmarks'])
       await inWindow(panel, () => poll(async () => !(await disconnected()), { what: `the bar to go in ${panel}`, ...slow }));
-    // The layout of a visit is not kept: the bookmarks tile comes back when
-    // the user shows the panel again, as the placeholder of its window.
-    await poll(async () => (await placeholders()) === 2, { what: 'the two placeholders again', ...slow });
+    // The layout of a visit is not kept, yet every panel in a window of its
+    // own has its tile again, the bookmarks too, as the placeholder of its window.
+    await poll(async () => (await placeholders()) === 3, { what: 'the three placeholders again', ...slow });
     assert.ok((await labels()).includes(label('bookmarks')), 'the bookmarks window stays open');
-    await showBookmarks();
-    await poll(async () => (await placeholders()) === 3, { what: 'the bookmarks placeholder', ...slow });
 
     step = "the window manager's close returns the bookmarks tile";
     const bookmarksX = windowsTitled(`${panelTitles.bookmarks} — ${sessionTitle}`)[0];

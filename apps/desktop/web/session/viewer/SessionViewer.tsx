@@ -10,6 +10,7 @@ import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import {
   guardLayoutResize,
+  layoutPaneIds,
   MIN_PANE_SIZE_PX,
   normaliseLayout,
   PaneLayout,
@@ -267,6 +268,26 @@ function LoadedViewer(props: SessionViewerProps) {
       setPanelLayout((tree) => openPanelWithinLimit(tree, "video", offered, maxPanes, areaWidth, areaHeight));
     }
   }, [readingVoiceBusy, layout.activePanelIds, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
+
+  // A panel open in a window of its own keeps its tile here, also when this
+  // visit's layout started without it (the layout of a visit is not kept).
+  // Each stays placed once: a tile the user closes is not forced back.
+  const placedPopped = useRef(new Set<string>());
+  const popped: readonly string[] = popout.poppedPanelIds;
+  useEffect(() => {
+    const placed = placedPopped.current;
+    for (const id of placed) if (!popped.includes(id)) placed.delete(id);
+    const missing = popped.filter((id) => !placed.has(id) && (offered as readonly string[]).includes(id));
+    if (missing.length === 0) return;
+    for (const id of missing) placed.add(id);
+    setPanelLayout((tree) =>
+      missing.reduce<LayoutTree>(
+        (acc, id) =>
+          layoutPaneIds(acc).has(id) ? acc : openPanelWithinLimit(acc, id, offered, maxPanes, areaWidth, areaHeight),
+        tree,
+      ),
+    );
+  }, [popped, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
 
   const togglePanel = useCallback(
     (id: string) => setPanelLayout((tree) => openPanelWithinLimit(tree, id, offered, maxPanes, areaWidth, areaHeight)),

@@ -10,6 +10,7 @@ vi.mock("../api/sessionMedia", async (importOriginal) => ({
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { SessionDetailUpload } from "../api/sessionMedia";
+import { NO_POPOUTS } from "./popout";
 import { SessionViewer, type SessionViewerProps, type ViewerSession } from "./SessionViewer";
 import { TitleEditor } from "./TitleEditor";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
@@ -277,6 +278,23 @@ describe("session viewer", () => {
     expect(screen.getByText("All panels closed")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Bookmarks" }));
     expect(screen.getByRole("heading", { level: 2, name: "Bookmarks" })).toBeInTheDocument();
+  });
+
+  it("a panel open in its own window gets its tile back on a visit whose layout lacks it, once", () => {
+    const popout = { ...NO_POPOUTS, canPopOut: true, poppedPanelIds: ["bookmarks" as const] };
+    const view = render(<SessionViewer {...props({ popout })} />);
+    expect(screen.getByRole("heading", { level: 2, name: "Bookmarks" })).toBeInTheDocument();
+    expect(screen.getByText("Bookmarks is open in a separate window")).toBeInTheDocument();
+    // The tiles the visit started with stay.
+    expect(screen.getByRole("heading", { level: 2, name: "Transcript" })).toBeInTheDocument();
+    // Closed by the user while the window stays open: not forced back.
+    fireEvent.click(screen.getByRole("button", { name: "Close Bookmarks" }));
+    view.rerender(<SessionViewer {...props({ popout: { ...popout, poppedPanelIds: ["bookmarks"] } })} />);
+    expect(screen.queryByRole("heading", { level: 2, name: "Bookmarks" })).toBeNull();
+    // Back in main, then out again: placed again.
+    view.rerender(<SessionViewer {...props({ popout: { ...popout, poppedPanelIds: [] } })} />);
+    view.rerender(<SessionViewer {...props({ popout: { ...popout, poppedPanelIds: ["bookmarks"] } })} />);
+    expect(screen.getByText("Bookmarks is open in a separate window")).toBeInTheDocument();
   });
 
   it("a PDF session has a footer and no player bar", () => {
