@@ -5,19 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-namespace {
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  xcb_atom_t a = reply->atom;
-  std::free(reply);
-  return a;
-}
-}  // namespace
+#include "xcb_atom.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
