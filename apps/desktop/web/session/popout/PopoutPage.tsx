@@ -9,6 +9,8 @@ import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { createLogger } from "@shell/lib/logger";
 import { Button } from "@shell/ui/button";
 import { useCloseQuestion } from "@shell/layout/closeGuard";
+import { useReadingStyle } from "@shell/layout/frameHooks";
+import { useAuthStore } from "@shell/auth/authStore";
 import { NotesPanel, personalNotesName } from "../../notes";
 import { BookmarksPanel, bookmarkNoteHtml, type Bookmark, type BookmarkColour } from "../bookmarks";
 import { deriveSessionValues, useSessionData } from "../data/useSessionData";
@@ -55,6 +57,9 @@ function PanelWindow({ sessionId, panelId }: { sessionId: string; panelId: Panel
   const present = useMainWindowPresence(sessionId);
   const playback = usePopoutPlaybackClient(sessionId, present);
   const label = t(POPOUT_PANEL_LABEL_KEYS[panelId]);
+  // Outside the signed-in frame, so it applies the reading preferences itself:
+  // dates, text size and bullets as main shows them.
+  useReadingStyle(useAuthStore((s) => s.user?.location));
 
   // Notes in this window that the server has not got would vanish with it:
   // the close asks what the main window's close asks.

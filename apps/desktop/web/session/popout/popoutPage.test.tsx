@@ -2,6 +2,10 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { registerAreas } from "@shell/areas/registry";
+import { useAuthStore } from "@shell/auth/authStore";
+import { setActiveDateFormat } from "@shell/lib/format";
+import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
+import { testUser } from "@shell/test/users";
 import { FakeDesktop } from "./fakeDesktop";
 import { createPopoutPlatform, PopoutPlatformContext } from "./platform";
 import { createPopoutWindows } from "./popoutWindow";
@@ -304,6 +308,26 @@ describe("the pop-out page", () => {
       await vi.waitFor(() => expect(desktop.labels()).toEqual(["main"]));
       expect(screen.queryByRole("dialog")).toBeNull();
     });
+  });
+
+  // Main applies these in its signed-in frame, which a pop-out does not have.
+  it.each([
+    ["automatic, a user in the US", "auto", "US", "03/05/2025, "],
+    ["automatic, a user in Canada", "auto", "CA", "2025-03-05, "],
+    ["chosen in the settings", "DD MMM YYYY", "US", "05 Mar 2025, "],
+  ])("dates follow the date format main uses: %s", async (_name, dateFormat, location, shown) => {
+    useUiPreferencesStore.setState({ dateFormat });
+    useAuthStore.setState({ user: testUser({ location }) });
+    const bookmark = { id: "b1", timestamp: 3000, wordIndex: 0, colour: "blue", updatedAt: "2025-03-05T12:00:00" };
+    session.current = sessionData({ bookmarkActions: { items: [bookmark] } });
+    try {
+      await openPage("bookmarks");
+      expect(document.querySelector("[data-card-updated]")!.textContent).toMatch(new RegExp(`^${shown}`));
+    } finally {
+      useAuthStore.setState({ user: null });
+      useUiPreferencesStore.setState({ dateFormat: "auto" });
+      setActiveDateFormat("DD/MM/YYYY");
+    }
   });
 
   it("Return to main window focuses main and closes through the close hook", async () => {
