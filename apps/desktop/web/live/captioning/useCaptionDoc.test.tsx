@@ -73,6 +73,15 @@ describe("useCaptionDoc", () => {
     expect(made[0]!.awareness).toEqual({ role: "guest" });
     act(() => made[0]!.onStatus("connected"));
     expect(result.current.isConnected).toBe(true);
+    // A drop shows as offline until the client has reconnected.
+    for (const [status, connected] of [
+      ["disconnected", false],
+      ["connecting", false],
+      ["connected", true],
+    ] as const) {
+      act(() => made[0]!.onStatus(status));
+      expect(result.current.isConnected, status).toBe(connected);
+    }
     token = "refreshed";
     expect(await (made[0]!.token as () => Promise<string>)()).toBe("refreshed");
     rerender({ id: "a" });

@@ -138,4 +138,12 @@ describe("captioner view", () => {
     expect(screen.getByRole("heading", { name: "Biology 101" })).toBeInTheDocument();
     expect(screen.getByText("Live Captioning · Cells")).toBeInTheDocument();
   });
+
+  it("the status says Syncing while the caption document is connected, also while captions run, and Offline when it drops", () => {
+    const { rerender } = render(<CaptionerView {...props({ captionState: "running", isConnected: true })} />);
+    expect(screen.getByText("Syncing")).toBeInTheDocument();
+    rerender(<CaptionerView {...props({ captionState: "running", isConnected: false })} />);
+    expect(screen.getByText("Offline")).toBeInTheDocument();
+    expect(screen.queryByText("Syncing")).toBeNull();
+  });
 });
