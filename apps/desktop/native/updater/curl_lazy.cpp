@@ -1,5 +1,6 @@
-// libcurl, opened on the first update check instead of at start (with its
-// TLS, SSH and LDAP libraries it is the largest set the program maps).
+// libcurl, opened on its first call instead of by the loader (with its TLS,
+// SSH and LDAP libraries it is the largest set the program maps). The
+// endpoint check at start still makes that call, through its URL parser.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
