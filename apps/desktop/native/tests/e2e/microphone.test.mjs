@@ -130,8 +130,9 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
     rmSync(dir, { recursive: true, force: true });
   }
   const dialogSeconds = Number(match[1]);
-  // Whole seconds of the stopwatch, which starts with the click rather than the recorder's event.
-  assert.ok(dialogSeconds >= Math.floor(recordedSeconds) - 1 && dialogSeconds <= recordedSeconds + 0.5, `dialog ${dialogSeconds} s, recorded ${recordedSeconds} s`);
+  // Whole seconds from the recorder's start event to the click on Finish, which comes before its
+  // pause event: never more than the time recorded, however late the recorder started.
+  assert.ok(dialogSeconds >= Math.floor(recordedSeconds) - 1 && dialogSeconds <= recordedSeconds, `dialog ${dialogSeconds} s, recorded ${recordedSeconds} s`);
 
   // Close the dialog, open the slides pane and pick a PDF.
   await session.click('//*[@role="dialog"]//button[normalize-space()="Cancel"]');

@@ -206,6 +206,39 @@ describe("useAudioRecording", () => {
     expect(reports.at(-1)).toEqual(["recording", 5, "Lecture 2"]);
   });
 
+  it.each<[string, boolean]>([
+    ["recording when it starts", false],
+    ["paused before it starts", true],
+  ])("the time counts from the recorder's own start, not the click: %s", async (_name, pauseFirst) => {
+    vi.useFakeTimers({ shouldAdvanceTime: false, toFake: ["Date", "setInterval", "clearInterval"] });
+    FakeMediaRecorder.holdStart = true;
+    const { result } = await openEngine();
+    act(() => result.current.handleToggleRecording());
+    const recorder = FakeMediaRecorder.instances[0]!;
+    // The view answers at once while the recorder is still getting ready.
+    expect(result.current.recordingState).toBe("recording");
+    if (pauseFirst) {
+      act(() => vi.advanceTimersByTime(500));
+      act(() => result.current.handleToggleRecording());
+    }
+    act(() => vi.advanceTimersByTime(1500));
+    expect(result.current.elapsedSeconds).toBe(0);
+    act(() => recorder.deliverStart());
+    act(() => vi.advanceTimersByTime(2000));
+    if (pauseFirst) {
+      expect([result.current.recordingState, result.current.elapsedSeconds]).toEqual(["paused", 0]);
+      act(() => result.current.handleToggleRecording());
+      act(() => vi.advanceTimersByTime(2000));
+    }
+    expect(result.current.elapsedSeconds).toBe(2);
+    act(() => vi.advanceTimersByTime(2400));
+    let durationMs = 0;
+    await act(async () => {
+      durationMs = (await result.current.finaliseRecording()).durationMs;
+    });
+    expect(durationMs).toBe(4400);
+  });
+
   it("toggling a held recorder that already stopped answers paused and calls nothing", () => {
     const stopped = new FakeMediaRecorder({} as MediaStream);
     const resume = vi.spyOn(stopped, "resume");

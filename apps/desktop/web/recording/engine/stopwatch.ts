@@ -4,6 +4,9 @@ export class Stopwatch {
   private startedAt: number | null = null;
   private pausedTotal = 0;
   private pausedAt: number | null = null;
+  // Armed but not yet begun: the clock holds until begin(), whatever pause and resume say.
+  private waiting = false;
+  private pausedMeanwhile = false;
 
   constructor(private readonly now: () => number = () => Date.now()) {}
 
@@ -11,14 +14,43 @@ export class Stopwatch {
     this.startedAt = this.now();
     this.pausedTotal = 0;
     this.pausedAt = null;
+    this.waiting = false;
+    this.pausedMeanwhile = false;
+  }
+
+  /**
+   * Started now, counting from begin(): a recorder asked to start may take a
+   * while on a busy machine before it really captures, and that wait is not
+   * recorded time.
+   */
+  arm(): void {
+    this.start();
+    this.pausedAt = this.startedAt;
+    this.waiting = true;
+  }
+
+  /** The armed clock starts counting, unless paused before it began. */
+  begin(): void {
+    if (!this.waiting) return;
+    this.waiting = false;
+    if (!this.pausedMeanwhile) this.resume();
+    this.pausedMeanwhile = false;
   }
 
   pause(): void {
+    if (this.waiting) {
+      this.pausedMeanwhile = true;
+      return;
+    }
     if (this.startedAt === null || this.pausedAt !== null) return;
     this.pausedAt = this.now();
   }
 
   resume(): void {
+    if (this.waiting) {
+      this.pausedMeanwhile = false;
+      return;
+    }
     if (this.pausedAt === null) return;
     this.pausedTotal += this.now() - this.pausedAt;
     this.pausedAt = null;
@@ -28,6 +60,8 @@ export class Stopwatch {
     this.startedAt = null;
     this.pausedTotal = 0;
     this.pausedAt = null;
+    this.waiting = false;
+    this.pausedMeanwhile = false;
   }
 
   get elapsedMs(): number {

@@ -240,15 +240,31 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
           chunks.push(event.data);
           onChunk?.(chunks.length - 1, event.data, sliceMime, liveTitle.current);
         });
+        // The view answers the click at once; the time counts from when the recorder really starts.
+        const begun = recorder;
+        recorder.addEventListener(
+          "start",
+          () => {
+            if (begun.state === "inactive") return;
+            recordingStopwatch.begin();
+            if (recorderRef.current !== begun) return;
+            setElapsedSeconds(recordingStopwatch.elapsedSeconds);
+            // Whole seconds tick from the real start.
+            if (stateRef.current === "recording") startTick();
+          },
+          { once: true },
+        );
+        recordingStopwatch.arm();
+        recorderRef.current = recorder;
         recorder.start(1000);
         sliceTypeRef.current = sliceMime;
       } catch (error) {
         log.warn("Failed to start recording", error);
+        recordingStopwatch.reset();
+        recorderRef.current = null;
         return;
       }
       chunksRef.current = chunks;
-      recorderRef.current = recorder;
-      recordingStopwatch.start();
       transition("recording", 0);
       startTick();
       return;

@@ -6,6 +6,8 @@ export class FakeMediaRecorder extends EventTarget {
   static supported: string[] = ["audio/webm;codecs=opus", "audio/webm", "audio/mp4"];
   static ownType: string | null = null;
   static throwOnConstruct = false;
+  /** The web view's recorder starts later than asked on a busy machine: a test then calls deliverStart(). */
+  static holdStart = false;
   static instances: FakeMediaRecorder[] = [];
   static isTypeSupported = (type: string) => FakeMediaRecorder.supported.includes(type);
 
@@ -27,6 +29,10 @@ export class FakeMediaRecorder extends EventTarget {
   start(timeslice?: number) {
     this.timeslice = timeslice;
     this.state = "recording";
+    if (!FakeMediaRecorder.holdStart) this.deliverStart();
+  }
+  deliverStart() {
+    this.dispatchEvent(new Event("start"));
   }
   pause() {
     this.state = "paused";
@@ -95,6 +101,7 @@ export function installRecordingFakes(devices = [{ deviceId: "mic-a", label: "Mi
   FakeMediaRecorder.supported = ["audio/webm;codecs=opus", "audio/webm", "audio/mp4"];
   FakeMediaRecorder.ownType = null;
   FakeMediaRecorder.throwOnConstruct = false;
+  FakeMediaRecorder.holdStart = false;
   FakeMediaRecorder.instances = [];
   FakeAudioContext.instances = [];
   vi.stubGlobal("MediaRecorder", FakeMediaRecorder);
