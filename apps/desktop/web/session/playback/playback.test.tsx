@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
-import { usePlaybackMedia } from "./usePlaybackMedia";
+import { STALL_CHECK_MS, STALL_KICKS, usePlaybackMedia } from "./usePlaybackMedia";
 
 // jsdom plays nothing: a media element whose play() the test decides.
 let playAnswer: () => Promise<void> = () => Promise.resolve();
@@ -131,5 +131,98 @@ describe("usePlaybackMedia", () => {
     expect(result.current.isPlaying).toBe(false);
     act(() => result.current.handlePlaybackRateChange(2));
     expect(result.current.playbackRate).toBe(2);
+  });
+});
+
+// An element the test drives: jsdom's never plays, so its state is the test's.
+function driven(el: HTMLMediaElement, buffered: [number, number][] = [[0, 5.33]]) {
+  const state = { paused: true, ended: false, seeking: false, time: 0, seeks: [] as number[], plays: 0, pauses: 0 };
+  const ranges = {
+    get length() {
+      return buffered.length;
+    },
+    start: (i: number) => buffered[i]![0],
+    end: (i: number) => buffered[i]![1],
+  };
+  Object.defineProperties(el, {
+    paused: { get: () => state.paused },
+    ended: { get: () => state.ended },
+    seeking: { get: () => state.seeking },
+    duration: { get: () => 30 },
+    buffered: { get: () => ranges },
+    currentTime: {
+      get: () => state.time,
+      set: (t: number) => {
+        state.time = t;
+        state.seeks.push(t);
+      },
+    },
+  });
+  el.play = () => {
+    state.plays++;
+    state.paused = false;
+    queueMicrotask(() => el.dispatchEvent(new Event("play")));
+    return Promise.resolve();
+  };
+  el.pause = () => {
+    state.pauses++;
+    state.paused = true;
+    queueMicrotask(() => el.dispatchEvent(new Event("pause")));
+  };
+  return state;
+}
+
+describe("a playing element whose time stands still", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    return () => vi.useRealTimers();
+  });
+
+  const playing = async (buffered?: [number, number][]) => {
+    const hook = mount();
+    const el = hook.result.current.mediaElement!;
+    const media = driven(el, buffered);
+    await act(async () => hook.result.current.handlePlay());
+    return { ...hook, media };
+  };
+
+  it("over buffered data is kicked after 2.5 s, in turns, a bounded number of times, and the bar still shows playing", async () => {
+    const { result, media } = await playing();
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(media.seeks).toEqual([]);
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(media.seeks).toEqual([0]);
+    await act(async () => vi.advanceTimersByTime(2500));
+    expect([media.pauses, media.plays]).toEqual([1, 2]);
+    expect(result.current.isPlaying).toBe(true);
+    await act(async () => vi.advanceTimersByTime(60_000));
+    expect([media.seeks.length, media.pauses]).toEqual([STALL_KICKS / 2, STALL_KICKS / 2]);
+    expect(result.current.isPlaying).toBe(true);
+  });
+
+  it("kicks again at a later stall once the time has moved on", async () => {
+    const { media } = await playing();
+    await act(async () => vi.advanceTimersByTime(60_000));
+    const kicks = media.seeks.length + media.pauses;
+    media.time = 3;
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(media.seeks.length + media.pauses).toBe(kicks);
+    await act(async () => vi.advanceTimersByTime(2500));
+    expect(media.seeks.at(-1)).toBe(3);
+  });
+
+  it.each<[string, (m: ReturnType<typeof driven>) => void, [number, number][]?]>([
+    ["playing on", (m) => (m.time += 0.5)],
+    ["paused", (m) => (m.paused = true)],
+    ["at the end", (m) => (m.ended = true)],
+    ["seeking", (m) => (m.seeking = true)],
+    ["waiting for data not loaded yet", () => undefined, [[0, 0.2]]],
+  ])("is left alone while %s", async (_name, each, buffered) => {
+    const { media } = await playing(buffered);
+    for (let i = 0; i < 20; i++) {
+      each(media);
+      await act(async () => vi.advanceTimersByTime(STALL_CHECK_MS));
+    }
+    expect([media.seeks, media.pauses, media.plays]).toEqual([[], 0, 1]);
   });
 });

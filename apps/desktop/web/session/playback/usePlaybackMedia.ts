@@ -9,6 +9,21 @@ const log = createLogger("usePlaybackMedia");
 
 export const TIME_PUBLISH_INTERVAL_MS = 150;
 export const SKIP_MS = 10_000;
+// A playing element whose time stands still this long over buffered data is
+// kicked; on a busy machine WebKit's pipeline now and then does not start
+// after a seek or a first play, and the bar would show Pause at a still time.
+export const STALL_CHECK_MS = 500;
+export const STALL_AFTER_MS = 2500;
+export const STALL_KICKS = 4;
+
+/** Whether the data just ahead of `t` (or up to the end) is already loaded. */
+function bufferedAt(el: HTMLMediaElement, t: number): boolean {
+  const end = Number.isFinite(el.duration) ? el.duration : Infinity;
+  for (let i = 0; i < el.buffered.length; i++) {
+    if (el.buffered.start(i) <= t + 0.05 && el.buffered.end(i) >= Math.min(t + 0.5, end - 0.05)) return true;
+  }
+  return false;
+}
 
 export interface TimeStore {
   publish(ms: number): void;
@@ -75,8 +90,54 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
     el.playbackRate = settings.current.playbackRate;
     setMediaDurationMs(null);
     store.publish(0);
-    const onPlay = () => setIsPlaying(true);
-    const onPause = () => setIsPlaying(false);
+    // The stall watch: the time last seen moving, how long it has stood, the kicks made.
+    const stall = { lastTime: el.currentTime, stillMs: 0, kicks: 0, kicking: false, lastKick: "" };
+    const onPlay = () => {
+      stall.kicking = false;
+      setIsPlaying(true);
+    };
+    const onPause = () => {
+      if (stall.kicking) return;
+      stall.kicks = 0;
+      setIsPlaying(false);
+    };
+    const kick = () => {
+      stall.kicks += 1;
+      stall.stillMs = 0;
+      const t = el.currentTime;
+      // Seeking in place and pausing and playing again unstick different stalls: they take turns.
+      stall.lastKick = stall.kicks % 2 === 1 ? "a seek in place" : "a pause and play";
+      log.warn(`Playback stands at ${t.toFixed(2)} s over buffered data; kick ${stall.kicks}: ${stall.lastKick}`, {
+        readyState: el.readyState,
+        networkState: el.networkState,
+      });
+      if (stall.kicks % 2 === 1) {
+        el.currentTime = t;
+        return;
+      }
+      stall.kicking = true;
+      el.pause();
+      const resumed = el.play() as Promise<void> | undefined;
+      resumed?.catch((error: unknown) => {
+        stall.kicking = false;
+        log.warn("Playback did not start again", error);
+        if (element.current === el) setIsPlaying(false);
+      });
+    };
+    const watch = setInterval(() => {
+      const t = el.currentTime;
+      if (el.paused || el.ended || el.seeking || t !== stall.lastTime) {
+        if (t !== stall.lastTime && stall.kicks > 0 && !el.seeking) {
+          log.info(`Playback moved on after ${stall.lastKick}`);
+          stall.kicks = 0;
+        }
+        stall.lastTime = t;
+        stall.stillMs = 0;
+        return;
+      }
+      stall.stillMs += STALL_CHECK_MS;
+      if (stall.stillMs >= STALL_AFTER_MS && stall.kicks < STALL_KICKS && bufferedAt(el, t)) kick();
+    }, STALL_CHECK_MS);
     const onEnded = () => {
       setIsPlaying(false);
       store.publish(0);
@@ -97,6 +158,7 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
     element.current = el;
     setMediaElement(el);
     return () => {
+      clearInterval(watch);
       for (const [name, fn] of events) el.removeEventListener(name, fn);
       el.pause();
       el.src = "";
