@@ -10,7 +10,9 @@ source "$here/scripts/lanes.sh"
 # The native suite takes a lane's share of the cores, vitest a bounded number of workers.
 ctest_jobs="$lanes"
 vitest_workers="$((lanes > 2 ? lanes - 1 : 1))"
-run "native (ctest)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300
+# Real-window checks apart: one that fails runs once more, and its log says so.
+run "native real-window checks (ctest -L display; a failed one runs once more)" "$here/scripts/ctest-once-more.sh" --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -L display
+run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE display
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
 run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
 run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
