@@ -1,9 +1,11 @@
 // A silent video that follows main's playback; small drift is left to the
 // element's own playing, so it does not stutter on every snapshot.
-import { useEffect, useRef } from "react";
+import { useCallback, useEffect, useRef } from "react";
 import { useTranslation } from "@shell/i18n";
 
 export const MIRROR_DRIFT_SECONDS = 0.35;
+// The most a seek aims ahead of main's time for the seek's own duration.
+export const MIRROR_MAX_LEAD_SECONDS = 1.5;
 
 export function PopoutVideoMirror({
   src,
@@ -16,6 +18,36 @@ export function PopoutVideoMirror({
 }) {
   const { t } = useTranslation();
   const video = useRef<HTMLVideoElement | null>(null);
+  const latest = useRef({ currentTimeMs, isPlaying });
+  latest.current = { currentTimeMs, isPlaying };
+  // On a busy machine a seek takes longer than main's drift allows: the mirror
+  // then only ever lands behind and seeks again. A seek under way lands first,
+  // and one made while playing aims ahead by what the last one took.
+  const seek = useRef({ startedAt: null as number | null, tookSeconds: 0 });
+
+  const align = useCallback(() => {
+    const el = video.current;
+    if (!el || el.seeking) return;
+    const target = latest.current.currentTimeMs / 1000;
+    if (Math.abs(el.currentTime - target) <= MIRROR_DRIFT_SECONDS) return;
+    seek.current.startedAt = Date.now();
+    el.currentTime = target + (latest.current.isPlaying ? seek.current.tookSeconds : 0);
+  }, []);
+
+  useEffect(() => {
+    const el = video.current;
+    if (!el) return;
+    const onSeeked = () => {
+      const startedAt = seek.current.startedAt;
+      seek.current.startedAt = null;
+      if (startedAt !== null && latest.current.isPlaying) {
+        seek.current.tookSeconds = Math.min(MIRROR_MAX_LEAD_SECONDS, (Date.now() - startedAt) / 1000);
+      }
+      align();
+    };
+    el.addEventListener("seeked", onSeeked);
+    return () => el.removeEventListener("seeked", onSeeked);
+  }, [align]);
 
   useEffect(() => {
     const el = video.current;
@@ -29,12 +61,7 @@ export function PopoutVideoMirror({
     } else el.pause();
   }, [isPlaying]);
 
-  useEffect(() => {
-    const el = video.current;
-    if (!el) return;
-    const target = currentTimeMs / 1000;
-    if (Math.abs(el.currentTime - target) > MIRROR_DRIFT_SECONDS) el.currentTime = target;
-  }, [currentTimeMs]);
+  useEffect(align, [currentTimeMs, isPlaying, align]);
 
   return (
     <div className="flex h-full min-h-0 items-center justify-center bg-black">

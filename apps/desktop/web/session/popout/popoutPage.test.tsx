@@ -355,6 +355,50 @@ describe("the pop-out page", () => {
 });
 
 describe("the video mirror", () => {
+  it("whose seeks take 0.6 s while main plays catches up with main instead of chasing it", () => {
+    vi.useFakeTimers();
+    try {
+      let main = 0;
+      const view = (playing: boolean) => (
+        <PopoutVideoMirror src="http://m/v.mp4" currentTimeMs={Math.round(main * 1000)} isPlaying={playing} />
+      );
+      const { container, rerender } = render(view(false));
+      const video = container.querySelector("video")!;
+      const mirror = { time: 0, seeking: false, seeks: 0 };
+      vi.spyOn(video, "play").mockImplementation(() => Promise.resolve());
+      Object.defineProperties(video, {
+        seeking: { get: () => mirror.seeking },
+        currentTime: {
+          get: () => mirror.time,
+          set: (v: number) => {
+            mirror.seeks++;
+            mirror.seeking = true;
+            setTimeout(() => {
+              mirror.time = v;
+              mirror.seeking = false;
+              video.dispatchEvent(new Event("seeked"));
+            }, 600);
+          },
+        },
+      });
+      // Main plays on from 10 s while the mirror is still at the start.
+      main = 10;
+      rerender(view(true));
+      const drifts: number[] = [];
+      for (let step = 1; step <= 160; step++) {
+        act(() => vi.advanceTimersByTime(50));
+        main += 0.05;
+        if (!mirror.seeking) mirror.time += 0.05;
+        if (step % 3 === 0) rerender(view(true));
+        if (step > 100) drifts.push(mirror.seeking ? Infinity : Math.abs(mirror.time - main));
+      }
+      expect(Math.max(...drifts)).toBeLessThanOrEqual(0.35);
+      expect(mirror.seeks).toBeLessThanOrEqual(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     [10300, 10],
     [10400, 10.4],
