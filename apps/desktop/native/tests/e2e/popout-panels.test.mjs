@@ -105,8 +105,8 @@ const rememberPlayer = (session) =>
     return true;`);
 
 // Plays in main's tile, as a user does before popping panels out, and pauses.
-// On a loaded machine the first play of a fresh page now and then stays at
-// 0:00 while the bar shows Pause; that is said in the log and Play pressed again.
+// A first play that stays at 0:00 on a loaded machine is the player's to
+// recover (it kicks a stalled element), so one press of Play must do.
 async function firstPlay(session) {
   const state = () =>
     session.execute(
@@ -114,19 +114,20 @@ async function firstPlay(session) {
       return { t: m.currentTime, paused: m.paused, ready: m.readyState, network: m.networkState,
         error: m.error && m.error.code, buffered: m.buffered.length ? m.buffered.end(0) : 0 };`,
     );
-  for (let attempt = 1; ; attempt++) {
-    await session.click(`${bar}//button[@aria-label="Play"]`);
-    try {
-      await poll(async () => (await state()).t > 0.2, { what: 'main to play in the tile', timeoutMs: 15_000 });
-      break;
-    } catch (error) {
-      const stuck = await state();
-      console.log(`main's first play stayed at ${stuck.t} s: ${JSON.stringify(stuck)}`);
-      if (attempt === 2) throw error;
-      if (!stuck.paused) await session.click(`${bar}//button[@aria-label="Pause"]`);
-      await poll(async () => (await state()).paused, { what: 'the pause in main', ...slow });
-    }
-  }
+  // The player's kicks show as seeks and pauses while it should be playing.
+  await session.execute(`
+    const m = window.__media;
+    window.__kicks = { seeks: 0, pauses: 0 };
+    m.addEventListener('seeking', () => window.__kicks.seeks++);
+    m.addEventListener('pause', () => window.__kicks.pauses++);
+    return true;`);
+  await session.click(`${bar}//button[@aria-label="Play"]`);
+  let last;
+  await poll(async () => (last = await state()).t > 0.2, { what: 'main to play in the tile', ...slow }).catch((e) => {
+    throw new Error(`${e.message} ${JSON.stringify(last)}`);
+  });
+  const kicks = await session.execute('return window.__kicks');
+  if (kicks.seeks || kicks.pauses) console.log(`main's first play stalled and the player kicked it: ${JSON.stringify(kicks)}`);
   await session.click(`${bar}//button[@aria-label="Pause"]`);
   await poll(async () => (await state()).paused, { what: 'the pause in main', ...slow });
   await session.execute('window.__media.currentTime = 0; return true;');
