@@ -38,6 +38,12 @@ Result<void> init_gstreamer() {
   return {};
 }
 
+// The muxer waits for both tracks, and the page's sound arrives late (its
+// batches, the trip over), more so on a busy machine. So the sinks do not
+// wait for a first buffer to start (the pipeline would not run until sound
+// came), the encoded picture waits before the muxer for up to 30 s, and a
+// raw frame the encoder cannot take in time is dropped. Else the tee would
+// block, and the capture and its preview stall with it.
 std::string describe(const PipelineConfig& c) {
   const auto& t = c.target;
   std::string source =
@@ -50,20 +56,21 @@ std::string describe(const PipelineConfig& c) {
   std::string text = fmt::format(
       "{} ! video/x-raw,framerate=30/1 ! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale ! "
       "video/x-raw,format=I420,width={},height={},pixel-aspect-ratio=1/1 ! tee name=t "
-      "t. ! queue ! vp8enc deadline=1 cpu-used=8 threads=4 end-usage=cbr target-bitrate={} keyframe-max-dist=60 ! "
-      "queue ! mux. "
+      "t. ! queue leaky=downstream max-size-buffers=0 max-size-time=0 max-size-bytes=33554432 ! "
+      "vp8enc deadline=1 cpu-used=8 threads=4 end-usage=cbr target-bitrate={} keyframe-max-dist=60 ! "
+      "queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux. "
       "t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1 ! "
       "videoscale ! video/x-raw,width={},height={} ! jpegenc quality=70 ! "
-      "appsink name=preview sync=false max-buffers=2 drop=true ",
+      "appsink name=preview sync=false async=false max-buffers=2 drop=true ",
       source, c.width, c.height, c.video_bits_per_second, pw, ph);
   if (c.audio) {
     text += fmt::format(
         "appsrc name=audio is-live=true format=time do-timestamp=false max-bytes=0 block=false "
         "caps=audio/x-raw,format=F32LE,layout=interleaved,rate={},channels={} ! audioconvert ! audioresample ! "
-        "opusenc bitrate=128000 ! queue ! mux. ",
+        "opusenc bitrate=128000 ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux. ",
         c.audio->sample_rate, c.audio->channels);
   }
-  text += "webmmux name=mux streamable=true ! appsink name=out sync=false";
+  text += "webmmux name=mux streamable=true ! appsink name=out sync=false async=false";
   return text;
 }
 

@@ -106,5 +106,82 @@ TEST(GstPipeline, ThreeSecondsOfAWindowAreWebmWithVp8AndOpus) {
   EXPECT_NE(format.find("webm"), std::string::npos) << format;
 }
 
+// The page's sound may come seconds late on a busy machine: the picture and
+// its preview go on meanwhile, and the file still has both tracks.
+TEST(GstPipeline, ThePreviewGoesOnWhileThePagesSoundIsLate) {
+  if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v ffprobe >/dev/null"))
+    GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
+  capture::testing::Server server;
+  ASSERT_TRUE(server.start(true));
+  setenv("DISPLAY", server.display.c_str(), 1);
+  auto& client = *server.client;
+  const auto window = client.window({.title = "Late sound", .w = 320, .h = 240});
+  ASSERT_TRUE(capture::testing::wait_until([&] { return client.managed(window); }));
+  auto factory = make_gstreamer_factory();
+  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window});
+  ASSERT_TRUE(target.ok()) << target.error();
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::uint8_t> webm;
+  int previews = 0;
+  bool ended = false;
+  std::string error;
+  PipelineEvents events;
+  events.output = [&](std::vector<std::uint8_t> b, std::uint64_t) {
+    std::lock_guard l(m);
+    webm.insert(webm.end(), b.begin(), b.end());
+  };
+  events.preview = [&](std::vector<std::uint8_t>) {
+    std::lock_guard l(m);
+    ++previews;
+  };
+  events.error = [&](std::string e) {
+    std::lock_guard l(m);
+    error = e;
+    ended = true;
+    cv.notify_all();
+  };
+  events.ended = [&] {
+    std::lock_guard l(m);
+    ended = true;
+    cv.notify_all();
+  };
+  PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 500000, AudioFormat{48000, 2}};
+  auto created = factory->create(config, std::move(events));
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto& pipeline = **created;
+  ASSERT_TRUE(pipeline.start().ok());
+  // No sound for 4 s: a 1 s wait before the muxer would have blocked the
+  // tee after the first second.
+  std::this_thread::sleep_for(2s);
+  int at_two;
+  {
+    std::lock_guard l(m);
+    at_two = previews;
+  }
+  std::this_thread::sleep_for(2s);
+  {
+    std::lock_guard l(m);
+    EXPECT_GE(previews - at_two, 2) << "previews in the two seconds before any sound came, " << at_two << " before";
+  }
+  for (std::uint64_t batch = 0; batch < 10; ++batch)
+    pipeline.push_audio(std::vector<float>(4800 * 2, 0.1f), batch * 100'000'000ull, 100'000'000);
+  pipeline.end_stream();
+  {
+    std::unique_lock l(m);
+    ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return ended; }));
+    EXPECT_EQ(error, "");
+  }
+  created->reset();
+  corvane::testing::TempDir dir;
+  const auto file = dir.path() / "late.webm";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(webm.data()), webm.size());
+  const std::string streams =
+      run_text("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file.string() + "'");
+  EXPECT_NE(streams.find("vp8"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("opus"), std::string::npos) << streams;
+}
+
 }  // namespace
 }  // namespace corvane::webm
