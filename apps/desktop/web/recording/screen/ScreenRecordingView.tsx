@@ -16,6 +16,7 @@ import { TooltipProvider } from "@shell/ui/tooltip";
 import { FormDialog } from "@shell/feedback/FormDialog";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { ProgressBar } from "@shell/feedback/ProgressBar";
+import { useSteppedPulse } from "@shell/feedback/PulsingDot";
 import { COLLAB_CURSOR_COLOR, NoteEditor, currentAccessToken, type CollabConfig } from "../../notes";
 import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNudge } from "../../session";
 import { useAudioInputDevices } from "../devices/useAudioInputDevices";
@@ -141,6 +142,7 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
     [attachContainer, containerRef],
   );
   const narrow = useMediaQuery(NARROW_QUERY);
+  const dot = useSteppedPulse<SVGSVGElement>(state === "recording");
 
   // Activity report.
   const onActiveChange = props.onActiveChange;
@@ -490,10 +492,8 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
           <ToolbarNudgeControl nudge={nudge} />
           <span className="flex items-center gap-1 px-2 text-sm tabular-nums" data-testid="screen-recording-elapsed">
             <CircleIcon
-              className={cn(
-                "size-3",
-                state === "recording" ? "animate-pulse fill-red-500 text-red-500" : "text-muted-foreground",
-              )}
+              ref={dot}
+              className={cn("size-3", state === "recording" ? "fill-red-500 text-red-500" : "text-muted-foreground")}
             />
             {formatDurationSeconds(active ? elapsed : 0)}
           </span>

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { Announcer, announce } from "@shell/feedback/Announcer";
 import { OfflineBanner } from "@shell/feedback/OfflineBanner";
 import { ProgressBar } from "@shell/feedback/ProgressBar";
+import { PulsingDot } from "@shell/feedback/PulsingDot";
 import { RecordingPill, togglePauseBackgroundRecording, type PausableRecorder } from "@shell/feedback/RecordingPill";
 
 const NBSP = "\u00a0";
@@ -176,5 +177,32 @@ describe("ProgressBar", () => {
     render(<ProgressBar percent={null} valueText="Preparing" ariaLabel="Upload" />);
     const bar = screen.getByRole("progressbar", { name: "Preparing" });
     expect(bar).not.toHaveAttribute("aria-valuenow");
+  });
+});
+
+describe("PulsingDot", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it.each([
+    { reduced: false, seen: ["", "0.75", "0.5", "0.75", "1", "0.75"] },
+    { reduced: true, seen: ["", "", "", "", "", ""] },
+  ])("pulses in steps from a timer, reduced motion $reduced", ({ reduced, seen }) => {
+    vi.useFakeTimers();
+    vi.stubGlobal("matchMedia", (query: string) => ({ matches: reduced && query.includes("reduce") }));
+    const { unmount } = render(<PulsingDot />);
+    const dot = document.querySelector<HTMLElement>("[data-slot=pulsing-dot]")!;
+    // No CSS animation: it would keep the whole window compositing.
+    expect(dot.className).not.toMatch(/animate-/);
+    const opacities = [dot.style.opacity];
+    for (let i = 1; i < seen.length; i++) {
+      act(() => void vi.advanceTimersByTime(500));
+      opacities.push(dot.style.opacity);
+    }
+    expect(opacities).toEqual(seen);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
