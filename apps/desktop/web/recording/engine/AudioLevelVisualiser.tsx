@@ -50,6 +50,22 @@ export function meterBars(data: ArrayLike<number>, width: number, height: number
   return bars;
 }
 
+/**
+ * What a frame shows, in device pixels, to tell whether it differs from the
+ * last one drawn (a bar's alpha follows its height).
+ */
+export function meterFrameKey(
+  flat: boolean,
+  bars: MeterBar[],
+  width: number,
+  height: number,
+  ratio: number,
+  fill: string,
+): string {
+  const shape = flat ? "flat" : bars.map((b) => `${Math.round(b.x * ratio)},${Math.round(b.height * ratio)}`).join(";");
+  return `${width}x${height}@${ratio}:${fill}:${shape}`;
+}
+
 function themeColour(): string {
   const root = document.documentElement;
   const dark = root.classList.contains("dark");
@@ -105,18 +121,34 @@ export function AudioLevelVisualiser({ analyserNode, colour, muted = false, clas
     if (!canvas || !ctx) return;
     const data = analyserNode ? new Uint8Array(analyserNode.frequencyBinCount) : null;
     let frame = 0;
+    let drawn = "";
     const draw = () => {
       const ratio = window.devicePixelRatio || 1;
       const width = canvas.clientWidth;
       const height = canvas.clientHeight;
-      canvas.width = Math.round(width * ratio);
-      canvas.height = Math.round(height * ratio);
-      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-      ctx.clearRect(0, 0, width, height);
       const fade = nextFadeLevel(fadeRef.current ?? 0, muted);
       fadeRef.current = fade;
       const target = muted ? 0 : 1;
-      if (!analyserNode || !data || fade < FLAT_BELOW) {
+      const flat = !analyserNode || !data || fade < FLAT_BELOW;
+      const bars = flat ? [] : (analyserNode.getByteFrequencyData(data), meterBars(data, width, height, fade));
+      // A frame like the last one is not drawn again: every drawn frame
+      // has the web view composite the window anew.
+      const key = meterFrameKey(flat, bars, width, height, ratio, fill);
+      if (key === drawn) {
+        if (!flat || (analyserNode && fade !== target)) frame = requestAnimationFrame(draw);
+        return;
+      }
+      drawn = key;
+      const w = Math.round(width * ratio);
+      const h = Math.round(height * ratio);
+      // Setting the size, even to the same, clears and reallocates the canvas.
+      if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+      }
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      ctx.clearRect(0, 0, width, height);
+      if (flat) {
         ctx.strokeStyle = `rgba(${fill}, 0.15)`;
         ctx.lineWidth = 2;
         ctx.beginPath();
@@ -126,8 +158,7 @@ export function AudioLevelVisualiser({ analyserNode, colour, muted = false, clas
         if (analyserNode && fade !== target) frame = requestAnimationFrame(draw);
         return;
       }
-      analyserNode.getByteFrequencyData(data);
-      for (const bar of meterBars(data, width, height, fade)) {
+      for (const bar of bars) {
         ctx.fillStyle = `rgba(${fill}, ${bar.alpha})`;
         roundedTopBar(ctx, bar, height);
       }

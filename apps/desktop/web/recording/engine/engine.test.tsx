@@ -4,7 +4,7 @@ import { FakeAudioContext, FakeMediaRecorder, installRecordingFakes } from "../t
 import { RemoteTrackLevelMeter } from "./RemoteTrackLevelMeter";
 import { Stopwatch, recordingStopwatch } from "./stopwatch";
 import { chooseRecorderType } from "./recorderType";
-import { barsPerSide, meterBars, nextFadeLevel } from "./AudioLevelVisualiser";
+import { AudioLevelVisualiser, barsPerSide, meterBars, nextFadeLevel } from "./AudioLevelVisualiser";
 import { useAudioRecording, type AudioRecordingOptions } from "./useAudioRecording";
 import {
   getBackgroundRecording,
@@ -272,6 +272,45 @@ describe("level meter", () => {
     expect(bars.map((b) => Math.round(b.x / (barWidth + 3)))).toEqual([9, 10]);
     expect(bars[0]).toMatchObject({ height: 45, alpha: 1 });
     expect(meterBars(data, 140, 50, 0.05)).toEqual([]);
+  });
+
+  it("draws a frame only when it shows something else, and sizes the canvas only when its box changes", () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
+    vi.stubGlobal("cancelAnimationFrame", () => {});
+    const ctx = new Proxy({} as Record<string | symbol, unknown>, {
+      get: (target, key) => (key in target ? target[key] : (target[key] = vi.fn())),
+      set: (target, key, value) => ((target[key] = value), true),
+    });
+    const getContext = vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(ctx as never);
+    const box = vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(140);
+    const boxHeight = vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(50);
+    let level = 200;
+    const analyser = {
+      frequencyBinCount: 128,
+      getByteFrequencyData: (out: Uint8Array) => out.fill(level, 0, 4),
+    } as unknown as AnalyserNode;
+    render(<AudioLevelVisualiser analyserNode={analyser} colour="1, 2, 3" />);
+    const canvas = document.querySelector("canvas")!;
+    const sized = vi.spyOn(canvas, "width", "set");
+    const step = () => act(() => frames.shift()!(0));
+    const cleared = () => (ctx.clearRect as ReturnType<typeof vi.fn>).mock.calls.length;
+    step();
+    expect([cleared(), sized.mock.calls.length]).toEqual([1, 1]);
+    // The same spectrum, and a change below a device pixel: nothing drawn, still animating.
+    step();
+    level = 201;
+    step();
+    expect([cleared(), frames.length]).toEqual([1, 1]);
+    level = 120;
+    step();
+    expect([cleared(), sized.mock.calls.length]).toEqual([2, 1]);
+    box.mockReturnValue(200);
+    step();
+    expect([cleared(), sized.mock.calls.length]).toEqual([3, 2]);
+    getContext.mockRestore();
+    box.mockRestore();
+    boxHeight.mockRestore();
   });
 });
 
