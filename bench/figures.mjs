@@ -118,6 +118,34 @@ function cpuByName(rootPid) {
   }
   return out;
 }
+// CPU seconds of each thread of a tree, keyed "process/thread" by name
+// (threads of one name, or of one numbered pool, summed).
+function cpuByThread(rootPid) {
+  const out = {};
+  for (const pid of treeOf(rootPid)) {
+    let proc;
+    try {
+      proc = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    } catch {
+      continue;
+    }
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {}
+    for (const tid of tasks) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        // Numbered pools (llvmpipe-0, llvmpipe-1, ...) as one.
+        const key = `${proc}/${name.replace(/-\d+$/, '-*')}`;
+        out[key] = (out[key] || 0) + (Number(rest[11]) + Number(rest[12])) / 100;
+      } catch {}
+    }
+  }
+  return out;
+}
 function pidOfProgram(session) {
   // The program is the WebKitWebDriver's child.
   return treeOf(session.driver.pid).find((pid) => {
@@ -699,12 +727,19 @@ const treeCpu = (pid) => Object.values(cpuByName(pid)).reduce((a, b) => a + b, 0
 async function sampleTree(pid, seconds) {
   const c0 = treeCpu(pid);
   const m0 = treeMemory(pid);
+  const th0 = cpuByThread(pid);
   const t0 = Date.now();
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const c1 = treeCpu(pid);
   const m1 = treeMemory(pid);
+  const th1 = cpuByThread(pid);
   const wall = (Date.now() - t0) / 1000;
+  const threads = Object.entries(th1)
+    .map(([name, s]) => [name, ((s - (th0[name] || 0)) / wall) * 100])
+    .filter(([, share]) => share >= 1)
+    .sort((a, b) => b[1] - a[1]);
   return {
+    threads,
     cpuShare: ((c1 - c0) / wall) * 100,
     pssGrowthMiBPerMin: (m1.pssKiB - m0.pssKiB) / 1024 / (wall / 60),
     rssGrowthMiBPerMin: (m1.rssKiB - m0.rssKiB) / 1024 / (wall / 60),
@@ -825,6 +860,8 @@ async function screenFigure() {
     await session.command('POST', '/timeouts', { script: 120000 });
     await signIn(session);
     await session.execute(queueProbe);
+    // A script of one's own run in the page first, to switch a suspect off.
+    if (process.env.BENCH_SCREEN_SCRIPT) await session.execute(process.env.BENCH_SCREEN_SCRIPT);
     const pid = pidOfProgram(session);
     for (let turn = 0; turn < screenTurns; turn++) {
       program.push(await recordScreenTurn(session, pid));
@@ -845,6 +882,8 @@ async function screenFigure() {
   const ms = (q, n) => (q && q.rate ? fmt((n / (q.channels || 2) / q.rate) * 1000, 0) : 'n/a');
   say(`11. recording the 1920x1080 screen at 30 fps with system audio, ${screenSeconds} s (median of ${screenTurns} turns): CPU of one core, the program's whole tree ${fmt(p.cpuShare)}%, gst-launch-1.0 with the same chain alone ${fmt(f.cpuShare)}%; ratio ${fmt(p.cpuShare / f.cpuShare, 2)}`);
   say(`   memory growth per minute: program ${fmt(p.pssGrowthMiBPerMin, 1)} MiB PSS (${fmt(p.rssGrowthMiBPerMin, 1)} MiB RSS) at ${fmt(p.pssMiB, 0)} MiB, gst-launch-1.0 ${fmt(f.pssGrowthMiBPerMin, 1)} MiB PSS (${fmt(f.rssGrowthMiBPerMin, 1)} RSS) at ${fmt(f.pssMiB, 0)} MiB`);
+  const threadLine = (r) => r.threads.slice(0, 14).map(([name, share]) => `${name} ${fmt(share, 0)}%`).join(', ');
+  program.forEach((r, i) => say(`   turn ${i + 1}, the program's busiest threads (process/thread, share of one core): ${threadLine(r)}`));
   say(`   system-audio bridge queue at the end of each turn: ${queues.map((q) => `${q?.queued ?? 'n/a'} samples (${ms(q, q?.queued ?? 0)} ms)`).join(', ')}; most: ${queues.map((q) => `${q?.most ?? 'n/a'} (${ms(q, q?.most ?? 0)} ms)`).join(', ')}`);
 }
 
