@@ -3,6 +3,7 @@ import {
   NativeCaptureStream,
   NativeDisplayTrack,
   NativeWebmRecorder,
+  PREVIEW_ACK_AFTER_MS,
   createMixContext,
   nativeBridgeDeps,
   type NativeRecorderDeps,
@@ -144,6 +145,33 @@ describe("NativeWebmRecorder", () => {
       "1:video/webm;codecs=vp8,opus",
     ]);
     expect(recorder.state).toBe("inactive");
+  });
+
+  it("acknowledges each preview frame once: when drawn, or after a while when the drawing never settles", async () => {
+    vi.useFakeTimers();
+    try {
+      const native = fakeNative();
+      const draws: (() => void)[] = [];
+      native.deps.drawPreview = vi.fn(() => new Promise<void>((resolve) => draws.push(resolve)));
+      const { recorder } = recorderWith(native);
+      recorder.start(1000);
+      await recorder.ready;
+      const acks = () => native.calls.filter(([cmd]) => cmd === "screen_capture_ack_preview").length;
+      const frame = () => native.handlers.get("cv:screen-capture-preview")!({ payload: new ArrayBuffer(4) });
+      frame();
+      frame();
+      draws[0]!();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(acks()).toBe(1);
+      // The second never settles: acknowledged anyway, so frames keep coming.
+      await vi.advanceTimersByTimeAsync(PREVIEW_ACK_AFTER_MS);
+      expect(acks()).toBe(2);
+      draws[1]!();
+      await vi.advanceTimersByTimeAsync(PREVIEW_ACK_AFTER_MS);
+      expect(acks()).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("ends the source track when the native capture ends by itself", async () => {

@@ -15,6 +15,7 @@ const SLICE_EVENT = "cv:screen-capture-slice";
 const ENDED_EVENT = "cv:screen-capture-ended";
 const PREVIEW_EVENT = "cv:screen-capture-preview";
 const PREVIEW_WIDTH = 640;
+export const PREVIEW_ACK_AFTER_MS = 2000;
 
 /** The picked source as a video track: its name, its size, "ended" when it goes. */
 export class NativeDisplayTrack extends EventTarget {
@@ -165,10 +166,20 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
       await d.listen<ArrayBuffer>(PREVIEW_EVENT, ({ payload }) => {
         const handle = this.handle;
         if (handle === null || !(payload instanceof ArrayBuffer) || !video.canvas) return;
+        // Acknowledged once drawn, or after a while if the drawing never
+        // settles: the native side sends no more while two wait.
+        let acked = false;
+        const ack = () => {
+          if (acked) return;
+          acked = true;
+          clearTimeout(timer);
+          void d.invoke("screen_capture_ack_preview", { handle }).catch(() => {});
+        };
+        const timer = setTimeout(ack, PREVIEW_ACK_AFTER_MS);
         void d
           .drawPreview(video.canvas, payload)
           .catch(() => {})
-          .finally(() => void d.invoke("screen_capture_ack_preview", { handle }).catch(() => {}));
+          .finally(ack);
       }),
     );
     let audio: { sampleRate: number; channels: number } | null = null;
