@@ -202,21 +202,36 @@ class GstPipeline final : public CapturePipeline {
     }
   };
 
+  void send_end() {
+    // A paused live source makes no data, so no end either.
+    if (paused_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    if (audio_) gst_app_src_end_of_stream(GST_APP_SRC(audio_));
+    gst_element_send_event(src_, gst_event_new_eos());
+  }
+
   void watch_bus() {
     GstBus* bus = gst_element_get_bus(pipeline_);
     bool sent_end = false, finished = false;
+    // A closed window's recording is ended like a stop, so what the encoder
+    // and the muxer still hold is written before the end is reported; if
+    // the end does not come through, it is reported after a while anyway.
+    bool window_closed = false;
+    int closed_ticks = 0;
+    constexpr int kClosedTicks = 60;  // 3 s of 50 ms
+    constexpr const char* kWindowClosed = "the recorded window was closed";
     WindowWatch window(window_);
     while (!quit_) {
       if (!finished && !sent_end && window.gone()) {
-        finished = true;
-        events_.error("the recorded window was closed");
+        window_closed = sent_end = true;
+        send_end();
       }
       if (end_requested_ && !sent_end && !finished) {
         sent_end = true;
-        // A paused live source makes no data, so no end either.
-        if (paused_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-        if (audio_) gst_app_src_end_of_stream(GST_APP_SRC(audio_));
-        gst_element_send_event(src_, gst_event_new_eos());
+        send_end();
+      }
+      if (window_closed && !finished && ++closed_ticks > kClosedTicks) {
+        finished = true;
+        events_.error(kWindowClosed);
       }
       GstMessage* m =
           gst_bus_timed_pop_filtered(bus, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
@@ -224,13 +239,13 @@ class GstPipeline final : public CapturePipeline {
         if (m) gst_message_unref(m);
         continue;
       }
-      if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
-        finished = true;
+      finished = true;
+      if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR)
         events_.error(error_text(m));
-      } else {
-        finished = true;
+      else if (window_closed)
+        events_.error(kWindowClosed);
+      else
         events_.ended();
-      }
       gst_message_unref(m);
     }
     gst_object_unref(bus);

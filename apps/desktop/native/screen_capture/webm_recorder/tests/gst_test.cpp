@@ -13,6 +13,9 @@
 #include "screen_capture/capture/tests/x11_servers.hpp"
 #include "screen_capture/webm_recorder/pipeline.hpp"
 
+// Last: its macros (None, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
 namespace corvane::webm {
 namespace {
 
@@ -181,6 +184,71 @@ TEST(GstPipeline, ThePreviewGoesOnWhileThePagesSoundIsLate) {
       run_text("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file.string() + "'");
   EXPECT_NE(streams.find("vp8"), std::string::npos) << streams;
   EXPECT_NE(streams.find("opus"), std::string::npos) << streams;
+}
+
+// A recorded window that closes ends the capture with its reason, and what
+// was recorded up to then is all in the output, its end written.
+TEST(GstPipeline, AClosedWindowEndsTheCaptureWithEverythingWritten) {
+  if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v ffprobe >/dev/null"))
+    GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
+  capture::testing::Server server;
+  ASSERT_TRUE(server.start(true));
+  setenv("DISPLAY", server.display.c_str(), 1);
+  auto& client = *server.client;
+  // ximagesrc's own X connection meets the destroyed window: the program's
+  // toolkit handles that error, this test has no toolkit.
+  XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+  const auto window = client.window({.title = "Closing", .w = 320, .h = 240});
+  ASSERT_TRUE(capture::testing::wait_until([&] { return client.managed(window); }));
+  auto factory = make_gstreamer_factory();
+  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window});
+  ASSERT_TRUE(target.ok()) << target.error();
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::uint8_t> webm;
+  bool ended = false;
+  std::string error;
+  PipelineEvents events;
+  events.output = [&](std::vector<std::uint8_t> b, std::uint64_t) {
+    std::lock_guard l(m);
+    webm.insert(webm.end(), b.begin(), b.end());
+  };
+  events.preview = [](std::vector<std::uint8_t>) {};
+  events.error = [&](std::string e) {
+    std::lock_guard l(m);
+    error = e;
+    ended = true;
+    cv.notify_all();
+  };
+  events.ended = [&] {
+    std::lock_guard l(m);
+    ended = true;
+    cv.notify_all();
+  };
+  PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 500000, AudioFormat{48000, 2}};
+  auto created = factory->create(config, std::move(events));
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto& pipeline = **created;
+  ASSERT_TRUE(pipeline.start().ok());
+  for (std::uint64_t batch = 0; batch < 30; ++batch) {
+    pipeline.push_audio(std::vector<float>(4800 * 2, 0.1f), batch * 100'000'000ull, 100'000'000);
+    std::this_thread::sleep_for(100ms);
+  }
+  client.destroy(window);
+  {
+    std::unique_lock l(m);
+    ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return ended; }));
+    EXPECT_EQ(error, "the recorded window was closed");
+  }
+  created->reset();
+  corvane::testing::TempDir dir;
+  const auto file = dir.path() / "closed.webm";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(webm.data()), webm.size());
+  // The last packet's end: what was muxed, whether or not a duration was written.
+  const std::string last = run_text("ffprobe -v error -show_entries packet=pts_time -of csv=p=0 '" + file.string() +
+                                    "' | sort -g | tail -n 1");
+  EXPECT_GE(std::atof(last.c_str()), 2.5) << last;
 }
 
 }  // namespace
