@@ -261,11 +261,12 @@ function goertzel(x, freq, rate) {
   return (s1 * s1 + s2 * s2 - k * s1 * s2) / (x.length * x.length);
 }
 
-// Open: on a loaded machine the preview can stop changing after its first
-// frames (and a recording then comes out shorter than the time recorded);
-// until that is found, the whole check runs and reports as to do.
+// Open: on a loaded two-core machine the preview moves now, but the stop's
+// end of stream can take longer than the recorder waits for it, and the
+// sound then comes out shorter than the time recorded; until that is found,
+// the whole check runs and reports as to do.
 test('records a moving window with the tone around a pause: thumbnails, a moving preview, VP8 and Opus, 440 Hz', {
-  todo: 'under load the preview can stall after its first frames',
+  todo: 'under load the end of stream can come late and the sound be short',
 }, async () => {
   const title = 'Corvane moving pattern';
   await openWindow(title);
