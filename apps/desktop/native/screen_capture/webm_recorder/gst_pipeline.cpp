@@ -222,7 +222,7 @@ class GstPipeline final : public CapturePipeline {
     // the end does not come through, it is reported after a while anyway.
     bool window_closed = false;
     int closed_ticks = 0;
-    constexpr int kClosedTicks = 60;  // 3 s of 50 ms
+    constexpr int kClosedTicks = 200;  // 10 s of 50 ms, as long as a stop waits
     constexpr const char* kWindowClosed = "the recorded window was closed";
     WindowWatch window(window_);
     while (!quit_) {
