@@ -1,6 +1,7 @@
 // The GStreamer pipeline against a real X server started here: a window is
 // recorded for 3 s with a tone pushed as the page's sound, and the output
-// must parse as WebM with a VP8 and an Opus track.
+// must parse as WebM with a VP8 and an Opus track; the preview goes on while
+// the sound is late; a closed window's recording is written to its end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,157 +32,140 @@ std::string run_text(const std::string& command) {
   return out;
 }
 
-TEST(GstPipeline, ThreeSecondsOfAWindowAreWebmWithVp8AndOpus) {
-  if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v ffprobe >/dev/null"))
-    GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
-  capture::testing::Server server;
-  ASSERT_TRUE(server.start(true));
-  setenv("DISPLAY", server.display.c_str(), 1);
-  auto& client = *server.client;
-  const auto window = client.window({.title = "Lecture slides", .w = 400, .h = 300});
-  ASSERT_TRUE(capture::testing::wait_until([&] { return client.managed(window); }));
+bool tools_missing() {
+  return std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v ffprobe >/dev/null");
+}
 
-  auto factory = make_gstreamer_factory();
-  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window});
-  ASSERT_TRUE(target.ok()) << target.error();
-  EXPECT_GE(target->width, 400u);  // with the frame, where the window manager reports it
-  EXPECT_FALSE(factory->resolve({recorder::CaptureSourceId::Kind::Window, 12345}).ok());
-
+// What a pipeline reports, collected for the test's thread.
+struct Collected {
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::uint8_t> webm;
   int previews = 0;
   bool ended = false;
   std::string error;
-  PipelineEvents events;
-  events.output = [&](std::vector<std::uint8_t> b, std::uint64_t) {
-    std::lock_guard l(m);
-    webm.insert(webm.end(), b.begin(), b.end());
-  };
-  events.preview = [&](std::vector<std::uint8_t> jpeg) {
-    std::lock_guard l(m);
-    if (jpeg.size() > 2 && jpeg[0] == 0xFF && jpeg[1] == 0xD8) ++previews;
-  };
-  events.error = [&](std::string e) {
-    std::lock_guard l(m);
-    error = e;
-    ended = true;
-    cv.notify_all();
-  };
-  events.ended = [&] {
-    std::lock_guard l(m);
-    ended = true;
-    cv.notify_all();
-  };
-  PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 1500000, AudioFormat{48000, 2}};
-  auto created = factory->create(config, std::move(events));
-  ASSERT_TRUE(created.ok()) << created.error();
-  auto& pipeline = **created;
-  ASSERT_TRUE(pipeline.start().ok());
-  // 3 s of a 440 Hz tone in 100 ms batches, at the pace the page sends them.
-  std::uint64_t frames = 0;
-  for (int batch = 0; batch < 30; ++batch) {
-    std::vector<float> samples(4800 * 2);
-    for (std::size_t i = 0; i < 4800; ++i)
-      samples[2 * i] = samples[2 * i + 1] = 0.3f * std::sin(2 * M_PI * 440 * double(frames + i) / 48000);
-    pipeline.push_audio(std::move(samples), frames * 1'000'000'000ull / 48000, 100'000'000);
-    frames += 4800;
-    std::this_thread::sleep_for(100ms);
+
+  PipelineEvents events() {
+    PipelineEvents e;
+    e.output = [this](std::vector<std::uint8_t> b, std::uint64_t) {
+      std::lock_guard l(m);
+      webm.insert(webm.end(), b.begin(), b.end());
+    };
+    e.preview = [this](std::vector<std::uint8_t> jpeg) {
+      std::lock_guard l(m);
+      if (jpeg.size() > 2 && jpeg[0] == 0xFF && jpeg[1] == 0xD8) ++previews;
+    };
+    e.error = [this](std::string text) {
+      std::lock_guard l(m);
+      error = std::move(text);
+      ended = true;
+      cv.notify_all();
+    };
+    e.ended = [this] {
+      std::lock_guard l(m);
+      ended = true;
+      cv.notify_all();
+    };
+    return e;
   }
-  pipeline.end_stream();
-  {
+  bool wait_for_end() {
     std::unique_lock l(m);
-    ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return ended; }));
-    EXPECT_EQ(error, "");
+    return cv.wait_for(l, 30s, [&] { return ended; });
   }
+  int preview_count() {
+    std::lock_guard l(m);
+    return previews;
+  }
+  // The output as a file in `dir`; ffprobe's answer to `entries` for it.
+  std::string probe(const corvane::testing::TempDir& dir, const std::string& entries, const std::string& then = "") {
+    const auto file = dir.path() / "capture.webm";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(webm.data()), webm.size());
+    return run_text("ffprobe -v error -show_entries " + entries + " -of csv=p=0 '" + file.string() + "'" + then);
+  }
+};
+
+// A window on an X server of its own, to record.
+struct Window {
+  capture::testing::Server server;
+  xcb_window_t id = 0;
+  bool open(const char* title, std::uint16_t w, std::uint16_t h) {
+    if (!server.start(true)) return false;
+    setenv("DISPLAY", server.display.c_str(), 1);
+    id = server.client->window({.title = title, .w = w, .h = h});
+    return capture::testing::wait_until([&] { return server.client->managed(id); });
+  }
+};
+
+// 100 ms batches of the page's sound at 48 kHz, stereo, stamped from `first`.
+void push_batches(CapturePipeline& pipeline, std::uint64_t first, std::uint64_t count, bool paced, bool tone) {
+  for (std::uint64_t batch = first; batch < first + count; ++batch) {
+    std::vector<float> samples(4800 * 2, 0.1f);
+    for (std::size_t i = 0; tone && i < 4800; ++i)
+      samples[2 * i] = samples[2 * i + 1] = 0.3f * std::sin(2 * M_PI * 440 * double(batch * 4800 + i) / 48000);
+    pipeline.push_audio(std::move(samples), batch * 100'000'000ull, 100'000'000);
+    if (paced) std::this_thread::sleep_for(100ms);
+  }
+}
+
+TEST(GstPipeline, ThreeSecondsOfAWindowAreWebmWithVp8AndOpus) {
+  if (tools_missing()) GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
+  Window window;
+  ASSERT_TRUE(window.open("Lecture slides", 400, 300));
+  auto factory = make_gstreamer_factory();
+  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window.id});
+  ASSERT_TRUE(target.ok()) << target.error();
+  EXPECT_GE(target->width, 400u);  // with the frame, where the window manager reports it
+  EXPECT_FALSE(factory->resolve({recorder::CaptureSourceId::Kind::Window, 12345}).ok());
+
+  Collected got;
+  PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 1500000, AudioFormat{48000, 2}};
+  auto created = factory->create(config, got.events());
+  ASSERT_TRUE(created.ok()) << created.error();
+  ASSERT_TRUE((*created)->start().ok());
+  // 3 s of a 440 Hz tone, at the pace the page sends it.
+  push_batches(**created, 0, 30, true, true);
+  (*created)->end_stream();
+  ASSERT_TRUE(got.wait_for_end());
+  EXPECT_EQ(got.error, "");
   created->reset();
-  EXPECT_GT(previews, 5);
+  EXPECT_GT(got.previews, 5);
 
   corvane::testing::TempDir dir;
-  const auto file = dir.path() / "capture.webm";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(webm.data()), webm.size());
-  const std::string streams =
-      run_text("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file.string() + "'");
+  const std::string streams = got.probe(dir, "stream=codec_name");
   EXPECT_NE(streams.find("vp8"), std::string::npos) << streams;
   EXPECT_NE(streams.find("opus"), std::string::npos) << streams;
-  const std::string format =
-      run_text("ffprobe -v error -show_entries format=format_name -of csv=p=0 '" + file.string() + "'");
+  const std::string format = got.probe(dir, "format=format_name");
   EXPECT_NE(format.find("webm"), std::string::npos) << format;
 }
 
 // The page's sound may come seconds late on a busy machine: the picture and
 // its preview go on meanwhile, and the file still has both tracks.
 TEST(GstPipeline, ThePreviewGoesOnWhileThePagesSoundIsLate) {
-  if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v ffprobe >/dev/null"))
-    GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
-  capture::testing::Server server;
-  ASSERT_TRUE(server.start(true));
-  setenv("DISPLAY", server.display.c_str(), 1);
-  auto& client = *server.client;
-  const auto window = client.window({.title = "Late sound", .w = 320, .h = 240});
-  ASSERT_TRUE(capture::testing::wait_until([&] { return client.managed(window); }));
+  if (tools_missing()) GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
+  Window window;
+  ASSERT_TRUE(window.open("Late sound", 320, 240));
   auto factory = make_gstreamer_factory();
-  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window});
+  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window.id});
   ASSERT_TRUE(target.ok()) << target.error();
-
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<std::uint8_t> webm;
-  int previews = 0;
-  bool ended = false;
-  std::string error;
-  PipelineEvents events;
-  events.output = [&](std::vector<std::uint8_t> b, std::uint64_t) {
-    std::lock_guard l(m);
-    webm.insert(webm.end(), b.begin(), b.end());
-  };
-  events.preview = [&](std::vector<std::uint8_t>) {
-    std::lock_guard l(m);
-    ++previews;
-  };
-  events.error = [&](std::string e) {
-    std::lock_guard l(m);
-    error = e;
-    ended = true;
-    cv.notify_all();
-  };
-  events.ended = [&] {
-    std::lock_guard l(m);
-    ended = true;
-    cv.notify_all();
-  };
+  Collected got;
   PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 500000, AudioFormat{48000, 2}};
-  auto created = factory->create(config, std::move(events));
+  auto created = factory->create(config, got.events());
   ASSERT_TRUE(created.ok()) << created.error();
-  auto& pipeline = **created;
-  ASSERT_TRUE(pipeline.start().ok());
+  ASSERT_TRUE((*created)->start().ok());
   // No sound for 4 s: a 1 s wait before the muxer would have blocked the
   // tee after the first second.
   std::this_thread::sleep_for(2s);
-  int at_two;
-  {
-    std::lock_guard l(m);
-    at_two = previews;
-  }
+  const int at_two = got.preview_count();
   std::this_thread::sleep_for(2s);
-  {
-    std::lock_guard l(m);
-    EXPECT_GE(previews - at_two, 2) << "previews in the two seconds before any sound came, " << at_two << " before";
-  }
-  for (std::uint64_t batch = 0; batch < 10; ++batch)
-    pipeline.push_audio(std::vector<float>(4800 * 2, 0.1f), batch * 100'000'000ull, 100'000'000);
-  pipeline.end_stream();
-  {
-    std::unique_lock l(m);
-    ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return ended; }));
-    EXPECT_EQ(error, "");
-  }
+  EXPECT_GE(got.preview_count() - at_two, 2)
+      << "previews in the two seconds before any sound came, " << at_two << " before";
+  push_batches(**created, 0, 10, false, false);
+  (*created)->end_stream();
+  ASSERT_TRUE(got.wait_for_end());
+  EXPECT_EQ(got.error, "");
   created->reset();
   corvane::testing::TempDir dir;
-  const auto file = dir.path() / "late.webm";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(webm.data()), webm.size());
-  const std::string streams =
-      run_text("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file.string() + "'");
+  const std::string streams = got.probe(dir, "stream=codec_name");
   EXPECT_NE(streams.find("vp8"), std::string::npos) << streams;
   EXPECT_NE(streams.find("opus"), std::string::npos) << streams;
 }
@@ -189,65 +173,28 @@ TEST(GstPipeline, ThePreviewGoesOnWhileThePagesSoundIsLate) {
 // A recorded window that closes ends the capture with its reason, and what
 // was recorded up to then is all in the output, its end written.
 TEST(GstPipeline, AClosedWindowEndsTheCaptureWithEverythingWritten) {
-  if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v ffprobe >/dev/null"))
-    GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
-  capture::testing::Server server;
-  ASSERT_TRUE(server.start(true));
-  setenv("DISPLAY", server.display.c_str(), 1);
-  auto& client = *server.client;
+  if (tools_missing()) GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
   // ximagesrc's own X connection meets the destroyed window: the program's
   // toolkit handles that error, this test has no toolkit.
   XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
-  const auto window = client.window({.title = "Closing", .w = 320, .h = 240});
-  ASSERT_TRUE(capture::testing::wait_until([&] { return client.managed(window); }));
+  Window window;
+  ASSERT_TRUE(window.open("Closing", 320, 240));
   auto factory = make_gstreamer_factory();
-  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window});
+  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window.id});
   ASSERT_TRUE(target.ok()) << target.error();
-
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<std::uint8_t> webm;
-  bool ended = false;
-  std::string error;
-  PipelineEvents events;
-  events.output = [&](std::vector<std::uint8_t> b, std::uint64_t) {
-    std::lock_guard l(m);
-    webm.insert(webm.end(), b.begin(), b.end());
-  };
-  events.preview = [](std::vector<std::uint8_t>) {};
-  events.error = [&](std::string e) {
-    std::lock_guard l(m);
-    error = e;
-    ended = true;
-    cv.notify_all();
-  };
-  events.ended = [&] {
-    std::lock_guard l(m);
-    ended = true;
-    cv.notify_all();
-  };
+  Collected got;
   PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 500000, AudioFormat{48000, 2}};
-  auto created = factory->create(config, std::move(events));
+  auto created = factory->create(config, got.events());
   ASSERT_TRUE(created.ok()) << created.error();
-  auto& pipeline = **created;
-  ASSERT_TRUE(pipeline.start().ok());
-  for (std::uint64_t batch = 0; batch < 30; ++batch) {
-    pipeline.push_audio(std::vector<float>(4800 * 2, 0.1f), batch * 100'000'000ull, 100'000'000);
-    std::this_thread::sleep_for(100ms);
-  }
-  client.destroy(window);
-  {
-    std::unique_lock l(m);
-    ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return ended; }));
-    EXPECT_EQ(error, "the recorded window was closed");
-  }
+  ASSERT_TRUE((*created)->start().ok());
+  push_batches(**created, 0, 30, true, false);
+  window.server.client->destroy(window.id);
+  ASSERT_TRUE(got.wait_for_end());
+  EXPECT_EQ(got.error, "the recorded window was closed");
   created->reset();
   corvane::testing::TempDir dir;
-  const auto file = dir.path() / "closed.webm";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(webm.data()), webm.size());
-  // The last packet's end: what was muxed, whether or not a duration was written.
-  const std::string last = run_text("ffprobe -v error -show_entries packet=pts_time -of csv=p=0 '" + file.string() +
-                                    "' | sort -g | tail -n 1");
+  // The last packet's time: what was muxed, whether or not a duration was written.
+  const std::string last = got.probe(dir, "packet=pts_time", " | sort -g | tail -n 1");
   EXPECT_GE(std::atof(last.c_str()), 2.5) << last;
 }
 
