@@ -107,6 +107,28 @@ void push_batches(CapturePipeline& pipeline, std::uint64_t first, std::uint64_t 
   }
 }
 
+// The window's pipeline at 500 kbit/s with stereo sound, started, reporting
+// to `got`; none (with the failure) when it does not start.
+std::unique_ptr<CapturePipeline> started(const Window& window, Collected& got) {
+  auto factory = make_gstreamer_factory();
+  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window.id});
+  if (!target.ok()) {
+    ADD_FAILURE() << target.error();
+    return nullptr;
+  }
+  PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 500000, AudioFormat{48000, 2}};
+  auto created = factory->create(config, got.events());
+  if (!created.ok()) {
+    ADD_FAILURE() << created.error();
+    return nullptr;
+  }
+  if (!(*created)->start().ok()) {
+    ADD_FAILURE() << "the pipeline did not start";
+    return nullptr;
+  }
+  return std::move(*created);
+}
+
 TEST(GstPipeline, ThreeSecondsOfAWindowAreWebmWithVp8AndOpus) {
   if (tools_missing()) GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
   Window window;
@@ -144,14 +166,9 @@ TEST(GstPipeline, ThePreviewGoesOnWhileThePagesSoundIsLate) {
   if (tools_missing()) GTEST_SKIP() << "needs Xvfb, openbox and ffprobe";
   Window window;
   ASSERT_TRUE(window.open("Late sound", 320, 240));
-  auto factory = make_gstreamer_factory();
-  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window.id});
-  ASSERT_TRUE(target.ok()) << target.error();
   Collected got;
-  PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 500000, AudioFormat{48000, 2}};
-  auto created = factory->create(config, got.events());
-  ASSERT_TRUE(created.ok()) << created.error();
-  ASSERT_TRUE((*created)->start().ok());
+  auto pipeline = started(window, got);
+  ASSERT_TRUE(pipeline);
   // No sound for 4 s: a 1 s wait before the muxer would have blocked the
   // tee after the first second.
   std::this_thread::sleep_for(2s);
@@ -159,11 +176,11 @@ TEST(GstPipeline, ThePreviewGoesOnWhileThePagesSoundIsLate) {
   std::this_thread::sleep_for(2s);
   EXPECT_GE(got.preview_count() - at_two, 2)
       << "previews in the two seconds before any sound came, " << at_two << " before";
-  push_batches(**created, 0, 10, false, false);
-  (*created)->end_stream();
+  push_batches(*pipeline, 0, 10, false, false);
+  pipeline->end_stream();
   ASSERT_TRUE(got.wait_for_end());
   EXPECT_EQ(got.error, "");
-  created->reset();
+  pipeline.reset();
   corvane::testing::TempDir dir;
   const std::string streams = got.probe(dir, "stream=codec_name");
   EXPECT_NE(streams.find("vp8"), std::string::npos) << streams;
@@ -179,19 +196,14 @@ TEST(GstPipeline, AClosedWindowEndsTheCaptureWithEverythingWritten) {
   XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
   Window window;
   ASSERT_TRUE(window.open("Closing", 320, 240));
-  auto factory = make_gstreamer_factory();
-  auto target = factory->resolve({recorder::CaptureSourceId::Kind::Window, window.id});
-  ASSERT_TRUE(target.ok()) << target.error();
   Collected got;
-  PipelineConfig config{*target, target->width & ~1u, target->height & ~1u, 500000, AudioFormat{48000, 2}};
-  auto created = factory->create(config, got.events());
-  ASSERT_TRUE(created.ok()) << created.error();
-  ASSERT_TRUE((*created)->start().ok());
-  push_batches(**created, 0, 30, true, false);
+  auto pipeline = started(window, got);
+  ASSERT_TRUE(pipeline);
+  push_batches(*pipeline, 0, 30, true, false);
   window.server.client->destroy(window.id);
   ASSERT_TRUE(got.wait_for_end());
   EXPECT_EQ(got.error, "the recorded window was closed");
-  created->reset();
+  pipeline.reset();
   corvane::testing::TempDir dir;
   // The last packet's time: what was muxed, whether or not a duration was written.
   const std::string last = got.probe(dir, "packet=pts_time", " | sort -g | tail -n 1");
