@@ -493,7 +493,10 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
           <span className="flex items-center gap-1 px-2 text-sm tabular-nums" data-testid="screen-recording-elapsed">
             <CircleIcon
               ref={dot}
-              className={cn("size-3", state === "recording" ? "fill-red-500 text-red-500" : "text-muted-foreground")}
+              className={cn(
+                "size-3",
+                state === "recording" ? "fill-status-error text-status-error" : "text-muted-foreground",
+              )}
             />
             {formatDurationSeconds(active ? elapsed : 0)}
           </span>
