@@ -127,11 +127,6 @@ class GstPipeline final : public CapturePipeline {
     gst_app_src_push_buffer(GST_APP_SRC(audio_), buffer);  // takes the buffer
   }
   void end_stream() override { end_requested_ = true; }
-  std::optional<std::uint64_t> running_time_ns() override {
-    const GstClockTime now = gst_element_get_current_running_time(pipeline_);
-    if (!GST_CLOCK_TIME_IS_VALID(now)) return std::nullopt;
-    return now;
-  }
 
  private:
   // The bytes of the sink's next sample; none when it has none.

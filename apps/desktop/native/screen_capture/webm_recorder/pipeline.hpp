@@ -57,8 +57,6 @@ class CapturePipeline {
   virtual void push_audio(std::vector<float> samples, std::uint64_t pts_ns, std::uint64_t duration_ns) = 0;
   // Asks for end of stream; never blocks, callable from any thread.
   virtual void end_stream() = 0;
-  // Where the picture is (pauses excluded), when known.
-  virtual std::optional<std::uint64_t> running_time_ns() { return std::nullopt; }
 };
 
 class PipelineFactory {

@@ -167,22 +167,6 @@ Result<Json> ScreenCaptureRecorder::push_audio(std::string_view owner, std::uint
   // stays in step with the picture.
   const std::uint64_t missing = std::min<std::uint64_t>(sequence - s.next_sequence, 10);
   for (std::uint64_t i = 0; i < missing; ++i) push(std::vector<float>(frames * s.audio->channels, 0.0f), frames);
-  // So does sound that falls behind the picture: the first batches come a
-  // while after the picture started, and on a busy machine the page renders
-  // less sound than time passes. Past kMaxSoundLagNs, silence fills the gap
-  // down to kSoundLagKeptNs (about what the trip over takes).
-  if (auto now = s.pipeline->running_time_ns()) {
-    const std::uint64_t rate = s.audio->sample_rate;
-    const std::uint64_t end_ns = (s.frames_pushed + frames) * 1'000'000'000ull / rate;
-    if (*now > end_ns + kMaxSoundLagNs) {
-      std::uint64_t lacking = (*now - end_ns - kSoundLagKeptNs) * rate / 1'000'000'000ull;
-      while (lacking > 0) {
-        const std::uint64_t n = std::min<std::uint64_t>(lacking, rate / 10);
-        push(std::vector<float>(n * s.audio->channels, 0.0f), n);
-        lacking -= n;
-      }
-    }
-  }
   std::vector<float> samples(frames * s.audio->channels);
   std::memcpy(samples.data(), bytes.data(), bytes.size());
   push(std::move(samples), frames);

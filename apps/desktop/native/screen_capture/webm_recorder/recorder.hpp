@@ -32,10 +32,6 @@ inline constexpr const char* kPreviewEvent = "cv:screen-capture-preview";
 // Untaken slices past this end the recording instead of dropping data.
 inline constexpr std::uint64_t kMaxUntakenBytes = 256ull << 20;
 inline constexpr std::uint32_t kMaxPreviewInFlight = 2;
-// How far the page's sound may fall behind the picture before silence fills
-// the gap, and how much of it is left.
-inline constexpr std::uint64_t kMaxSoundLagNs = 500'000'000;
-inline constexpr std::uint64_t kSoundLagKeptNs = 250'000'000;
 inline constexpr std::uint64_t kMaxVideoBitsPerSecond = 25'000'000;
 inline constexpr std::chrono::seconds kStopWaitLimit{10};
 

@@ -93,8 +93,6 @@ struct FakePipeline final : CapturePipeline {
     audio.emplace_back(pts, duration);
     samples.push_back(std::move(s));
   }
-  std::optional<std::uint64_t> running;  // none: unknown
-  std::optional<std::uint64_t> running_time_ns() override { return running; }
   void end_stream() override {
     f.calls.push_back("end_stream");
     if (!f.ends_on_request) return;
@@ -307,32 +305,6 @@ TEST_F(RecorderTest, SoundBatchesAreStampedBySampleCountAndBadOnesRefused) {
   EXPECT_EQ(p.samples[2][0], 0.0f);
   EXPECT_EQ(p.samples[3][0], 0.0f);
   EXPECT_EQ(p.samples[4][0], 0.25f);
-}
-
-TEST_F(RecorderTest, SoundBehindThePictureIsCaughtUpWithSilence) {
-  const auto h = start();
-  auto& p = *factory.pipeline;
-  // The first batch comes 2 s after the picture started: 1.65 s of silence
-  // before it, so it ends a quarter second behind.
-  p.running = 2000 * kMs;
-  ASSERT_TRUE(recorder.push_audio("main", h, 0, pcm(4800)).ok());
-  std::uint64_t silence = 0;
-  for (std::size_t i = 0; i + 1 < p.audio.size(); ++i) {
-    EXPECT_EQ(p.samples[i][0], 0.0f) << i;
-    EXPECT_LE(p.audio[i].second, 100 * kMs) << i;
-    silence += p.audio[i].second;
-  }
-  EXPECT_EQ(silence, 1650 * kMs);
-  EXPECT_EQ(p.audio.back().first, 1650 * kMs);
-  EXPECT_EQ(p.samples.back()[0], 0.25f);
-  // In step, or less than half a second behind, or the time unknown: nothing added.
-  for (auto [sequence, running] : std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>>{
-           {1, 2100 * kMs}, {2, 2400 * kMs}, {3, std::nullopt}}) {
-    const auto before = p.audio.size();
-    p.running = running;
-    ASSERT_TRUE(recorder.push_audio("main", h, sequence, pcm(4800)).ok());
-    EXPECT_EQ(p.audio.size(), before + 1) << sequence;
-  }
 }
 
 TEST_F(RecorderTest, AFailingSourceEndsTheRecordingOnceAndKeepsItsSlices) {
