@@ -23,6 +23,8 @@ packages=(
   libheif-examples
   # real pointer input for the native unload-confirm check
   libxtst-dev
+  # the screen capture pipeline's check sets an Xlib error handler
+  libx11-dev
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
