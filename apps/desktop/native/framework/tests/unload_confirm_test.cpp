@@ -105,7 +105,14 @@ class SeenHost : public Host {
   Window* find(std::string_view label) override { return real_->find(label); }
   std::vector<Window*> windows() override { return real_->windows(); }
   void evaluate(std::string_view label, const std::string& script) override { real_->evaluate(label, script); }
+  void ask(std::string_view label, const std::string& script,
+           std::function<void(std::optional<std::string>)> done) override {
+    real_->ask(label, script, std::move(done));
+  }
   void post(std::function<void()> task) override { real_->post(std::move(task)); }
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    real_->post_after(delay, std::move(task));
+  }
   bool on_main_thread() const override { return real_->on_main_thread(); }
   void run(std::function<void()> ready) override { real_->run(std::move(ready)); }
   void quit() override { real_->quit(); }
@@ -287,10 +294,7 @@ class UnloadConfirm : public ::testing::Test {
   std::unique_ptr<AppHandle> app_;
 };
 
-// Off by default: on a loaded machine the web view gives the page only 50 ms
-// to answer its try-close and then closes without asking, so this fails about
-// one run in four there. Run it with --gtest_also_run_disabled_tests.
-TEST_F(UnloadConfirm, DISABLED_ATouchedPageThatCancelsItsUnloadKeepsItsWindowUntilLeaveIsChosen) {
+TEST_F(UnloadConfirm, ATouchedPageThatCancelsItsUnloadKeepsItsWindowUntilLeaveIsChosen) {
   run("?keep", [this] {
     ASSERT_TRUE(log_.wait([&] { return !log_.page.empty() && log_.page.front() == "ready"; })) << "the page loaded";
     ASSERT_TRUE(click_page()) << "the page heard a real click";
