@@ -209,6 +209,11 @@ class AppHandle : private HostEvents {
   bool unload_confirm(const std::string& label, std::function<void(bool leave)> leave) override;
   void termination_requested() override;
   void respond_to_dialogs(const nlohmann::ordered_json& arguments, std::function<void(HttpResponse)> reply);
+  void ask_page(const std::string& label);
+  Result<void> follow(const std::string& label, CloseStep step);
+  void after_close_step(const std::string& label, CloseStep step);
+  // The native "Leave this page?" confirm; `leave` gets the user's choice.
+  void confirm_leaving(const std::string& label, std::function<void(bool leave)> leave);
 
   void emit_run_event(const RunEvent& event);
   void request_exit(std::optional<int> code);
@@ -234,6 +239,8 @@ class AppHandle : private HostEvents {
   bool exiting_ = false;
   bool running_ = false;
   bool restart_ = false;
+  // Expires with the application; late answers of the back end check it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace corvane::fw

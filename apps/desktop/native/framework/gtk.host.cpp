@@ -3,6 +3,8 @@
 #include <glib-unix.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "common/log.hpp"
@@ -166,6 +168,9 @@ class GtkWebWindow : public Window {
     press_time_ = e->time;
   }
   void note_release() { press_time_ = 0; }
+  bool touched() const override { return touched_; }
+  void note_touch() { touched_ = true; }
+  void note_new_document() { touched_ = false; }
 
  private:
   // The time of the newest input event of this program. A request from a
@@ -188,6 +193,7 @@ class GtkWebWindow : public Window {
   guint press_button_ = 0;
   double press_x_ = 0, press_y_ = 0;
   guint32 press_time_ = 0;
+  bool touched_ = false;
 };
 
 class GtkHost : public Host {
@@ -259,6 +265,8 @@ class GtkHost : public Host {
     g_signal_connect(window, "window-state-event", G_CALLBACK(&GtkHost::on_state), raw);
     g_signal_connect(view, "button-press-event", G_CALLBACK(&GtkHost::on_press), raw);
     g_signal_connect(view, "button-release-event", G_CALLBACK(&GtkHost::on_release), raw);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(&GtkHost::on_key), raw);
+    g_signal_connect(view, "load-changed", G_CALLBACK(&GtkHost::on_load), raw);
 
     if (s.maximized) gtk_window_maximize(w);
     if (s.fullscreen) gtk_window_fullscreen(w);
@@ -295,8 +303,25 @@ class GtkHost : public Host {
                                         nullptr, nullptr, nullptr);
   }
 
+  void ask(std::string_view label, const std::string& script,
+           std::function<void(std::optional<std::string>)> done) override {
+    WebKitWebView* view = view_of(label);
+    if (!view) {
+      post([done = std::move(done)] { done(std::nullopt); });
+      return;
+    }
+    // The task of the evaluation holds the view until it has answered.
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, &GtkHost::on_answer, new Answer(std::move(done)));
+  }
+
   void post(std::function<void()> task) override {
     g_idle_add_full(G_PRIORITY_DEFAULT, &run_task, new std::function<void()>(std::move(task)), &drop_task);
+  }
+
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::int64_t>(0, delay.count())), &run_task,
+                       new std::function<void()>(std::move(task)), &drop_task);
   }
 
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
@@ -325,6 +350,24 @@ class GtkHost : public Host {
 
  private:
   std::shared_ptr<Dialogs> dialogs_;
+  using Answer = std::function<void(std::optional<std::string>)>;
+  static void on_answer(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Answer> done(static_cast<Answer*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (!value) {
+      log::warn(kTarget, std::string("a script in a page failed: ") + (error ? error->message : "no answer"));
+      g_clear_error(&error);
+      return (*done)(std::nullopt);
+    }
+    std::optional<std::string> out;
+    if (char* json = jsc_value_to_json(value, 0)) {
+      out = json;
+      g_free(json);
+    }
+    g_object_unref(value);
+    (*done)(std::move(out));
+  }
   static void on_destroy(GtkWidget* widget, gpointer self) {
     auto* host = static_cast<GtkHost*>(self);
     const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "corvane-label"));
@@ -353,7 +396,17 @@ class GtkHost : public Host {
   }
   static gboolean on_press(GtkWidget*, GdkEventButton* e, gpointer window) {
     if (e->type == GDK_BUTTON_PRESS) static_cast<GtkWebWindow*>(window)->note_press(e);
+    static_cast<GtkWebWindow*>(window)->note_touch();
     return FALSE;
+  }
+  // Keys count as touching the page as they do for the web view: not
+  // Escape, not a modifier alone.
+  static gboolean on_key(GtkWidget*, GdkEventKey* e, gpointer window) {
+    if (!e->is_modifier && e->keyval != GDK_KEY_Escape) static_cast<GtkWebWindow*>(window)->note_touch();
+    return FALSE;
+  }
+  static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkWebWindow*>(window)->note_new_document();
   }
   static gboolean on_release(GtkWidget*, GdkEventButton*, gpointer window) {
     static_cast<GtkWebWindow*>(window)->note_release();

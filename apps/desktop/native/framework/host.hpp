@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,8 +81,15 @@ class Host {
   virtual std::vector<Window*> windows() = 0;
   // Runs script in the page of the window; nothing when there is none.
   virtual void evaluate(std::string_view label, const std::string& script) = 0;
+  // Runs script in the page of the window and hands `done` its value as
+  // JSON text, or nothing when it failed or there is no page. `done` runs
+  // once, on the main thread, later (it may outlive the window).
+  virtual void ask(std::string_view label, const std::string& script,
+                   std::function<void(std::optional<std::string>)> done) = 0;
   // Runs `task` on the main thread soon. Callable from any thread.
   virtual void post(std::function<void()> task) = 0;
+  // Runs `task` on the main thread once `delay` has passed (on now()'s clock).
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   virtual bool on_main_thread() const = 0;
   // Runs the event loop; `ready` is called once it runs. Returns when quit.
   virtual void run(std::function<void()> ready) = 0;

@@ -116,6 +116,9 @@ class Window {
   virtual Result<void> set_zoom(double factor) = 0;
   // Lets the user move the window with the pointer button held now.
   virtual Result<void> start_dragging() = 0;
+  // Whether the user has pressed a pointer button or a key in the page
+  // since its document loaded.
+  virtual bool touched() const { return true; }
   // The display the window is on most; none before it is shown.
   virtual std::optional<Monitor> current_monitor() const { return std::nullopt; }
   // The back end's own window object (a GtkWindow*), for native dialogs

@@ -71,6 +71,26 @@ void FakeHost::evaluate(std::string_view label, const std::string& script) {
   if (find(label)) scripts.push_back({std::string(label), script});
 }
 
+void FakeHost::ask(std::string_view label, const std::string&, std::function<void(std::optional<std::string>)> done) {
+  FakeWindow* w = fake(label);
+  if (!w || w->scripts_fail) {
+    post([done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
+  ++w->asks;
+  if (w->unload == FakeWindow::Unload::Hang) {
+    held.push_back({std::string(label), std::move(done)});
+    return;
+  }
+  bool keeps = w->unload == FakeWindow::Unload::Cancel;
+  post([done = std::move(done), keeps] { done(keeps ? "true" : "false"); });
+}
+
+void FakeHost::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  timed_.emplace(clock + delay, std::move(task));
+}
+
 void FakeHost::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   tasks_.push_back(std::move(task));
@@ -83,9 +103,15 @@ void FakeHost::drain() {
     std::function<void()> task;
     {
       std::lock_guard lock(mutex_);
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      if (!tasks_.empty()) {
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      } else if (!timed_.empty() && timed_.begin()->first <= clock) {
+        task = std::move(timed_.begin()->second);
+        timed_.erase(timed_.begin());
+      } else {
+        return;
+      }
     }
     task();
   }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,14 +87,20 @@ class FakeWindow : public Window {
   }
   Result<void> start_dragging() override { return {}; }
   std::optional<Monitor> current_monitor() const override { return monitor; }
+  bool touched() const override { return user_touched; }
+  bool user_touched = true;
 
   const WindowSettings& settings() const { return settings_; }
   void navigate(std::string url) { url_ = std::move(url); }
   int focus_requests = 0;
   int try_closes = 0;
-  // The page's answer to try_close: none (hung), close, or cancel its
-  // unload (the application's confirm decides).
+  int asks = 0;  // scripts whose answer the application waits for
+  // The page's answer to the close question and to try_close: none (hung),
+  // close, or keep itself / cancel its unload (the application's confirm
+  // decides).
   enum class Unload { Close, Cancel, Hang } unload = Unload::Close;
+  // Scripts whose answer is awaited fail (no script in the page).
+  bool scripts_fail = false;
   double zoom = 1.0;
   std::optional<Monitor> monitor;
 
@@ -121,7 +128,13 @@ class FakeHost : public Host {
   Window* find(std::string_view label) override;
   std::vector<Window*> windows() override;
   void evaluate(std::string_view label, const std::string& script) override;
+  // Answered from the window's `unload`: "false" to close, "true" to keep;
+  // a hung page's question is held in `held`.
+  void ask(std::string_view label, const std::string& script,
+           std::function<void(std::optional<std::string>)> done) override;
   void post(std::function<void()> task) override;
+  // Runs with drain() once `clock` has reached its time.
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   bool on_main_thread() const override;
   void run(std::function<void()> ready) override;
   void quit() override { quit_ = true; }
@@ -144,6 +157,12 @@ class FakeHost : public Host {
   void remove(const std::string& label);  // the window is gone
   HostEvents& events() { return *events_; }
 
+  struct Held {
+    std::string label;
+    std::function<void(std::optional<std::string>)> done;
+  };
+  std::vector<Held> held;  // questions hung pages have not answered
+
   std::vector<Script> scripts;                      // evaluated in pages
   std::map<std::string, std::string> page_scripts;  // by label, at creation
   HostOptions options;
@@ -153,6 +172,7 @@ class FakeHost : public Host {
   HostEvents* events_ = nullptr;
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timed_;
   std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
   bool quit_ = false;
 };

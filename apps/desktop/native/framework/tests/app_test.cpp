@@ -243,6 +243,7 @@ TEST_F(AppTest, ClosingTheLastWindowRequestsExitWhichAHandlerMayPrevent) {
   host_->on_running = [&](FakeHost& host) {
     ASSERT_TRUE(app->create_window(s).ok());
     host.fake("main")->close();  // prevented
+    host.drain();                // the page's answer to the close
     EXPECT_TRUE(host.windows().empty());
     app->exit(3);  // not prevented
   };

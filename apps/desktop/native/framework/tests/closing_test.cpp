@@ -124,16 +124,19 @@ TEST_F(Closing, WithoutAListenerTheUnloadHandlersDecide) {
     Unload unload;
     std::vector<std::optional<std::size_t>> answers;  // of the confirm, in turn
     bool gone;
+    bool touched = true;
   } cases[] = {
       {"no unload handler", Unload::Close, {}, true},
       {"cancelled unload, the user stays", Unload::Cancel, {1}, false},
       {"cancelled unload, the confirm dismissed", Unload::Cancel, {std::nullopt}, false},
       {"cancelled unload, the user leaves", Unload::Cancel, {0}, true},
+      {"cancelled unload of a page the user never touched", Unload::Cancel, {}, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start();
     notes()->unload = c.unload;
+    notes()->user_touched = c.touched;
     close("panel-s1-notes");
     EXPECT_EQ(delivered().size(), 0u);
     for (auto answer : c.answers) {
@@ -144,7 +147,13 @@ TEST_F(Closing, WithoutAListenerTheUnloadHandlersDecide) {
       ASSERT_NE(notes(), nullptr) << "the window waits for the confirm";
       dialogs->answer(answer);
     }
+    host->drain();
+    EXPECT_EQ(dialogs->shown_now.size(), 0u);
     EXPECT_EQ(notes() == nullptr, c.gone);
+    if (notes()) {
+      EXPECT_EQ(notes()->asks, 1);
+      EXPECT_EQ(notes()->try_closes, 0) << "the page was asked, not the web view";
+    }
     dialogs->shown_now.clear();
   }
 }
@@ -156,14 +165,15 @@ TEST_F(Closing, AKeptPageIsAskedAgainAtTheNextRequest) {
   later(10s);
   close("panel-s1-notes");
   EXPECT_EQ(dialogs->shown, 1);
-  EXPECT_EQ(notes()->try_closes, 1);
+  EXPECT_EQ(notes()->asks, 1);
   dialogs->answer(1);  // stay
   later(1s);
   close("panel-s1-notes");
-  EXPECT_EQ(notes()->try_closes, 2);
+  EXPECT_EQ(notes()->asks, 2);
   EXPECT_EQ(dialogs->shown, 2);
   dialogs->answer(0);
   EXPECT_EQ(notes(), nullptr);
+  EXPECT_EQ(host->held.size(), 0u);
 }
 
 TEST_F(Closing, AnUnansweredRequestGivesWayToASecondOneFiveSecondsLater) {
@@ -181,11 +191,71 @@ TEST_F(Closing, AnUnansweredRequestGivesWayToASecondOneFiveSecondsLater) {
     close("panel-s1-notes");
     ASSERT_NE(notes(), nullptr) << "a quick repeat waits";
     EXPECT_EQ(delivered().size(), c.listens ? 1u : 0u) << "and sends no second event";
-    EXPECT_EQ(notes()->try_closes, c.listens ? 0 : 1);
+    EXPECT_EQ(notes()->asks, c.listens ? 0 : 1) << "and asks no second question";
+    EXPECT_EQ(notes()->try_closes, 0);
     later(1ms);
     close("panel-s1-notes");
     EXPECT_EQ(notes(), nullptr);
     ASSERT_NE(host->fake("main"), nullptr);
+  }
+}
+
+// The web view's own try-close gives a page only a moment, so the page is
+// asked first; one that cannot answer falls back to the try-close: at once
+// when the question cannot be put, after 5 s when it goes unanswered.
+TEST_F(Closing, APageThatCannotAnswerGetsTheWebViewsTryClose) {
+  notes()->scripts_fail = true;
+  notes()->unload = Unload::Cancel;
+  close("panel-s1-notes");
+  EXPECT_EQ(notes()->try_closes, 1);
+  ASSERT_EQ(dialogs->shown_now.size(), 1u) << "the web view's unload confirm";
+  dialogs->answer(0);
+  EXPECT_EQ(notes(), nullptr);
+
+  start();
+  notes()->unload = Unload::Hang;
+  close("panel-s1-notes");
+  later(CloseRequests::kPatience - 1ms);
+  host->drain();
+  EXPECT_EQ(notes()->try_closes, 0) << "the page still has time";
+  later(1ms);
+  host->drain();
+  EXPECT_EQ(notes()->try_closes, 1) << "the bound has passed";
+  // The answer that comes after all is no longer asked for.
+  ASSERT_EQ(host->held.size(), 1u);
+  host->held[0].done("true");
+  host->drain();
+  EXPECT_EQ(dialogs->shown, 0);
+  ASSERT_NE(notes(), nullptr);
+  close("panel-s1-notes");
+  EXPECT_EQ(notes(), nullptr) << "a repeat now closes the window";
+}
+
+TEST_F(Closing, AnAnswerCountsOnlyForItsOwnQuestion) {
+  for (bool reopened : {true, false}) {
+    SCOPED_TRACE(reopened ? "the window was closed and opened again" : "the page was loaded again");
+    start();
+    notes()->unload = Unload::Hang;
+    close("panel-s1-notes");
+    if (reopened) {
+      ASSERT_TRUE(notes()->destroy().ok());
+      WindowSettings s;
+      s.label = "panel-s1-notes";
+      ASSERT_TRUE(app->create_window(s).ok());
+    } else {
+      host->events().page_load_started("panel-s1-notes");
+    }
+    notes()->unload = Unload::Hang;
+    close("panel-s1-notes");
+    ASSERT_EQ(host->held.size(), 2u);
+    host->held[0].done("true");  // the earlier page kept itself
+    host->drain();
+    EXPECT_EQ(dialogs->shown, 0);
+    ASSERT_NE(notes(), nullptr);
+    host->held[1].done("false");
+    host->drain();
+    EXPECT_EQ(notes(), nullptr);
+    host->held.clear();
   }
 }
 
@@ -283,19 +353,31 @@ TEST(CloseRequests, StepsInOrder) {
   CloseRequests r;
   auto t = CloseRequests::Clock::time_point{} + 1h;
   EXPECT_EQ(r.request("a", true, t), CloseStep::Deliver);
-  EXPECT_EQ(r.request("b", false, t), CloseStep::TryClose);
-  EXPECT_TRUE(r.closing("b"));
+  EXPECT_EQ(r.question("a"), 0u);
+  EXPECT_EQ(r.request("b", false, t), CloseStep::Ask);
+  const auto asked = r.question("b");
+  EXPECT_NE(asked, 0u);
+  EXPECT_FALSE(r.closing("b")) << "no try-close yet";
   EXPECT_FALSE(r.closing("a"));
   EXPECT_EQ(r.request("a", true, t + 1s), CloseStep::Wait);
   EXPECT_EQ(r.request("a", true, t + CloseRequests::kPatience), CloseStep::Destroy);
+  EXPECT_EQ(r.answered("b", asked + 1, true), CloseStep::Wait) << "another question";
+  EXPECT_EQ(r.answered("b", asked, true), CloseStep::Confirm);
+  EXPECT_EQ(r.answered("b", asked, false), CloseStep::Wait) << "answered once";
+  EXPECT_EQ(r.timed_out("b", asked), CloseStep::Wait);
   r.confirm_shown("b");
   EXPECT_TRUE(r.closing("b"));
   EXPECT_EQ(r.request("b", false, t + 1min), CloseStep::Wait);
   r.confirm_answered("b");
   EXPECT_FALSE(r.closing("b"));
-  EXPECT_EQ(r.request("b", false, t + 2min), CloseStep::TryClose);
+  EXPECT_EQ(r.request("b", false, t + 2min), CloseStep::Ask);
+  EXPECT_NE(r.question("b"), asked) << "a new question";
+  EXPECT_EQ(r.timed_out("b", r.question("b")), CloseStep::TryClose);
+  EXPECT_TRUE(r.closing("b")) << "the try-close's confirm is ours";
   r.forget("b");
   EXPECT_FALSE(r.closing("b"));
+  EXPECT_EQ(r.request("c", false, t), CloseStep::Ask);
+  EXPECT_EQ(r.answered("c", r.question("c"), false), CloseStep::Destroy);
 }
 
 }  // namespace

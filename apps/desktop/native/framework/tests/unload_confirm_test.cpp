@@ -105,7 +105,14 @@ class SeenHost : public Host {
   Window* find(std::string_view label) override { return real_->find(label); }
   std::vector<Window*> windows() override { return real_->windows(); }
   void evaluate(std::string_view label, const std::string& script) override { real_->evaluate(label, script); }
+  void ask(std::string_view label, const std::string& script,
+           std::function<void(std::optional<std::string>)> done) override {
+    real_->ask(label, script, std::move(done));
+  }
   void post(std::function<void()> task) override { real_->post(std::move(task)); }
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    real_->post_after(delay, std::move(task));
+  }
   bool on_main_thread() const override { return real_->on_main_thread(); }
   void run(std::function<void()> ready) override { real_->run(std::move(ready)); }
   void quit() override { real_->quit(); }
@@ -125,17 +132,24 @@ class SeenHost : public Host {
 };
 
 // The page: one big button that reports its clicks, and with ?keep an unload
-// handler that cancels the unload.
+// handler that cancels the unload. Its unload handlers leave in the storage
+// how often the page was asked; with ?witness it reports what another page
+// left there.
 constexpr const char* kPage = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Unload check</title>
 <style>html,body{margin:0;height:100%}button{width:100%;height:100%;font-size:32px}</style></head>
 <body><button id="b">Notes with unsaved changes</button>
 <script>
   const say = (what) => window.__CORVANE__.invoke(what, {});
+  let asked = 0;
   if (location.search === '?keep')
-    addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = ''; say('unload-asked'); });
+    addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = ''; asked += 1; say('unload-asked'); });
+  if (location.search === '?witness')
+    addEventListener('storage', (e) => { if (e.key === 'left') say('saw-left:' + e.newValue); });
+  else
+    addEventListener('pagehide', () => localStorage.setItem('left', 'asked ' + asked));
   document.getElementById('b').addEventListener('click', () => say('clicked'));
-  addEventListener('load', () => say('ready'));
+  addEventListener('load', () => say(location.search === '?witness' ? 'witness-ready' : 'ready'));
 </script></body></html>)";
 
 // Runs the application on this (the main) thread and `steps` on another;
@@ -225,7 +239,7 @@ class UnloadConfirm : public ::testing::Test {
 
   // Builds the application around the page `query`, runs it with `steps` on
   // a second thread, and answers the run's exit code.
-  int run(const std::string& query, std::function<void()> steps) {
+  int run(const std::string& query, std::function<void()> steps, bool witness = false) {
     testing::TempDir dir;
     Context c;
     c.info = {"Corvane", "2.1.0", "com.corvane.unload-check"};
@@ -241,6 +255,16 @@ class UnloadConfirm : public ::testing::Test {
     s.width = 640;
     s.height = 420;
     c.windows.push_back(s);
+    if (witness) {
+      // A second page of the application, beside the first.
+      s.label = "witness";
+      s.title = "Corvane unload witness";
+      s.url = "index.html?witness";
+      s.x = 720;
+      s.width = 320;
+      s.height = 200;
+      c.windows.push_back(s);
+    }
     c.app_protocol = [](const HttpRequest&) {
       HttpResponse r;
       r.set_header("Content-Type", "text/html; charset=utf-8");
@@ -287,10 +311,7 @@ class UnloadConfirm : public ::testing::Test {
   std::unique_ptr<AppHandle> app_;
 };
 
-// Off by default: on a loaded machine the web view gives the page only 50 ms
-// to answer its try-close and then closes without asking, so this fails about
-// one run in four there. Run it with --gtest_also_run_disabled_tests.
-TEST_F(UnloadConfirm, DISABLED_ATouchedPageThatCancelsItsUnloadKeepsItsWindowUntilLeaveIsChosen) {
+TEST_F(UnloadConfirm, ATouchedPageThatCancelsItsUnloadKeepsItsWindowUntilLeaveIsChosen) {
   run("?keep", [this] {
     ASSERT_TRUE(log_.wait([&] { return !log_.page.empty() && log_.page.front() == "ready"; })) << "the page loaded";
     ASSERT_TRUE(click_page()) << "the page heard a real click";
@@ -322,6 +343,34 @@ TEST_F(UnloadConfirm, DISABLED_ATouchedPageThatCancelsItsUnloadKeepsItsWindowUnt
   });
   EXPECT_TRUE(log_.destroyed);
   EXPECT_EQ(log_.answers, (std::vector<std::optional<std::size_t>>{1, 0}));
+}
+
+// Leave closes for real: the page's unload handlers run as it goes, after
+// its beforeunload handlers ran once (a second page of the application
+// hears what the closing one stored).
+TEST_F(UnloadConfirm, LeaveRunsThePagesUnloadHandlersAfterOneQuestion) {
+  run(
+      "?keep",
+      [this] {
+        ASSERT_TRUE(log_.wait([&] {
+          return std::count(log_.page.begin(), log_.page.end(), "ready") == 1 &&
+                 std::count(log_.page.begin(), log_.page.end(), "witness-ready") == 1;
+        })) << "both pages loaded";
+        ASSERT_TRUE(click_page());
+        ASSERT_TRUE(on_main([this] { return app_->request_close("main").ok(); }));
+        ASSERT_TRUE(confirms_shown(1));
+        EXPECT_EQ(on_main([this] { return app_->host().dialogs()->respond_to_open(0); }), 1u);
+        EXPECT_TRUE(log_.wait([&] { return log_.destroyed; })) << "the window closes after Leave";
+        EXPECT_TRUE(log_.wait([&] {
+          return std::find_if(log_.page.begin(), log_.page.end(),
+                              [](const std::string& c) { return c.rfind("saw-left:", 0) == 0; }) != log_.page.end();
+        })) << "the closing page's unload handler ran";
+        std::lock_guard lock(log_.mutex);
+        EXPECT_NE(std::find(log_.page.begin(), log_.page.end(), "saw-left:asked 1"), log_.page.end())
+            << "its beforeunload handler ran once before";
+      },
+      true);
+  EXPECT_TRUE(log_.destroyed);
 }
 
 // The web view asks only for a page the user has touched: an untouched one

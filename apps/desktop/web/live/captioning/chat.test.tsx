@@ -165,6 +165,23 @@ describe("guest identity", () => {
     expect((chatChannelOf(doc, chatChannelName(uuid)).get(0) as { senderName: string }).senderName).toBe("Ana");
   });
 
+  it("a cancelled unload keeps the presence entry; the page going removes it", () => {
+    const { a, b } = linkedDocs();
+    const { result, unmount } = renderHook(() => useGuestIdentity(a));
+    const uuid = result.current.uuid;
+    const keep = (e: Event) => e.preventDefault();
+    window.addEventListener("beforeunload", keep);
+    try {
+      expect(window.dispatchEvent(new Event("beforeunload", { cancelable: true }))).toBe(false);
+      expect(guestRegistryOf(b).has(uuid)).toBe(true);
+      window.dispatchEvent(new Event("pagehide"));
+      expect(guestRegistryOf(b).has(uuid)).toBe(false);
+    } finally {
+      window.removeEventListener("beforeunload", keep);
+      unmount();
+    }
+  });
+
   it("closing the viewer removes only the presence entry", () => {
     const { a, b } = linkedDocs();
     const { result, unmount } = renderHook(() => useGuestIdentity(a));

@@ -207,12 +207,11 @@ export function useGuestIdentity(ydoc: Y.Doc): GuestIdentity {
     const map = guestRegistryOf(ydoc);
     map.set(uuid, { name: nameRef.current, joinedAt: Date.now() });
     const leave = removeGuestEntry(uuid);
-    const onUnload = () => leave(ydoc);
-    window.addEventListener("pagehide", onUnload);
-    window.addEventListener("beforeunload", onUnload);
+    // On pagehide only: a beforeunload may still be cancelled, and the guest stays.
+    const onPageHide = () => leave(ydoc);
+    window.addEventListener("pagehide", onPageHide);
     return () => {
-      window.removeEventListener("pagehide", onUnload);
-      window.removeEventListener("beforeunload", onUnload);
+      window.removeEventListener("pagehide", onPageHide);
       leave(ydoc);
     };
   }, [ydoc, uuid]);
