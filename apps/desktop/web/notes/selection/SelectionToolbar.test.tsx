@@ -214,6 +214,37 @@ describe("what a selection allows", () => {
   });
 });
 
+describe("placement", () => {
+  it("a bar that narrows after it shows is clamped again to its new width at the left edge", () => {
+    let width = 378;
+    const resized: (() => void)[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(private readonly fn: () => void) {}
+        observe() {
+          resized.push(this.fn);
+        }
+        disconnect() {}
+      },
+    );
+    vi.spyOn(HTMLElement.prototype, "offsetWidth", "get").mockImplementation(() => width);
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(() => 1000);
+    try {
+      render(<Host onSimplify={vi.fn()} />);
+      // The selection's middle (140 px) is nearer the left edge than half the bar.
+      select("Forces act on bodies");
+      const left = () => bar()!.closest<HTMLElement>("[style]")!.style.left;
+      expect(left()).toBe(`${378 / 2 + 8}px`);
+      width = 370;
+      act(() => resized.forEach((fn) => fn()));
+      expect(left()).toBe(`${370 / 2 + 8}px`);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
 describe("adding to notes", () => {
   it.each<[string, Parameters<typeof tryAddToNotes>[1], boolean, string | null, string | null]>([
     ["no handler: silent", {}, false, null, null],

@@ -125,6 +125,8 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
   const [text, setText] = useState("");
   const [surface, setSurface] = useState<SelectionSurface | null>(null);
   const [position, setPosition] = useState<Position | null>(null);
+  // Where the selection wants the bar, before the edges clamp it.
+  const wanted = useRef<Position | null>(null);
   const [writingToolsOpen, setWritingToolsOpen] = useState(false);
   const [dialog, setDialog] = useState<DialogState>(CLOSED_DIALOG);
 
@@ -145,6 +147,7 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
   };
 
   const hide = useCallback(() => {
+    wanted.current = null;
     setPosition(null);
     setText("");
     setSurface(null);
@@ -206,7 +209,9 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
       const frame = container.getBoundingClientRect();
       setText(selected);
       setSurface(found);
-      setPosition({ top: box.top - frame.top - ABOVE_SELECTION_PX, left: box.left - frame.left + box.width / 2 });
+      const raw = { top: box.top - frame.top - ABOVE_SELECTION_PX, left: box.left - frame.left + box.width / 2 };
+      wanted.current = raw;
+      setPosition(raw);
     };
     document.addEventListener("selectionchange", onSelectionChange);
     return () => {
@@ -225,17 +230,29 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
   }, [visible, abortRequest]);
 
   // Kept inside the container's left, right and top edges before the screen is painted.
-  useLayoutEffect(() => {
+  const clamp = useCallback(() => {
     const bar = toolbarRef.current;
     const container = containerRef.current;
-    if (!position || !bar || !container) return;
+    const raw = wanted.current;
+    if (!raw || !bar || !container) return;
     const half = bar.offsetWidth / 2;
     const min = half + EDGE_PX;
     const max = Math.max(min, container.clientWidth - half - EDGE_PX);
-    const left = Math.min(Math.max(position.left, min), max);
-    const top = Math.max(position.top, EDGE_PX);
-    if (left !== position.left || top !== position.top) setPosition({ top, left });
-  }, [position, containerRef]);
+    const left = Math.min(Math.max(raw.left, min), max);
+    const top = Math.max(raw.top, EDGE_PX);
+    setPosition((p) => (p && p.left === left && p.top === top ? p : { top, left }));
+  }, [containerRef]);
+  useLayoutEffect(() => {
+    if (position) clamp();
+  }, [position, clamp]);
+  // The bar's width can change after it shows (a late font, a button that comes or goes).
+  useEffect(() => {
+    const bar = toolbarRef.current;
+    if (!visible || !bar || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => clamp());
+    observer.observe(bar);
+    return () => observer.disconnect();
+  }, [visible, clamp]);
 
   // Ctrl+\ (or Meta+\) moves the focus into the bar.
   useEffect(() => {
