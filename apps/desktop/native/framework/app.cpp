@@ -237,6 +237,8 @@ std::string AppHandle::page_script_for(const std::string& label) const {
   return bridge_script(label, invoke_key_, extra);
 }
 
+void AppHandle::close_kept_open(std::string_view label) { closing_.kept_open(std::string(label)); }
+
 Result<void> AppHandle::request_close(std::string_view label) {
   if (!host_->find(label)) return fail("window not found: " + std::string(label));
   const std::string l(label);

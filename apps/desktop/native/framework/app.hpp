@@ -157,6 +157,8 @@ class AppHandle : private HostEvents {
   // listens to kCloseRequestedEvent gets the event and closes the window
   // itself; any other page runs its unload handlers first (main thread).
   Result<void> request_close(std::string_view label);
+  // The close hook of `label`'s page kept its window open.
+  void close_kept_open(std::string_view label);
 
   // Events to pages (any thread).
   EventSink& events();

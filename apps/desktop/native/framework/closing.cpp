@@ -42,6 +42,13 @@ CloseStep CloseRequests::timed_out(const std::string& label, std::uint64_t numbe
   return answered(label, number, std::nullopt);
 }
 
+void CloseRequests::kept_open(const std::string& label) {
+  auto it = windows_.find(label);
+  // Only a delivered request is the hook's to answer; a question stays open.
+  if (it == windows_.end() || it->second.question != 0 || it->second.try_close) return;
+  it->second.pending = false;
+}
+
 void CloseRequests::confirm_shown(const std::string& label) {
   State& s = windows_[label];
   s.asking = true;

@@ -59,6 +59,11 @@ class CloseRequests {
   // kPatience after question `number`: TryClose when it is still open.
   CloseStep timed_out(const std::string& label, std::uint64_t number);
 
+  // The page's close hook kept its window (its user chose to stay): the
+  // request is answered, and the next one is delivered again rather than
+  // taken for a hung hook.
+  void kept_open(const std::string& label);
+
   // The user is asked to confirm leaving: the request is answered.
   void confirm_shown(const std::string& label);
   // The user answered the confirm.

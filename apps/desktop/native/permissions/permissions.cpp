@@ -142,6 +142,7 @@ constexpr auto kRows = std::to_array<Row>({
     {"window", "is_minimized", Who::Both},
     {"window", "is_resizable", Who::Both},
     {"window", "is_visible", Who::Both},
+    {"window", "keep_open", Who::Panels},
     {"window", "minimize", Who::Main},
     {"window", "monitor_from_point", Who::Both},
     {"window", "outer_position", Who::Both},

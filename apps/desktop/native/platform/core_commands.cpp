@@ -218,6 +218,12 @@ void Facilities::add_core_commands(fw::Builder& b) {
     if (w.label() != call.window_label) return fail("a window may destroy only itself, not " + w.label());
     return done(w.destroy());
   });
+  act("keep_open", [](fw::AppHandle& app, fw::Window& w, const fw::Invoke& call) -> Result<json> {
+    // Said by a pop-out's close hook after its user chose to stay.
+    if (w.label() != call.window_label) return fail("a window may keep only itself open, not " + w.label());
+    app.close_kept_open(w.label());
+    return json(nullptr);
+  });
   b.command("plugin:window|set_focus",
             on_window([](auto&, fw::Window& w, auto&) { return done(w.set_focus()); }, Reach::Focus));
   win("is_maximized", [](auto&, fw::Window& w, auto&) -> Result<json> { return json(w.is_maximized()); });

@@ -361,6 +361,13 @@ TEST(CloseRequests, StepsInOrder) {
   EXPECT_FALSE(r.closing("a"));
   EXPECT_EQ(r.request("a", true, t + 1s), CloseStep::Wait);
   EXPECT_EQ(r.request("a", true, t + CloseRequests::kPatience), CloseStep::Destroy);
+  // A hook whose user chose to stay is asked again, however much later.
+  EXPECT_EQ(r.request("d", true, t), CloseStep::Deliver);
+  r.kept_open("d");
+  EXPECT_EQ(r.request("d", true, t + 10min), CloseStep::Deliver);
+  EXPECT_EQ(r.request("d", true, t + 10min + CloseRequests::kPatience), CloseStep::Destroy) << "not kept again";
+  r.kept_open("b");
+  EXPECT_EQ(r.request("b", false, t + 1s), CloseStep::Wait) << "a question is not the hook's to answer";
   EXPECT_EQ(r.answered("b", asked + 1, true), CloseStep::Wait) << "another question";
   EXPECT_EQ(r.answered("b", asked, true), CloseStep::Confirm);
   EXPECT_EQ(r.answered("b", asked, false), CloseStep::Wait) << "answered once";

@@ -23,6 +23,8 @@ export interface FakeWindow {
   /** Every event delivered to this window's listeners, in order. */
   readonly received: Array<{ event: string; payload: unknown }>;
   focusCount: number;
+  /** How often its close hook said the window stays open. */
+  keptOpen: number;
   destroyed: boolean;
   listenerCount(event: string): number;
 }
@@ -93,6 +95,7 @@ export class FakeDesktop {
       options,
       received: [] as Array<{ event: string; payload: unknown }>,
       focusCount: 0,
+      keptOpen: 0,
       destroyed: false,
       listeners,
       listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
@@ -174,6 +177,10 @@ export class FakeDesktop {
       case "plugin:window|close":
         acting();
         this.requestClose(target);
+        return null;
+      case "plugin:window|keep_open":
+        if (target !== caller) throw `a window may keep only itself open, not ${target}`;
+        this.windows.get(caller)!.keptOpen++;
         return null;
       case "plugin:window|destroy":
         if (target !== caller) throw `a window may destroy only itself, not ${target}`;

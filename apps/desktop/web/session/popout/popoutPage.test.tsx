@@ -291,6 +291,8 @@ describe("the pop-out page", () => {
       await flush();
       expect(screen.queryByRole("dialog")).toBeNull();
       expect(desktop.labels()).toContain(label);
+      // Told to the shell, so that a later close asks again instead of going as a hung hook.
+      expect(desktop.window(label)!.keptOpen).toBe(1);
       expect(sent("cv:popout-lifecycle").map((p) => p.state)).not.toContain("closed");
 
       // The hook still answers the next close.

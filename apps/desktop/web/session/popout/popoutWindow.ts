@@ -145,6 +145,10 @@ export function createPopoutWindows(source: ShellSource = globalShell) {
       try {
         if ((await callback()) === false) {
           closing = false;
+          // Otherwise a later close would be taken for a hook that hung, and go without asking.
+          await call(shell, "plugin:window|keep_open").catch((error: unknown) =>
+            log.warn("Failed to say the window stays open", error),
+          );
           return;
         }
       } catch (error) {
