@@ -12,10 +12,10 @@ const CommandAuthority& table() {
 
 TEST(CommandTable, CountsOfKeysAndGrants) {
   auto c = count(table().allowed);
-  EXPECT_EQ(c.keys, 123u);
-  EXPECT_EQ(c.grants, 232u);
+  EXPECT_EQ(c.keys, 124u);
+  EXPECT_EQ(c.grants, 233u);
   EXPECT_EQ(grants_for_window(table().allowed, "main"), 124u);
-  EXPECT_EQ(grants_for_window(table().allowed, "panel-s1-notes"), 108u);
+  EXPECT_EQ(grants_for_window(table().allowed, "panel-s1-notes"), 109u);
   EXPECT_EQ(grants_for_window(table().allowed, "settings"), 0u);
   EXPECT_TRUE(table().denied.empty());
 }
@@ -83,9 +83,11 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, Access,
                              AccessCase{"plugin:event|emit_to", "panel-abc-transcript", true, O::Refused},
                              AccessCase{"plugin:event|listen", "panel-abc-transcript", true, O::Granted},
                              AccessCase{"plugin:event|unlisten", "main", true, O::Granted},
-                             // destroy for pop-outs only, close for both.
+                             // destroy and keep_open for pop-outs only, close for both.
                              AccessCase{"plugin:window|destroy", "panel-abc-notes", true, O::Granted},
                              AccessCase{"plugin:window|destroy", "main", true, O::Refused},
+                             AccessCase{"plugin:window|keep_open", "panel-abc-notes", true, O::Granted},
+                             AccessCase{"plugin:window|keep_open", "main", true, O::Refused},
                              AccessCase{"plugin:window|close", "main", true, O::Granted},
                              AccessCase{"plugin:window|close", "panel-abc-notes", true, O::Granted},
                              AccessCase{"plugin:window|set_focus", "panel-abc-notes", true, O::Granted},
