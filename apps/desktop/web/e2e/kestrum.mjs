@@ -180,10 +180,11 @@ async function main() {
   });
 
   await test("leaving keeps the recording; the banner's View restores the stopwatch", async () => {
+    const startedAt = Date.now() - 125_000;
     await control(`/${ROOM_101}/give`, {
       email: DEMO_USERS.instructor.email,
       title: "Robin's lecture",
-      startedAt: new Date(Date.now() - 125_000).toISOString(),
+      startedAt: new Date(startedAt).toISOString(),
     });
     await page.getByRole("button", { name: "Back" }).click();
     await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
@@ -192,11 +193,23 @@ async function main() {
     assert.match(banner, /You have a Kestrum recording active/);
     assert.match(banner, /Room 101 · Recording · Started 2 min ago/);
     await page.screenshot({ path: join(shots, "kestrum-banner.png") });
+    // The stopwatch counts from the device's start, so it reads the time since
+    // then: bounded by the clock before the click and after the read, as a
+    // loaded machine may take seconds to get there.
+    const clicked = Date.now();
     await page.getByRole("button", { name: "View session" }).click();
     await playing();
     assert.equal(new URL(page.url()).searchParams.get("resume"), null);
     const shown = await stopwatch();
-    assert.ok(/^2:0\d$/.test(shown), `stopwatch restored: ${shown}`);
+    const read = Date.now();
+    const [, m, sec] = /^(\d+):(\d\d)$/.exec(shown) ?? [];
+    const seconds = Number(m) * 60 + Number(sec);
+    const low = Math.floor((clicked - startedAt) / 1000) - 1;
+    const high = Math.ceil((read - startedAt) / 1000) + 1;
+    assert.ok(
+      m !== undefined && seconds >= low && seconds <= high,
+      `stopwatch restored: ${shown}, expected ${low}–${high} s`,
+    );
     await page.getByRole("button", { name: "Stop recording" }).click();
     await page.getByRole("button", { name: "End session" }).click();
     await until(page, () => document.body.textContent.includes("Recording is being processed"), null, "processing");
