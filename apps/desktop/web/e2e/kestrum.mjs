@@ -130,7 +130,16 @@ async function main() {
     assert.equal(start.body.kestrumId, ROOM_101);
     assert.match(start.body.title, /^Room 101 - /);
     assert.equal(start.body.folderId, FOLDER);
-    await until(page, () => document.querySelector("[role=timer]")?.textContent === "0:02", null, "two seconds");
+    // At least two seconds: a busy page may skip a whole second's text between polls.
+    await until(
+      page,
+      () => {
+        const [, m, s] = /^(\d+):(\d\d)$/.exec(document.querySelector("[role=timer]")?.textContent ?? "") ?? [];
+        return m !== undefined && Number(m) * 60 + Number(s) >= 2;
+      },
+      null,
+      "two seconds",
+    );
     await page.getByRole("button", { name: "Pause recording" }).click();
     await until(page, () => document.querySelector("[aria-label='Resume recording']"), null, "paused");
     const pausedAt = await stopwatch();
