@@ -823,7 +823,7 @@ function gstScreenChain(monitor) {
   return [
     '-q',
     ...`ximagesrc use-damage=false show-pointer=true startx=0 starty=0 endx=${w - 1} endy=${h - 1} ! video/x-raw,framerate=30/1 ! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale ! video/x-raw,format=I420,width=${w},height=${h},pixel-aspect-ratio=1/1 ! tee name=t`.split(' '),
-    ...`t. ! queue ! vp8enc deadline=1 cpu-used=8 threads=4 end-usage=cbr target-bitrate=${SCREEN_BITS_PER_SECOND} keyframe-max-dist=60 ! queue ! mux.`.split(' '),
+    ...`t. ! queue leaky=downstream max-size-buffers=0 max-size-time=1000000000 max-size-bytes=33554432 ! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate=${SCREEN_BITS_PER_SECOND} keyframe-max-dist=60 ! queue ! mux.`.split(' '),
     ...`t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1 ! videoscale ! video/x-raw,width=640,height=360 ! jpegenc quality=70 ! fakesink sync=false`.split(' '),
     ...`pulsesrc device=${monitor} ! audio/x-raw,format=F32LE,channels=2 ! audioconvert ! audioresample ! opusenc bitrate=128000 ! queue ! mux.`.split(' '),
     ...'webmmux name=mux streamable=true ! fakesink sync=false'.split(' '),

@@ -44,6 +44,10 @@ Result<void> init_gstreamer() {
 // came), the encoded picture waits before the muxer for up to 30 s, and a
 // raw frame the encoder cannot take in time is dropped. Else the tee would
 // block, and the capture and its preview stall with it.
+// The encoder runs on one thread: libvpx's threads wait for each other
+// spinning, and with fewer free cores than threads it fell to a few frames
+// a second. Its backlog is at most a second of picture, which is what a stop
+// still has to encode.
 std::string describe(const PipelineConfig& c) {
   const auto& t = c.target;
   std::string source =
@@ -56,8 +60,8 @@ std::string describe(const PipelineConfig& c) {
   std::string text = fmt::format(
       "{} ! video/x-raw,framerate=30/1 ! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale ! "
       "video/x-raw,format=I420,width={},height={},pixel-aspect-ratio=1/1 ! tee name=t "
-      "t. ! queue leaky=downstream max-size-buffers=0 max-size-time=0 max-size-bytes=33554432 ! "
-      "vp8enc deadline=1 cpu-used=8 threads=4 end-usage=cbr target-bitrate={} keyframe-max-dist=60 ! "
+      "t. ! queue leaky=downstream max-size-buffers=0 max-size-time=1000000000 max-size-bytes=33554432 ! "
+      "vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate={} keyframe-max-dist=60 ! "
       "queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux. "
       "t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1 ! "
       "videoscale ! video/x-raw,width={},height={} ! jpegenc quality=70 ! "

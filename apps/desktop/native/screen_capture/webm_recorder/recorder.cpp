@@ -151,8 +151,10 @@ Result<Json> ScreenCaptureRecorder::push_audio(std::string_view owner, std::uint
   if (frames > s.audio->sample_rate) return fail("A sound batch may hold at most one second");
   if (sequence < s.next_sequence)
     return fail(fmt::format("Sound batch {} came again or late; {} was expected", sequence, s.next_sequence));
-  if (s.phase != Phase::Recording || !s.pipeline) {
-    // Paused or ending: the batch is not part of the recording.
+  // The page sends only sound heard while recording, but late on a busy
+  // machine: a batch that comes during a pause was heard before it. Once the
+  // stream ends, nothing more is part of the recording.
+  if ((s.phase != Phase::Recording && s.phase != Phase::Paused) || !s.pipeline) {
     s.next_sequence = sequence + 1;
     return Json{{"accepted", 0}};
   }

@@ -261,13 +261,7 @@ function goertzel(x, freq, rate) {
   return (s1 * s1 + s2 * s2 - k * s1 * s2) / (x.length * x.length);
 }
 
-// Open: on a loaded two-core machine the preview moves now, but the stop's
-// end of stream can take longer than the recorder waits for it, and the
-// sound then comes out shorter than the time recorded; until that is found,
-// the whole check runs and reports as to do.
-test('records a moving window with the tone around a pause: thumbnails, a moving preview, VP8 and Opus, 440 Hz', {
-  todo: 'under load the end of stream can come late and the sound be short',
-}, async () => {
+test('records a moving window with the tone around a pause: thumbnails, a moving preview, VP8 and Opus, 440 Hz', async (t) => {
   const title = 'Corvane moving pattern';
   await openWindow(title);
   const before = (await uploads()).map((u) => u.id);
@@ -330,6 +324,9 @@ test('records a moving window with the tone around a pause: thumbnails, a moving
     const others = [250, 660, 1000, 1800].map((f) => goertzel(window, f, rate));
     if (at440 > 1e-4 && others.every((p) => at440 > p * 100)) toned++;
   }
+  t.diagnostic(
+    `file ${media.seconds} s, sound ${sound.length / rate} s, recorded ${recorded} s, 440 Hz in ${toned} of ${seconds} s`,
+  );
   assert.ok(toned >= seconds - 2, `440 Hz in ${toned} of ${seconds} seconds`);
 });
 

@@ -257,17 +257,27 @@ TEST_F(RecorderTest, OutputIsCutIntoOneSlicePerTimesliceWithGapFreeIndices) {
   EXPECT_FALSE(recorder.active());
 }
 
-TEST_F(RecorderTest, PauseChangesThePipelineAndIgnoresSoundMeanwhile) {
+// The page sends only sound heard while recording, but on a busy machine
+// it comes seconds late: what comes during a pause was heard before it and
+// follows the sound before, stamped on. After the stop nothing is taken.
+TEST_F(RecorderTest, PauseChangesThePipelineAndKeepsTheLateSoundOfBeforeIt) {
   const auto h = start();
+  EXPECT_EQ((*recorder.push_audio("main", h, 0, pcm(4800)))["accepted"], 4800);
   EXPECT_EQ((*recorder.pause("main", h))["state"], "paused");
   EXPECT_TRUE(recorder.pause("main", h).ok());  // twice: no change
-  EXPECT_EQ((*recorder.push_audio("main", h, 0, pcm(4800)))["accepted"], 0);
+  EXPECT_EQ((*recorder.push_audio("main", h, 1, pcm(4800, 2, 0.5f)))["accepted"], 4800);
   EXPECT_EQ((*recorder.resume("main", h))["state"], "recording");
-  EXPECT_EQ((*recorder.push_audio("main", h, 1, pcm(4800)))["accepted"], 4800);
+  EXPECT_EQ((*recorder.push_audio("main", h, 2, pcm(4800)))["accepted"], 4800);
   EXPECT_EQ(factory.calls, (std::vector<std::string>{"start", "pause", "resume"}));
+  auto& p = *factory.pipeline;
+  ASSERT_EQ(p.audio.size(), 3u);
+  EXPECT_EQ(p.audio[1].first, 100 * kMs);
+  EXPECT_EQ(p.samples[1][0], 0.5f);
+  EXPECT_EQ(p.audio[2].first, 200 * kMs);
   // A stop from a pause still ends the stream.
   ASSERT_TRUE(recorder.pause("main", h).ok());
   EXPECT_TRUE(recorder.stop("main", h).ok());
+  EXPECT_EQ((*recorder.push_audio("main", h, 3, pcm(4800)))["accepted"], 0);
 }
 
 TEST_F(RecorderTest, SoundBatchesAreStampedBySampleCountAndBadOnesRefused) {

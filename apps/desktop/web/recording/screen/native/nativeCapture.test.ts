@@ -1,9 +1,11 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   NativeCaptureStream,
   NativeDisplayTrack,
   NativeWebmRecorder,
   PREVIEW_ACK_AFTER_MS,
+  SOUND_DRAIN_LIMIT_MS,
+  type BatchClock,
   createMixContext,
   nativeBridgeDeps,
   type NativeRecorderDeps,
@@ -15,7 +17,7 @@ function fakeNative() {
   const slices = new Map<number, Uint8Array>();
   const calls: [string, Record<string, unknown>][] = [];
   const batches: { sequence: number; bytes: number }[] = [];
-  let batchTap: ((b: Float32Array) => void) | null = null;
+  let batchTap: ((b: Float32Array, clock?: BatchClock) => void) | null = null;
   let startError: string | null = null;
   const deps: NativeRecorderDeps = {
     invoke: vi.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
@@ -44,7 +46,7 @@ function fakeNative() {
       handlers.set(event, h);
       return () => handlers.delete(event);
     }) as never,
-    tapAudio: vi.fn(async (_track: MediaStreamTrack, onBatch: (b: Float32Array) => void) => {
+    tapAudio: vi.fn(async (_track: MediaStreamTrack, onBatch: (b: Float32Array, clock?: BatchClock) => void) => {
       batchTap = onBatch;
       return { sampleRate: 48000, stop: vi.fn() };
     }),
@@ -56,7 +58,7 @@ function fakeNative() {
     slices,
     calls,
     batches,
-    batch: (n: number) => batchTap!(new Float32Array(n)),
+    batch: (n: number, clock?: BatchClock) => batchTap!(new Float32Array(n), clock),
     failStart: (e: string) => (startError = e),
   };
 }
@@ -126,6 +128,92 @@ describe("NativeWebmRecorder", () => {
     await vi.waitFor(() => expect(native.batches).toHaveLength(3));
     expect(native.batches.map((b) => b.sequence)).toEqual([0, 1, 2]);
     expect(native.batches[0]!.bytes).toBe(9600 * 4);
+  });
+
+  describe("sound that comes late", () => {
+    // The context's frame 0 is heard at 10 s on the wall clock; a 100 ms
+    // batch (4,800 frames at 48 kHz) whose sound ends at `endMs`, rendered now.
+    const heard = (native: ReturnType<typeof fakeNative>, endMs: number) =>
+      native.batch(9600, { renderedAt: Date.now(), endFrame: (endMs - 10_000) * 48 });
+    const settle = async () => {
+      for (let i = 0; i < 20; i++) await Promise.resolve();
+    };
+    const stopCalled = (native: ReturnType<typeof fakeNative>) =>
+      native.calls.some(([cmd]) => cmd === "screen_capture_stop");
+
+    beforeEach(() => {
+      vi.useFakeTimers({ now: 10_000, toFake: ["Date", "setTimeout", "clearTimeout"] });
+    });
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    it("belongs to the recording by when it was heard, across a pause, and a stop waits for it", async () => {
+      const native = fakeNative();
+      const { recorder } = recorderWith(native);
+      const stopped = new Promise((r) => recorder.addEventListener("stop", r));
+      recorder.start(1000);
+      await recorder.ready;
+      vi.setSystemTime(10_100);
+      heard(native, 10_100); // on time: 0
+      vi.setSystemTime(10_500);
+      recorder.pause();
+      vi.setSystemTime(11_000);
+      heard(native, 10_400); // heard before the pause: 1
+      heard(native, 10_700); // heard in it
+      vi.setSystemTime(12_000);
+      recorder.resume();
+      vi.setSystemTime(12_500);
+      heard(native, 10_800); // heard in the pause, though it comes after
+      vi.setSystemTime(13_000);
+      heard(native, 12_200); // 2
+      recorder.stop();
+      await settle();
+      expect(stopCalled(native)).toBe(false);
+      vi.setSystemTime(14_000);
+      heard(native, 12_900); // 3
+      await settle();
+      expect(stopCalled(native)).toBe(false);
+      vi.setSystemTime(14_100);
+      heard(native, 13_000); // 4: the stop's moment is reached
+      await stopped;
+      expect(native.batches.map((b) => b.sequence)).toEqual([0, 1, 2, 3, 4]);
+      expect(stopCalled(native)).toBe(true);
+      heard(native, 13_100);
+      await settle();
+      expect(native.batches).toHaveLength(5);
+    });
+
+    it("from before the native capture answered is left out, and a stop waits for it a bounded time", async () => {
+      const native = fakeNative();
+      let answer!: () => void;
+      const answered = new Promise<void>((r) => (answer = r));
+      const invoke = native.deps.invoke;
+      native.deps.invoke = (async (cmd: string, args?: Record<string, unknown>) => {
+        if (cmd === "screen_capture_start") await answered;
+        return invoke(cmd, args);
+      }) as never;
+      const { recorder } = recorderWith(native);
+      const stopped = new Promise((r) => recorder.addEventListener("stop", r));
+      recorder.start(1000);
+      await settle();
+      vi.setSystemTime(10_100);
+      heard(native, 10_100); // before the picture ran
+      vi.setSystemTime(11_000);
+      answer();
+      await recorder.ready;
+      heard(native, 10_900); // heard before the answer, come after it
+      vi.setSystemTime(11_500);
+      heard(native, 11_200); // 0
+      vi.setSystemTime(12_000);
+      recorder.stop();
+      await vi.advanceTimersByTimeAsync(SOUND_DRAIN_LIMIT_MS - 100);
+      expect(stopCalled(native)).toBe(false);
+      await vi.advanceTimersByTimeAsync(100);
+      await stopped;
+      expect(stopCalled(native)).toBe(true);
+      expect(native.batches.map((b) => b.sequence)).toEqual([0]);
+    });
   });
 
   it("delivers every slice in order, the rest at stop, then the stop event", async () => {

@@ -16,6 +16,14 @@ const ENDED_EVENT = "cv:screen-capture-ended";
 const PREVIEW_EVENT = "cv:screen-capture-preview";
 const PREVIEW_WIDTH = 640;
 export const PREVIEW_ACK_AFTER_MS = 2000;
+/** How long a stop waits for sound that was heard before it but not yet rendered. */
+export const SOUND_DRAIN_LIMIT_MS = 10_000;
+
+/** When a sound batch was rendered (wall clock, ms) and the context's frame count at its end. */
+export interface BatchClock {
+  renderedAt: number;
+  endFrame: number;
+}
 
 /** The picked source as a video track: its name, its size, "ended" when it goes. */
 export class NativeDisplayTrack extends EventTarget {
@@ -101,7 +109,7 @@ export interface NativeRecorderDeps {
   /** Starts the sound tap; answers its sample rate and a stop. */
   tapAudio(
     track: MediaStreamTrack,
-    onBatch: (batch: Float32Array) => void,
+    onBatch: (batch: Float32Array, clock?: BatchClock) => void,
   ): Promise<{ sampleRate: number; stop(): void }>;
   drawPreview(canvas: HTMLCanvasElement, jpeg: ArrayBuffer): Promise<void>;
 }
@@ -127,6 +135,18 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
   private taking: Promise<unknown> = Promise.resolve();
   private nextIndex = 0;
   private cancelled = false;
+  // On a busy machine the web view's audio thread falls seconds behind the
+  // wall clock and catches up later, so batches arrive long after their sound
+  // was heard. A batch belongs to the recording by when it was heard: the
+  // context's frame count on the wall clock, at the least lag seen.
+  private sampleRate = 48000;
+  private lagMs = Infinity;
+  private clocked = false;
+  /** The recorded spans on the wall clock; the last one open while recording. */
+  private spans: { from: number; to: number | null }[] = [];
+  /** Where the sound received so far reaches, on the wall clock. */
+  private heardUpTo = -Infinity;
+  private onHeard: (() => void) | null = null;
 
   constructor(
     stream: MediaStream,
@@ -184,8 +204,9 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
     );
     let audio: { sampleRate: number; channels: number } | null = null;
     if (this.audio) {
-      const tap = await d.tapAudio(this.audio, (batch) => this.send(batch));
+      const tap = await d.tapAudio(this.audio, (batch, clock) => this.receive(batch, clock));
       this.tap = tap;
+      this.sampleRate = tap.sampleRate;
       audio = { sampleRate: tap.sampleRate, channels: 2 };
     }
     let answer: StartAnswer;
@@ -202,12 +223,31 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
     }
     this.handle = answer.handle;
     video.setSize(answer.width, answer.height);
+    // The picture runs from about now: so does the recorded sound.
+    if (this.state !== "inactive")
+      this.spans.push({ from: Date.now(), to: this.state === "paused" ? Date.now() : null });
     if (this.cancelled) await this.cancelNative();
+  }
+
+  private receive(batch: Float32Array, clock?: BatchClock) {
+    const durationMs = (batch.length / 2 / this.sampleRate) * 1000;
+    let heardAt = Date.now();
+    let end = heardAt;
+    if (clock) {
+      const contextMs = (clock.endFrame / this.sampleRate) * 1000;
+      this.lagMs = Math.min(this.lagMs, clock.renderedAt - contextMs);
+      this.clocked = true;
+      end = contextMs + this.lagMs;
+      heardAt = end - durationMs / 2;
+    }
+    if (this.spans.some((s) => s.from <= heardAt && (s.to === null || heardAt < s.to))) this.send(batch);
+    this.heardUpTo = Math.max(this.heardUpTo, end);
+    this.onHeard?.();
   }
 
   private send(batch: Float32Array) {
     const handle = this.handle;
-    if (handle === null || this.state !== "recording") return;
+    if (handle === null || this.cancelled) return;
     const sequence = this.sequence++;
     // One batch at a time, in order.
     this.sending = this.sending.then(() =>
@@ -236,8 +276,34 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
     });
   }
 
+  private closeSpan() {
+    const last = this.spans.at(-1);
+    if (last && last.to === null) last.to = Date.now();
+  }
+
+  /** Settles once the sound heard up to the end of the last span came, or after a while. */
+  private soundDrained(): Promise<void> {
+    const end = this.spans.at(-1)?.to;
+    if (!this.tap || !this.clocked || end == null || this.heardUpTo >= end) return Promise.resolve();
+    return new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        this.onHeard = null;
+        resolve();
+      };
+      const timer = setTimeout(() => {
+        log.warn("The last sound did not come in time", `${Math.round(end - this.heardUpTo)} ms missing`);
+        done();
+      }, SOUND_DRAIN_LIMIT_MS);
+      this.onHeard = () => {
+        if (this.heardUpTo >= end || this.cancelled) done();
+      };
+    });
+  }
+
   pause(): void {
     if (this.state !== "recording") return;
+    this.closeSpan();
     this.state = "paused";
     void this.ready.then(() =>
       this.deps.invoke("screen_capture_pause", { handle: this.handle }).catch((e: unknown) => log.warn(errorText(e))),
@@ -248,6 +314,7 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
     if (this.state === "inactive") throw new DOMException("The recorder is not running", "InvalidStateError");
     if (this.state !== "paused") return;
     this.state = "recording";
+    if (this.spans.length) this.spans.push({ from: Date.now(), to: null });
     void this.ready.then(() =>
       this.deps.invoke("screen_capture_resume", { handle: this.handle }).catch((e: unknown) => log.warn(errorText(e))),
     );
@@ -255,10 +322,13 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
 
   stop(): void {
     if (this.state === "inactive") return;
+    this.closeSpan();
     this.state = "inactive";
     void (async () => {
       try {
         await this.ready;
+        // The sound of the last moments may still be on its way.
+        await this.soundDrained();
         await this.sending;
         const { slices } = await this.deps.invoke<{ slices: number }>("screen_capture_stop", { handle: this.handle });
         this.takeUpTo(slices - 1);
@@ -289,6 +359,7 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
   }
 
   private release() {
+    this.onHeard?.();
     this.tap?.stop();
     this.tap = null;
     this.unlisten.splice(0).forEach((u) => u());
@@ -321,7 +392,7 @@ export const nativeBridgeDeps: BridgeDeps = {
   },
 };
 
-async function tapWithWorklet(track: MediaStreamTrack, onBatch: (batch: Float32Array) => void) {
+async function tapWithWorklet(track: MediaStreamTrack, onBatch: (batch: Float32Array, clock?: BatchClock) => void) {
   const shared = liveMixContext();
   const context = shared ?? new AudioContext();
   const source = context.createMediaStreamSource(new MediaStream([track]));
@@ -329,7 +400,8 @@ async function tapWithWorklet(track: MediaStreamTrack, onBatch: (batch: Float32A
   if (context.audioWorklet) {
     await context.audioWorklet.addModule(new URL("./pcmTap.worklet.js", import.meta.url).href);
     const worklet = new AudioWorkletNode(context, "cv-pcm-tap", { numberOfOutputs: 0 });
-    worklet.port.onmessage = (e: MessageEvent<Float32Array>) => onBatch(e.data);
+    worklet.port.onmessage = (e: MessageEvent<{ batch: Float32Array } & BatchClock>) =>
+      onBatch(e.data.batch, { renderedAt: e.data.renderedAt, endFrame: e.data.endFrame });
     node = worklet;
   } else {
     // Without worklets: the same 100 ms batches from a script processor.
