@@ -108,7 +108,10 @@ describe("BulkInviteDialog", () => {
     );
     await drop([HEADER, ...inviteRows(2)]);
     fireEvent.click(screen.getByRole("button", { name: "Send 2 invites" }));
-    expect(await screen.findByRole("heading", { name: "0 users invited successfully" })).toHaveFocus();
+    // The heading takes the focus in an effect after the results draw, which
+    // a loaded run can reach after the heading is found.
+    const heading = await screen.findByRole("heading", { name: "0 users invited successfully" });
+    await waitFor(() => expect(heading).toHaveFocus());
     expect(screen.queryByText(/not in the folder yet/)).not.toBeInTheDocument();
     expect(onStudentsAdded).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole("button", { name: "Done" }));
