@@ -79,6 +79,11 @@ const collabStatus = (session) =>
     return s ? { status: s.getAttribute('data-status'), label: s.innerText.trim() } : null`,
   );
 const until = (what, check, timeoutMs = 20000) => poll(check, { what, timeoutMs, intervalMs: 100 });
+// The first sync waits behind the session page's own start-up work on the web
+// process's main thread (the socket's open event, then the token read from the
+// native store); a loaded two-core machine stretches that past 15 s. Bounded as
+// the harness bounds the program's start, not as a speed target.
+const FIRST_SYNC_MS = 60000;
 
 // Signed in and on the session's page, with its notes editor drawn.
 async function openNotes(start) {
@@ -107,7 +112,11 @@ test("the session's notes show a Node client's text and send what is typed in th
   const other = await collaboratorWrote('From the Node client');
   await withProgram(async ({ start }) => {
     const session = await openNotes(start);
-    await until('the Node client text in the window', async () => /From the Node client/.test(await editorText(session)));
+    await until(
+      'the Node client text in the window',
+      async () => /From the Node client/.test(await editorText(session)),
+      FIRST_SYNC_MS,
+    );
     await until('"Synced"', async () => (await collabStatus(session))?.status === 'connected');
 
     await typeAtEnd(session, ' and back from the window');
@@ -127,10 +136,14 @@ test('a dropped socket shows "Connecting..." or "Offline", and edits from both s
   const other = await collaboratorWrote('Before the drop');
   await withProgram(async ({ start }) => {
     const session = await openNotes(start);
-    await until('"Synced" with the server text', async () => {
-      const s = await collabStatus(session);
-      return s?.status === 'connected' && /Before the drop/.test(await editorText(session));
-    });
+    await until(
+      '"Synced" with the server text',
+      async () => {
+        const s = await collabStatus(session);
+        return s?.status === 'connected' && /Before the drop/.test(await editorText(session));
+      },
+      FIRST_SYNC_MS,
+    );
 
     await control('PUT', '/refuse', { refuse: true });
     await control('POST', '/drop', { document: room });
