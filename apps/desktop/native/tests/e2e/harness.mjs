@@ -400,15 +400,34 @@ export async function startViewerService() {
 // A window manager on the test display, for what only one can do
 // (minimising, maximising). Answers a function that stops it.
 export async function startWindowManager() {
-  const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+  // What it says goes to the log, and one that ends before it runs is started
+  // again: it once never came up in a loaded run, with nothing said why.
+  let said = '';
+  let wm;
+  let starts = 0;
+  const launch = () => {
+    starts++;
+    wm = spawn('openbox', ['--sm-disable'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    wm.stdout.on('data', (d) => (said += d));
+    wm.stderr.on('data', (d) => (said += d));
+  };
+  launch();
   const running = () => {
+    if ((wm.exitCode !== null || wm.signalCode !== null) && starts < 3) launch();
     try {
       return /window id #/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']).toString());
     } catch {
       return false;
     }
   };
-  await poll(running, { what: 'the window manager' });
+  try {
+    await poll(running, { what: 'the window manager' });
+  } finally {
+    if (said.trim() || starts > 1) {
+      mkdirSync(logDir, { recursive: true });
+      writeFileSync(join(logDir, 'openbox.log'), `started ${starts} times\n${said}`);
+    }
+  }
   return async () => {
     if (wm.exitCode !== null || wm.signalCode !== null) return;
     const ended = new Promise((resolve) => wm.once('exit', resolve));
