@@ -10,6 +10,7 @@
 #include "common/log.hpp"
 #include "framework/gtk.backend.hpp"
 #include "framework/gtk.log.hpp"
+#include "framework/painting.hpp"
 
 namespace corvane::fw::gtk {
 namespace {
@@ -200,6 +201,7 @@ class GtkHost : public Host {
  public:
   Result<void> start(const HostOptions& options, HostEvents& events) override {
     route_glib_logs();
+    choose_painting();
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
     main_thread_ = std::this_thread::get_id();
     options_ = options;

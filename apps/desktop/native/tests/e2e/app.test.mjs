@@ -23,6 +23,7 @@ import {
   waitForPath,
   withProgram,
   demoStudent,
+  webProcesses,
 } from './harness.mjs';
 
 skipUnlessReady({ service: true });
@@ -110,6 +111,17 @@ test('fresh start: one undecorated 1280x800 window labelled main, the release po
     );
     assert.equal(other, 'connect-src');
     await session.screenshot('app-fresh-welcome');
+
+    // This machine has no GPU render node, so the pages are painted on the CPU.
+    const gpu = existsSync('/dev/dri') && readdirSync('/dev/dri').some((n) => n.startsWith('renderD'));
+    if (!gpu && !process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING) {
+      const pids = webProcesses(session);
+      assert.ok(pids.length > 0, 'a web process runs');
+      for (const pid of pids) {
+        const env = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+        assert.ok(env.includes('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'), `web process ${pid} paints on the CPU`);
+      }
+    }
 
     await session.click('a[href="/login"]');
     await waitForPath(session, '/login');

@@ -347,6 +347,35 @@ export function pidOfWindow(id) {
   return match ? Number(match[1]) : null;
 }
 
+// The processes below `root` (the WebDriver's, for a session): [{pid, ppid, comm}].
+export function processesBelow(root) {
+  const rows = execFileSync('ps', ['-eo', 'pid=,ppid=,comm='])
+    .toString()
+    .trim()
+    .split('\n')
+    .map((line) => {
+      const [pid, ppid, ...comm] = line.trim().split(/\s+/);
+      return { pid: Number(pid), ppid: Number(ppid), comm: comm.join(' ') };
+    });
+  const out = [];
+  const queue = [root];
+  while (queue.length) {
+    const parent = queue.shift();
+    for (const row of rows) {
+      if (row.ppid !== parent) continue;
+      out.push(row);
+      queue.push(row.pid);
+    }
+  }
+  return out;
+}
+
+// The program's web processes.
+export const webProcesses = (session) =>
+  processesBelow(session.driver.pid)
+    .filter((p) => p.comm.startsWith('WebKitWebProces'))
+    .map((p) => p.pid);
+
 export function alive(pid) {
   try {
     process.kill(pid, 0);

@@ -17,6 +17,7 @@ import {
   signIn,
   skipUnlessReady,
   startViewerService,
+  webProcesses,
   windowsTitled,
 } from './harness.mjs';
 
@@ -30,33 +31,6 @@ const panelTitles = { transcript: 'Transcript', video: 'Video', bookmarks: 'Book
 let viewer;
 before(async () => (viewer = await startViewerService()));
 after(() => viewer?.stop());
-
-// The program's web processes: [{pid, ppid, comm}] below the driver.
-function processesBelow(root) {
-  const rows = execFileSync('ps', ['-eo', 'pid=,ppid=,comm='])
-    .toString()
-    .trim()
-    .split('\n')
-    .map((line) => {
-      const [pid, ppid, ...comm] = line.trim().split(/\s+/);
-      return { pid: Number(pid), ppid: Number(ppid), comm: comm.join(' ') };
-    });
-  const out = [];
-  const queue = [root];
-  while (queue.length) {
-    const parent = queue.shift();
-    for (const row of rows) {
-      if (row.ppid !== parent) continue;
-      out.push(row);
-      queue.push(row.pid);
-    }
-  }
-  return out;
-}
-const webProcesses = (session) =>
-  processesBelow(session.driver.pid)
-    .filter((p) => p.comm.startsWith('WebKitWebProces'))
-    .map((p) => p.pid);
 
 // CPU ticks a process has used (user + system), from /proc.
 function cpuTicks(pid) {
