@@ -25,12 +25,74 @@
 #include "framework/testing/temp_dir.hpp"
 
 // After the framework: Xlib's macros (None, Status, True) would reach its headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <unistd.h>
 
 namespace corvane::fw {
 namespace {
 using namespace std::chrono_literals;
+
+// The real-window suites share this X server: another program's window can
+// lie over ours, and a real click there would go to it.
+long pid_of(Display* x, ::Window w) {
+  Atom pid = XInternAtom(x, "_NET_WM_PID", True);
+  if (pid == 0) return -1;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long out = -1;
+  if (XGetWindowProperty(x, w, pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 1)
+    out = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  return out;
+}
+
+// Whether `w`, or a window inside it (a window manager's frame), is this process's.
+bool ours(Display* x, ::Window w, int depth = 2) {
+  if (pid_of(x, w) == ::getpid()) return true;
+  if (depth == 0) return false;
+  ::Window root = 0, parent = 0, *kids = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(x, w, &root, &parent, &kids, &n)) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < n && !found; ++i) found = ours(x, kids[i], depth - 1);
+  if (kids) XFree(kids);
+  return found;
+}
+
+// Raises this process's top-level windows over the others.
+void raise_ours(Display* x) {
+  ::Window root = 0, parent = 0, *kids = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &n)) return;
+  for (unsigned int i = 0; i < n; ++i) {
+    if (!ours(x, kids[i])) continue;
+    XRaiseWindow(x, kids[i]);
+    // A managed window is raised through its window manager.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = kids[i];
+    e.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+  if (kids) XFree(kids);
+  XSync(x, False);
+}
+
+// Whether the pointer is over a window of this process.
+bool pointer_over_ours(Display* x) {
+  ::Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+  return child != 0 && ours(x, child);
+}
 
 // Generous: the first web process of a run starts slowly on a loaded machine.
 constexpr auto kPatience = 60s;
@@ -200,6 +262,12 @@ class UnloadConfirm : public ::testing::Test {
       });
       XTestFakeMotionEvent(x, -1, static_cast<int>(at.x + size.width / 2), static_cast<int>(at.y + size.height / 2),
                            CurrentTime);
+      XSync(x, False);
+      if (!pointer_over_ours(x)) {
+        raise_ours(x);
+        std::this_thread::sleep_for(200ms);
+        continue;
+      }
       XTestFakeButtonEvent(x, 1, True, CurrentTime);
       XTestFakeButtonEvent(x, 1, False, CurrentTime);
       XSync(x, False);
