@@ -169,17 +169,22 @@ async function startAndMemory() {
   const program10 = [];
   const floor10 = [];
   const floorUi10 = [];
+  const floorCpu10 = [];
   for (let i = 0; i < runs; i++) {
-    for (const [list, argv] of [
+    for (const [list, argv, env] of [
       [program10, [program]],
       [floor10, [benchBin('bench_floor_shell'), '--sandbox', 'show']],
       // The floor showing the same built interface (read from its folder, no
       // bridge): what of the gap is the interface's own weight.
       [floorUi10, [benchBin('bench_floor_shell'), '--sandbox', 'folder', join(web, 'dist')]],
+      // The static page painted on the CPU, as the program paints on a machine
+      // without a GPU: the gap with the engine's painting the same.
+      [floorCpu10, [benchBin('bench_floor_shell'), '--sandbox', 'show'], { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' }],
     ]) {
       // One retry: a shared machine's X server can go away under a run.
       for (let attempt = 0; ; attempt++) {
         const u = user();
+        Object.assign(u.env, env);
         try {
           list.push(await runJson(benchBin('bench_launch'), ['10', ...argv], u.env));
           break;
@@ -197,14 +202,16 @@ async function startAndMemory() {
   const p = summary(program10);
   const f = summary(floor10);
   const fu = summary(floorUi10);
+  const fc = summary(floorCpu10);
   const byProcess = (list) => list.at(-1)?.processes?.filter((x) => x.rssKiB > 8192).map((x) => `${x.name} ${fmt(x.rssKiB / 1024, 0)}`).join(', ');
   const each = (list) => list.map((r) => ({ settledMs: r.settledMs, frameMs: r.frameMs, rssKiB: r.rssKiB, pssKiB: r.pssKiB, ussKiB: r.ussKiB }));
-  figures.start = { program: p, floor: f, floorWithInterface: fu, runs, each: { program: each(program10), floor: each(floor10), floorWithInterface: each(floorUi10) }, ratio: p.settledMs / f.settledMs, processes: { program: program10.at(-1)?.processes, floor: floor10.at(-1)?.processes } };
+  figures.start = { program: p, floor: f, floorWithInterface: fu, floorOnCpu: fc, runs, each: { program: each(program10), floor: each(floor10), floorWithInterface: each(floorUi10), floorOnCpu: each(floorCpu10) }, ratio: p.settledMs / f.settledMs, processes: { program: program10.at(-1)?.processes, floor: floor10.at(-1)?.processes } };
   say(`1. cold start to the first painted frame of the sign-in page (median of ${runs}): program ${fmt(p.settledMs, 0)} ms, floor ${fmt(f.settledMs, 0)} ms, ratio ${fmt(p.settledMs / f.settledMs, 2)} ${verdict(p.settledMs / f.settledMs, 1.2)}`);
   say(`   window mapped: program ${fmt(p.windowMs, 0)} ms, floor ${fmt(f.windowMs, 0)} ms; first change of its content: program ${fmt(p.firstChangeMs, 0)} ms, floor ${fmt(f.firstChangeMs, 0)} ms`);
   say(`   the floor showing the same built interface: ${fmt(fu.settledMs, 0)} ms; program/that ${fmt(p.settledMs / fu.settledMs, 2)}`);
+  say(`   the floor painting on the CPU: ${fmt(fc.settledMs, 0)} ms; program/that ${fmt(p.settledMs / fc.settledMs, 2)}`);
   const mem = (x) => ({ rssKiB: x.rssKiB, pssKiB: x.pssKiB, ussKiB: x.ussKiB });
-  figures.memory = { program: mem(p), floor: mem(f), floorWithInterface: mem(fu), byProcess: { program: byProcess(program10), floor: byProcess(floor10), floorWithInterface: byProcess(floorUi10) } };
+  figures.memory = { program: mem(p), floor: mem(f), floorWithInterface: mem(fu), floorOnCpu: mem(fc), byProcess: { program: byProcess(program10), floor: byProcess(floor10), floorWithInterface: byProcess(floorUi10) } };
   // Judged on PSS: summed RSS counts the libraries the processes share once per process.
   figures.memory.ratio = p.pssKiB / f.pssKiB;
   return { p, f };
@@ -248,6 +255,7 @@ async function memoryFigure() {
   say(`2. memory of the process tree 10 s after start, idle on the sign-in page (median of ${runs}): program ${mib(m.program.pssKiB)} MiB PSS, floor ${mib(m.floor.pssKiB)} MiB, ratio ${fmt(m.ratio, 2)} ${verdict(m.ratio, 1.2)}`);
   say(`   summed RSS ${mib(m.program.rssKiB)} against ${mib(m.floor.rssKiB)} MiB (${fmt(m.program.rssKiB / m.floor.rssKiB, 2)}); private ${mib(m.program.ussKiB)} against ${mib(m.floor.ussKiB)} MiB (${fmt(m.program.ussKiB / m.floor.ussKiB, 2)})`);
   say(`   the floor showing the same built interface: ${mib(m.floorWithInterface.rssKiB)} MiB RSS, ${mib(m.floorWithInterface.ussKiB)} MiB private; program/that ${fmt(m.program.rssKiB / m.floorWithInterface.rssKiB, 2)} (private ${fmt(m.program.ussKiB / m.floorWithInterface.ussKiB, 2)})`);
+  say(`   the floor painting on the CPU: ${mib(m.floorOnCpu.pssKiB)} MiB PSS, ${mib(m.floorOnCpu.ussKiB)} MiB private; program/that ${fmt(m.program.pssKiB / m.floorOnCpu.pssKiB, 2)} (private ${fmt(m.program.ussKiB / m.floorOnCpu.ussKiB, 2)})`);
   say(`   RSS MiB by process, program: ${m.byProcess.program}; floor: ${m.byProcess.floor}`);
   say(`   headless Chromium with the same built interface: ${mib(chrome.rssKiB)} MiB RSS, ${mib(chrome.pssKiB)} MiB PSS, ${mib(chrome.ussKiB)} MiB private; program/Chromium ${fmt(m.program.rssKiB / chrome.rssKiB, 2)} (PSS ${fmt(m.program.pssKiB / chrome.pssKiB, 2)}, private ${fmt(m.program.ussKiB / chrome.ussKiB, 2)})`);
 }

@@ -4,7 +4,7 @@
 // the web process, by mapping (anonymous, the malloc heap, each library).
 // Run under scripts/with-services.sh; bench/README.md shows its use.
 //
-//   node bench/memory-split.mjs [--seconds 10] [--rounds 3] [--arena-max N] LABEL=PROGRAM[,ARG...] ...
+//   node bench/memory-split.mjs [--seconds 10] [--rounds 3] [--arena-max N] [--each] LABEL=PROGRAM[,ARG...] ...
 //
 // --arena-max sets MALLOC_ARENA_MAX for the tree, which puts glibc's malloc
 // in [heap] and leaves the engine's own allocator in the anonymous mappings.
@@ -23,6 +23,9 @@ const option = (name, fallback) => {
 const seconds = Number(option('--seconds', 10));
 const rounds = Number(option('--rounds', 3));
 const arenaMax = option('--arena-max', '');
+// --each also prints every start's web-process [anon] + [heap], to see the swing.
+const eachAt = args.indexOf('--each');
+const each = eachAt >= 0 && args.splice(eachAt, 1).length > 0;
 const variants = args.map((a) => {
   const i = a.indexOf('=');
   if (i < 1) throw new Error(`not LABEL=PROGRAM[,ARG...]: ${a}`);
@@ -118,4 +121,5 @@ for (const v of variants) {
     return groups;
   });
   console.log(`   web process: ${[...webKeys, 'other'].map((k) => `${k} ${mib(median(web.map((g) => g[k] || 0)))}`).join(', ')}`);
+  if (each) console.log(`   each start, web [anon] + [heap]: ${web.map((g) => mib((g['[anon]'] || 0) + (g['[heap]'] || 0))).join(' ')}`);
 }
