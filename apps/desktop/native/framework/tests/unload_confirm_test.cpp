@@ -34,8 +34,8 @@ namespace corvane::fw {
 namespace {
 using namespace std::chrono_literals;
 
-// The real-window suites share this X server: another program's window can
-// lie over ours, and a real click there would go to it.
+// Other window checks share this X server (the capture checks draw windows of
+// their own): one can lie over ours, and a real click there would go to it.
 long pid_of(Display* x, ::Window w) {
   Atom pid = XInternAtom(x, "_NET_WM_PID", True);
   if (pid == 0) return -1;
