@@ -75,10 +75,29 @@ async function main() {
    * Serious and critical findings of axe, each printed with its rule and targets. With a
    * dialog open only the dialog is checked: the page behind it is inert and has its own pass.
    */
+  // A toast or dialog still fading in blends with the page behind it, and axe would judge that
+  // passing mix on a slow machine; wait out every finite animation and transition first.
+  async function settledAnimations(page) {
+    await page.evaluate(async () => {
+      const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+      for (let round = 0; round < 20; round += 1) {
+        await frame();
+        await frame();
+        const running = document
+          .getAnimations()
+          .filter((a) => a.playState === "running" && Number.isFinite(a.effect?.getComputedTiming().endTime));
+        const entering = document.querySelectorAll("[data-sonner-toast]:not([data-mounted=true])").length;
+        if (!running.length && !entering) return;
+        await Promise.all(running.map((a) => a.finished.catch(() => {})));
+      }
+    });
+  }
+
   async function axePass(page, where) {
     let builder = new AxeBuilder({ page });
     const dialogs = "[data-slot=dialog-content]";
     if (await page.locator(dialogs).count()) builder = builder.include(dialogs);
+    await settledAnimations(page);
     const result = await builder.analyze();
     const lines = [];
     for (const v of result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")) {
