@@ -71,10 +71,6 @@ async function main() {
       .click();
   };
 
-  /**
-   * Serious and critical findings of axe, each printed with its rule and targets. With a
-   * dialog open only the dialog is checked: the page behind it is inert and has its own pass.
-   */
   // A toast or dialog still fading in blends with the page behind it, and axe would judge that
   // passing mix on a slow machine; wait out every finite animation and transition first.
   async function settledAnimations(page) {
@@ -93,6 +89,10 @@ async function main() {
     });
   }
 
+  /**
+   * Serious and critical findings of axe, each printed with its rule and targets. With a
+   * dialog open only the dialog is checked: the page behind it is inert and has its own pass.
+   */
   async function axePass(page, where) {
     let builder = new AxeBuilder({ page });
     const dialogs = "[data-slot=dialog-content]";
