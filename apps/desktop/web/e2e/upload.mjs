@@ -198,7 +198,7 @@ async function main() {
       await page.goto(`${ui.url}/dashboard`);
       await until(page, () => location.pathname === "/dashboard", null, "the dashboard again");
       const now = Date.now();
-      await page.evaluate(async (now) => {
+      const entries = await page.evaluate(async (now) => {
         const entries = [
           ["rec-a", "recording", "Chemistry lab 3", "recording.webm", "audio/webm", 4000, now - 90_000],
           ["rec-b", "file-upload", "Week 2 handout", "handout.pdf", "application/pdf", null, now - 25 * 3_600_000],
@@ -235,8 +235,15 @@ async function main() {
           tx.objectStore("blobs").put({ recoveryId: e.recoveryId, blob: new Blob([new Uint8Array(2048)]) });
         await new Promise((ok) => (tx.oncomplete = ok));
         db.close();
-        localStorage.setItem("cv-upload-recovery", JSON.stringify({ state: { pendingSessions: entries }, version: 1 }));
+        return entries;
       }, now);
+      // The list goes in before the next page's scripts run: this page's prune, when its signed-in
+      // frame mounts late, writes the (empty) list it read at load over one put in now.
+      await page.addInitScript((list) => {
+        if (location.pathname !== "/recovery" || sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        localStorage.setItem("cv-upload-recovery", JSON.stringify({ state: { pendingSessions: list }, version: 1 }));
+      }, entries);
       // A fresh load reads the store from local storage, as after a crash.
       await page.goto(`${ui.url}/recovery`);
       await page.getByRole("button", { name: "Recover Chemistry lab 3" }).waitFor();
