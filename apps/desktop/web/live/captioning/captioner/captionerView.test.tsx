@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import * as Y from "yjs";
 import { TourContext } from "@shell/onboarding/tourContext";
@@ -54,7 +54,9 @@ describe("captioner view", () => {
     const p = props({ captionState: "running" });
     const { rerender } = render(<CaptionerView {...p} />);
     const editor = screen.getByLabelText("Caption transcript — editable");
-    editor.focus();
+    // The editor focuses itself a timer and a frame after it mounts; until then a
+    // focus moved elsewhere would be taken back from under the next key.
+    await waitFor(() => expect(editor).toHaveFocus());
     await userEvent.keyboard("{Alt>}i{/Alt}");
     expect(p.insertCaptionerTag).not.toHaveBeenCalled();
     screen.getByRole("button", { name: "Pause" }).focus();
