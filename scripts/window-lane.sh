@@ -30,9 +30,9 @@ while (($#)); do
   esac
 done
 
-# Writes the checks into DIR/todo, one empty file each, named so that the
-# longest sorts first: the time CTest measured on this machine, else the
-# COST the check was registered with.
+# Writes the checks into DIR/todo, one file each holding its name, named so
+# that the longest sorts first: the time CTest measured on this machine, else
+# the COST the check was registered with.
 write_queue() {
   local dir="$1"
   rm -rf "$dir"
@@ -57,7 +57,7 @@ write_queue() {
       rows.sort((a, b) => b.cost - a.cost);
       rows.forEach((r, i) => console.log(String(i).padStart(3, "0") + " " + r.name));
     ' "$build/Testing/Temporary/CTestCostData.txt" |
-    while read -r rank name; do : >"$dir/todo/$rank $name"; done
+    while read -r rank name; do printf '%s\n' "$name" >"$dir/todo/$rank"; done
   [[ -n "$(ls -A "$dir/todo")" ]] || { echo "window-lane: no real-window checks in $build match '$regex'" >&2 && return 1; }
 }
 
@@ -113,9 +113,8 @@ take() {
   local entry
   for entry in "$queue"/todo/*; do
     [[ -e "$entry" ]] || return 1
-    if mv -T "$entry" "$queue/taken/$(basename "$entry")" 2>/dev/null; then
-      taken="${entry##*/}"
-      taken="${taken#* }"
+    if mv -T "$entry" "$queue/taken/${entry##*/}" 2>/dev/null; then
+      taken="$(cat "$queue/taken/${entry##*/}")"
       return 0
     fi
   done
