@@ -21,6 +21,7 @@ import {
 import { createLogger } from "@shell/lib/logger";
 import { toast } from "@shell/feedback/Toaster";
 import {
+  appendToEditor,
   countMissingAltText,
   markOrderInReview,
   NotesPanel,
@@ -238,11 +239,7 @@ function useReportedHtml() {
   return { getHtml, onHtmlChange };
 }
 
-/** Appends at the end of the editor and moves the caret there; false without a usable editor. */
-export function appendToEditor(editor: Editor | null, html: string): boolean {
-  if (!editor || editor.isDestroyed) return false;
-  return editor.chain().insertContentAt(editor.state.doc.content.size, html).focus("end").run();
-}
+export { appendToEditor };
 
 function PersonalNotesTile({
   room,
