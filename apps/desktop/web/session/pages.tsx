@@ -22,6 +22,7 @@ import { createLogger } from "@shell/lib/logger";
 import { toast } from "@shell/feedback/Toaster";
 import {
   appendToEditor,
+  replaceEditorSelection,
   countMissingAltText,
   markOrderInReview,
   NotesPanel,
@@ -81,6 +82,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
     notesEditor.current = next;
   }, []);
   const insertIntoNotes = useCallback((html: string) => appendToEditor(notesEditor.current, html), []);
+  const replaceNotesSelection = useCallback((text: string) => replaceEditorSelection(notesEditor.current, text), []);
 
   // Professional notes: the editor and its alt-text dialog as the panel reports them.
   const proEditor = useRef<Editor | null>(null);
@@ -202,6 +204,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
         onBack={onBack}
         onRenameTitle={derived.canRename ? onRenameTitle : undefined}
         insertIntoNotes={insertIntoNotes}
+        replaceNotesSelection={replaceNotesSelection}
         renderPanel={renderPanel}
         wrapPanels={wrapPanels}
       />

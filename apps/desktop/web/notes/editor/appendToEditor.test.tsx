@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { act, render } from "@testing-library/react";
 import type { Editor } from "@tiptap/core";
 import { NoteEditor } from "./NoteEditor";
-import { appendToEditor } from "./appendToEditor";
+import { appendToEditor, replaceEditorSelection } from "./appendToEditor";
 import { quizCardNoteHtml } from "../quiz/quizNote";
 
 function mounted(content: string) {
@@ -29,7 +29,9 @@ describe("adding to notes", () => {
     const { editor, container, unmount } = mounted(content);
     act(() => void appendToEditor(editor(), "<p>Definition: a word's meaning</p>"));
     const blocks = editor().getJSON().content ?? [];
-    expect(blocks.map((b) => (b.content ?? []).map((c) => (c as { text?: string }).text ?? "").join(""))).toEqual(texts);
+    expect(blocks.map((b) => (b.content ?? []).map((c) => (c as { text?: string }).text ?? "").join(""))).toEqual(
+      texts,
+    );
     // No placeholder is drawn over what was added.
     expect(container.querySelector("p.is-editor-empty")).toBeNull();
     expect(editor().state.selection.from).toBe(editor().state.doc.content.size - 1);
@@ -41,5 +43,24 @@ describe("adding to notes", () => {
     act(() => void appendToEditor(editor(), quizCardNoteHtml({ question: "Q?", answer: "A." } as never)));
     expect(editor().getHTML()).toBe("<p><strong>Q?</strong></p><p>A.</p>");
     unmount();
+  });
+});
+
+describe("replacing the selection with a writing tool's text", () => {
+  it("puts the text, markup characters and line breaks as they are, in place of the selection", () => {
+    const { editor, unmount } = mounted("<p>Teh cat sat on teh mat.</p>");
+    act(() => void editor().commands.setTextSelection({ from: 1, to: 24 }));
+    act(() => void replaceEditorSelection(editor(), "The <b>cat</b> sat\non the mat."));
+    expect(editor().getHTML()).toBe("<p>The &lt;b&gt;cat&lt;/b&gt; sat<br>on the mat.</p>");
+    unmount();
+  });
+
+  it("refuses without an editable editor", () => {
+    expect(replaceEditorSelection(null, "x")).toBe(false);
+    let editor: Editor | null = null;
+    const view = render(<NoteEditor content="<p>a</p>" editable={false} onEditorReady={(e) => (editor = e)} />);
+    expect(replaceEditorSelection(editor, "x")).toBe(false);
+    expect(editor!.getText()).toBe("a");
+    view.unmount();
   });
 });

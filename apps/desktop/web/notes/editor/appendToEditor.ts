@@ -14,3 +14,15 @@ export function appendToEditor(editor: Editor | null, html: string): boolean {
   const range = emptyLast ? { from: end - last.nodeSize, to: end } : end;
   return editor.chain().insertContentAt(range, html).focus("end").run();
 }
+
+/**
+ * Puts plain text (a writing tool's result) in place of the editor's selection,
+ * its line breaks kept; false without a usable editor.
+ */
+export function replaceEditorSelection(editor: Editor | null, text: string): boolean {
+  if (!editor || editor.isDestroyed || !editor.isEditable) return false;
+  const content = text
+    .split(/\r?\n/)
+    .flatMap((line, i) => [...(i > 0 ? [{ type: "hardBreak" }] : []), ...(line ? [{ type: "text", text: line }] : [])]);
+  return editor.chain().focus().insertContent(content).run();
+}

@@ -82,7 +82,8 @@ function loadWriter(): Promise<PdfWriter> {
       ([writerModule, roboto, courier]) => {
         const writer = moduleDefault<PdfWriter>(writerModule);
         const robotoFonts = moduleDefault(roboto) as { vfs?: Record<string, { data: string } | string> };
-        const regular = robotoFonts.vfs?.["Roboto-Regular.ttf"];
+        // The regular face's file, found by its ending (the name stays out of the main files).
+        const regular = Object.entries(robotoFonts.vfs ?? {}).find(([name]) => name.endsWith("-Regular.ttf"))?.[1];
         const base64 = typeof regular === "string" ? regular : regular?.data;
         robotoCoverage = base64 ? cmapCoverage(decodeDataUrl(`data:font/ttf;base64,${base64}`)) : () => true;
         writer.addFontContainer(robotoFonts);
