@@ -12,7 +12,9 @@ ctest_jobs="$lanes"
 vitest_workers="$((lanes > 2 ? lanes - 1 : 1))"
 # Real-window checks apart: one that fails runs once more, and its log says so.
 run "native real-window checks (ctest -L display; a failed one runs once more)" "$here/scripts/ctest-once-more.sh" --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -L display
-run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE display
+run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE '^(display|package)$'
+# The Debian package: built, installed in a clean folder, started under X servers of its own.
+run "Debian package (built, installed, started to the welcome page)" ctest --test-dir "$here/build" --output-on-failure -L '^package$'
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
 run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
 run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
