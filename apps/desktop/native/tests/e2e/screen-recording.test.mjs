@@ -13,6 +13,7 @@ import { join } from 'node:path';
 import {
   Session,
   dataDir,
+  logsDir,
   freshUser,
   logDir,
   navigate,
@@ -73,7 +74,7 @@ afterEach(async (t) => {
     // What the screen and the program's log said, for the test log.
     try {
       screenshotScreen(`screen-recording-failed-${windows.length}`);
-      cpSync(join(dataDir(user), 'logs'), join(logDir, 'program-logs'), { recursive: true });
+      cpSync(logsDir(user), join(logDir, 'program-logs'), { recursive: true });
     } catch {}
   }
   for (const w of windows) w.close();
