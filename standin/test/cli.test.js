@@ -18,7 +18,10 @@ function run(args) {
 test("start.sh listens on the given port, prints a demo sign-in and answers curl-style requests", async (t) => {
   const p = run(["--port", "0"]);
   t.after(() => p.child.kill("SIGTERM"));
-  for (let i = 0; i < 200 && !/password\s+\S+\n/.test(p.out()); i++) await new Promise((r) => setTimeout(r, 25));
+  // A bounded wait for the banner: generous, as a loaded machine may take seconds to start node.
+  const until = Date.now() + 30_000;
+  while (!/password\s+\S+\n/.test(p.out()) && p.child.exitCode === null && Date.now() < until)
+    await new Promise((r) => setTimeout(r, 25));
   const base = /listening on (\S+)/.exec(p.out())?.[1];
   assert.ok(base, `no address printed: ${p.out()} ${p.err()}`);
   assert.match(p.out(), /student@demo\.corvane\.test/);

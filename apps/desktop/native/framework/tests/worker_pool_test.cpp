@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "framework/testing/eventually.hpp"
 #include "framework/worker_pool.hpp"
 
 namespace corvane::fw {
@@ -15,7 +16,7 @@ TEST(WorkerPool, ATaskThatThrowsDoesNotStopThePool) {
   std::atomic<int> done{0};
   pool.spawn([] { throw std::runtime_error("boom"); });
   for (int i = 0; i < 10; ++i) pool.spawn([&] { done++; });
-  for (int i = 0; i < 500 && done.load() < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  corvane::testing::eventually([&] { return done.load() >= 10; });
   EXPECT_EQ(done.load(), 10);
 }
 

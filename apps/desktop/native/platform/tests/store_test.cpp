@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "framework/testing/eventually.hpp"
 #include "framework/testing/temp_dir.hpp"
 
 namespace corvane::platform::store {
@@ -107,7 +108,7 @@ TEST(StoreFile, RealTimerWritesTheBurstOnceAfterTheDelay) {
   StoreCollection stores(t.path(), protector_with(std::nullopt), {});
   auto s = *stores.load("prefs.json", StoreOptions{});
   for (int i = 0; i < 4; ++i) s->set("k" + std::to_string(i), i);
-  for (int i = 0; i < 300 && s->writes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing::eventually([&] { return s->writes() > 0; });
   EXPECT_EQ(s->writes(), 1u);
   EXPECT_FALSE(s->has_unsaved_changes());
   EXPECT_EQ(json::parse(read(t.path() / "prefs.json")).size(), 4u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/testing/eventually.hpp"
 #include "screen_capture/recorder/files/tests/support.hpp"
 
 namespace corvane::recorder {
@@ -55,12 +56,7 @@ TEST(ExitFinaliser, WarnsWhenTheFinaliserDoesNotSignalInTime) {
 
   // Once the command ends, the finaliser still gets its turn.
   busy.reset();
-  bool finalised = false;
-  for (int i = 0; i < 500 && !finalised; ++i) {
-    finalised = !*state.session_running.lock();
-    if (!finalised) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(finalised);
+  EXPECT_TRUE(corvane::testing::eventually([&] { return !*state.session_running.lock(); }));
 }
 
 TEST(ExitFinaliser, ABrokenSignalCountsAsNotFinished) {

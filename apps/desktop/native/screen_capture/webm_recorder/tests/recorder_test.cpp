@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "framework/testing/eventually.hpp"
 #include "framework/testing/log_capture.hpp"
 #include "screen_capture/webm_recorder/recorder.hpp"
 
@@ -344,8 +345,7 @@ TEST_F(RecorderTest, UntakenSlicesPastTheBoundEndTheRecordingInsteadOfDroppingAn
   for (int i = 0; i < 256; ++i) out(mib, ms += 1000);
   EXPECT_TRUE(sink.named(kEndedEvent).empty());  // exactly at the bound: fine
   out(mib, ms += 1000);                          // past it
-  for (int i = 0; i < 200 && sink.named(kEndedEvent).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  corvane::testing::eventually([&] { return !sink.named(kEndedEvent).empty(); });
   auto ended = sink.named(kEndedEvent);
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].payload["reason"], "limit");
