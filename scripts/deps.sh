@@ -16,6 +16,8 @@ packages=(
   # the PDF export's fallback faces: DejaVu Sans for symbols and other scripts, Noto Sans CJK
   fonts-noto-cjk
   fonts-dejavu-core ca-certificates openssl xdg-utils clang-format
+  # the native lint (scripts/lint-native.sh)
+  clang-tidy
   # network namespaces for the real-window lanes (ip netns)
   iproute2
   poppler-utils python3-docx libreoffice-writer-nogui unzip

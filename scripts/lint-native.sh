@@ -2,12 +2,16 @@
 # clang-tidy over the native sources (the checks in .clang-tidy), with the
 # compile commands of the build folder; fails on any finding.
 #
-#   scripts/lint-native.sh [-j N] [file...]     default: every source the build compiles
+#   scripts/lint-native.sh [-j N] [file...]
 #
-# A source found clean is remembered (in ${XDG_CACHE_HOME:-~/.cache}/corvane/
-# clang-tidy, or CORVANE_TIDY_CACHE) under a key of its text, its compile
-# command, every header of the native tree, .clang-tidy and the clang-tidy
-# version, so a run checks again only what may have changed.
+# Default: every source of the program and the benchmarks that the build
+# compiles. Not the tests and their helpers (tests/, testing/, e2e/, *_test.cpp):
+# clang-tidy parses each source with all its GTK, WebKit and GoogleTest headers,
+# some 8 s a source on an idle core, and the tests would add 60 more.
+# A source found clean is remembered (in build/clang-tidy-clean, or
+# CORVANE_TIDY_CACHE) under a key of its text, its compile command, every
+# header of the native tree, .clang-tidy and the clang-tidy version, so a run
+# in the same build folder checks again only what may have changed.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CORVANE_BUILD_DIR:-$here/build}"
@@ -19,21 +23,26 @@ fi
 db="$build/compile_commands.json"
 [[ -f "$db" ]] || { echo "lint-native: no $db (build first: scripts/build.sh)" >&2 && exit 1; }
 command -v clang-tidy >/dev/null || { echo "lint-native: clang-tidy is missing (run scripts/deps.sh)" >&2 && exit 1; }
-cache="${CORVANE_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane/clang-tidy}"
+cache="${CORVANE_TIDY_CACHE:-$build/clang-tidy-clean}"
 mkdir -p "$cache"
 
 # Each source once, with the first compile command that builds it; the
 # sources the build generates (embedded interface files) are not ours to lint.
+# Files named on the command line are checked whatever they are.
 mapfile -t entries < <(node -e '
   const [db, root, ...only] = process.argv.slice(1);
   const seen = new Map();
   for (const e of JSON.parse(require("node:fs").readFileSync(db, "utf8"))) {
     const file = require("node:path").resolve(e.directory, e.file);
-    if (!file.startsWith(root + "/apps/desktop/native/") || seen.has(file)) continue;
+    if (seen.has(file)) continue;
     seen.set(file, e.command ?? e.arguments.join(" "));
   }
+  const ours = (f) =>
+    (f.startsWith(root + "/apps/desktop/native/") || f.startsWith(root + "/bench/")) &&
+    !/\/(tests?|testing|e2e)\/|_test\.cpp$/.test(f);
   const wanted = only.length ? new Set(only.map((f) => require("node:path").resolve(f))) : null;
-  for (const [file, command] of seen) if (!wanted || wanted.has(file)) console.log(file + "\t" + command);
+  for (const [file, command] of seen)
+    if (wanted ? wanted.has(file) : ours(file)) console.log(file + "\t" + command);
 ' "$db" "$here" "$@")
 ((${#entries[@]})) || { echo "lint-native: no sources to check" >&2 && exit 1; }
 

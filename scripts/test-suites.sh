@@ -31,6 +31,7 @@ run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failu
 # The Debian package: built, installed in a clean folder, started under X servers of its own.
 run "Debian package (built, installed, started to the welcome page)" ctest --test-dir "$here/build" --output-on-failure -L '^package$'
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
+run --own-servers "native (lint: clang-tidy over the program's sources)" "$here/scripts/lint-native.sh" -j "$ctest_jobs"
 run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
 run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
 run "web (lint: import boundaries, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."

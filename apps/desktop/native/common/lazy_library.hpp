@@ -39,9 +39,12 @@ class LazyLibrary {
 // Defines the library function NAME with the given return type, parameter
 // list and argument list; FAIL is returned when it cannot be found. LIB is an
 // expression giving the LazyLibrary.
+// RET and PARAMS are a type and a parameter list, which take no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define CORVANE_LAZY_FUNCTION(LIB, RET, NAME, FAIL, PARAMS, ARGS)                 \
   CORVANE_LAZY_EXPORT RET NAME PARAMS {                                           \
     static auto* const real = reinterpret_cast<RET(*) PARAMS>((LIB).find(#NAME)); \
     if (!real) return FAIL;                                                       \
     return real ARGS;                                                             \
   }
+// NOLINTEND(bugprone-macro-parentheses)

@@ -51,10 +51,10 @@ fw::WindowSettings main_window(const std::string& title) {
 // application icon drawn small, for a build run without its icon installed.
 WindowIcon emblem() {
   WindowIcon icon;
-  icon.rgba.resize(32 * 32 * 4);
+  icon.rgba.resize(std::size_t{32} * 32 * 4);
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      std::uint8_t* p = &icon.rgba[(y * 32 + x) * 4];
+      std::uint8_t* p = &icon.rgba[static_cast<std::size_t>(y * 32 + x) * 4];
       // Rounded square, corner radius 7.
       double cx = std::clamp(x + 0.5, 7.0, 25.0), cy = std::clamp(y + 0.5, 7.0, 25.0);
       double corner = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
@@ -128,7 +128,7 @@ AppContext build_app_context(assets::AssetTable assets) {
 
   AppContext context;
   context.config = std::move(config);
-  context.assets = std::move(assets);
+  context.assets = assets;
   context.command_authority =
       std::make_shared<const permissions::CommandAuthority>(permissions::build_command_authority());
   context.default_window_icon = emblem();

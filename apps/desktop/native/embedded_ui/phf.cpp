@@ -49,7 +49,7 @@ std::optional<PhfMap> phf_try_key(std::uint64_t key, std::span<const std::string
   std::stable_sort(bucket_order.begin(), bucket_order.end(),
                    [&](std::size_t a, std::size_t b) { return buckets[a].size() > buckets[b].size(); });
 
-  constexpr std::size_t kFree = static_cast<std::size_t>(-1);
+  constexpr auto kFree = static_cast<std::size_t>(-1);
   std::vector<std::size_t> slots(n, kFree);
   std::vector<std::uint64_t> tried(n, 0);  // generation that last claimed a slot
   std::uint64_t generation = 0;
@@ -67,7 +67,7 @@ std::optional<PhfMap> phf_try_key(std::uint64_t key, std::span<const std::string
         bool ok = true;
         for (std::size_t i : bucket) {
           const std::uint32_t mixed = d2 + hashes[i].f1 * d1 + hashes[i].f2;
-          const std::uint32_t slot = static_cast<std::uint32_t>(mixed % n);
+          const auto slot = static_cast<std::uint32_t>(mixed % n);
           if (slots[slot] != kFree || tried[slot] == generation) {
             ok = false;
             break;

@@ -260,21 +260,23 @@ Result<void> AppHandle::request_close(std::string_view label) {
 void AppHandle::ask_page(const std::string& label) {
   const std::uint64_t number = closing_.question(label);
   std::weak_ptr<bool> alive = alive_;
-  host_->ask(label, std::string(kKeepsItselfScript), [this, alive, label, number](std::optional<std::string> answer) {
-    if (alive.expired()) return;
-    std::optional<bool> keeps;
-    if (answer == "true") keeps = true;
-    if (answer == "false") keeps = false;
-    if (!keeps) log::warn(kTarget, "the page of window " + label + " could not be asked whether it keeps itself");
-    // As the web view's own rule: only a page the user has touched keeps
-    // itself. Its own activation state cannot tell, as a script run from
-    // here counts as a user gesture.
-    if (keeps && *keeps) {
-      Window* w = host_->find(label);
-      keeps = w && w->touched();
-    }
-    after_close_step(label, closing_.answered(label, number, keeps));
-  });
+  host_->ask(label, std::string(kKeepsItselfScript),
+             [this, alive, label, number](const std::optional<std::string>& answer) {
+               if (alive.expired()) return;
+               std::optional<bool> keeps;
+               if (answer == "true") keeps = true;
+               if (answer == "false") keeps = false;
+               if (!keeps)
+                 log::warn(kTarget, "the page of window " + label + " could not be asked whether it keeps itself");
+               // As the web view's own rule: only a page the user has touched keeps
+               // itself. Its own activation state cannot tell, as a script run from
+               // here counts as a user gesture.
+               if (keeps && *keeps) {
+                 Window* w = host_->find(label);
+                 keeps = w && w->touched();
+               }
+               after_close_step(label, closing_.answered(label, number, keeps));
+             });
   host_->post_after(CloseRequests::kPatience, [this, alive, label, number] {
     if (alive.expired()) return;
     const CloseStep step = closing_.timed_out(label, number);
@@ -499,7 +501,8 @@ void AppHandle::route(Invoke call) {
 
 // Tests under automation answer the native dialogs a page cannot reach
 // while its own unload confirm holds it.
-void AppHandle::respond_to_dialogs(const nlohmann::ordered_json& arguments, std::function<void(HttpResponse)> reply) {
+void AppHandle::respond_to_dialogs(const nlohmann::ordered_json& arguments,
+                                   const std::function<void(HttpResponse)>& reply) {
   auto button = args::unsigned64("__respond_to_dialogs", arguments, "button");
   if (!button.ok()) return reply(to_http(Answer::failure(button.error())));
   auto dialogs = host_->dialogs();

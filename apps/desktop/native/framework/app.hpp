@@ -210,7 +210,7 @@ class AppHandle : private HostEvents {
   bool web_process_gone(const std::string& label) override;
   bool unload_confirm(const std::string& label, std::function<void(bool leave)> leave) override;
   void termination_requested() override;
-  void respond_to_dialogs(const nlohmann::ordered_json& arguments, std::function<void(HttpResponse)> reply);
+  void respond_to_dialogs(const nlohmann::ordered_json& arguments, const std::function<void(HttpResponse)>& reply);
   void ask_page(const std::string& label);
   Result<void> follow(const std::string& label, CloseStep step);
   void after_close_step(const std::string& label, CloseStep step);

@@ -30,8 +30,8 @@ std::optional<fs::path> inside(const fs::path& root, const std::string& relative
   std::error_code ec;
   fs::path candidate = fs::weakly_canonical(root / relative, ec);
   if (ec || !fs::is_regular_file(candidate, ec)) return std::nullopt;
-  auto r = root.native();
-  auto c = candidate.native();
+  const auto& r = root.native();
+  const auto& c = candidate.native();
   if (c.size() <= r.size() || c.compare(0, r.size(), r) != 0 || c[r.size()] != '/') return std::nullopt;
   return candidate;
 }
@@ -41,7 +41,7 @@ ProtocolHandler serve_directory(fs::path root, std::string page_policy) {
   std::error_code ec;
   auto canonical_root = fs::weakly_canonical(root, ec);
   if (!ec) root = canonical_root;
-  return [root, page_policy](const HttpRequest& request) {
+  return [root = std::move(root), page_policy = std::move(page_policy)](const HttpRequest& request) {
     std::string path = url::percent_decode(url::path_of(request.uri));
     bool hostile = path.find('\0') != std::string::npos || path.find('\\') != std::string::npos;
     std::string relative;

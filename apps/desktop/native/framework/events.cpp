@@ -129,7 +129,8 @@ void EventHub::emit_all_bytes(std::string_view event, std::vector<std::uint8_t> 
       std::uint64_t ticket = next_ticket_++;
       std::vector<std::uint8_t> copy;
       if (i + 1 == targets.size()) {
-        copy = std::move(bytes);
+        // The last target takes them; the copies before it are made first.
+        copy = std::move(bytes);  // NOLINT(bugprone-use-after-move)
       } else {
         copy = bytes;
       }

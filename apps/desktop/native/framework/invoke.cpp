@@ -7,7 +7,7 @@ Responder::Responder(std::string command, Deliver deliver)
 
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {
-    if (deliver_) respond(Answer::failure("command " + command_ + " was not answered"));
+    answer_if_unanswered();
     command_ = std::move(other.command_);
     deliver_ = std::move(other.deliver_);
     other.deliver_ = nullptr;
@@ -15,8 +15,17 @@ Responder& Responder::operator=(Responder&& other) noexcept {
   return *this;
 }
 
-Responder::~Responder() {
-  if (deliver_) respond(Answer::failure("command " + command_ + " was not answered"));
+Responder::~Responder() { answer_if_unanswered(); }
+
+// From a destructor or a move: nothing may escape, and a failure to answer
+// (out of memory) cannot be reported to anyone; it costs only that answer.
+void Responder::answer_if_unanswered() noexcept {
+  if (!deliver_) return;
+  try {
+    respond(Answer::failure("command " + command_ + " was not answered"));
+  } catch (...) {
+    deliver_ = nullptr;
+  }
 }
 
 void Responder::respond(Answer answer) {
@@ -33,7 +42,8 @@ std::optional<std::pair<std::string_view, std::vector<std::uint8_t>>> split_byte
                           std::uint64_t(body[3]) << 24;
   if (n > body.size() - 4) return std::nullopt;
   const auto* json = reinterpret_cast<const char*>(body.data() + 4);
-  return std::make_pair(std::string_view(json, n), std::vector<std::uint8_t>(body.begin() + 4 + n, body.end()));
+  return std::make_pair(std::string_view(json, n),
+                        std::vector<std::uint8_t>(body.begin() + 4 + static_cast<std::ptrdiff_t>(n), body.end()));
 }
 
 std::string command_not_found(std::string_view command) { return "command " + std::string(command) + " not found"; }

@@ -76,6 +76,7 @@ class Responder {
   bool answered() const { return !deliver_; }
 
  private:
+  void answer_if_unanswered() noexcept;
   std::string command_;
   Deliver deliver_;
 };

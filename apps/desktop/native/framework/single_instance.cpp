@@ -141,10 +141,10 @@ Listener::~Listener() {
 }
 
 void Listener::start(Handler handler) {
-  thread_ = std::thread([this, handler = std::move(handler)]() mutable { serve(std::move(handler)); });
+  thread_ = std::thread([this, handler = std::move(handler)] { serve(handler); });
 }
 
-void Listener::serve(Handler handler) {
+void Listener::serve(const Handler& handler) {
   for (;;) {
     pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -200,7 +200,7 @@ Result<void> send(const fs::path& dir, const Message& message) {
         ::close(fd);
         return fail("the running copy belongs to another user");
       }
-      std::uint32_t size = static_cast<std::uint32_t>(text.size());
+      auto size = static_cast<std::uint32_t>(text.size());
       char receipt = 0;
       bool ok = write_all(fd, &size, sizeof size) && write_all(fd, text.data(), text.size()) &&
                 read_all(fd, &receipt, 1) && receipt == 1;

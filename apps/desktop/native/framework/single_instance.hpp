@@ -37,7 +37,7 @@ class Listener {
  private:
   friend Result<std::unique_ptr<Listener>> listen_or_null(const std::filesystem::path&);
   Listener(int lock_fd, int listen_fd, int stop_fd) : lock_fd_(lock_fd), listen_fd_(listen_fd), stop_fd_(stop_fd) {}
-  void serve(Handler handler);
+  void serve(const Handler& handler);
   int lock_fd_, listen_fd_, stop_fd_;
   std::thread thread_;
 };

@@ -50,7 +50,7 @@ std::optional<std::string> scheme_of(std::string_view text) {
   if (!std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
   std::string scheme;
   for (std::size_t i = 0; i < colon; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+    auto c = static_cast<unsigned char>(text[i]);
     if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return std::nullopt;
     scheme.push_back(static_cast<char>(std::tolower(c)));
   }

@@ -284,7 +284,7 @@ void WebContext::on_ipc_request(WebKitURISchemeRequest* request, gpointer self) 
     return finish(request, refused);
   }
   g_object_ref(request);
-  ctx->events_.ipc_request(*label, page ? page : "", std::move(r), [request](HttpResponse response) {
+  ctx->events_.ipc_request(*label, page ? page : "", std::move(r), [request](const HttpResponse& response) {
     finish(request, response);
     g_object_unref(request);
   });

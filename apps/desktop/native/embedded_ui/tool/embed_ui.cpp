@@ -248,8 +248,7 @@ int main(int argc, char** argv) {
     served += files[i].bytes.size();
   }
   out << "\nconstexpr AssetEntry kFiles[] = {\n";
-  for (std::size_t slot = 0; slot < file_map.order.size(); ++slot) {
-    const std::size_t i = file_map.order[slot];
+  for (const std::size_t i : file_map.order) {
     out << "    {";
     write_literal(out, files[i].key);
     out << ", kData" << i << "},\n";
@@ -269,8 +268,7 @@ int main(int argc, char** argv) {
   }
   if (!pages.empty()) {
     out << "\nconstexpr PageHashes kPages[] = {\n";
-    for (std::size_t slot = 0; slot < page_map.order.size(); ++slot) {
-      const std::size_t p = page_map.order[slot];
+    for (const std::size_t p : page_map.order) {
       out << "    {";
       write_literal(out, pages[p].first);
       out << ", kPage" << p << "},\n";

@@ -57,7 +57,7 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out) {
       // Linear between the two nearest input centres, clamped at the edges.
       const double x = std::clamp((i + 0.5) * ratio - 0.5, 0.0, static_cast<double>(in - 1));
       auto j = static_cast<std::uint32_t>(x);
-      const float frac = static_cast<float>(x - j);
+      const auto frac = static_cast<float>(x - j);
       w.first[i] = j;
       w.weights.push_back(1.f - frac);
       if (j + 1 < in) w.weights.push_back(frac);
@@ -86,9 +86,9 @@ std::vector<std::uint8_t> resample_rgb(const Picture& picture, Size to) {
       const std::uint8_t* p = src + static_cast<std::size_t>(wx.first[x]) * 4;
       const float* wt = wx.weights.data() + wx.offset[x];
       for (std::uint32_t k = 0; k < wx.count[x]; ++k, p += 4) {
-        acc[0] += wt[k] * p[r];
-        acc[1] += wt[k] * p[1];
-        acc[2] += wt[k] * p[b];
+        acc[0] += wt[k] * static_cast<float>(p[r]);
+        acc[1] += wt[k] * static_cast<float>(p[1]);
+        acc[2] += wt[k] * static_cast<float>(p[b]);
       }
       dst[x * 3 + 0] = acc[0];
       dst[x * 3 + 1] = acc[1];

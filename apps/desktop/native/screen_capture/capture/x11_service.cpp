@@ -246,7 +246,8 @@ class Connection {
       return false;
     }
     void* addr = shmat(id, nullptr, SHM_RDONLY);
-    if (addr == reinterpret_cast<void*>(-1)) {
+    // shmat's own failure value.
+    if (addr == reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       shmctl(id, IPC_RMID, nullptr);
       shm_state_ = ShmState::Off;
       return false;

@@ -231,7 +231,7 @@ class PulseStream final : public LoopbackStream {
     pa_stream_set_read_callback(
         stream_, [](pa_stream*, size_t, void* self) { static_cast<PulseStream*>(self)->on_readable(); }, this);
     // About 20 ms per buffer, never under the 256 samples an event needs.
-    const std::uint32_t frame = static_cast<std::uint32_t>(pa_frame_size(&spec));
+    const auto frame = static_cast<std::uint32_t>(pa_frame_size(&spec));
     const std::uint32_t frames =
         std::max<std::uint32_t>(config.sample_rate / 50, (256 + spec.channels - 1) / spec.channels);
     pa_buffer_attr attr;
