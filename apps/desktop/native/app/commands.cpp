@@ -56,9 +56,12 @@ Answer update_info(const Result<std::optional<updater::UpdateInfo>>& found) {
   return Answer::json(std::move(info));
 }
 
+// `var` is the name declared, which takes no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define CORVANE_ARG(var, expr) \
   auto var = (expr);           \
   if (!var) return fail(var.error())
+// NOLINTEND(bugprone-macro-parentheses)
 
 using M = CommandMode;
 using Decoded = Result<BoundCall>;

@@ -21,7 +21,7 @@
 
 namespace corvane {
 namespace {
-constexpr std::size_t kConfigStack = 8u * 1024 * 1024;
+constexpr std::size_t kConfigStack = std::size_t{8} * 1024 * 1024;
 
 struct ConfigJob {
   assets::AssetTable assets;
@@ -32,7 +32,7 @@ struct ConfigJob {
 void* build_config(void* data) {
   auto* job = static_cast<ConfigJob*>(data);
   try {
-    job->context = config::build_app_context(std::move(job->assets));
+    job->context = config::build_app_context(job->assets);
   } catch (...) {
     job->panicked = true;
   }
@@ -41,7 +41,7 @@ void* build_config(void* data) {
 }  // namespace
 
 Result<config::AppContext> build_context_on_thread(assets::AssetTable assets) {
-  ConfigJob job{std::move(assets), std::nullopt, false};
+  ConfigJob job{assets, std::nullopt, false};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kConfigStack);
@@ -158,7 +158,7 @@ void on_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
   }
 }
 
-void on_second_instance(fw::AppHandle& app, std::vector<std::string> args, std::string) {
+void on_second_instance(fw::AppHandle& app, const std::vector<std::string>& args, const std::string& /*cwd*/) {
   if (auto* deep_link = static_cast<fw::DeepLinkPlugin*>(app.plugin("deep-link"))) deep_link->handle_args(app, args);
   if (fw::Window* main = app.window("main")) (void)main->set_focus();
 }

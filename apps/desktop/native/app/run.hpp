@@ -40,7 +40,7 @@ fw::Context make_context(const config::AppContext& context, std::vector<std::str
 
 Result<void> setup_app(fw::AppHandle& app);
 void on_run_event(fw::AppHandle& app, const fw::RunEvent& event);
-void on_second_instance(fw::AppHandle& app, std::vector<std::string> args, std::string cwd);
+void on_second_instance(fw::AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
 
 // What the application origin answers, from the embedded user interface.
 fw::ProtocolHandler make_app_protocol(const config::AppContext& context);

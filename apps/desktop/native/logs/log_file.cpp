@@ -43,8 +43,8 @@ LogFile::~LogFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<std::unique_ptr<LogFile>> LogFile::open(const fs::path& dir, std::string file_name, std::uint64_t max_bytes,
-                                               Clock clock) {
+Result<std::unique_ptr<LogFile>> LogFile::open(const fs::path& dir, const std::string& file_name,
+                                               std::uint64_t max_bytes, Clock clock) {
   std::error_code ec;
   (void)fs::symlink_status(dir, ec);
   if (ec) {

@@ -28,7 +28,8 @@ class LogFile {
  public:
   // Creates the directory when missing, opens the file for appending and
   // rotates at once when it already holds `max_bytes` or more.
-  static Result<std::unique_ptr<LogFile>> open(const std::filesystem::path& dir, std::string file_name = kFileName,
+  static Result<std::unique_ptr<LogFile>> open(const std::filesystem::path& dir,
+                                               const std::string& file_name = kFileName,
                                                std::uint64_t max_bytes = kMaxFileBytes, Clock clock = {});
   ~LogFile();
   LogFile(const LogFile&) = delete;

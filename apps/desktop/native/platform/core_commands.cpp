@@ -15,7 +15,7 @@ using nlohmann::json;
 using J = nlohmann::ordered_json;
 using WindowOp = std::function<Result<json>(fw::AppHandle&, fw::Window&, const fw::Invoke&)>;
 
-Result<json> done(Result<void> r) {
+Result<json> done(const Result<void>& r) {
   if (!r.ok()) return fail(r.error());
   return json(nullptr);
 }
@@ -41,7 +41,7 @@ Result<fw::Window*> target_window(fw::AppHandle& app, const fw::Invoke& call, Re
 
 void answer(fw::Invoke& call, Result<json> r) {
   if (r.ok()) {
-    call.responder.ok(std::move(*r));
+    call.responder.ok(*r);
   } else {
     call.responder.fail(r.error());
   }
@@ -250,7 +250,7 @@ void Facilities::add_core_commands(fw::Builder& b) {
   b.command("plugin:window|available_monitors", [](fw::AppHandle& app, fw::Invoke call) {
     json out = json::array();
     for (const auto& m : app.host().monitors()) out.push_back(monitor_json(m));
-    call.responder.ok(std::move(out));
+    call.responder.ok(out);
   });
   b.command("plugin:window|primary_monitor", [](fw::AppHandle& app, fw::Invoke call) {
     const auto all = app.host().monitors();

@@ -29,8 +29,8 @@ Result<FileDialog> file_dialog(const fw::Invoke& call) {
     into = it->get<bool>();
     return {};
   };
-  for (auto r : {text("title", d.title), text("defaultPath", d.default_path), flag("multiple", d.multiple),
-                 flag("directory", d.directory)})
+  for (const auto& r : {text("title", d.title), text("defaultPath", d.default_path), flag("multiple", d.multiple),
+                        flag("directory", d.directory)})
     if (!r) return fail(r.error());
   if (auto f = o.find("filters"); f != o.end() && !f->is_null()) {
     if (!f->is_array()) return fail(fw::invalid_argument(call.command, "filters", "expected an array"));

@@ -109,7 +109,7 @@ class StorePlugin : public fw::Plugin {
                                if (!handle) return call.responder.fail("no store with id " + std::to_string(*rid));
                                auto r = op(call, *handle->store);
                                if (!r) return call.responder.fail(r.error());
-                               call.responder.ok(std::move(*r));
+                               call.responder.ok(*r);
                              };
                              if (worker) {
                                on_worker_pool(app, std::move(call), run);

@@ -23,7 +23,7 @@ Result<std::string> check_open_url(std::string_view url, const permissions::Scop
   if (colon == std::string_view::npos || colon == 0) return refuse("it has no scheme");
   std::string normal(url);
   for (std::size_t i = 0; i < colon; ++i) {
-    unsigned char c = static_cast<unsigned char>(normal[i]);
+    auto c = static_cast<unsigned char>(normal[i]);
     bool ok = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
     if (!ok) return refuse("it has no scheme");
     normal[i] = static_cast<char>(std::tolower(c));

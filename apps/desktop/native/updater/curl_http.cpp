@@ -99,9 +99,12 @@ class CurlClient final : public HttpClient {
         return Err{make_error(ErrorKind::InvalidHeaderName, "invalid header name: " + name)};
       if (value.find_first_of("\r\n") != std::string::npos || value.find('\0') != std::string::npos)
         return Err{make_error(ErrorKind::InvalidHeaderValue, "invalid value for header " + name)};
-      auto* next = curl_slist_append(headers.get(), (name + ": " + value).c_str());
+      std::string line = name;
+      line.append(": ").append(value);
+      auto* next = curl_slist_append(headers.get(), line.c_str());
       if (!next) return Err{make_error(ErrorKind::HttpRequestBuild, "cannot build the request headers")};
-      headers.release();
+      // The old head is part of the list that `next` heads now.
+      static_cast<void>(headers.release());
       headers.reset(next);
     }
 

@@ -42,6 +42,8 @@ CORVANE_LAZY_EXPORT CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...
   va_list args;
   va_start(args, option);
   CURLcode rc;
+  // The first two branches read the same where curl_off_t is long, not everywhere.
+  // NOLINTNEXTLINE(bugprone-branch-clone)
   if (option < CURLOPTTYPE_OBJECTPOINT) {
     rc = real(curl, option, va_arg(args, long));
   } else if (option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB) {

@@ -14,7 +14,7 @@ namespace corvane::updater {
 namespace {
 
 Err<UpdaterError> archive_error(std::string text) { return Err{make_error(ErrorKind::Archive, std::move(text))}; }
-Err<UpdaterError> io_error(std::string what, int err) {
+Err<UpdaterError> io_error(const std::string& what, int err) {
   return Err{make_error(ErrorKind::Io, what + ": " + std::strerror(err))};
 }
 
@@ -184,7 +184,7 @@ Result<void, UpdaterError> ZipPackage::extract_all(const std::filesystem::path& 
 }
 
 Result<void, UpdaterError> check_native_executable(std::span<const std::uint8_t> b) {
-  auto bad = [](std::string why) {
+  auto bad = [](const std::string& why) {
     return Err{make_error(ErrorKind::InvalidPackageFormat, "the package is not an executable for this system: " + why)};
   };
   if (b.size() < sizeof(Elf64_Ehdr) || !starts_with(b, {0x7F, 'E', 'L', 'F'})) return bad("no ELF header");

@@ -25,8 +25,8 @@ Result<Version> parse_version(std::string_view text);
 // Precedence: numbers, then pre-release (none ranks above any), then build
 // metadata (none ranks below any), so that the order is total.
 std::strong_ordering compare(const Version& a, const Version& b);
-inline bool operator<(const Version& a, const Version& b) { return compare(a, b) < 0; }
-inline bool operator>(const Version& a, const Version& b) { return compare(a, b) > 0; }
-inline bool operator==(const Version& a, const Version& b) { return compare(a, b) == 0; }
+inline bool operator<(const Version& a, const Version& b) { return std::is_lt(compare(a, b)); }
+inline bool operator>(const Version& a, const Version& b) { return std::is_gt(compare(a, b)); }
+inline bool operator==(const Version& a, const Version& b) { return std::is_eq(compare(a, b)); }
 
 }  // namespace corvane::updater

@@ -113,8 +113,8 @@ CommandLine nsis_command(const std::filesystem::path& installer, InstallMode mod
   CommandLine cl;
   cl.program = installer.string();
   cl.args = nsis_switches(mode);
-  cl.args.push_back("/UPDATE");
-  cl.args.push_back("/ARGS");
+  cl.args.emplace_back("/UPDATE");
+  cl.args.emplace_back("/ARGS");
   for (const auto& a : process_args) cl.args.push_back(quote_argument(a));
   for (const auto& a : installer_args) cl.args.push_back(a);
   return cl;
@@ -127,7 +127,7 @@ CommandLine msi_command(std::optional<std::string_view> system_root, const std::
   cl.program = system_root ? std::string(*system_root) + "\\System32\\msiexec.exe" : "msiexec.exe";
   cl.args = {"/i", quote_argument(package.string()), msi_switch(mode), "/promptrestart"};
   for (const auto& a : installer_args) cl.args.push_back(a);
-  cl.args.push_back("AUTOLAUNCHAPP=True");
+  cl.args.emplace_back("AUTOLAUNCHAPP=True");
   std::string launch;
   for (const auto& a : process_args) {
     if (!launch.empty()) launch += ' ';

@@ -106,7 +106,7 @@ Result<Json> ScreenCaptureRecorder::start(const StartRequest& request) {
   PipelineEvents events;
   events.output = [this, handle](std::vector<std::uint8_t> b, std::uint64_t t) { on_output(handle, std::move(b), t); };
   events.preview = [this, handle](std::vector<std::uint8_t> j) { on_preview(handle, std::move(j)); };
-  events.error = [this, handle](std::string m) { on_error(handle, m); };
+  events.error = [this, handle](const std::string& m) { on_error(handle, m); };
   events.ended = [this, handle] { on_ended(handle); };
   auto created = factory_.create(config, std::move(events));
   Result<void> started = created ? (*created)->start() : Result<void>(fail(created.error()));

@@ -4,12 +4,12 @@
 // the capture tests and the listing benchmark.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
