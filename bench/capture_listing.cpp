@@ -18,22 +18,17 @@ int main() {
     std::fprintf(stderr, "cannot start Xvfb and openbox\n");
     return 1;
   }
-  auto &x = *server.client;
+  auto& x = *server.client;
   std::vector<xcb_window_t> windows;
   windows.reserve(20);
   for (int i = 0; i < 20; ++i) {
-    windows.push_back(
-        x.window({.title = "Window " + std::to_string(i),
-                  .w = 800,
-                  .h = 600,
-                  .x = static_cast<std::int16_t>(40 + i * 120),
-                  .y = static_cast<std::int16_t>(30 + i * 20),
-                  .colour = 0x102030u * static_cast<std::uint32_t>(i + 1)}));
+    windows.push_back(x.window({.title = "Window " + std::to_string(i), .w = 800, .h = 600,
+                                .x = static_cast<std::int16_t>(40 + i * 120), .y = static_cast<std::int16_t>(30 + i * 20),
+                                .colour = 0x102030u * static_cast<std::uint32_t>(i + 1)}));
   }
   testing::wait_until([&] {
     for (auto w : windows) {
-      if (!x.managed(w))
-        return false;
+      if (!x.managed(w)) return false;
     }
     return true;
   });
@@ -52,9 +47,7 @@ int main() {
     }
     sources = list->size();
     bytes = list->dump().size();
-    if (i > 0)
-      ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0)
-                       .count()); // the first warms up
+    if (i > 0) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());  // the first warms up
   }
   double sum = 0, best = ms[0], worst = ms[0];
   for (double v : ms) {
@@ -62,12 +55,10 @@ int main() {
     best = std::min(best, v);
     worst = std::max(worst, v);
   }
-  std::printf("capture listing: %zu sources (2 displays 1920x1080, 20 windows "
-              "800x600), answer %zu bytes\n",
-              sources, bytes);
-  std::printf("capture listing: mean %.1f ms, best %.1f ms, worst %.1f ms over "
-              "%d rounds\n",
-              sum / ms.size(), best, worst, rounds);
+  std::printf("capture listing: %zu sources (2 displays 1920x1080, 20 windows 800x600), answer %zu bytes\n", sources,
+              bytes);
+  std::printf("capture listing: mean %.1f ms, best %.1f ms, worst %.1f ms over %d rounds\n", sum / ms.size(), best,
+              worst, rounds);
   server.shut();
   return 0;
 }

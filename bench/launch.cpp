@@ -4,7 +4,7 @@
 //   bench_launch SECONDS PROGRAM [ARGS...]
 // With BENCH_LAUNCH_FRAMES=PREFIX in the environment, the distinct frames
 // are written as PREFIX-N.ppm (every 4th pixel), to see what was measured.
-#include <signal.h>
+#include <csignal>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
@@ -143,7 +143,8 @@ double differing(const Frame& a, const Frame& b) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+// A benchmark that throws ends with terminate's report of the exception.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   if (argc < 3) {
     std::fprintf(stderr, "usage: bench_launch SECONDS PROGRAM [ARGS...]\n");
     return 2;
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
   xcb_atom_t pid_atom = atom(c, "_NET_WM_PID");
 
   // Room for one 32-bit frame of the whole screen.
-  const std::size_t shm_size = 4096u * 4096u * 4u;
+  const std::size_t shm_size = std::size_t{4096} * 4096 * 4;
   int shm_id = shmget(IPC_PRIVATE, shm_size, IPC_CREAT | 0600);
   auto* shm = static_cast<std::uint8_t*>(shmat(shm_id, nullptr, 0));
   shmctl(shm_id, IPC_RMID, nullptr);

@@ -34,7 +34,8 @@ nlohmann::json time_each(int rounds, F&& f) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+// A benchmark that throws ends with terminate's report of the exception.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   const AssetTable& table = embedded_asset_table();
   std::size_t stored = 0, plain = 0;
   for (const auto& f : table.files) {

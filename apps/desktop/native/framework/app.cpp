@@ -443,8 +443,7 @@ void AppHandle::ipc_request(const std::string& label, const std::string& page_ur
   if (arguments.is_discarded())
     return reply(to_http(Answer::failure("invalid args for command `" + command + "`: the body is not JSON")));
 
-  if (command == "__respond_to_dialogs" && context_.host.automation)
-    return respond_to_dialogs(arguments, std::move(reply));
+  if (command == "__respond_to_dialogs" && context_.host.automation) return respond_to_dialogs(arguments, reply);
 
   if (command == "__event_bytes") {
     auto ticket = args::unsigned64(command, arguments, "ticket");

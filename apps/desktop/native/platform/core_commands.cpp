@@ -265,7 +265,7 @@ void Facilities::add_core_commands(fw::Builder& b) {
   b.command("plugin:window|get_all_windows", [](fw::AppHandle& app, fw::Invoke call) {
     json labels = json::array();
     for (fw::Window* w : app.windows()) labels.push_back(w->label());
-    call.responder.ok(std::move(labels));
+    call.responder.ok(labels);
   });
 
   b.command("plugin:webview|create_webview_window", &create_webview_window);
@@ -283,7 +283,7 @@ void Facilities::add_core_commands(fw::Builder& b) {
   b.command("plugin:webview|get_all_webviews", [](fw::AppHandle& app, fw::Invoke call) {
     json views = json::array();
     for (fw::Window* w : app.windows()) views.push_back({{"label", w->label()}, {"windowLabel", w->label()}});
-    call.responder.ok(std::move(views));
+    call.responder.ok(views);
   });
   b.command("plugin:webview|webview_size", on_window([](auto&, fw::Window& w, auto&) -> Result<json> {
               return physical(w.inner_size(), w.scale_factor());
