@@ -9,6 +9,7 @@ import {
   isVideoUpload,
   primaryMediaUpload,
   SessionNotFoundError,
+  TranscriptUnreadableError,
   type SessionDetail,
   type SessionDetailUpload,
   type TranscriptWord,
@@ -21,6 +22,8 @@ export interface SessionDataState {
   loading: boolean;
   error: string | null;
   transcript: TranscriptWord[];
+  /** The service sent a transcript of which no word could be read. */
+  transcriptUnreadable: boolean;
   abstract: string | null;
   keywords: string[] | null;
   quiz: QuizItem[] | null;
@@ -40,6 +43,7 @@ export const INITIAL_SESSION_DATA: SessionDataState = {
   loading: true,
   error: null,
   transcript: [],
+  transcriptUnreadable: false,
   abstract: null,
   keywords: null,
   quiz: null,
@@ -170,6 +174,8 @@ export async function loadSessionData(
       patch.transcript = words.value;
       patch.baseWords = words.value;
     }
+    if (words.status === "rejected" && words.reason instanceof TranscriptUnreadableError)
+      patch.transcriptUnreadable = true;
     apply(patch);
   } catch (error) {
     if (abandoned()) return;

@@ -101,6 +101,7 @@ export interface ViewerSession {
   keywords: string[] | null;
   quiz: QuizItem[] | null;
   transcript: TranscriptWord[];
+  transcriptUnreadable?: boolean;
   audioUrl: string | null;
   isVideo: boolean;
   isPdf: boolean;
@@ -742,6 +743,7 @@ function LoadedViewer(props: SessionViewerProps) {
               cachedTranscript={transcriptCache.cached}
               onTranscriptBuilt={transcriptCache.onTranscriptBuilt}
               voiceGenerating={voiceView.generating}
+              transcriptUnreadable={words.length === 0 && !!s.transcriptUnreadable}
             />
           ) : id === "bookmarks" ? (
             <BookmarksPanel
