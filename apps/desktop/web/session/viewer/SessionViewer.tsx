@@ -642,7 +642,8 @@ function LoadedViewer(props: SessionViewerProps) {
       onMouseDown={(e) => (id === "transcript" || id === "video") && e.stopPropagation()}
     >
       <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
-      {tileTools(id)}
+      {/* A panel in its own window is driven there: its tile offers only to close it. */}
+      {!(isPanelId(id) && popout.poppedPanelIds.includes(id)) && tileTools(id)}
       {canPopOut(id) && (
         <IconTip label={t("session.popOutPanelNamed", { name: label(id) })}>
           <Button
