@@ -25,7 +25,7 @@ vi.mock("../captioning/useCaptionDoc", async (original) => {
 });
 
 import { ApiError } from "@shell/api/ApiError";
-import { SessionNotFoundError } from "../../session";
+import { SessionNotFoundError } from "../../data/sessionDetail/sessionMedia";
 import { chatChannelName } from "../captioning/captionDoc";
 import { CaptionerReviewView } from "./CaptionerReviewView";
 import { failureText } from "./CaptionerReviewPage";

@@ -1,7 +1,7 @@
 // Uploads one recovery entry again from its cached media.
-import { uploadFile, uploadRecordingBlob } from "../upload/multipartUpload";
-import { fixWebmDuration } from "../recovery/recoveryDb";
-import type { UploadRecoveryEntry } from "../recovery/uploadRecoveryStore";
+import { uploadFile, uploadRecordingBlob } from "../../data/uploads/multipartUpload";
+import { fixWebmDuration } from "../../data/recovery/recoveryDb";
+import type { UploadRecoveryEntry } from "../../data/recovery/uploadRecoveryStore";
 
 export type RecoveryKind = "audio-recording" | "file";
 

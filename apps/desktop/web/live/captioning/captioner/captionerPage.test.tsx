@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type * as Y from "yjs";
-import { useUploadRecoveryStore } from "../../../recording";
+import { useUploadRecoveryStore } from "../../../data/recovery/uploadRecoveryStore";
 import { readSessionMeta, sessionMetaOf } from "../captionDoc";
-import type { ScribeEvent } from "../RealtimeScribe";
+import type { ScribeEvent } from "../../../media/captions/RealtimeScribe";
 import { CaptionerPage, guestUrlOf, submissionTitle, type CaptionerPageDeps } from "./CaptionerPage";
 import { fakeRecorderPlatform } from "./testRecorder";
 

@@ -10,9 +10,9 @@ import { createLogger } from "@shell/lib/logger";
 import { Button } from "@shell/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@shell/ui/dialog";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { downloadToFile, saveErrorMessageKey } from "../../notes";
-import { fileTypeBadge, formatFileSize, isAudioOrVideoType } from "../details/fileLabels";
-import { convertHeicIfNeeded, isHeicFile } from "./heic";
+import { downloadToFile, saveErrorMessageKey } from "@shell/platform/saveFile";
+import { fileTypeBadge, formatFileSize, isAudioOrVideoType } from "@shell/lib/fileLabels";
+import { convertHeicIfNeeded, isHeicFile } from "@shell/lib/heic";
 
 const log = createLogger("SupplementaryDialog");
 

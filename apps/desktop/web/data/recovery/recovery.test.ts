@@ -25,8 +25,8 @@ const engine = vi.hoisted(() => ({
   recording: vi.fn(async (_input: unknown) => ({ sessionId: "s1", uploadId: "u1" })),
   file: vi.fn(async (_input: unknown) => "u2"),
 }));
-vi.mock("../upload/multipartUpload", async (original) => ({
-  ...(await original<typeof import("../upload/multipartUpload")>()),
+vi.mock("../uploads/multipartUpload", async (original) => ({
+  ...(await original<typeof import("../uploads/multipartUpload")>()),
   uploadRecordingBlob: engine.recording,
   uploadFile: engine.file,
 }));
@@ -115,7 +115,9 @@ describe("the media cache", () => {
   });
 
   it("writes the duration into WebM data and leaves anything else untouched", async () => {
-    const webm = new Blob([readFileSync(resolve(__dirname, "../test/no-duration.webm"))], { type: "audio/webm" });
+    const webm = new Blob([readFileSync(resolve(__dirname, "../../recording/test/no-duration.webm"))], {
+      type: "audio/webm",
+    });
     const fixed = await fixWebmDuration(webm, 100_000);
     expect(fixed.type).toBe("audio/webm");
     // The Duration element (0x4489) holds the 8-byte float 100000.

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "@shell/i18n";
-import { PdfViewer } from ".";
+import { PdfViewer } from "./";
 
 // The renderer stand-in: the address names the outcome, pages draw as boxes of their width.
 vi.mock("react-pdf", async () => {

@@ -1,7 +1,7 @@
 // What a session's uploads and the user's orders tell the lists.
 import type { NoteStatus } from "@shell/config/constants";
-import type { SessionUpload } from "../sessions/types";
-import { OrderStatusSets } from "../../notes";
+import type { SessionUpload } from "./types";
+import { OrderStatusSets } from "../orders/orderStatus";
 
 export type { NoteStatus };
 export type MediaType = "video" | "audio" | "pdf";

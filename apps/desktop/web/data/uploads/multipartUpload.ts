@@ -1,7 +1,7 @@
 // Moves a recording or a picked file to the service in parts: the session
 // under the client's id, an upload record, then each part to its own
 // presigned address with retries, then completion with the ordered tags.
-import { ensureRemoteSession } from "../../library";
+import { ensureRemoteSession } from "../sessions/sessionsApi";
 import { createLogger } from "@shell/lib/logger";
 import {
   completeMultipartUpload,

@@ -8,7 +8,7 @@ import {
   uploadRecordingBlob,
   type UploadFileInput,
   type UploadRecordingBlobInput,
-} from "../upload/multipartUpload";
+} from "../uploads/multipartUpload";
 import { cacheRecordingBlob, deleteCachedRecording } from "./recoveryDb";
 import type { UploadRecoveryEntry } from "./uploadRecoveryStore";
 

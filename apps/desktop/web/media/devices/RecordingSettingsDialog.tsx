@@ -7,7 +7,7 @@ import { Button } from "@shell/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@shell/ui/dialog";
 import { Label } from "@shell/ui/label";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@shell/ui/select";
-import { type AudioInputDevice, microphoneLabel } from "../devices/inputDevices";
+import { type AudioInputDevice, microphoneLabel } from "./inputDevices";
 
 export interface RecordingSettingsDialogProps {
   open: boolean;

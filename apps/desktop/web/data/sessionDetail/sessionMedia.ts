@@ -165,7 +165,8 @@ export function proNotesOrderForNoteTaker(orders: readonly OrderSummary[], userI
 }
 
 // The bookmark records and calls live with the bookmarks; kept here for this module's callers.
-export { BOOKMARK_COLOURS, listBookmarks, parseBookmarkColour, type Bookmark, type BookmarkColour } from "../bookmarks";
+export { BOOKMARK_COLOURS, parseBookmarkColour, type Bookmark, type BookmarkColour } from "../bookmarks/bookmarks";
+export { listBookmarks } from "../bookmarks/bookmarksApi";
 
 /** Media and documents play only from http(s): anything else counts as a failed request. */
 export function checkedMediaAddress(address: unknown): string {

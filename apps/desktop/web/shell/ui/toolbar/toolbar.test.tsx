@@ -4,7 +4,7 @@ import { useState } from "react";
 import "@shell/i18n";
 import { TooltipProvider } from "@shell/ui/tooltip";
 import { Button } from "@shell/ui/button";
-import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNudge } from ".";
+import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNudge } from "./";
 
 // jsdom has no layout: the container and the bar get sizes here, and the bar's
 // on-screen rectangle follows its style the way the browser would place it.

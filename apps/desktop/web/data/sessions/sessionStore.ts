@@ -4,7 +4,7 @@ import { create } from "zustand";
 import { createLogger } from "@shell/lib/logger";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
 import { listSessionsPage, moveSessionToFolder } from "./sessionsApi";
-import { loadedResets } from "../loadedState";
+import { loadedResets } from "./loadedState";
 import type { LocalSession, Pagination, SessionListQuery, SyncState } from "./types";
 
 const log = createLogger("SessionStore");

@@ -3,9 +3,9 @@ import { useEffect, useRef } from "react";
 import { create } from "zustand";
 import { createLogger } from "@shell/lib/logger";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
-import { createRemoteFolder, listFoldersWithCounts, unarchiveFolder, type LocalFolder } from "../api/folders";
+import { createRemoteFolder, listFoldersWithCounts, unarchiveFolder, type LocalFolder } from "../library/folders";
 import type { SyncState } from "./types";
-import { loadedResets, useFolderPresence } from "../loadedState";
+import { loadedResets, useFolderPresence } from "./loadedState";
 
 const log = createLogger("FolderStore");
 

@@ -1,6 +1,5 @@
 // The sort and search model every library list shares.
 import { useCallback, useState } from "react";
-import type { LocalFolder } from "../api/folders";
 
 export type SortDirection = "asc" | "desc";
 export interface SortState {
@@ -109,7 +108,7 @@ export function searchMode({
 }
 
 /** Folders whose title holds the query, or that the last session search named. */
-export function filterFoldersForSearch<F extends Pick<LocalFolder, "title" | "remoteId">>(
+export function filterFoldersForSearch<F extends { title: string; remoteId: string | null }>(
   folders: readonly F[],
   query: string,
   matchingFolderIds: readonly string[],

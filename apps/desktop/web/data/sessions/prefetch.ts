@@ -10,11 +10,11 @@ import {
   type Bookmark,
   type SessionDetail,
   type TranscriptWord,
-} from "../../session";
+} from "../sessionDetail/sessionMedia";
 
 const log = createLogger("SessionPrefetch");
 
-import { loadedResets, PREFETCH_STORAGE_KEY } from "../loadedState";
+import { loadedResets, PREFETCH_STORAGE_KEY } from "./loadedState";
 
 export { PREFETCH_STORAGE_KEY };
 export const PREFETCH_MAX_AGE_MS = 300_000;
