@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command with the servers the tests need: an X server (Xvfb), a D-Bus
 # session with an unlocked Secret Service (gnome-keyring), and PulseAudio with
-# a null sink as the default output. Everything is stopped afterwards.
+# a null sink as the default output and two real microphones beside it (null
+# sinks with a tone, their monitors remapped as sources; the first is the
+# default input; scripts/test-microphone.sh switches tones and plugs). Everything
+# is stopped afterwards.
 # Calls nest: a command run under it may start its own set the same way.
 set -euo pipefail
 if [ -z "${CORVANE_SERVICES_INNER:-}" ]; then
@@ -11,9 +14,11 @@ fi
 # Only this run's own re-exec skips it: a nested call gets servers of its own.
 unset CORVANE_SERVICES_INNER
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 runtime="$(mktemp -d /tmp/corvane-services.XXXXXX)"
 pids=()
 cleanup() {
+  [ -n "${CORVANE_TEST_MIC_DIR:-}" ] && "$here/test-microphone.sh" teardown 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   pulseaudio --kill 2>/dev/null || true
   rm -rf "$runtime"
@@ -47,5 +52,7 @@ pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
 pids+=($!)
 for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink corvane_null >/dev/null 2>&1 || true
+export CORVANE_TEST_MIC_DIR="$runtime/microphones"
+"$here/test-microphone.sh" setup >/dev/null || { echo "with-services: the test microphones did not start:" >&2; cat "$runtime/pulse.log" >&2; exit 1; }
 
 "$@"
