@@ -49,6 +49,7 @@ import {
   type RecordingPaneId,
 } from "./recordingLayout";
 import { stageBookmark, stagedBookmarkTimestamps } from "./stagedBookmarks";
+import type { RecordingMedia } from "../../data/uploads/multipartUpload";
 
 const log = createLogger("RecordingView");
 
@@ -57,7 +58,7 @@ export interface RecordingViewProps {
   collaboration?: { serverUrl: string; userName: string } | null;
   onFinish(
     title: string,
-    audioBlob: Blob,
+    audioBlob: RecordingMedia,
     durationMs: number,
     localSessionId: string,
     onProgress: (current: number, total: number) => void,
@@ -66,6 +67,7 @@ export interface RecordingViewProps {
   onDiscard(): void;
   onRecordingChunkAvailable?: AudioRecordingOptions["onRecordingChunkAvailable"];
   onRecordingStateChange?: AudioRecordingOptions["onRecordingStateChange"];
+  onRecordingFileSlice?: AudioRecordingOptions["onRecordingFileSlice"];
   getBackgroundElapsedSeconds?: () => number | null | undefined;
   recoveredSession?: RestoredRecording | null;
   getBackgroundTitle?: () => string | null | undefined;
@@ -110,6 +112,11 @@ export function RecordingView(props: RecordingViewProps) {
     getBackgroundElapsedSeconds: props.getBackgroundElapsedSeconds,
     onRecordingChunkAvailable: props.onRecordingChunkAvailable,
     onRecordingStateChange: props.onRecordingStateChange,
+    onRecordingFileSlice: props.onRecordingFileSlice,
+    onRecorderProblem: ({ kind }) =>
+      kind === "device-lost"
+        ? toast.warning(t("recording.micLostTitle"), { description: t("recording.micLostKeptDescription") })
+        : toast.error(t("recording.micStartFailed")),
   });
   const { recordingState, elapsedSeconds, isActive } = engine;
 
@@ -156,7 +163,7 @@ export function RecordingView(props: RecordingViewProps) {
 
   const captions = useLiveCaptioning(
     recordingState,
-    engine.selectedDeviceId,
+    engine.captureDeviceId,
     props.onGetLiveCaptionToken,
     undefined,
     undefined,
