@@ -24,6 +24,9 @@ const NOTES_HTML = [
   `<img src="${GIF}" alt="Animated loop">`,
   "<ol><li><p>Nucleus</p></li><li><p>Membrane</p></li></ol>",
   "<pre><code>let cells = 3;</code></pre>",
+  // Characters beyond Roboto: the PDF draws them in the fallback faces, fetched from the build's assets.
+  "<p>Ærøskøbing – 東京 – Ελληνικά – Привет</p>",
+  '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><label><input type="checkbox" checked="checked"><span></span></label><div><p>Stain the slide</p></div></li></ul>',
 ].join("");
 
 /** The shell's save dialog answers `__savePath`; writes land in `__savedFiles`, refused outside the user's folders. */
@@ -121,6 +124,24 @@ async function main() {
     await page.getByRole("menuitem", { name: entry }).click();
   }
 
+  // Records the download button's busy states, so that a test can wait for an export to have
+  // run to its end before checking what it left (nothing, for a cancelled or blocked one).
+  const watchExport = (page) =>
+    page.getByRole("button", { name: "Download notes" }).evaluate((button) => {
+      window.__exportBusy = [button.getAttribute("aria-busy")];
+      new MutationObserver(() => window.__exportBusy.push(button.getAttribute("aria-busy"))).observe(button, {
+        attributes: true,
+        attributeFilter: ["aria-busy"],
+      });
+    });
+  const exportEnded = (page) =>
+    until(
+      page,
+      () => window.__exportBusy.includes("true") && window.__exportBusy.at(-1) === "false",
+      null,
+      "the export to end",
+    );
+
   const saved = async (page, count) => {
     await until(page, (n) => window.__savedFiles.length >= n, count, `${count} saved file(s)`);
     const files = await page.evaluate(() => window.__savedFiles);
@@ -153,10 +174,18 @@ async function main() {
       const fonts = execFileSync("pdffonts", [file]).toString();
       assert.match(fonts, /\+Roboto-Regular\s+CID TrueType\s+\S+\s+yes/);
       assert.match(fonts, /^Courier\s+Type 1/m);
+      assert.match(fonts, /\+NotoSansCJKsc-Regular\s.*\syes\s+yes\s/);
       const text = execFileSync("pdftotext", ["-layout", file, "-"]).toString();
       assert.match(text, /The area is \$x\^2\$ square units\./);
       assert.match(text, /\$\$\\int_0\^1 f\(x\)\\,dx\$\$/);
-      for (const caption of ["Graph of f", "Animated loop", "1. Nucleus", "let cells = 3;"])
+      for (const caption of [
+        "Graph of f",
+        "Animated loop",
+        "1. Nucleus",
+        "let cells = 3;",
+        "Ærøskøbing – 東京 – Ελληνικά – Привет",
+        "☑ Stain the slide",
+      ])
         assert.ok(text.includes(caption), caption);
       const images = execFileSync("pdfimages", ["-list", file]).toString().trim().split("\n").slice(2);
       assert.equal(images.length, 1, "only the PNG is embedded");
@@ -189,6 +218,7 @@ async function main() {
       ]);
       assert.ok(paragraphs.some(([, t]) => t === "[Alt text]: Graph of f"));
       assert.ok(paragraphs.some(([s, t]) => s === "List Paragraph" && t === "Membrane"));
+      assert.ok(paragraphs.some(([s, t]) => s === "List Paragraph" && t === "☑ Stain the slide"));
       // LibreOffice lays the document out as Word would; its first page is kept as a picture.
       execFileSync(
         "soffice",
@@ -227,9 +257,10 @@ async function main() {
     await test("a cancelled save dialog writes nothing and shows nothing", async () => {
       const { context, page, problems } = await openNotes({ desktop: true });
       await until(page, () => !!document.querySelector(".note-editor-content h1"), null, "the notes");
+      await watchExport(page);
       await download(page, "Download as PDF");
       await until(page, () => window.__dialogs.length === 1, null, "the dialog");
-      await page.waitForTimeout(300);
+      await exportEnded(page);
       assert.equal(await page.evaluate(() => window.__savedFiles.length), 0);
       assert.equal(await page.locator("[data-sonner-toast]").count(), 0);
       assert.deepEqual(problems, []);
@@ -259,8 +290,9 @@ async function main() {
       const { context, page, problems } = await openNotes({ desktop: false });
       await until(page, () => !!document.querySelector(".note-editor-content h1"), null, "the notes");
       await page.evaluate(() => (window.open = () => null));
+      await watchExport(page);
       await download(page, "Download as PDF");
-      await page.waitForTimeout(500);
+      await exportEnded(page);
       assert.equal(await page.locator("[data-sonner-toast]").count(), 0);
       assert.equal(await page.getByRole("button", { name: "Download notes" }).getAttribute("aria-busy"), "false");
       assert.deepEqual(problems, []);
