@@ -4,9 +4,10 @@
 import { togglePauseBackgroundRecording } from "@shell/feedback/recordingToggle";
 import { recordingStopwatch } from "../engine/stopwatch";
 import { heldRecording } from "./heldRecording";
+import type { SoundRecorder } from "../engine/nativeSoundRecorder";
 
 export interface BackgroundRecording {
-  mediaRecorder: MediaRecorder | null;
+  mediaRecorder: SoundRecorder | null;
   audioStream: MediaStream | null;
   audioContext: AudioContext | null;
   /** Always none while held: the meter is rebuilt on take-back. */

@@ -1,6 +1,11 @@
-// The microphones the web view offers, with the user's stored choice.
+// The microphones the web view offers, with the user's stored choice. In the
+// desktop program the list is the sound server's sources, which the native
+// recorder opens; each is matched by its name to the web view's device of
+// the same microphone, for what listens through the web view (meter, captions).
 import { useCallback, useEffect, useRef, useState } from "react";
+import * as z from "zod/mini";
 import { createLogger } from "@shell/lib/logger";
+import { errorText, invoke, nativeGlobal } from "@shell/platform/invoke";
 import {
   type AudioInputDevice,
   isRealInputDeviceId,
@@ -18,14 +23,52 @@ export interface AudioInputDevicesState {
   selectedDeviceId: string;
   reportedDefaultDeviceId: string;
   status: AudioInputStatus;
+  /** The web view's device of the selection ("" for its default). */
+  captureDeviceId: string;
+  /** The list is the sound server's: the native recorder records the selection. */
+  nativeSources: boolean;
   selectDevice(deviceId: string): void;
 }
 
-async function listInputs(media: MediaDevices): Promise<AudioInputDevice[]> {
+interface InputList {
+  devices: AudioInputDevice[];
+  /** Listed id → the web view's id of the same microphone. */
+  captureIds: Map<string, string>;
+  /** The sound server's default source, when the list comes from there. */
+  nativeDefault?: string;
+}
+
+// A desktop program without the native sound recorder answers so; it then records through the web view.
+const isMissingCommand = (error: unknown) => /^command \S+ not found$/.test(errorText(error));
+
+async function webInputs(media: MediaDevices): Promise<AudioInputDevice[]> {
   const all = await media.enumerateDevices();
   return all
     .filter((d) => d.kind === "audioinput" && isRealInputDeviceId(d.deviceId))
     .map((d) => ({ deviceId: d.deviceId, label: d.label }));
+}
+
+const nativeSourcesSchema = z.object({
+  defaultSourceId: z.nullable(z.string()),
+  sources: z.array(z.object({ id: z.string().check(z.minLength(1)), label: z.string() })),
+});
+
+async function listInputs(media: MediaDevices): Promise<InputList> {
+  const web = await webInputs(media);
+  const asWeb = { devices: web, captureIds: new Map(web.map((d) => [d.deviceId, d.deviceId])) };
+  if (!nativeGlobal()) return asWeb;
+  let listed: unknown;
+  try {
+    listed = await invoke("list_audio_sources");
+  } catch (error) {
+    if (isMissingCommand(error)) return asWeb;
+    throw error;
+  }
+  const answer = nativeSourcesSchema.parse(listed);
+  const devices = answer.sources.map((s) => ({ deviceId: s.id, label: s.label }));
+  const byLabel = new Map(web.filter((d) => d.label).map((d) => [d.label, d.deviceId]));
+  const captureIds = new Map(devices.map((d) => [d.deviceId, byLabel.get(d.label) ?? ""]));
+  return { devices, captureIds, nativeDefault: answer.defaultSourceId ?? "" };
 }
 
 export function useAudioInputDevices({ enabled = true }: { enabled?: boolean } = {}): AudioInputDevicesState {
@@ -33,6 +76,8 @@ export function useAudioInputDevices({ enabled = true }: { enabled?: boolean } =
   const [selectedDeviceId, setSelectedDeviceId] = useState("");
   const [reportedDefaultDeviceId, setReportedDefault] = useState("");
   const [status, setStatus] = useState<AudioInputStatus>("loading");
+  const [captureIds, setCaptureIds] = useState<Map<string, string>>(new Map());
+  const [nativeSources, setNativeSources] = useState(false);
   const selectedRef = useRef("");
   selectedRef.current = selectedDeviceId;
   // Access is asked once per hook; later enablings only enumerate again.
@@ -52,9 +97,15 @@ export function useAudioInputDevices({ enabled = true }: { enabled?: boolean } =
     const enumerate = async (initial: boolean) => {
       const mine = ++request;
       try {
-        const list = await listInputs(media);
+        const { devices: list, captureIds: ids, nativeDefault } = await listInputs(media);
         if (closed || mine !== request) return;
         setDevices(list);
+        setCaptureIds(ids);
+        setNativeSources(nativeDefault !== undefined);
+        if (nativeDefault !== undefined && grantedRef.current) {
+          grantedRef.current.reportedDefault = nativeDefault;
+          setReportedDefault(nativeDefault);
+        }
         const current = selectedRef.current;
         const reported = grantedRef.current?.reportedDefault ?? "";
         const next = initial
@@ -116,5 +167,6 @@ export function useAudioInputDevices({ enabled = true }: { enabled?: boolean } =
     savePreferredInputDevice(deviceId);
   }, []);
 
-  return { devices, selectedDeviceId, reportedDefaultDeviceId, status, selectDevice };
+  const captureDeviceId = captureIds.get(selectedDeviceId) ?? (nativeSources ? "" : selectedDeviceId);
+  return { devices, selectedDeviceId, reportedDefaultDeviceId, status, captureDeviceId, nativeSources, selectDevice };
 }

@@ -6,9 +6,11 @@ import {
   recordingMediaType,
   uploadFile,
   uploadRecordingBlob,
+  type RecordingMedia,
   type UploadFileInput,
   type UploadRecordingBlobInput,
 } from "../upload/multipartUpload";
+import { deleteRecordingFile, isNativeRecordingFile } from "../files/nativeRecordingFile";
 import { cacheRecordingBlob, deleteCachedRecording } from "./recoveryDb";
 import type { UploadRecoveryEntry } from "./uploadRecoveryStore";
 
@@ -29,7 +31,7 @@ export interface WithRecoveryOptions {
 }
 
 async function withRecovery<T>(
-  blob: Blob,
+  blob: RecordingMedia,
   entry: Omit<UploadRecoveryEntry, "recoveryId" | "createdAt">,
   store: RecoveryStoreActions,
   options: WithRecoveryOptions,
@@ -37,19 +39,32 @@ async function withRecovery<T>(
   cacheWarning: string,
 ): Promise<T> {
   const recoveryId = crypto.randomUUID();
-  try {
-    await cacheRecordingBlob(recoveryId, blob);
-  } catch (err) {
-    log.warn(cacheWarning, err);
-    return upload();
+  // A native recording is already safe in its file: the entry names it, nothing is copied.
+  const native = isNativeRecordingFile(blob) ? blob.recordingId : null;
+  if (!native) {
+    try {
+      await cacheRecordingBlob(recoveryId, blob as Blob);
+    } catch (err) {
+      log.warn(cacheWarning, err);
+      return upload();
+    }
   }
-  store.addPendingSession({ recoveryId, ...entry, createdAt: Date.now() });
+  store.addPendingSession({
+    recoveryId,
+    ...entry,
+    createdAt: Date.now(),
+    ...(native ? { nativeRecordingId: native } : {}),
+  });
   // Dropping the older copy must not stop the upload that now protects it.
   await Promise.resolve()
     .then(options.onCached)
     .catch((err: unknown) => log.warn("Failed to drop the older copy after caching", err));
   const result = await upload();
-  await deleteCachedRecording(recoveryId).catch(() => undefined);
+  if (native)
+    await deleteRecordingFile(native).catch((err: unknown) =>
+      log.warn("Failed to delete the uploaded recording file", err),
+    );
+  else await deleteCachedRecording(recoveryId).catch(() => undefined);
   store.removePendingSession(recoveryId);
   return result;
 }

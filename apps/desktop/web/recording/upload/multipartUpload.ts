@@ -3,6 +3,7 @@
 // presigned address with retries, then completion with the ordered tags.
 import { ensureRemoteSession } from "../../library";
 import { createLogger } from "@shell/lib/logger";
+import type { NativeRecordingFile } from "../files/nativeRecordingFile";
 import {
   completeMultipartUpload,
   createPartUploadUrl,
@@ -179,12 +180,19 @@ export async function uploadMultipart(options: UploadMultipartOptions): Promise<
   await completeMultipartUpload(uploadId, parts, false);
 }
 
-/** Each part is a slice of the blob taken when its turn comes; the whole is never copied. */
-export function uploadBlob(uploadId: string, blob: Blob, onProgress?: UploadProgressCallback): Promise<void> {
+/** What a recording's bytes are: a blob in the page, or a file the native side wrote. */
+export type RecordingMedia = Blob | NativeRecordingFile;
+
+/**
+ * Each part is a slice of the blob, or a range read from the native file,
+ * taken when its turn comes; the whole is never copied.
+ */
+export function uploadBlob(uploadId: string, blob: RecordingMedia, onProgress?: UploadProgressCallback): Promise<void> {
   return uploadMultipart({
     uploadId,
     totalSizeBytes: blob.size,
-    readRange: (offset, length) => blob.slice(offset, offset + length),
+    readRange: (offset, length) =>
+      blob instanceof Blob ? blob.slice(offset, offset + length) : blob.readRange(offset, length),
     onProgress,
   });
 }
@@ -207,7 +215,7 @@ async function remoteSessionId(input: { title: string; localSessionId: string; r
 export interface UploadRecordingBlobInput {
   localSessionId: string;
   title: string;
-  audioBlob: Blob;
+  audioBlob: RecordingMedia;
   durationMs: number | null;
   onProgress?: UploadProgressCallback;
   renameOnReuse?: boolean;
@@ -230,7 +238,7 @@ export async function uploadRecordingBlob(
 }
 
 export interface UploadFileInput {
-  file: Blob;
+  file: RecordingMedia;
   title: string;
   filename: string;
   durationMs: number | null;
@@ -263,7 +271,7 @@ export async function uploadFile(input: UploadFileInput): Promise<string> {
 export interface UploadCaptionerAudioInput {
   localSessionId: string;
   title: string;
-  audioBlob: Blob;
+  audioBlob: RecordingMedia;
   durationMs: number | null;
   onProgress?: UploadProgressCallback;
 }

@@ -48,6 +48,7 @@ import {
   type RecordingPaneId,
 } from "./recordingLayout";
 import { stageBookmark, stagedBookmarkTimestamps } from "./stagedBookmarks";
+import type { RecordingMedia } from "../upload/multipartUpload";
 
 const log = createLogger("RecordingView");
 
@@ -56,7 +57,7 @@ export interface RecordingViewProps {
   collaboration?: { serverUrl: string; userName: string } | null;
   onFinish(
     title: string,
-    audioBlob: Blob,
+    audioBlob: RecordingMedia,
     durationMs: number,
     localSessionId: string,
     onProgress: (current: number, total: number) => void,
@@ -65,6 +66,7 @@ export interface RecordingViewProps {
   onDiscard(): void;
   onRecordingChunkAvailable?: AudioRecordingOptions["onRecordingChunkAvailable"];
   onRecordingStateChange?: AudioRecordingOptions["onRecordingStateChange"];
+  onRecordingFileSlice?: AudioRecordingOptions["onRecordingFileSlice"];
   getBackgroundElapsedSeconds?: () => number | null | undefined;
   recoveredSession?: RestoredRecording | null;
   getBackgroundTitle?: () => string | null | undefined;
@@ -109,6 +111,11 @@ export function RecordingView(props: RecordingViewProps) {
     getBackgroundElapsedSeconds: props.getBackgroundElapsedSeconds,
     onRecordingChunkAvailable: props.onRecordingChunkAvailable,
     onRecordingStateChange: props.onRecordingStateChange,
+    onRecordingFileSlice: props.onRecordingFileSlice,
+    onRecorderProblem: ({ kind }) =>
+      kind === "device-lost"
+        ? toast.warning(t("recording.micLostTitle"), { description: t("recording.micLostKeptDescription") })
+        : toast.error(t("recording.micStartFailed")),
   });
   const { recordingState, elapsedSeconds, isActive } = engine;
 
@@ -155,7 +162,7 @@ export function RecordingView(props: RecordingViewProps) {
 
   const captions = useLiveCaptioning(
     recordingState,
-    engine.selectedDeviceId,
+    engine.captureDeviceId,
     props.onGetLiveCaptionToken,
     undefined,
     undefined,
