@@ -17,7 +17,7 @@ import {
   SessionNotFoundError,
   TranscriptUnreadableError,
   type SessionDetail,
-} from "../api/sessionMedia";
+} from "../../data/sessionDetail/sessionMedia";
 import { classifyLoadFailure, INITIAL_SESSION_DATA, loadSessionData, type SessionLoadDeps } from "./loadSession";
 import { deriveSessionValues } from "./useSessionData";
 

@@ -3,9 +3,9 @@ import { act, cleanup, render, screen, waitFor, within } from "@testing-library/
 import userEvent from "@testing-library/user-event";
 import { toast } from "sonner";
 import type * as Y from "yjs";
-import { useUploadRecoveryStore } from "../../../recording";
+import { useUploadRecoveryStore } from "../../../data/recovery/uploadRecoveryStore";
 import { readSessionMeta, sessionMetaOf } from "../captionDoc";
-import type { ScribeEvent } from "../RealtimeScribe";
+import type { ScribeEvent } from "../../../media/captions/RealtimeScribe";
 import type { CaptionDocProviderOptions } from "../useCaptionDoc";
 import { guestLinkBase } from "../../guestLink";
 import { CaptionerPage, guestUrlOf, submissionTitle, type CaptionerPageDeps } from "./CaptionerPage";

@@ -13,7 +13,7 @@ import {
   useMathDialog,
   type CaptionEditorHandle as ExportHandle,
 } from "../../../notes";
-import { CAPTION_SIZE_PROPERTY, captionSizeOf, type CaptionSizeClass } from "../captionVocabulary";
+import { CAPTION_SIZE_PROPERTY, captionSizeOf, type CaptionSizeClass } from "../../../media/captions/captionVocabulary";
 import { captionEditorExtensions } from "./captionEditorExtensions";
 import { appendCaptionText } from "./appendText";
 import { CaptionToolbar } from "./CaptionToolbar";
