@@ -270,7 +270,8 @@ class GstPipeline final : public CapturePipeline {
     auto* self = static_cast<GstPipeline*>(data);
     if (auto bytes = pull(sink)) {
       const GstClockTime now = gst_element_get_current_running_time(self->pipeline_);
-      self->events_.output(std::move(*bytes), GST_CLOCK_TIME_IS_VALID(now) ? now : 0);
+      const std::uint64_t at = GST_CLOCK_TIME_IS_VALID(now) ? now : 0;
+      self->events_.output(std::move(*bytes), self->gated_ ? self->gate_.recorded(at) : at);
     }
     return GST_FLOW_OK;
   }
