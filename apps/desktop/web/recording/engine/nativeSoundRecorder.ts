@@ -6,7 +6,7 @@
 import * as z from "zod/mini";
 import { createLogger } from "@shell/lib/logger";
 import { errorText, invoke, listen, type UnlistenFn } from "@shell/platform/invoke";
-import { NativeRecordingFile } from "../files/nativeRecordingFile";
+import { NativeRecordingFile } from "../../data/recovery/nativeRecordingFile";
 
 const log = createLogger("NativeSoundRecorder");
 

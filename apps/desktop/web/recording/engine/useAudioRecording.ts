@@ -3,17 +3,17 @@
 // stopwatch, and the hand-over to the background holder when the view closes.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { createLogger } from "@shell/lib/logger";
-import { useAudioInputDevices } from "../devices/useAudioInputDevices";
-import type { AudioInputDevice } from "../devices/inputDevices";
+import { useAudioInputDevices } from "../../media/devices/useAudioInputDevices";
+import type { AudioInputDevice } from "../../media/devices/inputDevices";
 import {
   getBackgroundRecording,
   stopBackgroundTicker,
   updateBackgroundRecording,
 } from "../background/backgroundRecording";
-import { recordingStopwatch } from "./stopwatch";
-import { chooseRecorderType, sliceType } from "./recorderType";
-import { buildLevelChain, releaseStream } from "./levelChain";
-import type { RecordingMedia } from "../upload/multipartUpload";
+import { recordingStopwatch } from "../../media/recorder/stopwatch";
+import { chooseRecorderType, sliceType } from "../../media/recorder/recorderType";
+import { buildLevelChain, releaseStream } from "../../media/meters/levelChain";
+import type { RecordingMedia } from "../../data/uploads/multipartUpload";
 import { NativeSoundRecorder, type NativeSlice, type NativeSoundEnd, type SoundRecorder } from "./nativeSoundRecorder";
 
 const log = createLogger("AudioRecording");
