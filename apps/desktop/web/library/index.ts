@@ -18,6 +18,7 @@ export { moveSessionToFolder } from "./sessions/sessionsApi";
 export { PaginationBar, SelectionActionsBar } from "./lists/bars";
 export { ViewToggle, type LibraryView } from "./lists/sections";
 export { EmptyState } from "./lists/sessionItems";
+export { LoadFailed } from "./lists/loadFailed";
 export { NativeCheckbox } from "./lists/rowKit";
 export { perPageOptions } from "./lists/sort";
 // The note-taker's lists and the user's own sessions, for the note-taker dashboard.

@@ -18,11 +18,17 @@ import { createFolderWithAccess } from "../folders/createFolderWithAccess";
 import type { ServerOrder } from "../lists/sort";
 import { ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { viewerAccessOperations } from "../sharing/services";
-import { useActiveFolders, useFolderStore, useFoldersSync, useSharedFolders } from "../sessions/folderStore";
+import {
+  useActiveFolders,
+  useFolderLoad,
+  useFolderStore,
+  useFoldersSync,
+  useSharedFolders,
+} from "../sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
 import { prefetchSessions } from "../sessions/prefetch";
 import { archiveSession, updateSession } from "../sessions/sessionsApi";
-import { useSessionStore, useSessionsSync } from "../sessions/sessionStore";
+import { useSessionStore, useSessionsLoad, useSessionsSync } from "../sessions/sessionStore";
 import { useServerPage } from "../sessions/useServerPage";
 import { DashboardKestrumBanner } from "../../live";
 import { DashboardHome } from "./DashboardHome";
@@ -62,6 +68,8 @@ export function DashboardPage() {
   useFoldersSync({ skip: noteTakerMode });
   const { sessions, pagination } = useServerPage(sessionsPage, setSessionsPage);
   const store = useSessionStore();
+  const sessionsLoad = useSessionsLoad(sessionsPage);
+  const foldersLoad = useFolderLoad();
   const active = useActiveFolders();
   const shared = useSharedFolders();
   const query = useDashboardSearchStore((s) => s.query);
@@ -133,7 +141,9 @@ export function DashboardPage() {
         sessionsPagination={pagination}
         sessionsPage={sessionsPage}
         sessionsPerPage={store.perPage}
-        sessionsSyncing={store.syncState === "syncing"}
+        sessionsSyncing={sessionsLoad.loading}
+        sessionsFailed={sessionsLoad.failed}
+        onRetrySessions={sessionsLoad.retry}
         onSessionsPageChange={setSessionsPage}
         onSessionsPerPageChange={(n) => {
           setSessionsPage(1);
@@ -152,10 +162,12 @@ export function DashboardPage() {
         onRemoveSearch={(text) => useSearchHistoryStore.getState().remove(HISTORY_SCOPE, text)}
         folders={active.folders}
         folderSessionCounts={active.sessionCounts}
-        foldersSyncing={active.syncState === "syncing"}
+        foldersSyncing={foldersLoad.loading}
+        foldersFailed={foldersLoad.failed}
+        onRetryFolders={foldersLoad.retry}
         sharedFolders={shared.folders}
         sharedFolderSessionCounts={shared.sessionCounts}
-        sharedFoldersSyncing={shared.syncState === "syncing"}
+        sharedFoldersSyncing={foldersLoad.loading}
         isInstructor={instructor}
         noteStatuses={noteStatuses}
         onRecord={() => void navigate({ to: "/record", search: {} })}

@@ -13,6 +13,7 @@ import { TooltipProvider } from "@shell/ui/tooltip";
 import { PaginationBar } from "../lists/bars";
 import { NativeCheckbox, spacerCellClass } from "../lists/rowKit";
 import { LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
+import { LoadFailed } from "../lists/loadFailed";
 import { EmptyState, SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
 import type { NoteStatus } from "../lists/sessionMedia";
 import { RenameDialog } from "./RenameDialog";
@@ -24,6 +25,9 @@ export interface FolderDetailViewProps extends SupplementaryHandlers {
   folderTitle: string;
   sessions: readonly LocalSession[];
   loading: boolean;
+  /** The folder could not be loaded: a retry, never an empty folder. */
+  loadFailed?: boolean;
+  onRetry?(): void;
   isInstructor: boolean;
   isReadOnly: boolean;
   isOwner: boolean;
@@ -247,7 +251,9 @@ export function FolderDetailView(props: FolderDetailViewProps) {
     />
   );
 
-  const content = props.loading ? (
+  const content = props.loadFailed ? (
+    <LoadFailed className="py-16" onRetry={props.onRetry} />
+  ) : props.loading ? (
     <LibrarySkeleton rows={pageSize} />
   ) : view === "grid" ? (
     <div className="flex flex-col gap-3">

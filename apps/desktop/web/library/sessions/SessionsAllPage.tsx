@@ -11,7 +11,7 @@ import { useActiveFolders, useFolderStore, useFoldersSync } from "./folderStore"
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "./pageSupport";
 import { prefetchSessions } from "./prefetch";
 import { archiveSession, updateSession } from "./sessionsApi";
-import { useSessionStore, useSessionsSync } from "./sessionStore";
+import { useSessionStore, useSessionsLoad, useSessionsSync } from "./sessionStore";
 import { SessionsAllView } from "./SessionsAllView";
 import { useServerPage } from "./useServerPage";
 
@@ -30,6 +30,7 @@ export function SessionsAllPage() {
   useFoldersSync();
   const { sessions, pagination } = useServerPage(page, setPage);
   const store = useSessionStore();
+  const load = useSessionsLoad(page);
   const { folders } = useActiveFolders();
 
   const debounced = useDebouncedValue(rawQuery, SEARCH_DELAY_MS);
@@ -61,7 +62,9 @@ export function SessionsAllPage() {
         searchFailed={store.searchState === "error"}
         sessionsPagination={pagination}
         sessionsPage={page}
-        sessionsSyncing={store.syncState === "syncing"}
+        sessionsSyncing={load.loading}
+        sessionsFailed={load.failed}
+        onRetrySessions={load.retry}
         sessionsPerPage={store.perPage}
         folders={folders}
         noteStatuses={noteStatuses}

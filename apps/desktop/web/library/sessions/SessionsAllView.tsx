@@ -12,6 +12,7 @@ import { RenameDialog } from "../folders/RenameDialog";
 import { PaginationBar, SelectionBar } from "../lists/bars";
 import { SESSION_COLUMNS } from "../lists/columns";
 import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
+import { LoadFailed } from "../lists/loadFailed";
 import { EmptyState, SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
 import type { NoteStatus } from "../lists/sessionMedia";
 import {
@@ -36,6 +37,8 @@ export interface SessionsAllViewProps extends Omit<SupplementaryHandlers, "onDel
   sessionsPagination: Pagination | null;
   sessionsPage: number;
   sessionsSyncing: boolean;
+  sessionsFailed?: boolean;
+  onRetrySessions?(): void;
   sessionsPerPage: number;
   folders: readonly LocalFolder[];
   noteStatuses?: ReadonlyMap<string, NoteStatus>;
@@ -149,6 +152,8 @@ export function SessionsAllView(props: SessionsAllViewProps) {
   let body: React.ReactNode;
   if ((props.sessionsSyncing && sessions.length === 0 && !searching) || mode === "pending") {
     body = <LibrarySkeleton rows={sessionsPerPage} />;
+  } else if (props.sessionsFailed && !searching) {
+    body = <LoadFailed className="py-16" onRetry={props.onRetrySessions} />;
   } else if (mode === "failed") {
     body = (
       <div role="status" data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">

@@ -19,7 +19,7 @@ import { Input } from "@shell/ui/input";
 import { Skeleton } from "@shell/ui/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableRow } from "@shell/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
-import { useSortState } from "../../library";
+import { LoadFailed, useSortState } from "../../library";
 import {
   COPIED_MARK_MS,
   guestLink,
@@ -33,6 +33,9 @@ import { CollapsibleSection, SortHeaderRow, StatusPill } from "./tableParts";
 export interface LiveSessionsSectionProps {
   sessions: readonly LiveSessionRow[];
   loading: boolean;
+  /** The list's load failed: a retry, never "no live sessions". */
+  failed?: boolean;
+  onRetry?(): void;
   onOpenSession(id: string): void;
   onJoinBySessionId?(id: string): void;
   pendingUploadSessionIds?: ReadonlySet<string>;
@@ -56,6 +59,8 @@ const webBase = () => appConfig.webBaseUrl || window.location.origin;
 export function LiveSessionsSection({
   sessions,
   loading,
+  failed = false,
+  onRetry,
   onOpenSession,
   onJoinBySessionId,
   pendingUploadSessionIds,
@@ -120,7 +125,7 @@ export function LiveSessionsSection({
     setTypedId("");
   };
 
-  const empty = !loading && rows.length === 0;
+  const empty = !loading && !failed && rows.length === 0;
   const body = loading ? (
     [0, 1, 2].map((i) => (
       <TableRow key={i} data-placeholder="">
@@ -129,6 +134,12 @@ export function LiveSessionsSection({
         </TableCell>
       </TableRow>
     ))
+  ) : failed ? (
+    <TableRow>
+      <TableCell colSpan={5} className="whitespace-normal">
+        <LoadFailed className="py-4" onRetry={onRetry} />
+      </TableCell>
+    </TableRow>
   ) : empty ? (
     <TableRow>
       <TableCell colSpan={5} className="py-8 text-center">
@@ -233,7 +244,7 @@ export function LiveSessionsSection({
     <CollapsibleSection
       heading={t("noteTaker.liveSessionsHeading")}
       loading={loading}
-      empty={rows.length === 0}
+      empty={rows.length === 0 && !failed}
       emptyHint={t("noteTaker.noLiveSessionsDescription")}
     >
       <Table aria-label={t("noteTaker.liveSessionsHeading")} className="table-fixed">

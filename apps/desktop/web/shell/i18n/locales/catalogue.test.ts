@@ -40,7 +40,7 @@ const GROUPS: [string, number][] = [
   ["download", 4],
   ["update", 11],
   ["auth", 68],
-  ["dashboard", 71],
+  ["dashboard", 73],
   ["archive", 6],
   ["folder", 143],
   ["rename", 3],
