@@ -175,6 +175,31 @@ async function main() {
       await context.close();
     });
 
+    await test("a failed or malformed list answer reads as a failure with a retry, never as an empty account", async () => {
+      const cases = [
+        ["/sessions", { path: "/self/sessions/list", status: 200, rawBody: '{"status":"success","data":[{"id":' }],
+        ["/sessions", { path: "/self/sessions/list", status: 502, rawBody: "<html><body>Bad gateway</body></html>" }],
+        ["/dashboard", { path: "/self/sessions/list", status: 502, rawBody: "<html>Bad gateway</html>" }],
+        ["/folders", { path: "/self/folders/list", status: 200, body: { status: "success", data: { folders: 7 } } }],
+        ["/dashboard", { path: "/self/folders/list", status: 200, body: { status: "success", data: { folders: 7 } } }],
+        ["/archive", { path: "/self/sessions/list", status: 502, rawBody: "<html>Bad gateway</html>" }],
+      ];
+      for (const [path, rule] of cases) {
+        // A fresh sign-in each time: a failed refresh of a list already shown keeps that list.
+        await control("rules", { method: "GET", times: "always", ...rule });
+        const { page, context } = await signedIn(DEMO_USERS.instructor);
+        await go(page, path);
+        const alert = page.getByRole("alert").filter({ hasText: "This list could not be loaded" }).first();
+        await alert.waitFor();
+        const text = await page.locator("main").innerText();
+        assert.doesNotMatch(text, /No sessions yet|No folders created|Archive is empty/, `${path} ${rule.path}`);
+        await control("rules", undefined, "DELETE");
+        await alert.getByRole("button", { name: "Try again" }).click();
+        await alert.waitFor({ state: "detached" });
+        await context.close();
+      }
+    });
+
     await test("every page at 1280 and 450 px, light and dark", async () => {
       const pages = [
         ["dashboard", "/dashboard"],
