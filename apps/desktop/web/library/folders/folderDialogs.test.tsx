@@ -120,7 +120,7 @@ describe("CreateFolderDialog", () => {
   });
 
   it("Enter in the invite dialog's fields never creates the folder, whether the invite can be sent or not", async () => {
-    const onInviteStudents = vi.fn(async () => ({ results: [] }));
+    const onInviteStudents = vi.fn(async () => ({ results: [], welcomeEmails: { status: "sent" as const } }));
     const { props } = create({ onSearch: vi.fn(async () => ({ students: [], nextCursor: null })), onInviteStudents });
     fireEvent.change(nameField(), { target: { value: "Mechanics" } });
     fireEvent.click(screen.getByRole("switch"));
