@@ -183,6 +183,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
           uploads: session?.uploads ?? [],
           loading: data.loading,
           error: data.error,
+          errorTitle: data.errorTitle,
         }}
         bookmarks={actions.bookmarkActions}
         speakers={actions.speakerConfig}

@@ -47,7 +47,7 @@ const GROUPS: [string, number][] = [
   ["profile", 6],
   ["recording", 144],
   ["upload", 49],
-  ["session", 199],
+  ["session", 201],
   ["proNotes", 26],
   ["aiTools", 18],
   ["editor", 71],
@@ -229,7 +229,7 @@ const reference = flatten(LOCALE_RESOURCES[FALLBACK_LOCALE]?.translation);
 const registered = Object.entries(LOCALE_RESOURCES).map(([code, set]) => [code, flatten(set.translation)] as const);
 
 describe("en-US catalogue", () => {
-  it("has the groups in order with their key counts, 1,473 keys in all", () => {
+  it("has the groups in order with their key counts, 1,475 keys in all", () => {
     expect(Object.keys(LOCALE_RESOURCES["en-US"]!.translation)).toEqual(GROUPS.map(([group]) => group));
     const counts = new Map<string, number>();
     for (const key of reference.keys()) {
@@ -237,7 +237,7 @@ describe("en-US catalogue", () => {
       counts.set(group, (counts.get(group) ?? 0) + 1);
     }
     expect([...counts]).toEqual(GROUPS);
-    expect(reference.size).toBe(1473);
+    expect(reference.size).toBe(1475);
   });
 
   it("keeps the fixed texts", () => {
