@@ -242,7 +242,7 @@ describe("loadSessionData", () => {
       "session.loadFailed",
       "session.connectionFailedTitle",
     ],
-  ])("%s ends in %s under %s", async (_name, deps, key, title) => {
+  ])("%s: the error text and its heading", async (_name, deps, key, title) => {
     const fetched = vi.fn(() => Promise.resolve([]));
     const { state } = await run("s1", { ...deps, listBookmarks: fetched } as Partial<SessionLoadDeps>);
     expect(state).toMatchObject({ error: key, errorTitle: title, loading: false, audioUrl: null });
