@@ -3,7 +3,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { login, sendForgotPasswordEmail } from "@shell/auth/authApi";
+import { login, MalformedAuthAnswerError, sendForgotPasswordEmail } from "@shell/auth/authApi";
 import { useAuthStore } from "@shell/auth/authStore";
 import { AuthPageLayout, useDocumentTitle } from "./auth/parts";
 import { BackToLogo } from "./auth/BackToLogo";
@@ -28,6 +28,14 @@ export function LoginPage() {
       toast.success(t("toast.welcomeBack"));
       await navigate({ to: "/dashboard" });
     } catch (err) {
+      if (err instanceof MalformedAuthAnswerError) {
+        // The password was right; the service's answer was not usable. Saying
+        // otherwise would send the user after a password that works.
+        log.error("Login failed: the service's answer could not be used", err.message);
+        setError(t("auth.serviceAnswerUnusable"));
+        toast.error(t("auth.serviceAnswerUnusable"));
+        return;
+      }
       log.warn("Login failed", err);
       setError(t("auth.invalidCredentials"));
       toast.error(t("toast.loginFailed"));

@@ -39,7 +39,7 @@ const GROUPS: [string, number][] = [
   ["nav", 29],
   ["download", 4],
   ["update", 11],
-  ["auth", 68],
+  ["auth", 69],
   ["dashboard", 73],
   ["archive", 6],
   ["folder", 143],
@@ -229,7 +229,7 @@ const reference = flatten(LOCALE_RESOURCES[FALLBACK_LOCALE]?.translation);
 const registered = Object.entries(LOCALE_RESOURCES).map(([code, set]) => [code, flatten(set.translation)] as const);
 
 describe("en-US catalogue", () => {
-  it("has the groups in order with their key counts, 1,475 keys in all", () => {
+  it("has the groups in order with their key counts, 1,476 keys in all", () => {
     expect(Object.keys(LOCALE_RESOURCES["en-US"]!.translation)).toEqual(GROUPS.map(([group]) => group));
     const counts = new Map<string, number>();
     for (const key of reference.keys()) {
@@ -237,7 +237,7 @@ describe("en-US catalogue", () => {
       counts.set(group, (counts.get(group) ?? 0) + 1);
     }
     expect([...counts]).toEqual(GROUPS);
-    expect(reference.size).toBe(1475);
+    expect(reference.size).toBe(1476);
   });
 
   it("keeps the fixed texts", () => {
