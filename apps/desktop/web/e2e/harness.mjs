@@ -101,6 +101,7 @@ export async function startSuite({
 
 export const results = [];
 export async function test(name, body) {
+  if (process.env.E2E_ONLY && !name.includes(process.env.E2E_ONLY)) return;
   try {
     await body();
     results.push([name, null]);

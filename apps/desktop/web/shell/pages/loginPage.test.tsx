@@ -1,6 +1,6 @@
 import type * as React from "react";
 import "@shell/i18n";
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, freshClient, startTestStandin, type Standin } from "@shell/test/standin";
 import { loadTokens } from "@shell/auth/tokenStorage";
