@@ -13,7 +13,11 @@ packages=(
   xvfb xauth pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools
   webkit2gtk-driver chromium x11-utils x11-xserver-utils xdotool openbox imagemagick sox
   espeak-ng pocketsphinx pocketsphinx-en-us python3-pocketsphinx
+  # the PDF export's fallback faces: DejaVu Sans for symbols and other scripts, Noto Sans CJK
+  fonts-noto-cjk
   fonts-dejavu-core ca-certificates openssl xdg-utils clang-format
+  # network namespaces for the real-window lanes (ip netns)
+  iproute2
   poppler-utils python3-docx libreoffice-writer-nogui unzip
   gstreamer1.0-plugins-bad gstreamer1.0-libav ffmpeg
   gstreamer1.0-tools

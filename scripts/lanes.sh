@@ -4,6 +4,8 @@
 #                                X, D-Bus, keyring and sound servers of its own
 #                                (with-services.sh); its output goes to its own log,
 #                                printed whole when the suite ends
+#   run --own-servers "<title>" <command...>
+#                                the same for a command that starts its servers itself
 #   need "<title>"               waits until that suite has ended (what later
 #                                suites use, such as the web bundles)
 #   finish                       waits for the rest, prints a table (suite,
@@ -59,6 +61,11 @@ lanes_reap() {
 }
 
 run() {
+  local wrap=("$lanes_here/scripts/with-services.sh")
+  if [[ "$1" == "--own-servers" ]]; then
+    wrap=()
+    shift
+  fi
   local title="$1"
   shift
   while ((${#lanes_slot_of[@]} >= lanes)); do lanes_reap; done
@@ -68,7 +75,7 @@ run() {
   lanes_begin[i]="$(date +%s)"
   {
     echo "\$ $*"
-    exec timeout --kill-after=30 "$lanes_timeout" "$lanes_here/scripts/with-services.sh" "$@"
+    exec timeout --kill-after=30 "$lanes_timeout" "${wrap[@]}" "$@"
   } </dev/null >"$(lanes_log "$i")" 2>&1 &
   lanes_slot_of[$!]="$i"
   echo "-- started: $title"

@@ -10,8 +10,23 @@ source "$here/scripts/lanes.sh"
 # The native suite takes a lane's share of the cores, vitest a bounded number of workers.
 ctest_jobs="$lanes"
 vitest_workers="$((lanes > 2 ? lanes - 1 : 1))"
-# Real-window checks apart: one that fails runs once more, and its log says so.
-run "native real-window checks (ctest -L display; a failed one runs once more)" "$here/scripts/ctest-once-more.sh" --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -L display
+# Real-window checks in lanes of their own, each in a network namespace with
+# its own loopback, so each check's stand-in takes the port the program was
+# built for; the lanes take the checks from one queue, longest first. Half the
+# suite lanes (at least one); one without a namespace to give each (not root).
+window_lanes="${CORVANE_WINDOW_LANES:-$((lanes / 2 > 1 ? lanes / 2 : 1))}"
+if ! ip netns add "corvane-probe-$$" 2>/dev/null; then
+  echo "== no network namespaces here (needs root): one real-window lane"
+  window_lanes=1
+else
+  ip netns del "corvane-probe-$$"
+fi
+window_queue="$here/build/test-logs/window-queue"
+"$here/scripts/window-lane.sh" --make-queue "$window_queue"
+for k in $(seq 1 "$window_lanes"); do
+  run --own-servers "native real-window checks, lane $k of $window_lanes (a failed one runs once more)" \
+    "$here/scripts/window-lane.sh" --queue "$window_queue"
+done
 run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE display
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
 run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command with the servers the tests need: an X server (Xvfb), a D-Bus
 # session with an unlocked Secret Service (gnome-keyring), and PulseAudio with
-# a null sink as the default output. Everything is stopped afterwards.
+# a null sink as the default output and two real microphones beside it (null
+# sinks with a tone, their monitors remapped as sources; the first is the
+# default input; scripts/test-microphone.sh switches tones and plugs). Everything
+# is stopped afterwards.
 # Calls nest: a command run under it may start its own set the same way.
 set -euo pipefail
 if [ -z "${CORVANE_SERVICES_INNER:-}" ]; then
@@ -11,9 +14,11 @@ fi
 # Only this run's own re-exec skips it: a nested call gets servers of its own.
 unset CORVANE_SERVICES_INNER
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 runtime="$(mktemp -d /tmp/corvane-services.XXXXXX)"
 pids=()
 cleanup() {
+  [ -n "${CORVANE_TEST_MIC_DIR:-}" ] && "$here/test-microphone.sh" teardown 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   pulseaudio --kill 2>/dev/null || true
   rm -rf "$runtime"
@@ -22,16 +27,39 @@ trap cleanup EXIT
 # Stopped from outside (a suite timing out), still stop the servers.
 trap 'exit 143' TERM INT
 
-# X server on a free display number, which Xvfb picks and reports itself, so
-# runs started side by side never take the same one.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension RANDR \
-  3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do [ -s "$runtime/display" ] && break; sleep 0.1; done
-[ -s "$runtime/display" ] || { echo "with-services: Xvfb did not start:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
-display=":$(head -n 1 "$runtime/display")"
-export DISPLAY="$display"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# X server on a display number of its own. Xvfb's own choice (-displayfd)
+# writes no lock file and only sees the sockets of its network namespace, so
+# runs in separate namespaces all took :0 and each replaced the shared socket
+# file in /tmp/.X11-unix, cutting the other runs' sandboxed web processes off
+# their display. So the number is taken here, under a lock shared by every
+# namespace, among those with neither a lock file nor a socket, and Xvfb is
+# started without -displayfd, which makes it write and honour the lock file.
+# Numbers start at 100, above those other X servers pick from 0 up.
+xvfb_pid=""
+lock_owner() { { tr -d ' \n' <"/tmp/.X$1-lock"; } 2>/dev/null || true; }
+exec 7>/tmp/.corvane-displays.lock
+flock 7
+for number in $(seq 100 999); do
+  [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+  Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR 7>&- >"$runtime/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  # Ours once the lock file names it; one that ends first lost the number.
+  for _ in $(seq 1 200); do
+    [ "$(lock_owner "$number")" = "$xvfb_pid" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ "$(lock_owner "$number")" = "$xvfb_pid" ] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+flock -u 7
+exec 7>&-
+[ -n "$xvfb_pid" ] || { echo "with-services: Xvfb did not start:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$number"
+for _ in $(seq 1 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || { echo "with-services: Xvfb on $DISPLAY does not answer:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
 
 # Secret Service on this session bus, unlocked with a throwaway password.
 export XDG_RUNTIME_DIR="$runtime"
@@ -47,5 +75,7 @@ pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
 pids+=($!)
 for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink corvane_null >/dev/null 2>&1 || true
+export CORVANE_TEST_MIC_DIR="$runtime/microphones"
+"$here/test-microphone.sh" setup >/dev/null || { echo "with-services: the test microphones did not start:" >&2; cat "$runtime/pulse.log" >&2; exit 1; }
 
 "$@"

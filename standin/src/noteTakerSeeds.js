@@ -49,11 +49,11 @@ function addTask(state, captioner, n, name, { status = null, startInHours = null
   return task;
 }
 
-function upload(sessionId, n, mimeType, duration, t) {
+function upload(sessionId, n, mimeType, duration, t, type = "cv-desktop-recording") {
   return {
     id: `${sessionId}-upload-${n}`,
     sessionId,
-    type: "cv-desktop-recording",
+    type,
     filename: mimeType === "application/pdf" ? "slides.pdf" : "recording.webm",
     mimeType,
     sizeBytes: 100_000,
@@ -84,7 +84,7 @@ export function addNoteTakerSession(
     folderId: null,
     noteTakerId: orderStatus ? notetaker.id : null,
     kestrumHardwareId: null,
-    uploads: uploads.map(([mime, duration], i) => upload(id, i + 1, mime, duration, t)),
+    uploads: uploads.map(([mime, duration, type], i) => upload(id, i + 1, mime, duration, t, type)),
     orders: [],
   };
   if (orderStatus)
@@ -116,7 +116,7 @@ export function seedNoteTakerWork(state, { notetaker }) {
     notetaker,
     title: "CHEM200 recap",
     orderStatus: null,
-    uploads: [["audio/webm", 120_000]],
+    uploads: [["audio/webm", 120_000, "cv-instant-session"]],
   });
   const sessions = [
     ["Thermodynamics", "completed", 24, [["audio/webm", 3_725_000]]],

@@ -3,6 +3,7 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
 import { pdfAssets } from "./session/document/pdfAssets.ts";
+import { pdfFontAssets } from "./notes/export/pdfFontAssets.ts";
 import { firstPageStrings } from "./shell/i18n/locales/firstPageStrings.ts";
 import { firstPageLooks } from "./shell/ui/firstPageLooks.ts";
 import { firstPaintHtml } from "./shell/boot/firstPaintHtml.ts";
@@ -35,6 +36,7 @@ export default defineConfig(({ mode }) => ({
     react(),
     tailwindcss(),
     pdfAssets(),
+    pdfFontAssets(),
     firstPageStrings(fileURLToPath(new URL("./shell/i18n/locales/en-US.json", import.meta.url))),
     firstPageLooks(),
     firstPaintHtml({ root: webRoot }),

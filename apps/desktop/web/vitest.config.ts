@@ -10,6 +10,8 @@ export default defineConfig((env) =>
       hookTimeout: 30_000,
       include: ["{app,shell,recording,session,notes,library,live}/**/*.test.{ts,tsx}"],
       setupFiles: ["./shell/test/setup.ts"],
+      // Exports read the theme colours from these sheets as text.
+      css: { include: [/shell\/theme\/(tokens|palette)\.css/] },
       benchmark: { include: ["bench/**/*.bench.ts"] },
       env: { VITE_API_BASE_URL: "http://127.0.0.1:8787/api" },
     },

@@ -236,6 +236,124 @@ async function main() {
       await second.context.close();
       obs2.client.provider.destroy();
     });
+    // The collaboration server out of reach: new connections refused, the open ones dropped.
+    const collabOffline = async (id) => {
+      await control("PUT", "/collab/refuse", { refuse: true });
+      await control("POST", "/collab/drop", { document: id });
+    };
+    const serverCaptions = (id) => control("GET", `/collab/captions/${id}`);
+
+    await test("a submit whose recorder gives no audio stays with the captions; offline, leaving is held until the end mark reaches the server", async () => {
+      const id = seededTask(108);
+      const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+      await context.addInitScript(withoutTour);
+      // A recorder that runs but hands over nothing, as a silent device does.
+      await context.addInitScript(() => {
+        const Real = window.MediaRecorder;
+        window.MediaRecorder = class extends Real {
+          constructor(...args) {
+            super(...args);
+            this.addEventListener("dataavailable", (e) => e.stopImmediatePropagation());
+          }
+        };
+      });
+      const page = await context.newPage();
+      await signInThroughForm(page, ui.url, DEMO_USERS.notetaker.email, DEMO_PASSWORD_DEFAULT, {
+        remember: true,
+        landing: "/notetaker-dashboard",
+      });
+      await page.evaluate((sid) => {
+        history.pushState({}, "", `/captioner/${sid}`);
+        dispatchEvent(new PopStateEvent("popstate"));
+      }, id);
+      await control("PUT", "/speech/config", { sessionStartedDelayMs: 0 });
+      await control("POST", "/speech/commits", { texts: ["Said before the network went."] });
+      await page.getByRole("button", { name: /Start captioning/ }).click();
+      await page.getByText("Said before the network went.", { exact: true }).waitFor({ timeout: 60_000 });
+      await eventually(
+        async () => (await serverCaptions(id)).default.includes("Said before the network went."),
+        "the first line on the server",
+      );
+      await collabOffline(id);
+      await page.getByTestId("caption-doc-status").getByText("Offline").waitFor({ timeout: 30_000 });
+      await page.getByLabel("Caption transcript — editable").press("End");
+      await page.keyboard.type(" Typed offline.");
+
+      await page.getByRole("button", { name: /End session/ }).click();
+      await page.getByRole("button", { name: "Submit recording" }).click();
+      const failure = page.getByRole("status", { name: "No audio was recorded" });
+      await failure.waitFor({ timeout: 30_000 });
+      await failure.getByRole("button", { name: /Download transcript/ }).waitFor();
+      await page.screenshot({ path: join(shots, "captioner-no-audio.png") });
+      assert.match(page.url(), /\/captioner\//);
+      const uploads = await control("GET", "/uploads");
+      assert.equal(uploads.filter((u) => u.sessionId === id).length, 0, "no upload record for nothing");
+
+      await failure.getByRole("button", { name: /Record again/ }).click();
+      await page.getByRole("button", { name: /Start captioning/ }).waitFor();
+      await page.getByTestId("unsynced-notice").waitFor();
+      // In-app navigation and closing the window both ask.
+      await page.getByRole("navigation", { name: "Site navigation" }).getByText("Home").click();
+      const ask = page.getByRole("dialog", { name: "Leave with unsynced captions?" });
+      await ask.waitFor();
+      await ask.getByRole("button", { name: "Stay" }).click();
+      const unload = new Promise((resolve) => page.once("dialog", (d) => resolve(d)));
+      await page.close({ runBeforeUnload: true });
+      const dialog = await unload;
+      assert.equal(dialog.type(), "beforeunload");
+      await dialog.dismiss();
+      assert.equal(page.isClosed(), false);
+
+      await control("PUT", "/collab/refuse", { refuse: false });
+      await eventually(
+        async () => {
+          const doc = await serverCaptions(id);
+          return doc.sessionMeta.sessionEnded === "true" && doc.default.includes("Typed offline.");
+        },
+        "the end mark and the offline line on the server",
+        60_000,
+      );
+      await page.getByTestId("unsynced-notice").waitFor({ state: "detached" });
+      await page.getByRole("navigation", { name: "Site navigation" }).getByText("Home").click();
+      await page.waitForURL(/\/notetaker-dashboard$/);
+      await context.close();
+    });
+
+    await test("a submit while the collaboration server is out of reach: audio uploaded, a lasting notice and a guard, then the dashboard once the captions are in", async () => {
+      const id = seededTask(109);
+      const { page, context } = await openCaptioner(id);
+      await control("PUT", "/speech/config", { sessionStartedDelayMs: 0 });
+      await control("POST", "/speech/commits", { texts: ["The last line before the end."] });
+      await page.getByRole("button", { name: /Start captioning/ }).click();
+      await page.getByText("The last line before the end.", { exact: true }).waitFor({ timeout: 60_000 });
+      await collabOffline(id);
+      await page.getByTestId("caption-doc-status").getByText("Offline").waitFor({ timeout: 30_000 });
+      await page.getByRole("button", { name: /End session/ }).click();
+      await page.getByRole("button", { name: "Submit recording" }).click();
+      const waiting = page.getByRole("status", { name: "Saving the last captions…" });
+      await waiting.waitFor({ timeout: 60_000 });
+      const done = (await control("GET", "/uploads")).filter((u) => u.sessionId === id);
+      assert.deepEqual(
+        done.map((u) => u.completed),
+        [true],
+        "one completed upload",
+      );
+      await page.screenshot({ path: join(shots, "captioner-awaiting-sync.png") });
+      // The toast goes; the notice stays, and so does the guard.
+      await page.locator("[data-sonner-toast]").waitFor({ state: "detached", timeout: 30_000 });
+      await waiting.waitFor();
+      await waiting.getByRole("button", { name: "Back to dashboard" }).click();
+      const ask = page.getByRole("dialog", { name: "Leave with unsynced captions?" });
+      await ask.getByRole("button", { name: "Stay" }).click();
+      assert.match(page.url(), /\/captioner\//);
+
+      await control("PUT", "/collab/refuse", { refuse: false });
+      await page.waitForURL(/\/notetaker-dashboard$/, { timeout: 60_000 });
+      const doc = await serverCaptions(id);
+      assert.equal(doc.sessionMeta.sessionEnded, "true");
+      await context.close();
+    });
+
     await test("the real captioner page and a guest page of one session: a caption reaches the guest, the guest's message the sidebar", async () => {
       // Nothing left queued or open from the sessions before.
       await control("DELETE", "/speech/sessions");

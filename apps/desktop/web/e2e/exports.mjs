@@ -24,6 +24,9 @@ const NOTES_HTML = [
   `<img src="${GIF}" alt="Animated loop">`,
   "<ol><li><p>Nucleus</p></li><li><p>Membrane</p></li></ol>",
   "<pre><code>let cells = 3;</code></pre>",
+  // Characters beyond Roboto: the PDF draws them in the fallback faces, fetched from the build's assets.
+  "<p>Ærøskøbing – 東京 – Ελληνικά – Привет</p>",
+  '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><label><input type="checkbox" checked="checked"><span></span></label><div><p>Stain the slide</p></div></li></ul>',
 ].join("");
 
 /** The shell's save dialog answers `__savePath`; writes land in `__savedFiles`, refused outside the user's folders. */
@@ -153,10 +156,18 @@ async function main() {
       const fonts = execFileSync("pdffonts", [file]).toString();
       assert.match(fonts, /\+Roboto-Regular\s+CID TrueType\s+\S+\s+yes/);
       assert.match(fonts, /^Courier\s+Type 1/m);
+      assert.match(fonts, /\+NotoSansCJKsc-Regular\s.*\syes\s+yes\s/);
       const text = execFileSync("pdftotext", ["-layout", file, "-"]).toString();
       assert.match(text, /The area is \$x\^2\$ square units\./);
       assert.match(text, /\$\$\\int_0\^1 f\(x\)\\,dx\$\$/);
-      for (const caption of ["Graph of f", "Animated loop", "1. Nucleus", "let cells = 3;"])
+      for (const caption of [
+        "Graph of f",
+        "Animated loop",
+        "1. Nucleus",
+        "let cells = 3;",
+        "Ærøskøbing – 東京 – Ελληνικά – Привет",
+        "☑ Stain the slide",
+      ])
         assert.ok(text.includes(caption), caption);
       const images = execFileSync("pdfimages", ["-list", file]).toString().trim().split("\n").slice(2);
       assert.equal(images.length, 1, "only the PNG is embedded");
@@ -189,6 +200,7 @@ async function main() {
       ]);
       assert.ok(paragraphs.some(([, t]) => t === "[Alt text]: Graph of f"));
       assert.ok(paragraphs.some(([s, t]) => s === "List Paragraph" && t === "Membrane"));
+      assert.ok(paragraphs.some(([s, t]) => s === "List Paragraph" && t === "☑ Stain the slide"));
       // LibreOffice lays the document out as Word would; its first page is kept as a picture.
       execFileSync(
         "soffice",

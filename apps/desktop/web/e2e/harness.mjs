@@ -101,6 +101,7 @@ export async function startSuite({
 
 export const results = [];
 export async function test(name, body) {
+  // E2E_ONLY=<part of a name> runs only the matching checks of a suite.
   if (process.env.E2E_ONLY && !name.includes(process.env.E2E_ONLY)) return;
   try {
     await body();

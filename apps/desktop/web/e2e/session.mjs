@@ -412,6 +412,37 @@ async function main() {
       await context.close();
     });
 
+    await test("text selected in the notes editor is proofread in place from the selection toolbar's writing tools", async () => {
+      const { page, context, problems } = await open(ids.audio);
+      const editor = page.locator("[data-surface=personal-notes] .ProseMirror");
+      await editor.click();
+      await page.keyboard.type("Kept before. ");
+      await page.keyboard.press("Enter");
+      await page.keyboard.type("teh cell divides");
+      await page.keyboard.down("Shift");
+      await page.keyboard.press("Home");
+      await page.keyboard.up("Shift");
+      const toolbar = page.getByRole("toolbar", { name: "Text selection toolbar" });
+      await toolbar.waitFor();
+      await toolbar.getByRole("button", { name: "Writing tools" }).click();
+      const asked = page.waitForRequest((r) => r.url().includes("/api/self/openai/proofread") && r.method() === "POST");
+      await page.getByRole("menu", { name: "Writing tools" }).getByText("Proofread", { exact: true }).click();
+      assert.equal((await asked).postDataJSON().text, "teh cell divides");
+      await page.getByRole("button", { name: "Accept" }).click();
+      await until(
+        page,
+        () =>
+          [...document.querySelectorAll("[data-surface=personal-notes] .ProseMirror p")]
+            .map((p) => p.textContent)
+            .join("|") === "Kept before. |The cell divides.",
+        null,
+        "the selection replaced by the corrected text",
+      );
+      await page.screenshot({ path: join(shots, "session-writing-tools-replaced.png") });
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+
     await test("text selected in the notes editor is read aloud from the selection toolbar", async () => {
       const { page, context, problems } = await open(ids.audio);
       const editor = page.locator("[data-surface=personal-notes] .ProseMirror");

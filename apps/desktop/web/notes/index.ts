@@ -14,6 +14,7 @@ export { getAgentToken, getAgentVoices } from "./assistant/agentsApi";
 export type { AgentSession, AgentVoice, AgentVoiceList } from "./assistant/agentsApi";
 
 // What other areas use of the notes editor.
+export { appendToEditor, replaceEditorSelection } from "./editor/appendToEditor";
 export { NoteEditor, DEFAULT_NOTE_PLACEHOLDER, COLLAB_CURSOR_COLOR, type NoteEditorProps } from "./editor/NoteEditor";
 export { NotesPanel, personalNotesName, currentAccessToken, type NotesPanelProps } from "./NotesPanel";
 export type { CollabConfig, CollabStatus } from "./collab/connection";

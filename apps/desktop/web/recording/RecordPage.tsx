@@ -123,8 +123,12 @@ export async function loadRestoredRecording(
 export function RecordPage({ recover, folderId }: { recover?: string; folderId?: string }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
-  const [{ localSessionId, heldAtOpening }] = useState(openingSessionId);
+  // A failed save leaves its recording whole for the recovery page; the next
+  // recording on this page is a new one, with ids and bookmarks of its own.
+  const [{ localSessionId, heldAtOpening }, setIds] = useState(openingSessionId);
   const recordingRecoveryId = recordingRecoveryIdOf(localSessionId);
+  const currentRecoveryId = useRef(recordingRecoveryId);
+  currentRecoveryId.current = recordingRecoveryId;
   const saveLocked = useOnboardingStore((s) => s.running);
   const fullName = useAuthStore((s) => s.user?.name?.fullName);
   const [restore, setRestore] = useState<{ loading: boolean; restored: RestoredRecording | null }>({
@@ -132,6 +136,8 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
     restored: null,
   });
   const receivedSlices = useRef(false);
+  // The cached recording this page reopened, which a save or discard replaces.
+  const [resumedFrom, setResumedFrom] = useState(recover ?? null);
 
   // A flag left over from an earlier page, when nothing was taken back.
   useEffect(() => {
@@ -160,12 +166,13 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
   useEffect(
     () => () => {
       if (!receivedSlices.current) return;
+      const recordingRecoveryId = currentRecoveryId.current;
       setTimeout(() => {
         if (useRecordingActivityStore.getState().isActive) return;
         void clearRecordingRecovery({ recordingRecoveryId });
       }, 100);
     },
-    [recordingRecoveryId],
+    [],
   );
 
   const onRecordingStateChange = useMemo(() => recordingStateHandler(localSessionId), [localSessionId]);
@@ -201,7 +208,7 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
       const clearSlices = async () => {
         if (slicesCleared) return;
         slicesCleared = true;
-        await clearRecordingRecovery({ recordingRecoveryId, resumedFromRecoveryId: recover ?? null });
+        await clearRecordingRecovery({ recordingRecoveryId, resumedFromRecoveryId: resumedFrom });
       };
       try {
         const blob = restored && durationMs > 0 ? await fixWebmDuration(audioBlob, durationMs) : audioBlob;
@@ -216,6 +223,10 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
       } catch (error) {
         log.warn("Failed to save recording", error);
         toast.error(t("toast.recordingSaveFailed"));
+        receivedSlices.current = false;
+        setIds({ localSessionId: crypto.randomUUID(), heldAtOpening: false });
+        setRestore({ loading: false, restored: null });
+        setResumedFrom(null);
         throw error;
       }
       const { sessionId, uploadId } = saved;
@@ -250,17 +261,17 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
       else toast.success(t("toast.recordingSaved"));
       void navigate(filed && folderId ? { to: "/folder/$folderId", params: { folderId } } : { to: "/dashboard" });
     },
-    [folderId, navigate, recordingRecoveryId, recover, restored, t],
+    [folderId, navigate, recordingRecoveryId, resumedFrom, restored, t],
   );
 
   const onDiscard = useCallback(() => {
     stopBackgroundTicker();
     resetBackgroundRecording();
     useRecordingActivityStore.getState().deactivate();
-    void clearRecordingRecovery({ recordingRecoveryId, resumedFromRecoveryId: recover ?? null });
+    void clearRecordingRecovery({ recordingRecoveryId, resumedFromRecoveryId: resumedFrom });
     toast(t("toast.recordingDiscarded"));
     goHome();
-  }, [goHome, recordingRecoveryId, recover, t]);
+  }, [goHome, recordingRecoveryId, resumedFrom, t]);
 
   const [height, fillMain] = useMainRegionHeight();
 

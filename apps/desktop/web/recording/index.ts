@@ -84,6 +84,8 @@ export {
   createUpload,
   deleteUpload,
   getUploadStatus,
+  isUploadReceived,
+  UPLOAD_IN_PROGRESS_STATUS,
   type CreateUploadBody,
   type UploadedPart,
   type UploadRecord,

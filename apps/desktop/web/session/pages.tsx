@@ -21,6 +21,8 @@ import {
 import { createLogger } from "@shell/lib/logger";
 import { toast } from "@shell/feedback/Toaster";
 import {
+  appendToEditor,
+  replaceEditorSelection,
   countMissingAltText,
   markOrderInReview,
   NotesPanel,
@@ -80,6 +82,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
     notesEditor.current = next;
   }, []);
   const insertIntoNotes = useCallback((html: string) => appendToEditor(notesEditor.current, html), []);
+  const replaceNotesSelection = useCallback((text: string) => replaceEditorSelection(notesEditor.current, text), []);
 
   // Professional notes: the editor and its alt-text dialog as the panel reports them.
   const proEditor = useRef<Editor | null>(null);
@@ -202,6 +205,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
         onBack={onBack}
         onRenameTitle={derived.canRename ? onRenameTitle : undefined}
         insertIntoNotes={insertIntoNotes}
+        replaceNotesSelection={replaceNotesSelection}
         renderPanel={renderPanel}
         wrapPanels={wrapPanels}
       />
@@ -239,11 +243,7 @@ function useReportedHtml() {
   return { getHtml, onHtmlChange };
 }
 
-/** Appends at the end of the editor and moves the caret there; false without a usable editor. */
-export function appendToEditor(editor: Editor | null, html: string): boolean {
-  if (!editor || editor.isDestroyed) return false;
-  return editor.chain().insertContentAt(editor.state.doc.content.size, html).focus("end").run();
-}
+export { appendToEditor };
 
 function PersonalNotesTile({
   room,

@@ -1,12 +1,13 @@
 // The program users run, with its own interface, signed in against the local
 // stand-in service: started fresh, driven through its pages, its title bar,
 // a second launch, a pop-out window and its log file.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
+  test,
   Session,
   freshUser,
   poll,

@@ -3,12 +3,12 @@
 // and a folder outside Downloads, Documents and Desktop refused with a toast.
 // The dialog is answered through CORVANE_TEST_SAVE_PATH, which the program
 // honours only under --automation.
-import { test, before, after, beforeEach } from "node:test";
+import { before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { poll, withProgram, startSignedIn, startService, startWindowManager, skipUnlessReady } from "./harness.mjs";
+import { test, poll, withProgram, startSignedIn, startService, startWindowManager, skipUnlessReady } from "./harness.mjs";
 
 skipUnlessReady({ service: true });
 

@@ -5,10 +5,32 @@ import { existsSync, mkdtempSync, mkdirSync, chmodSync, writeFileSync, readFileS
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
+import { test as nodeTest } from 'node:test';
 
 export const program = process.env.CORVANE_PROGRAM;
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 export const logDir = process.env.CORVANE_TEST_LOG_DIR || tmpdir();
+
+// `test` of node:test, for a suite registered in parts (PARTS in CMake):
+// with CORVANE_TEST_PART=k/n set, the suite's tests are dealt out in turn and
+// this process runs every n-th from the k-th; the others show as skipped.
+const part = /^(\d+)\/(\d+)$/.exec(process.env.CORVANE_TEST_PART || '');
+let dealt = 0;
+export function test(name, ...rest) {
+  const index = dealt++;
+  if (!part || index % Number(part[2]) === Number(part[1]) - 1) return nodeTest(name, ...rest);
+  const fn = rest.pop();
+  return nodeTest(name, { ...rest[0], skip: `in part ${(index % Number(part[2])) + 1} of ${part[2]}` }, fn);
+}
+if (part) {
+  // A suite in parts that takes node's own `test` would run whole in each.
+  process.on('exit', () => {
+    if (dealt === 0) {
+      console.log(`CORVANE_TEST_PART=${part[0]}, but no test came through the harness's test()`);
+      process.exitCode = 1;
+    }
+  });
+}
 
 // Ends the suite as skipped (CTest's code 77) when what it needs is missing:
 // an X display always, and with `service` a build against a local stand-in.

@@ -4,11 +4,12 @@
 // manager closes them, reload after their web process dies and close at
 // sign-out. Every wait polls for a state; the five-second recording is
 // started again from a known position before each step that needs it.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import {
+  test,
   Session,
   freshUser,
   navigate,

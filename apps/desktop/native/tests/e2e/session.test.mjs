@@ -1,9 +1,9 @@
 // The session page in the real window: a signed-in student opens the seeded
 // audio lecture (real speech, served by the stand-in with byte ranges) and
 // plays, pauses, seeks to the middle and speeds it up.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Session, freshUser, poll, signIn, startViewerService, skipUnlessReady, tallestWaveformBar } from './harness.mjs';
+import { test, Session, freshUser, poll, signIn, startViewerService, skipUnlessReady, tallestWaveformBar } from './harness.mjs';
 
 skipUnlessReady({ service: true });
 

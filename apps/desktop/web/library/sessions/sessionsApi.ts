@@ -32,6 +32,7 @@ function toSessionUpload(u: Wire): SessionUpload {
   return {
     id: text(u.id),
     sessionId: text(u.sessionId),
+    type: text(u.type),
     filename: text(u.filename),
     mimeType: text(u.mimeType),
     sizeBytes: numberOrNull(u.sizeBytes),

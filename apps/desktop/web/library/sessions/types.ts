@@ -2,6 +2,8 @@
 export interface SessionUpload {
   id: string;
   sessionId: string;
+  /** The upload's kind ("cv-desktop-recording", "cv-instant-session", …); empty when not sent. */
+  type: string;
   filename: string;
   mimeType: string;
   sizeBytes: number | null;

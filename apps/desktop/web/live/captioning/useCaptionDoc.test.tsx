@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
-import type * as Y from "yjs";
+import * as Y from "yjs";
 
 vi.mock("@shell/lib/logger", () => ({
   createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() }),
@@ -103,6 +103,37 @@ describe("useCaptionDoc", () => {
     });
     rerender({ role: "captioner" });
     expect(log.slice(1)).toEqual(['awareness {"role":"guest"}', "awareness null", 'awareness {"role":"captioner"}']);
+  });
+
+  it("counts a caption, a chat line or the end mark as pending until the server has everything, not the heartbeat", () => {
+    const { made, createProvider } = fakeProviders();
+    const { result } = renderHook(() => useCaptionDoc("ws://h/c", "s", "captioner", null, { createProvider }));
+    const doc = result.current.ydoc;
+    const meta = sessionMetaOf(doc);
+    act(() => {
+      meta.set("captionerLastSeen", "123");
+      meta.set("partial", "hel");
+    });
+    expect(result.current.hasPendingChanges).toBe(false);
+    const lasting: [string, () => void][] = [
+      ["a caption", () => doc.getXmlFragment("default").insert(0, [new Y.XmlElement("paragraph")])],
+      ["the end mark", () => meta.set("sessionEnded", "true")],
+      ["a reply", () => doc.getArray("chat:g").push([{ id: "m" }])],
+    ];
+    for (const [what, write] of lasting) {
+      act(write);
+      expect(result.current.hasPendingChanges, what).toBe(true);
+      // Acknowledged in part: still pending.
+      act(() => made[0]!.onUnsyncedChanges?.(2));
+      expect(result.current.hasPendingChanges, what).toBe(true);
+      act(() => made[0]!.onUnsyncedChanges?.(0));
+      expect(result.current.hasPendingChanges, what).toBe(false);
+    }
+    // A peer's change is theirs to keep.
+    const peer = new Y.Doc();
+    peer.getXmlFragment("default").insert(0, [new Y.XmlElement("paragraph")]);
+    act(() => Y.applyUpdate(doc, Y.encodeStateAsUpdate(peer)));
+    expect(result.current.hasPendingChanges).toBe(false);
   });
 
   it("without a server the document stays local and writable", () => {

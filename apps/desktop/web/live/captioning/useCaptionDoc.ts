@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import * as Y from "yjs";
 import { HocuspocusProvider } from "@hocuspocus/provider";
 import { createLogger } from "@shell/lib/logger";
-import type { CaptionRole } from "./captionDoc";
+import { META_CAPTIONER_LAST_SEEN, META_PARTIAL, SESSION_META, type CaptionRole } from "./captionDoc";
 
 const log = createLogger("useCaptionDoc");
 const LAST_WRITE_FLUSH_MS = 2000;
@@ -28,6 +28,8 @@ export interface CaptionDocProviderOptions {
   document: Y.Doc;
   token: CollabToken;
   onStatus(status: string): void;
+  /** The number of local updates the server has not acknowledged yet. */
+  onUnsyncedChanges?(count: number): void;
 }
 
 export type CaptionDocProviderFactory = (options: CaptionDocProviderOptions) => CaptionDocProvider;
@@ -43,6 +45,7 @@ export const hocuspocusCaptionProvider: CaptionDocProviderFactory = (options) =>
       connected = status === "connected";
       options.onStatus(status);
     },
+    onUnsyncedChanges: ({ number }) => options.onUnsyncedChanges?.(number),
     onAuthenticationFailed: ({ reason }) => {
       log.warn("Collaboration server refused the caption document", { reason });
       options.onStatus("disconnected");
@@ -76,6 +79,19 @@ export const hocuspocusCaptionProvider: CaptionDocProviderFactory = (options) =>
   };
 };
 
+/**
+ * Whether a local change is worth keeping: the heartbeat and the partial line
+ * are rewritten all the time and mean nothing once the page is gone.
+ */
+export function isLastingChange(tr: Y.Transaction): boolean {
+  if (!tr.local) return false;
+  for (const [type, keys] of tr.changed) {
+    if (type.doc?.share.get(SESSION_META) !== type) return true;
+    for (const key of keys) if (key !== META_CAPTIONER_LAST_SEEN && key !== META_PARTIAL) return true;
+  }
+  return false;
+}
+
 export interface CaptionDocOptions {
   /** Run in order just before the connection closes, and when the page is hidden for good. */
   lastWrites?: readonly LastWrite[];
@@ -92,13 +108,26 @@ export function useCaptionDoc(
   ydoc: Y.Doc;
   isConnected: boolean;
   whenSynced: (timeoutMs: number) => Promise<boolean>;
+  /** Lasting local changes (captions, chat, the end mark) the server has not confirmed yet. */
+  hasPendingChanges: boolean;
 } {
   const ydoc = useMemo(() => new Y.Doc(), [sessionId]);
   const [status, setStatus] = useState<{ doc: Y.Doc; connected: boolean }>({ doc: ydoc, connected: false });
+  const [pending, setPending] = useState<{ doc: Y.Doc; pending: boolean }>({ doc: ydoc, pending: false });
   const latest = useRef({ token, role, lastWrites: options.lastWrites, createProvider: options.createProvider });
   latest.current = { token, role, lastWrites: options.lastWrites, createProvider: options.createProvider };
   const providerRef = useRef<CaptionDocProvider | null>(null);
   const published = useRef<CaptionRole | null>(null);
+
+  // Set by a lasting local change, cleared only when the server has taken
+  // every update so far; without a server nothing is ever confirmed.
+  useEffect(() => {
+    const onTransaction = (tr: Y.Transaction) => {
+      if (isLastingChange(tr)) setPending((p) => (p.doc === ydoc && p.pending ? p : { doc: ydoc, pending: true }));
+    };
+    ydoc.on("afterTransaction", onTransaction);
+    return () => ydoc.off("afterTransaction", onTransaction);
+  }, [ydoc]);
 
   useEffect(() => {
     if (!serverUrl) return;
@@ -119,6 +148,9 @@ export function useCaptionDoc(
           : given,
       onStatus: (s) => {
         if (live) setStatus({ doc: ydoc, connected: s === "connected" });
+      },
+      onUnsyncedChanges: (count) => {
+        if (live && count === 0) setPending({ doc: ydoc, pending: false });
       },
     });
     providerRef.current = provider;
@@ -171,5 +203,10 @@ export function useCaptionDoc(
     });
   }, []);
 
-  return { ydoc, isConnected: status.doc === ydoc && status.connected, whenSynced };
+  return {
+    ydoc,
+    isConnected: status.doc === ydoc && status.connected,
+    whenSynced,
+    hasPendingChanges: pending.doc === ydoc && pending.pending,
+  };
 }

@@ -177,7 +177,13 @@ export function LiveSessionsSection({
           <TableCell className="w-44">{row.startTime ? formatDateTime(row.startTime, dateFormat) : "—"}</TableCell>
           <TableCell className="w-44">{row.endTime ? formatDateTime(row.endTime, dateFormat) : "—"}</TableCell>
           <TableCell className="w-36">
-            <StatusPill badge={liveSessionStatusBadge(row.status, row.cvSubmitted)} />
+            <StatusPill
+              badge={liveSessionStatusBadge(
+                row.status,
+                row.cvSubmitted,
+                !!row.cvUploadFailed || !!pendingUploadSessionIds?.has(id),
+              )}
+            />
           </TableCell>
           <TableCell className="text-right">
             <div className="flex items-center justify-end gap-1" onClick={(e) => e.stopPropagation()}>

@@ -19,17 +19,17 @@ const log = createLogger("NoteTakerDashboardPage");
 
 export const captionerRecoveryId = (sessionId: string) => `captioner-${sessionId}`;
 
-/** Retries the upload of a captioner's audio kept after a failed submit. */
-export async function retryCachedCaptionerUpload(id: string, t: (key: string) => string): Promise<void> {
+/** Retries the upload of a captioner's audio kept after a failed submit; true once the service has it. */
+export async function retryCachedCaptionerUpload(id: string, t: (key: string) => string): Promise<boolean> {
   const recoveryId = captionerRecoveryId(id);
   const store = useUploadRecoveryStore.getState();
   const entry = store.pendingSessions.find((e) => e.recoveryId === recoveryId);
-  if (!entry) return;
+  if (!entry) return false;
   const audio = await readCachedRecording(recoveryId);
   if (!audio) {
     useUploadRecoveryStore.getState().removePendingSession(recoveryId);
     toast.error(t("toast.cachedDataNotFound"));
-    return;
+    return false;
   }
   try {
     await uploadCaptionerAudio({
@@ -45,6 +45,7 @@ export async function retryCachedCaptionerUpload(id: string, t: (key: string) =>
   }
   await deleteCachedRecording(recoveryId).catch(() => undefined);
   useUploadRecoveryStore.getState().removePendingSession(recoveryId);
+  return true;
 }
 
 export function NoteTakerDashboardPage() {
@@ -93,7 +94,7 @@ export function NoteTakerDashboardPage() {
     Promise.all([listCaptionerAssignments(), listSessions().catch(() => [])])
       .then(([tasks, own]) => {
         if (!current) return;
-        setLiveSessions(toLiveSessionRows(tasks, new Set(own.map((s) => s.localId)), fallbackTitle));
+        setLiveSessions(toLiveSessionRows(tasks, new Map(own.map((s) => [s.localId, s.uploads])), fallbackTitle));
       })
       .catch((err) => {
         log.warn("Failed to load live caption sessions", err);
@@ -113,7 +114,16 @@ export function NoteTakerDashboardPage() {
     },
     [navigate],
   );
-  const retry = useCallback((id: string) => retryCachedCaptionerUpload(id, t), [t]);
+  const retry = useCallback(
+    async (id: string) => {
+      // The row is submitted from now on; the lists are not loaded again.
+      if (await retryCachedCaptionerUpload(id, t))
+        setLiveSessions((rows) =>
+          rows.map((r) => (r.id === id ? { ...r, cvSubmitted: true, cvUploadFailed: false } : r)),
+        );
+    },
+    [t],
+  );
 
   return (
     <AssignedSessionsView

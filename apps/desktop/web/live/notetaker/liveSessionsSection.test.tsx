@@ -43,6 +43,16 @@ describe("liveSessionStatusBadge", () => {
   ] as const)("%s, submitted %s", (status, submitted, badge) => {
     expect(liveSessionStatusBadge(status, submitted)).toEqual(badge);
   });
+
+  it.each([
+    ["task-in-progress", false, { labelKey: "noteTaker.statusUploadFailed", colour: "error" }],
+    [null, false, { labelKey: "noteTaker.statusUploadFailed", colour: "error" }],
+    // A later complete upload, or the service's confirmation, stands over a failed attempt.
+    ["task-in-progress", true, { labelKey: "noteTaker.statusSubmitted", colour: "info" }],
+    ["completed", false, { labelKey: "noteTaker.statusConfirmed", colour: "success" }],
+  ] as const)("a failed upload with %s, submitted %s", (status, submitted, badge) => {
+    expect(liveSessionStatusBadge(status, submitted, true)).toEqual(badge);
+  });
 });
 
 describe("the live sessions table", () => {

@@ -70,6 +70,12 @@ const task = (id: string, over: Record<string, unknown> = {}) => ({
   ...over,
 });
 const envelope = (data: unknown) => HttpResponse.json({ status: "success", data });
+const captionerUpload = (status: string) => ({
+  id: `u-${status}`,
+  type: "cv-instant-session",
+  mimeType: "audio/webm",
+  status,
+});
 let assignments: unknown[] = [];
 let ownSessions: () => Response = () => envelope([]);
 beforeEach(async () => {
@@ -103,7 +109,7 @@ describe("the note-taker dashboard", () => {
       task("updated-yesterday", { updated_at: at(now - DAY) }),
       task("submitted", { name: null, start_time: at(now + DAY) }),
     ];
-    ownSessions = () => envelope([{ id: "submitted", title: "Mine", uploads: [] }]);
+    ownSessions = () => envelope([{ id: "submitted", title: "Mine", uploads: [captionerUpload("processing")] }]);
     render(<NoteTakerDashboardPage />);
     // The section's own start-time sort sits on top: clear it to see the page's order.
     await liveRowNames();
@@ -124,6 +130,40 @@ describe("the note-taker dashboard", () => {
       { to: "/captioner/$sessionId", params: { sessionId: "updated-today" } },
       { to: "/captioner/$sessionId", params: { sessionId: "unknown" } },
     ]);
+  });
+
+  it("only a completed captioner upload counts as submitted; a failed one shows so and opens the captioner page", async () => {
+    assignments = [task("done"), task("failed"), task("bare"), task("cached")];
+    ownSessions = () =>
+      envelope([
+        { id: "done", title: "", uploads: [captionerUpload("uploading"), captionerUpload("completed")] },
+        { id: "failed", title: "", uploads: [captionerUpload("uploading")] },
+        { id: "bare", title: "", uploads: [] },
+        { id: "cached", title: "", uploads: [] },
+      ]);
+    useUploadRecoveryStore.getState().addPendingSession(entry("cached"));
+    await cacheRecordingBlob("captioner-cached", new Blob(["abc"], { type: "audio/webm" }));
+    render(<NoteTakerDashboardPage />);
+    await liveRowNames();
+    const badge = (id: string) => screen.getByRole("row", { name: id }).querySelectorAll("td")[3]!.textContent;
+    expect(["done", "failed", "bare", "cached"].map(badge)).toEqual([
+      "Submitted",
+      "Upload failed",
+      "Scheduled",
+      "Upload failed",
+    ]);
+    for (const id of ["done", "failed", "bare"]) fireEvent.click(screen.getByRole("row", { name: id }));
+    expect(navigate.mock.calls.map(([to]) => to)).toEqual([
+      { to: "/captioner/$sessionId/review", params: { sessionId: "done" } },
+      { to: "/captioner/$sessionId", params: { sessionId: "failed" } },
+      { to: "/captioner/$sessionId", params: { sessionId: "bare" } },
+    ]);
+    // A retry that succeeds makes the row submitted without a reload.
+    upload.mockResolvedValue("cached");
+    fireEvent.click(screen.getByRole("button", { name: "Retry audio upload for cached" }));
+    await waitFor(() => expect(badge("cached")).toBe("Submitted"));
+    fireEvent.click(screen.getByRole("row", { name: "cached" }));
+    expect(navigate).toHaveBeenLastCalledWith({ to: "/captioner/$sessionId/review", params: { sessionId: "cached" } });
   });
 
   it("with the own session list failing, no row counts as submitted", async () => {

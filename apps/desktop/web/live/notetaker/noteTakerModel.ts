@@ -1,5 +1,6 @@
 // The note-taker tables' rows, badges and orders.
 import { sortItems, timeValue, type NoteTakerSession, type ScheduledSession, type SortState } from "../../library";
+import { hasCaptionerAudio, isCaptionerUpload } from "../captioning/captionerUploads";
 
 export type BadgeColour = "success" | "info" | "warning" | "error" | "accent" | "muted";
 /** A translation key, or a raw text shown as it is. */
@@ -16,7 +17,10 @@ export interface LiveSessionRow {
   startTime: string | null;
   endTime: string | null;
   status: string | null;
+  /** The service has the captioner's audio of this session: a completed upload. */
   cvSubmitted: boolean;
+  /** A submission reached the service but its audio never completed. */
+  cvUploadFailed?: boolean;
 }
 
 export const liveSessionColumns = [
@@ -36,9 +40,10 @@ export const assignedSessionColumns = [
 export const ASSIGNED_PAGE_SIZES = [10, 20, 50] as const;
 export const COPIED_MARK_MS = 2000;
 
-export function liveSessionStatusBadge(status: string | null, submitted: boolean): Badge {
+export function liveSessionStatusBadge(status: string | null, submitted: boolean, uploadFailed = false): Badge {
   if (status === "completed") return { labelKey: "noteTaker.statusConfirmed", colour: "success" };
   if (submitted) return { labelKey: "noteTaker.statusSubmitted", colour: "info" };
+  if (uploadFailed) return { labelKey: "noteTaker.statusUploadFailed", colour: "error" };
   if (status === "task-in-progress" || status === "in-progress")
     return { labelKey: "noteTaker.statusInProgress", colour: "info" };
   if (status === "canceled" || status === "cancelled")
@@ -106,19 +111,28 @@ export function orderAssignments(tasks: readonly ScheduledSession[]): ScheduledS
     .map((x) => x.task);
 }
 
+/** The uploads of each of the user's own sessions, by session id. */
+export type OwnSessionUploads = ReadonlyMap<string, readonly { type: string; status: string }[]>;
+
 export function toLiveSessionRows(
   tasks: readonly ScheduledSession[],
-  ownSessionIds: ReadonlySet<string>,
+  ownSessions: OwnSessionUploads,
   fallbackTitle: string,
 ): LiveSessionRow[] {
-  return orderAssignments(tasks).map((task) => ({
-    id: task.id,
-    title: task.name ?? fallbackTitle,
-    startTime: task.start_time,
-    endTime: task.end_time,
-    status: task.status,
-    cvSubmitted: ownSessionIds.has(task.id),
-  }));
+  return orderAssignments(tasks).map((task) => {
+    // The session alone, or an upload that never completed, is no submission.
+    const uploads = ownSessions.get(task.id) ?? [];
+    const cvSubmitted = hasCaptionerAudio(uploads);
+    return {
+      id: task.id,
+      title: task.name ?? fallbackTitle,
+      startTime: task.start_time,
+      endTime: task.end_time,
+      status: task.status,
+      cvSubmitted,
+      cvUploadFailed: !cvSubmitted && uploads.some(isCaptionerUpload),
+    };
+  });
 }
 
 export const guestLink = (webBase: string, id: string): string =>

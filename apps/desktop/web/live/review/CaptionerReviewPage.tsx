@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { appConfig } from "@shell/config/env";
 import { fetchSessionDetail, getUploadPresignedUrl } from "../../session";
+import { captionerAudioUpload } from "../captioning/captionerUploads";
 import { CaptionerReviewView } from "./CaptionerReviewView";
 
 export interface ReviewLoad {
@@ -16,10 +17,14 @@ export interface ReviewLoad {
 
 export const failureText = (err: unknown) => (err instanceof Error ? err.message : "An unexpected error occurred");
 
-/** The session's title and date, and the first "cv-instant-session" upload's address when there is one. */
+/**
+ * The session's title and date, and the address of its captioning audio: the
+ * completed captioner upload, since a failed attempt's record has no bytes,
+ * else the first there is.
+ */
 export async function loadReview(sessionId: string): Promise<Omit<ReviewLoad, "loading" | "error">> {
   const detail = await fetchSessionDetail(sessionId);
-  const audio = detail.uploads.find((u) => u.type === "cv-instant-session");
+  const audio = captionerAudioUpload(detail.uploads);
   const audioUrl = audio ? await getUploadPresignedUrl(audio.id) : null;
   return { title: detail.title ?? "", createdAt: detail.createdAt ?? null, audioUrl };
 }

@@ -6,8 +6,13 @@ vi.mock("@shell/lib/logger", () => ({
   createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn: vi.fn(), error: vi.fn() }),
 }));
 // The waveform draws on a canvas jsdom lacks; its presence is what the player decides.
+const sessionApi = vi.hoisted(() => ({
+  fetchSessionDetail: vi.fn(),
+  getUploadPresignedUrl: vi.fn(async (id: string) => `https://media.test/${id}`),
+}));
 vi.mock("../../session", async (original) => ({
   ...(await original<typeof import("../../session")>()),
+  ...sessionApi,
   WaveformScrubber: (p: { audioUrl: string; visible: boolean }) => (
     <div data-testid="waveform" data-visible={String(p.visible)} data-url={p.audioUrl} />
   ),
@@ -28,7 +33,7 @@ import { ApiError } from "@shell/api/ApiError";
 import { SessionNotFoundError } from "../../session";
 import { chatChannelName } from "../captioning/captionDoc";
 import { CaptionerReviewView } from "./CaptionerReviewView";
-import { failureText } from "./CaptionerReviewPage";
+import { failureText, loadReview } from "./CaptionerReviewPage";
 import { ReviewAudioPlayer } from "./ReviewAudioPlayer";
 import { mergeGuestChats, useMergedGuestChats } from "./useMergedGuestChats";
 
@@ -102,6 +107,36 @@ const viewProps = {
 };
 
 describe("caption review", () => {
+  it.each<[string, { id: string; type: string; status: string }[], string | null]>([
+    [
+      "failed attempts before the one a retry completed",
+      [
+        { id: "failed-1", type: "cv-instant-session", status: "uploading" },
+        { id: "notes", type: "cv-document", status: "completed" },
+        { id: "failed-2", type: "cv-instant-session", status: "uploading" },
+        { id: "retried", type: "cv-instant-session", status: "processing" },
+      ],
+      "https://media.test/retried",
+    ],
+    [
+      "two complete ones",
+      [
+        { id: "a", type: "cv-instant-session", status: "completed" },
+        { id: "b", type: "cv-instant-session", status: "completed" },
+      ],
+      "https://media.test/a",
+    ],
+    [
+      "only an unfinished one",
+      [{ id: "only", type: "cv-instant-session", status: "uploading" }],
+      "https://media.test/only",
+    ],
+    ["none", [{ id: "rec", type: "cv-desktop-recording", status: "completed" }], null],
+  ])("plays the audio of %s", async (_case, uploads, audioUrl) => {
+    sessionApi.fetchSessionDetail.mockResolvedValueOnce({ title: "T", createdAt: null, uploads });
+    expect((await loadReview("s-1")).audioUrl).toBe(audioUrl);
+  });
+
   it.each([
     [new ApiError(404, null), "API error 404"],
     [new SessionNotFoundError("s-9"), "Session s-9 not found"],

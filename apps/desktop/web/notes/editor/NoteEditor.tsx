@@ -4,7 +4,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { EditorContent, useEditor } from "@tiptap/react";
 import type { Editor, Extensions, JSONContent } from "@tiptap/core";
-import Collaboration from "@tiptap/extension-collaboration";
 import CollaborationCaret from "@tiptap/extension-collaboration-caret";
 import { Placeholder } from "@tiptap/extensions";
 import { createLogger } from "@shell/lib/logger";
@@ -17,6 +16,8 @@ import {
   type CollabConnection,
   type CollabStatus,
 } from "../collab/connection";
+import { collaborationKeepingUnknown, useHoldsUnknownContent } from "../collab/keepUnknownContent";
+import { useTranslation } from "@shell/i18n";
 import { noteSchemaExtensions } from "./schema";
 import { stripPastedColour } from "./pasteFilter";
 import { linkDomHandlers } from "./links";
@@ -105,6 +106,7 @@ export function NoteEditor({
   const [synced, setSynced] = useState(false);
   const [isEmpty, setIsEmpty] = useState(true);
   const extraSmall = useExtraSmall();
+  const { t } = useTranslation();
   const editorRef = useRef<Editor | null>(null);
   const { mathDialog, closeMathDialog, handleEditMath, handleInsertMath, handleMathSubmit } = useMathDialog(editorRef);
   const editMathRef = useRef(handleEditMath);
@@ -158,7 +160,7 @@ export function NoteEditor({
       Placeholder.configure({ placeholder, showOnlyWhenEditable: true, showOnlyCurrent: false }),
     ];
     if (connection) {
-      list.push(Collaboration.configure({ document: connection.ydoc, field: "default" }));
+      list.push(collaborationKeepingUnknown({ document: connection.ydoc, field: "default" }));
       list.push(
         CollaborationCaret.configure({
           provider: connection.provider,
@@ -224,6 +226,7 @@ export function NoteEditor({
     return () => connection.ydoc.off("afterTransaction", recheck);
   }, [connection, editor]);
 
+  const holdsUnknown = useHoldsUnknownContent(editor);
   const { isSeeding } = useSeedEmptyCollabDoc({ editor, ydoc: connection?.ydoc ?? null, synced, seedIfEmpty });
 
   // Alt-text gallery
@@ -283,6 +286,11 @@ export function NoteEditor({
             isExtraSmallViewport={extraSmall}
             stickySimpleToolbar={stickySimpleToolbar}
           />
+        )}
+        {holdsUnknown && (
+          <p role="status" className="border-b px-4 py-2 text-sm text-muted-foreground" data-testid="unknown-content">
+            {t("editor.unknownContentPaused")}
+          </p>
         )}
         <div
           className={cn(

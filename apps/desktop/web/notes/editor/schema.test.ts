@@ -157,8 +157,16 @@ describe("stripPastedColour", () => {
     ['<span style="background-color: yellow; color: red">a</span>', '<span style="background-color: yellow;">a</span>'],
     ['<span style="color:red;border-color: blue">a</span>', '<span style="border-color: blue">a</span>'],
     ['<span style="color: red">a</span>', '<span style="">a</span>'],
-    ["<span style='COLOR: red; font-size: 12px'>a</span>", "<span style='font-size: 12px'>a</span>"],
+    ["<span style='COLOR: red; font-size: 12px'>a</span>", '<span style="font-size: 12px">a</span>'],
     ['<p class="color: red">a</p>', '<p class="color: red">a</p>'],
+    // Text that reads like a style attribute is text, not markup.
+    ['<p>Set style="color: red" in CSS</p>', '<p>Set style="color: red" in CSS</p>'],
+    ['<p>Set style=&quot;color: red&quot; in <code>CSS</code></p>', '<p>Set style=&quot;color: red&quot; in <code>CSS</code></p>'],
+    [
+      '<p title=\'style="color: red"\' style="color: blue">Set style="color: red"</p>',
+      '<p title="style=&quot;color: red&quot;" style="">Set style="color: red"</p>',
+    ],
+    ['<tr><td style="color: red; padding: 2px">a</td></tr>', '<tr><td style="padding: 2px">a</td></tr>'],
   ])("%s", (input, out) => expect(stripPastedColour(input)).toBe(out));
 });
 

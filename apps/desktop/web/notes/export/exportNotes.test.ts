@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Packer } from "docx";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { PNG } from "pngjs";
 import { GIF_DATA_URL, JPEG_DATA_URL, PNG_DATA_URL } from "./testImages";
 
 const saved = vi.hoisted(() => ({ files: [] as { blob: Blob; name: string }[], logs: [] as [string, string][] }));
@@ -127,7 +128,10 @@ describe("Word export", () => {
       "000000",
       "FFFF00",
     ],
-    ['<span style="color: var(--color-editor-text-red)">v</span>', "000000", null],
+    // Palette colours are theme references: the light theme's value is written.
+    ['<span style="color: var(--color-editor-text-black)">v</span>', "000000", null],
+    ['<span style="color: var(--color-editor-text-white)">v</span>', "FFFFFF", null],
+    ['<span style="color: var(--color-no-such-token)">v</span>', "000000", null],
     ['<span style="color: rgb(255, 0, 0)">r</span>', "FF0000", null],
     ['<span style="color: rgba(0, 128, 255, 0.5)">r</span>', "0080FF", null],
     ['<span style="color: rgb(300, -4, 16)">clamped</span>', "FF0010", null],
@@ -152,7 +156,7 @@ describe("Word export", () => {
     expect(shading ? [shading[1], shading[2]] : null).toEqual(shade ? [shade, shade] : null);
   });
 
-  it("numbers two ordered lists 1 to 6 on one numbering, bullets on the bullet numbering, and flattens nested lists", async () => {
+  it("numbers two ordered lists 1 to 6 on one numbering, bullets on the bullet numbering, and gives each paragraph of an item its own line", async () => {
     const html =
       "<ol><li><p>a</p></li><li><p>b</p></li><li><p>c</p></li></ol><p>between</p><ol><li>d</li><li>e</li><li>f</li></ol>" +
       "<ul><li><p>one</p><p>two</p></li><li>x<ul><li>nested</li></ul></li></ul>";
@@ -162,7 +166,7 @@ describe("Word export", () => {
     expect(numIds.slice(0, 3)).toEqual([numIds[0], numIds[0], numIds[0]]);
     expect(numIds.slice(4, 7)).toEqual([numIds[0], numIds[0], numIds[0]]);
     expect(numIds[3]).toBeNull();
-    expect(numIds.slice(7)).toEqual(["1", "1"]);
+    expect(numIds.slice(7)).toEqual(["1", null, "1", "1"]);
     expect(numIds[0]).not.toBe("1");
     const numbering = part(file, "word/numbering.xml");
     expect(numbering).toMatch(/<w:lvl w:ilvl="0"[^>]*><w:start w:val="1"\/><w:numFmt w:val="decimal"\/>/);
@@ -187,8 +191,10 @@ describe("Word export", () => {
     ).toEqual(["1. a", "2. b", "3. c", "between", "4. d", "5. e", "6. f"]);
     const read = pythonRead(file);
     expect(read.slice(7).map((p) => [p.style, p.text])).toEqual([
-      ["List Paragraph", "onetwo"],
-      ["List Paragraph", "xnested"],
+      ["List Paragraph", "one"],
+      ["List Paragraph", "two"],
+      ["List Paragraph", "x"],
+      ["List Paragraph", "nested"],
     ]);
   }, 180_000);
 
@@ -213,7 +219,88 @@ describe("Word export", () => {
     expect(ps[5]).not.toContain("<w:r>");
   });
 
-  it("embeds data pictures at 400 × 300 by their real type, with the alt text, and puts placeholders for the rest", async () => {
+  it("writes the toolbar's text colours as their light-theme values", async () => {
+    const html = ["red", "blue", "forest", "gold"]
+      .map((c) => `<p><span style="color: var(--color-editor-text-${c})">${c}</span></p>`)
+      .join("");
+    const colours = Object.fromEntries(pythonRead(await packed(html)).map((p) => [p.text, p.runs[0]!.color as string]));
+    const rgb = (hex: string) => [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16)) as [number, number, number];
+    const [rr, rg, rb] = rgb(colours.red!);
+    expect(rr).toBeGreaterThan(180);
+    expect(rr - Math.max(rg, rb)).toBeGreaterThan(100);
+    const [br, , bb] = rgb(colours.blue!);
+    expect(bb - br).toBeGreaterThan(100);
+    const [fr, fg, fb] = rgb(colours.forest!);
+    expect(fg).toBeGreaterThan(Math.max(fr, fb));
+    const [gr, gg, gb] = rgb(colours.gold!);
+    expect(Math.min(gr, gg) - gb).toBeGreaterThan(60);
+  });
+
+  it("keeps each list item its own paragraph at its level, restarting nested numbers, and draws task boxes", async () => {
+    const html =
+      "<ul><li><p>Bullet one</p><ol><li><p>Inner ordered A</p></li><li><p>Inner ordered B</p></li></ol></li>" +
+      "<li><p>Bullet two</p><ol><li><p>Inner ordered C</p><ul><li><p>Deepest</p></li></ul></li></ol></li></ul>" +
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><label><input type="checkbox" checked="checked"><span></span></label><div><p>Done thing</p></div></li>' +
+      '<li data-type="taskItem" data-checked="false"><label><input type="checkbox"><span></span></label><div><p>Open thing</p>' +
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><label><input type="checkbox"><span></span></label><div><p>Sub task</p></div></li></ul></div></li></ul>';
+    const file = await packed(html);
+    const read = pythonRead(file);
+    expect(read.map((p) => p.text)).toEqual([
+      "Bullet one",
+      "Inner ordered A",
+      "Inner ordered B",
+      "Bullet two",
+      "Inner ordered C",
+      "Deepest",
+      "☑ Done thing",
+      "☐ Open thing",
+      "☐ Sub task",
+    ]);
+    const xml = part(file, "word/document.xml");
+    const levels = paragraphs(xml).map((p) => /<w:ilvl w:val="(\d+)"\/>/.exec(p)?.[1] ?? null);
+    expect(levels.slice(0, 6)).toEqual(["0", "1", "1", "0", "1", "2"]);
+    const indents = paragraphs(xml).map((p) => /<w:ind w:left="(\d+)"/.exec(p)?.[1] ?? null);
+    expect(indents.slice(6)).toEqual(["720", "720", "1440"]);
+    // LibreOffice shows the inner numbers as Word would: each nested list from 1.
+    execFileSync("soffice", [
+      "--headless",
+      `-env:UserInstallation=file://${dir}/lo`,
+      "--convert-to",
+      "txt:Text",
+      "--outdir",
+      dir,
+      file,
+    ]);
+    const shown = execFileSync("cat", [file.replace(/\.docx$/, ".txt")])
+      .toString("utf8")
+      .split("\n")
+      .map((l) => l.trim())
+      .filter(Boolean);
+    expect(shown.filter((l) => /Inner/.test(l))).toEqual([
+      "1. Inner ordered A",
+      "2. Inner ordered B",
+      "1. Inner ordered C",
+    ]);
+  }, 180_000);
+
+  it("fits pictures inside 400 × 300 with their own proportions", async () => {
+    const wide = new PNG({ width: 100, height: 20 });
+    const tall = execFileSync("convert", ["-size", "30x90", "xc:red", "jpg:-"]);
+    const html =
+      `<img src="data:image/png;base64,${PNG.sync.write(wide).toString("base64")}">` +
+      `<img src="data:image/jpeg;base64,${tall.toString("base64")}">` +
+      `<img src="${PNG_DATA_URL}">`;
+    const xml = part(await packed(html), "word/document.xml");
+    expect(
+      [...xml.matchAll(/<wp:extent cx="(\d+)" cy="(\d+)"\/>/g)].map((m) => [+m[1]! / 9525, +m[2]! / 9525]),
+    ).toEqual([
+      [400, 80],
+      [100, 300],
+      [400, 300],
+    ]);
+  });
+
+  it("embeds data pictures inside 400 × 300 by their real type, with the alt text, and puts placeholders for the rest", async () => {
     const html =
       `<img src="${JPEG_DATA_URL}" alt="Graph of f">` +
       `<img src="${GIF_DATA_URL.replace("image/gif", "image/png")}" alt="">` +

@@ -21,14 +21,15 @@ import {
 import { createLogger } from "@shell/lib/logger";
 import { saveFile } from "../files/saveFile";
 import { shadingColour, textColour } from "./colour";
-import { decodeDataUrl, sniffImageKind } from "./imageBytes";
+import { decodeDataUrl, fitInside, imagePixelSize, sniffImageKind } from "./imageBytes";
+import { resolveThemeColoursInHtml } from "./themeColours";
 
 const log = createLogger("exportNotes");
 
 export const DOCX_MIME = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 const ORDERED_REFERENCE = "default-numbering";
-/** 400 × 300 pixels, whatever the picture's own proportions. */
-const PICTURE_SIZE = { width: 400, height: 300 };
+/** Pictures fit inside 400 × 300 pixels, keeping their proportions. */
+const PICTURE_BOX = { width: 400, height: 300 };
 
 interface RunState {
   bold?: boolean;
@@ -149,7 +150,14 @@ function picture(el: Element): Picture {
     const kind = bytes ? sniffImageKind(bytes) : null;
     if (bytes && kind) {
       const described = alt.trim() ? { altText: { name: alt, description: alt, title: alt } } : {};
-      return { run: new ImageRun({ type: kind, data: bytes, transformation: PICTURE_SIZE, ...described }) };
+      return {
+        run: new ImageRun({
+          type: kind,
+          data: bytes,
+          transformation: fitInside(imagePixelSize(bytes, kind), PICTURE_BOX),
+          ...described,
+        }),
+      };
     }
     log.warn("Failed to decode image for DOCX export");
   } else {
@@ -159,8 +167,12 @@ function picture(el: Element): Picture {
 }
 
 function inlineRuns(el: Element, inherited: RunState = {}): ParagraphChild[] {
+  return nodeRuns(Array.from(el.childNodes), inherited);
+}
+
+function nodeRuns(nodes: readonly Node[], inherited: RunState = {}): ParagraphChild[] {
   const runs: ParagraphChild[] = [];
-  for (const node of Array.from(el.childNodes)) {
+  for (const node of nodes) {
     if (node.nodeType === TEXT_NODE) {
       const text = node.textContent ?? "";
       if (!text) continue;
@@ -280,15 +292,7 @@ function blockParagraphs(node: Node, out: Paragraph[]): void {
       return;
     case "ul":
     case "ol":
-      for (const item of Array.from(el.children)) {
-        out.push(
-          new Paragraph({
-            style: "ListParagraph",
-            ...(tag === "ul" ? { bullet: { level: 0 } } : { numbering: { reference: ORDERED_REFERENCE, level: 0 } }),
-            children: inlineRuns(item),
-          }),
-        );
-      }
+      listParagraphs(el, 0, out);
       return;
     case "pre": {
       const lines = (el.textContent ?? "").split("\n");
@@ -332,9 +336,91 @@ function blockParagraphs(node: Node, out: Paragraph[]): void {
   if (el.childNodes.length > 0) out.push(new Paragraph({ children: inlineRuns(el) }));
 }
 
+const LIST_INDENT = 720;
+const LIST_HANGING = 360;
+const LIST_LEVELS = 9;
+const LIST_BLOCKS = new Set(["p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "blockquote", "pre", "hr", "div"]);
+/** Nested numbered lists each start again at 1: one numbering instance apiece. */
+let nestedListInstances = 0;
+
+const isListTag = (tag: string) => tag === "ul" || tag === "ol";
+
+/**
+ * Each item is its own paragraph at its level: its first line carries the
+ * bullet, number or check box, later paragraphs of the item follow indented to
+ * the same level, and nested lists go one level deeper.
+ */
+function listParagraphs(list: Element, level: number, out: Paragraph[]): void {
+  const ordered = list.tagName.toLowerCase() === "ol";
+  const taskList = list.getAttribute("data-type") === "taskList";
+  const depth = Math.min(level, LIST_LEVELS - 1);
+  const instance = ordered && level > 0 ? ++nestedListInstances : undefined;
+  const indent = { left: LIST_INDENT * (depth + 1) };
+  for (const item of Array.from(list.children)) {
+    if (item.tagName.toLowerCase() !== "li") {
+      blockParagraphs(item, out);
+      continue;
+    }
+    const task = taskList || item.getAttribute("data-type") === "taskItem";
+    const holder = task ? (item.querySelector(":scope > div") ?? item) : item;
+    const box = task ? [new TextRun(`${item.getAttribute("data-checked") === "true" ? "☑" : "☐"} `)] : [];
+    let first = true;
+    const line = (runs: ParagraphChild[]) => {
+      if (first) {
+        const marker = task
+          ? { indent: { ...indent, hanging: LIST_HANGING } }
+          : ordered
+            ? { numbering: { reference: ORDERED_REFERENCE, level: depth, ...(instance ? { instance } : {}) } }
+            : { bullet: { level: depth } };
+        out.push(new Paragraph({ style: "ListParagraph", ...marker, children: [...box, ...runs] }));
+        first = false;
+      } else {
+        out.push(new Paragraph({ style: "ListParagraph", indent, children: runs }));
+      }
+    };
+    let inline: Node[] = [];
+    const flush = () => {
+      const runs = nodeRuns(inline);
+      const visible = inline.some((n) => (n.textContent ?? "").trim() !== "" || n.nodeType === ELEMENT_NODE);
+      if (visible) line(runs);
+      inline = [];
+    };
+    for (const node of Array.from(holder.childNodes)) {
+      const tag = node.nodeType === ELEMENT_NODE ? (node as Element).tagName.toLowerCase() : "";
+      if (!LIST_BLOCKS.has(tag)) {
+        inline.push(node);
+        continue;
+      }
+      flush();
+      const el = node as Element;
+      if (isListTag(tag)) {
+        if (first) line([]);
+        listParagraphs(el, level + 1, out);
+      } else if (tag === "p" || tag in HEADINGS) {
+        line(inlineRuns(el));
+      } else {
+        if (first) line([]);
+        blockParagraphs(el, out);
+      }
+    }
+    flush();
+    if (first) line([]);
+  }
+}
+
+const orderedLevels = Array.from({ length: LIST_LEVELS }, (_, level) => ({
+  level,
+  format: LevelFormat.DECIMAL,
+  text: `%${level + 1}.`,
+  start: 1,
+  alignment: AlignmentType.LEFT,
+  style: { paragraph: { indent: { left: LIST_INDENT * (level + 1), hanging: LIST_HANGING } } },
+}));
+
 /** The Word document of an HTML text, not yet packed. */
 export function buildDocxDocument(html: string): Document {
-  const parsed = new DOMParser().parseFromString(html, "text/html");
+  const parsed = new DOMParser().parseFromString(resolveThemeColoursInHtml(html), "text/html");
+  nestedListInstances = 0;
   const paragraphs: Paragraph[] = [];
   for (const node of Array.from(parsed.body.childNodes)) blockParagraphs(node, paragraphs);
   // An empty editor document is one empty paragraph: that holds nothing either.
@@ -360,16 +446,7 @@ export function buildDocxDocument(html: string): Document {
       config: [
         {
           reference: ORDERED_REFERENCE,
-          levels: [
-            {
-              level: 0,
-              format: LevelFormat.DECIMAL,
-              text: "%1.",
-              start: 1,
-              alignment: AlignmentType.LEFT,
-              style: { paragraph: { indent: { left: 720, hanging: 360 } } },
-            },
-          ],
+          levels: orderedLevels,
         },
       ],
     },

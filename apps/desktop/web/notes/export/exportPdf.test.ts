@@ -1,5 +1,5 @@
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { beforeEach, describe, expect, it, vi } from "vitest";
@@ -28,6 +28,14 @@ vi.mock("@shell/lib/logger", () => ({
 }));
 
 import { exportHtmlToPdf, pdfModules } from "./exportPdf";
+import { PDF_FONT_SOURCES } from "./pdfFontFiles";
+
+// The fallback faces come from the system's font packages, as the build takes them.
+const fontLoads: string[] = [];
+pdfModules.fallbackFont = async (name: string) => {
+  fontLoads.push(name);
+  return new Uint8Array(readFileSync(PDF_FONT_SOURCES[name]!));
+};
 
 const dir = mkdtempSync(join(tmpdir(), "cv-pdf-"));
 let count = 0;
@@ -75,6 +83,45 @@ describe("PDF export in the desktop shell", () => {
     expect(rows.some((r) => /Roboto-Medium\s/.test(r))).toBe(true);
     expect(rows.some((r) => /^Courier\s+Type 1\s+\S+\s+no\s/.test(r))).toBe(true);
     expect(rows.some((r) => /Georgia/.test(r))).toBe(false);
+  }, 60_000);
+
+  it("loses no character: Roboto first, a symbols face and a CJK face for the rest, loaded only when needed", async () => {
+    const { text: latin } = await exported("<p>Plain Ærøskøbing text – “quoted” … Ελληνικά Привет</p>");
+    expect(latin).toContain("Plain Ærøskøbing text – “quoted” … Ελληνικά Привет");
+    expect(fontLoads).toEqual([]);
+    const line = "Ærøskøbing – 東京 – Ελληνικά – Привет";
+    const { text, fonts } = await exported(
+      `<h1>${line}</h1><p>${line}</p><p><strong>太字</strong> and <em>한국어</em> ☐ ☑ → ∑ 😀?</p><ul><li><p>列表 item</p></li></ul>`,
+    );
+    expect(text).toContain(line);
+    expect(text).toContain("太字 and 한국어 ☐ ☑ → ∑");
+    expect(text).toContain("列表 item");
+    const rows = fonts.split("\n").slice(2).filter(Boolean);
+    expect(rows.some((r) => /\+NotoSansCJKsc-Regular\s/.test(r) && /\syes\s+yes\s/.test(r))).toBe(true);
+    expect(rows.some((r) => /\+DejaVuSans\s/.test(r))).toBe(true);
+    expect(rows.some((r) => /\+Roboto-Regular\s/.test(r))).toBe(true);
+    expect(new Set(fontLoads).size).toBe(3);
+  }, 120_000);
+
+  it("draws task items with their check box on one line, and palette colours as their light-theme values", async () => {
+    const write = vi.spyOn(await pdfModules.writer().then((m) => m.default), "createPdf");
+    const html =
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><label><input type="checkbox" checked="checked"><span></span></label><div><p>Done thing</p></div></li>' +
+      '<li data-type="taskItem" data-checked="false"><label><input type="checkbox"><span></span></label><div><p>Open thing</p></div></li></ul>' +
+      '<p><span style="color: var(--color-editor-text-red)">red words</span></p>';
+    const { text } = await exported(html);
+    const lines = text.split("\n").map((l) => l.trim());
+    expect(lines).toContain("☑ Done thing");
+    expect(lines).toContain("☐ Open thing");
+    const definition = JSON.stringify(write.mock.calls.at(-1)![0]);
+    const colour =
+      /"text":"red words"[^}]*"color":"(#[0-9a-f]{6})"|"color":"(#[0-9a-f]{6})"[^}]*"text":"red words"/.exec(
+        definition,
+      );
+    const hex = colour?.[1] ?? colour?.[2] ?? "";
+    const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)) as [number, number, number];
+    expect(r - Math.max(g, b)).toBeGreaterThan(100);
+    write.mockRestore();
   }, 60_000);
 
   it("strips pictures it cannot embed with one warning, keeping their captions", async () => {

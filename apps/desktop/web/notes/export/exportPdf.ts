@@ -7,6 +7,9 @@ import { isDesktop } from "@shell/platform/flags";
 import { saveFile } from "../files/saveFile";
 import { exportHtmlToDocx } from "./exportNotes";
 import { decodeDataUrl, sniffImageKind } from "./imageBytes";
+import { resolveThemeColoursInHtml } from "./themeColours";
+import { applyFallbackFaces, cmapCoverage, FALLBACK_FAMILIES, needsFallback } from "./pdfFallback";
+import { CJK_FACE, PDF_FALLBACK_FILES, PDF_FONT_DIR } from "./pdfFontFiles";
 
 const log = createLogger("exportPdf");
 
@@ -57,12 +60,20 @@ export const pdfModules = {
   converter: () => import("html-to-pdfmake"),
   typesetter: () => import("katex"),
   typesetterCss: () => import("katex/dist/katex.min.css?inline"),
+  /** A fallback face's file, fetched from our own assets. */
+  fallbackFont: async (name: string): Promise<Uint8Array> => {
+    const response = await fetch(`${import.meta.env.BASE_URL}${PDF_FONT_DIR}${name}`);
+    if (!response.ok) throw new Error(`The PDF font ${name} could not be loaded (${response.status})`);
+    return new Uint8Array(await response.arrayBuffer());
+  },
 };
 
 const moduleDefault = <T>(m: { default?: T } | T): T =>
   (typeof m === "object" && m !== null && "default" in m ? (m as { default: T }).default : m) as T;
 
 let writerLoad: Promise<PdfWriter> | null = null;
+let robotoCoverage: ((cp: number) => boolean) | null = null;
+let fallbackLoad: Promise<(cp: number) => boolean> | null = null;
 let converterLoad: Promise<Converter> | null = null;
 
 function loadWriter(): Promise<PdfWriter> {
@@ -70,7 +81,12 @@ function loadWriter(): Promise<PdfWriter> {
     writerLoad = Promise.all([pdfModules.writer(), pdfModules.roboto(), pdfModules.courier()]).then(
       ([writerModule, roboto, courier]) => {
         const writer = moduleDefault<PdfWriter>(writerModule);
-        writer.addFontContainer(moduleDefault(roboto));
+        const robotoFonts = moduleDefault(roboto) as { vfs?: Record<string, { data: string } | string> };
+        // The regular face's file, found by its ending (the name stays out of the main files).
+        const regular = Object.entries(robotoFonts.vfs ?? {}).find(([name]) => name.endsWith("-Regular.ttf"))?.[1];
+        const base64 = typeof regular === "string" ? regular : regular?.data;
+        robotoCoverage = base64 ? cmapCoverage(decodeDataUrl(`data:font/ttf;base64,${base64}`)) : () => true;
+        writer.addFontContainer(robotoFonts);
         writer.addFontContainer(moduleDefault(courier));
         writer.addFonts({ Courier: COURIER_FACES });
         // Pictures are embedded from data only; the writer never fetches.
@@ -83,6 +99,38 @@ function loadWriter(): Promise<PdfWriter> {
     });
   }
   return writerLoad;
+}
+
+/** Registers the fallback faces once; answers which characters the symbols face has. */
+function loadFallbackFaces(writer: PdfWriter): Promise<(cp: number) => boolean> {
+  if (!fallbackLoad) {
+    const { symbols, symbolsBold, cjk } = PDF_FALLBACK_FILES;
+    fallbackLoad = Promise.all([symbols, symbolsBold, cjk].map((name) => pdfModules.fallbackFont(name))).then(
+      ([symbolBytes, symbolBoldBytes, cjkBytes]) => {
+        const vfs: Record<string, { data: Uint8Array }> = {
+          [symbols]: { data: symbolBytes! },
+          [symbolsBold]: { data: symbolBoldBytes! },
+          [cjk]: { data: cjkBytes! },
+        };
+        writer.addVirtualFileSystem(vfs);
+        const cjkFace = [cjk, CJK_FACE];
+        writer.addFonts({
+          [FALLBACK_FAMILIES.symbols]: {
+            normal: symbols,
+            bold: symbolsBold,
+            italics: symbols,
+            bolditalics: symbolsBold,
+          },
+          [FALLBACK_FAMILIES.cjk]: { normal: cjkFace, bold: cjkFace, italics: cjkFace, bolditalics: cjkFace },
+        });
+        return cmapCoverage(symbolBytes!);
+      },
+    );
+    fallbackLoad.catch(() => {
+      fallbackLoad = null;
+    });
+  }
+  return fallbackLoad;
 }
 
 function loadConverter(): Promise<Converter> {
@@ -106,6 +154,25 @@ function replaceMathWithText(html: string): string {
   if (!html.includes("data-latex")) return html;
   const doc = parse(html);
   for (const el of Array.from(doc.body.querySelectorAll("[data-latex]"))) el.textContent = mathAsText(el);
+  return doc.body.innerHTML;
+}
+
+/** Task items as one line each: the check box drawn as a character before the item's text. */
+function taskItemsAsText(html: string): string {
+  if (!html.includes("taskItem")) return html;
+  const doc = parse(html);
+  for (const list of Array.from(doc.body.querySelectorAll('ul[data-type="taskList"]'))) {
+    list.setAttribute("style", "list-style-type: none");
+  }
+  for (const item of Array.from(doc.body.querySelectorAll('li[data-type="taskItem"]'))) {
+    const box = item.getAttribute("data-checked") === "true" ? "☑ " : "☐ ";
+    item.querySelector(":scope > label")?.remove();
+    const holder = item.querySelector(":scope > div");
+    if (holder) holder.replaceWith(...Array.from(holder.childNodes));
+    const first = item.firstElementChild;
+    const target = first && first.tagName.toLowerCase() === "p" ? first : item;
+    target.insertBefore(doc.createTextNode(box), target.firstChild);
+  }
   return doc.body.innerHTML;
 }
 
@@ -172,14 +239,20 @@ const withPdfExtension = (name: string) => (name.endsWith(".pdf") ? name : `${na
 
 /** The PDF of the HTML as the shell writes it, without saving. */
 export async function renderPdf(html: string, title: string): Promise<Blob> {
-  const captioned = captionAltTexts(replaceMathWithText(html));
+  const captioned = captionAltTexts(replaceMathWithText(taskItemsAsText(resolveThemeColoursInHtml(html))));
   const [converter, writer] = await Promise.all([loadConverter(), loadWriter()]);
   const prepared = stripUnembeddable(captioned);
-  const content = converter(prepared, {
+  let content = converter(prepared, {
     window,
     defaultStyles: PDF_STYLES,
     ignoreStyles: ["font-family"],
   });
+  // Text Roboto cannot draw is drawn in a fallback face rather than left out.
+  const base = robotoCoverage ?? (() => true);
+  if (needsFallback(parse(prepared).body.textContent ?? "", base)) {
+    const symbols = await loadFallbackFaces(writer);
+    content = applyFallbackFaces(content, { base, symbols });
+  }
   return writer.createPdf({ info: { title }, content, defaultStyle: DEFAULT_STYLE }).getBlob();
 }
 

@@ -6,7 +6,8 @@ declare module "pdfmake/build/pdfmake" {
   }
   interface PdfMake {
     addFontContainer(container: unknown): void;
-    addFonts(fonts: Record<string, Record<string, string>>): void;
+    addFonts(fonts: Record<string, Record<string, string | string[]>>): void;
+    addVirtualFileSystem(vfs: Record<string, { data: Uint8Array | string; encoding?: string }>): void;
     setUrlAccessPolicy?(policy: (url: string) => boolean): void;
     createPdf(definition: Record<string, unknown>): CreatedPdf;
   }

@@ -7,6 +7,8 @@ import {
   completeMultipartUpload,
   createPartUploadUrl,
   createUpload,
+  deleteUpload,
+  isUploadReceived,
   type UploadedPart,
   type UploadType,
 } from "./uploadsApi";
@@ -187,6 +189,15 @@ export function uploadBlob(uploadId: string, blob: Blob, onProgress?: UploadProg
   });
 }
 
+/** Removes an upload record that will never get its bytes; a failure only leaves it behind. */
+async function dropUploadRecord(uploadId: string): Promise<void> {
+  try {
+    await deleteUpload(uploadId);
+  } catch (err) {
+    log.warn(`Could not remove the unfinished upload ${uploadId}`, err);
+  }
+}
+
 async function remoteSessionId(input: { title: string; localSessionId: string; renameOnReuse?: boolean }) {
   const session = await ensureRemoteSession(input);
   if (!session.remoteId) throw new Error("Session was not created on the server");
@@ -257,8 +268,22 @@ export interface UploadCaptionerAudioInput {
   onProgress?: UploadProgressCallback;
 }
 
+/**
+ * A submit may be retried many times. Each attempt leaves the service at most
+ * one captioner upload: an attempt that fails removes its record, a retry
+ * first removes what earlier attempts could not, and audio the service
+ * already has (an answer lost on the way back) is not sent again.
+ */
 export async function uploadCaptionerAudio(input: UploadCaptionerAudioInput): Promise<string> {
-  const sessionId = await remoteSessionId({ title: input.title, localSessionId: input.localSessionId });
+  const session = await ensureRemoteSession({ title: input.title, localSessionId: input.localSessionId });
+  if (!session.remoteId) throw new Error("Session was not created on the server");
+  const sessionId = session.remoteId;
+  const earlier = session.uploads.filter((u) => u.type === "cv-instant-session");
+  if (earlier.some(isUploadReceived)) {
+    input.onProgress?.(1, 1);
+    return sessionId;
+  }
+  for (const stale of earlier) await dropUploadRecord(stale.id);
   const upload = await createUpload({
     sessionId,
     type: "cv-instant-session",
@@ -266,7 +291,12 @@ export async function uploadCaptionerAudio(input: UploadCaptionerAudioInput): Pr
     ...recordingMediaType(input.audioBlob.type),
     multipart: true,
   });
-  await uploadBlob(upload.id, input.audioBlob, input.onProgress);
+  try {
+    await uploadBlob(upload.id, input.audioBlob, input.onProgress);
+  } catch (err) {
+    await dropUploadRecord(upload.id);
+    throw err;
+  }
   return sessionId;
 }
 

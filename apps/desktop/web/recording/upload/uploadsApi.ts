@@ -53,6 +53,12 @@ const uploadStatusSchema = z.object({
     .transform((v) => v ?? null),
 });
 
+/** The status of an upload that was created and has not been completed. */
+export const UPLOAD_IN_PROGRESS_STATUS = "uploading";
+
+/** The service has the upload's bytes: it went past the upload itself. */
+export const isUploadReceived = (u: { status: string }): boolean => u.status !== UPLOAD_IN_PROGRESS_STATUS;
+
 const path = (uploadId: string, rest = "") => `/self/uploads/${seg(uploadId)}${rest}`;
 
 export async function createUpload(body: CreateUploadBody): Promise<UploadRecord> {

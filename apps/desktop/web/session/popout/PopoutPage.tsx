@@ -11,7 +11,7 @@ import { Button } from "@shell/ui/button";
 import { useCloseQuestion } from "@shell/layout/closeGuard";
 import { useReadingStyle } from "@shell/layout/frameHooks";
 import { useAuthStore } from "@shell/auth/authStore";
-import { NotesPanel, personalNotesName } from "../../notes";
+import { NotesPanel, appendToEditor, personalNotesName } from "../../notes";
 import { BookmarksPanel, bookmarkNoteHtml, type Bookmark, type BookmarkColour } from "../bookmarks";
 import { deriveSessionValues, useSessionData } from "../data/useSessionData";
 import { PdfViewer } from "../index";
@@ -278,7 +278,7 @@ function useNotesInserts(sessionId: string, active: boolean): (editor: Editor | 
   const { bus } = usePopoutPlatform();
   const editor = useRef<Editor | null>(null);
   const queue = useRef<string[]>([]);
-  const apply = (target: Editor, html: string) => target.chain().focus("end").insertContent(html).run();
+  const apply = (target: Editor, html: string) => appendToEditor(target, html);
   useEffect(() => {
     if (!active) return;
     return holdSubscription(

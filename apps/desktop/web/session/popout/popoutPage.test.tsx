@@ -46,6 +46,7 @@ vi.mock("../transcript/TranscriptPanel", () => ({
 }));
 const editor = vi.hoisted(() => ({ inserted: [] as string[] }));
 vi.mock("../../notes", () => ({
+  appendToEditor: (_editor: unknown, html: string) => editor.inserted.push(html) > 0,
   personalNotesName: (id: string, shared: boolean, user?: string) => (shared && user ? `${id}-${user}` : id),
   NotesPanel: ({ sessionId, onEditorReady }: { sessionId: string; onEditorReady?: (e: unknown) => void }) => (
     <button

@@ -29,7 +29,16 @@ import {
   type BookmarkColour,
 } from "../bookmarks";
 import { toast } from "@shell/feedback/Toaster";
-import { defineText, QuizPanel, quizCardNoteHtml, SelectionToolbar, simplifyText, type QuizItem } from "../../notes";
+import {
+  defineText,
+  proofreadText,
+  QuizPanel,
+  quizCardNoteHtml,
+  rewriteText,
+  SelectionToolbar,
+  simplifyText,
+  type QuizItem,
+} from "../../notes";
 import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
@@ -140,6 +149,8 @@ export interface SessionViewerProps {
    * notes editor is open. Without it nothing is offered for adding to notes.
    */
   insertIntoNotes?: (html: string) => boolean;
+  /** Puts a writing tool's text in place of the selection in the open personal notes. */
+  replaceNotesSelection?: (text: string) => boolean;
   /** Content of the tiles whose panels the host provides (notes, assistant, document). */
   renderPanel: PanelRenderer;
   /** Wraps the panel area (the study assistant's provider). */
@@ -399,7 +410,16 @@ function LoadedViewer(props: SessionViewerProps) {
       confirm: () => toast.success(t("session.bookmarkAdded")),
     });
   }, [readOnlyMode, playback, words, createBookmark, t]);
-  const { insertIntoNotes: insertIntoOpenNotes } = props;
+  const { insertIntoNotes: insertIntoOpenNotes, replaceNotesSelection: replaceInOpenNotes } = props;
+  const replaceNotesSelection = useMemo(
+    () =>
+      replaceInOpenNotes && !readOnlyMode && !noteTakerMode
+        ? (text: string) => {
+            if (!replaceInOpenNotes(text)) toast.error(t("session.notesNotReady"));
+          }
+        : undefined,
+    [replaceInOpenNotes, readOnlyMode, noteTakerMode, t],
+  );
   const notesAvailable = !noteTakerMode && features.showNotes && !!insertIntoOpenNotes;
   // The notes window when the notes are out, else the open editor, else a message.
   const routeIntoNotes = useCallback(
@@ -801,6 +821,9 @@ function LoadedViewer(props: SessionViewerProps) {
           onBookmark={s.isPdf || readOnlyMode ? undefined : handleAddBookmark}
           onDefine={noteTakerMode ? undefined : defineText}
           onSimplify={noteTakerMode ? undefined : simplifyText}
+          onRewrite={noteTakerMode || readOnlyMode ? undefined : rewriteText}
+          onProofread={noteTakerMode || readOnlyMode ? undefined : proofreadText}
+          onReplaceSelection={replaceNotesSelection}
           handleReadAloud={readSelection}
         />
       </Suspense>

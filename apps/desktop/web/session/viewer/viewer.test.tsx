@@ -7,6 +7,12 @@ vi.mock("../api/sessionMedia", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../api/sessionMedia")>()),
   ...media,
 }));
+const ai = vi.hoisted(() => ({ proofread: vi.fn(), rewrite: vi.fn() }));
+vi.mock("../../notes/ai/aiTextApi", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../notes/ai/aiTextApi")>()),
+  proofreadText: ai.proofread,
+  rewriteText: ai.rewrite,
+}));
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { SessionDetailUpload } from "../api/sessionMedia";
@@ -358,7 +364,7 @@ describe("session viewer", () => {
     });
 
     it.each([
-      ["a student's notes", {}, "notes", ["Simplify", "Read", "Copy", "Add bookmark"]],
+      ["a student's notes", {}, "notes", ["Simplify", "Writing tools", "Read", "Copy", "Add bookmark"]],
       [
         "the note-taker's professional notes",
         { noteTaker: { enabled: true, orderId: "o1" } },
@@ -370,7 +376,7 @@ describe("session viewer", () => {
         "a PDF session's document",
         { session: session({ isPdf: true, audioUrl: null }) },
         "document",
-        ["Simplify", "Read", "Copy", "Add to Notes"],
+        ["Simplify", "Writing tools", "Read", "Copy", "Add to Notes"],
       ],
     ] as const)("on %s it offers %j", async (_name, over, tile, buttons) => {
       media.listUploadVoices.mockResolvedValue([]);
@@ -391,6 +397,29 @@ describe("session viewer", () => {
       if (!(buttons as readonly string[]).includes("Add to Notes")) return;
       fireEvent.click(within(toolbar).getByRole("button", { name: "Add to Notes" }));
       expect(insertIntoNotes).toHaveBeenCalledWith("<p>Passage of document here</p>");
+    });
+
+    it.each([
+      ["Proofread", "proofread", "Teh cat sat.", "The cat sat."],
+      ["Shorter", "rewrite", "A long and winding sentence", "A long sentence"],
+    ] as const)("in the notes, %s replaces the selection through the host", async (item, kind, typed, answer) => {
+      media.listUploadVoices.mockResolvedValue([]);
+      ai.proofread.mockReset().mockResolvedValue({ correctedText: answer });
+      ai.rewrite.mockReset().mockResolvedValue({ rewrittenText: answer });
+      const replaceNotesSelection = vi.fn(() => true);
+      render(<SessionViewer {...props({ replaceNotesSelection, renderPanel: () => <p>{typed}</p> })} />);
+      const passage = screen.getByText(typed);
+      const toolbar = await waitFor(() => {
+        select(passage);
+        return screen.getByRole("toolbar", { name: "Text selection toolbar" });
+      });
+      fireEvent.click(within(toolbar).getByRole("button", { name: "Writing tools" }));
+      const menu = await screen.findByRole("menu", { name: "Writing tools" });
+      fireEvent.click(within(menu).getByText(item));
+      fireEvent.click(await screen.findByRole("button", { name: "Accept" }));
+      expect(replaceNotesSelection).toHaveBeenCalledWith(answer);
+      expect(kind === "proofread" ? ai.proofread : ai.rewrite).toHaveBeenCalledTimes(1);
+      expect(toast.error).not.toHaveBeenCalled();
     });
   });
 

@@ -1,6 +1,6 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup, configure } from "@testing-library/react";
-import { afterEach } from "vitest";
+import { afterEach, vi } from "vitest";
 import { loadWholeFallback } from "@shell/i18n";
 
 // Pages under test read every group of the fallback, as they do once the app has started.
@@ -8,6 +8,14 @@ await loadWholeFallback();
 
 // findBy and waitFor wait this long: the suite runs beside others, on two cores too.
 configure({ asyncUtilTimeout: 10_000 });
+// And vi.waitFor and vi.waitUntil, whose own default of one second a loaded
+// machine overruns (a timeout given at the call still wins).
+const { waitFor: viWaitFor, waitUntil: viWaitUntil } = vi;
+type WaitOptions = Parameters<typeof viWaitFor>[1];
+const loaded = (options: WaitOptions) =>
+  typeof options === "number" ? { timeout: options } : { timeout: 10_000, ...options };
+vi.waitFor = ((callback, options) => viWaitFor(callback, loaded(options))) as typeof vi.waitFor;
+vi.waitUntil = ((callback, options) => viWaitUntil(callback, loaded(options))) as typeof vi.waitUntil;
 
 afterEach(() => {
   cleanup();

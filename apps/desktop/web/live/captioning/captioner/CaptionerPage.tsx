@@ -35,6 +35,7 @@ import { getLiveCaptioningToken } from "../LiveCaptioningTokenApi";
 import type { CaptionBlock } from "../captionVocabulary";
 import type { CaptionEditorHandle } from "../editor/CaptionEditor";
 import { toCaptionerSessionInfo } from "../../sessionTime";
+import { hasCaptionerAudio } from "../captionerUploads";
 import { CaptionerView } from "./CaptionerView";
 import type { CaptionState } from "./CaptionerControls";
 import type { UploadProgress } from "./CaptionerDialogs";
@@ -51,6 +52,7 @@ export const SYNC_WAIT_MS = 10_000;
 export const LANGUAGE_KEY = "cv-captioner-language-code";
 export const NOTETAKER_DASHBOARD = "/notetaker-dashboard";
 export const RECOVERY_BLOB_MISSING = "Recovery blob not found in IndexedDB";
+export const NO_AUDIO_RECORDED = "The recorder delivered no audio";
 
 export const recoveryIdOf = (sessionId: string) => `captioner-${sessionId}`;
 
@@ -104,7 +106,7 @@ function readLanguage(): string {
 
 /** Everything the page reaches outside with; tests hand in fakes. */
 export interface CaptionerPageDeps {
-  getSessionDetail: (id: string) => Promise<{ uploads: { type: string }[] }>;
+  getSessionDetail: (id: string) => Promise<{ uploads: { type: string; status: string }[] }>;
   getNoteTakerInfo: (id: string) => Promise<NoteTakerSessionInfo | null>;
   collabServerUrl: string | null;
   createProvider?: CaptionDocProviderFactory;
@@ -115,6 +117,8 @@ export interface CaptionerPageDeps {
   saveRecoveryBlob: (id: string, blob: Blob) => Promise<void>;
   readRecoveryBlob: (id: string) => Promise<Blob | null>;
   deleteRecoveryBlob: (id: string) => Promise<void>;
+  /** How long a submission waits for the captions to reach the server before it says so. */
+  syncWaitMs?: number;
 }
 
 export const defaultCaptionerPageDeps: CaptionerPageDeps = {
@@ -149,6 +153,10 @@ export function CaptionerPage({
   const [isSubmitting, setSubmitting] = useState(false);
   const [uploadError, setUploadError] = useState(false);
   const [uploadProgress, setUploadProgress] = useState<UploadProgress>({ current: 0, total: 0 });
+  // A submission whose recorder gave nothing: nothing to upload, the captions stay.
+  const [noAudio, setNoAudio] = useState(false);
+  // The audio is on the service; the last captions are still on their way.
+  const [awaitingSync, setAwaitingSync] = useState(false);
   const [languageCode, setLanguageCode] = useState(readLanguage);
   const [hasExistingContent, setHasExistingContent] = useState(false);
   const pendingRecoveryId = useRef<string | null>(null);
@@ -166,12 +174,20 @@ export function CaptionerPage({
   }, []);
 
   const lastWrites = useMemo(() => [(doc: Y.Doc) => writeMeta(doc, META_CAPTIONER_LAST_SEEN, "0")], []);
-  const { ydoc, isConnected, whenSynced } = useCaptionDoc(deps.collabServerUrl, sessionId, "captioner", collabToken, {
-    lastWrites,
-    createProvider: deps.createProvider,
-  });
+  const { ydoc, isConnected, whenSynced, hasPendingChanges } = useCaptionDoc(
+    deps.collabServerUrl,
+    sessionId,
+    "captioner",
+    collabToken,
+    {
+      lastWrites,
+      createProvider: deps.createProvider,
+    },
+  );
   const docRef = useRef(ydoc);
   docRef.current = ydoc;
+  const pendingRef = useRef(hasPendingChanges);
+  pendingRef.current = hasPendingChanges;
 
   const recorder = useCaptionerRecorder(deps.recorderPlatform);
   const devices = useCaptionerInputDevices({ sessionChecked, captionState, isSubmitting, uploadError });
@@ -215,6 +231,15 @@ export function CaptionerPage({
   const { handleDownloadPdf, handleDownloadDocx } = useCaptionExport(editor, sessionId);
   const [height, fillMain] = useMainRegionHeight();
 
+  // A submission whose upload failed earlier: offer its retry, so that a new
+  // recording never replaces the audio that waits for it.
+  const openWithPendingUpload = () => {
+    const id = recoveryIdOf(sessionId);
+    if (!useUploadRecoveryStore.getState().pendingSessions.some((e) => e.recoveryId === id)) return;
+    pendingRecoveryId.current = id;
+    setUploadError(true);
+  };
+
   // Opening: is the session submitted already, and what is it?
   useEffect(() => {
     let open = true;
@@ -223,14 +248,19 @@ export function CaptionerPage({
       .getSessionDetail(sessionId)
       .then((detail) => {
         if (!open) return;
-        if (detail.uploads.some((u) => u.type === "cv-instant-session")) {
+        // Only audio the service has counts: an upload that never completed
+        // leaves the session to be recorded or retried here.
+        if (hasCaptionerAudio(detail.uploads)) {
           void navigate({ to: "/captioner/$sessionId/review", params: { sessionId }, replace: true });
           return;
         }
+        openWithPendingUpload();
         setSessionChecked(true);
       })
       .catch(() => {
-        if (open) setSessionChecked(true);
+        if (!open) return;
+        openWithPendingUpload();
+        setSessionChecked(true);
       });
     deps
       .getNoteTakerInfo(sessionId)
@@ -299,6 +329,9 @@ export function CaptionerPage({
         await recorder.stop();
         return;
       }
+      // A submission that had no audio ended nothing: the session is live again.
+      if (sessionMetaOf(docRef.current).get(META_SESSION_ENDED) !== undefined)
+        sessionMetaOf(docRef.current).delete(META_SESSION_ENDED);
       setCaptionState("running");
     } finally {
       starting.current = false;
@@ -345,10 +378,12 @@ export function CaptionerPage({
       useUploadRecoveryStore.getState().removePendingSession(id);
       pendingRecoveryId.current = null;
       heldAudio.current = null;
-      // The captions must reach the server before the page goes.
-      if (!(await whenSynced(SYNC_WAIT_MS))) {
+      // The captions must reach the server before the page goes; until then
+      // the page stays, says so, and guards leaving.
+      if (!(await whenSynced(deps.syncWaitMs ?? SYNC_WAIT_MS))) {
         toast.warning(t("toast.captionsNotSynced"));
         setSubmitting(false);
+        setAwaitingSync(true);
         return;
       }
       void navigate({ to: NOTETAKER_DASHBOARD });
@@ -356,9 +391,15 @@ export function CaptionerPage({
     [deps, whenSynced, t, navigate],
   );
 
+  // The wait after an upload ends when the server has every caption.
+  useEffect(() => {
+    if (awaitingSync && !hasPendingChanges) void navigate({ to: NOTETAKER_DASHBOARD });
+  }, [awaitingSync, hasPendingChanges, navigate]);
+
   const onSubmitSession = useCallback(async () => {
     setSubmitting(true);
     setUploadError(false);
+    setNoAudio(false);
     writeMeta(docRef.current, META_SESSION_ENDED, "true");
     liveRef.current.stopLiveCaption();
     try {
@@ -388,13 +429,17 @@ export function CaptionerPage({
         await finishUpload(id);
         return;
       }
-      void navigate({ to: NOTETAKER_DASHBOARD });
+      // Nothing recorded is a failure, not a finished session: the page stays
+      // with the captions, the downloads and a way to record again.
+      console.error("[captioner] Submit failed:", new Error(NO_AUDIO_RECORDED));
+      setSubmitting(false);
+      setNoAudio(true);
     } catch (err) {
       console.error("[captioner] Submit failed:", err);
       setSubmitting(false);
       setUploadError(true);
     }
-  }, [recorder, sessionInfo, sessionId, deps, finishUpload, navigate, setCaptionState]);
+  }, [recorder, sessionInfo, sessionId, deps, finishUpload, setCaptionState]);
 
   const onRetryUpload = useCallback(async () => {
     const id = pendingRecoveryId.current;
@@ -438,11 +483,10 @@ export function CaptionerPage({
     }
   }, []);
 
-  const blocker = useBlocker({
-    shouldBlockFn: () => stateRef.current !== "idle",
-    enableBeforeUnload: () => stateRef.current !== "idle",
-    withResolver: true,
-  });
+  // Leaving is guarded while captioning runs and while captions, chat or
+  // the end mark have not reached the server.
+  const guarded = () => stateRef.current !== "idle" || pendingRef.current;
+  const blocker = useBlocker({ shouldBlockFn: guarded, enableBeforeUnload: guarded, withResolver: true });
 
   const guestUrl = guestUrlOf(sessionId, appConfig.webBaseUrl, window.location.origin);
   const viewInfo = useMemo(() => (sessionInfo ? toCaptionerSessionInfo(sessionInfo) : undefined), [sessionInfo]);
@@ -481,9 +525,15 @@ export function CaptionerPage({
         onSubmitSession={() => void onSubmitSession()}
         isSubmitting={isSubmitting}
         uploadError={uploadError}
+        noAudio={noAudio}
+        onRecordAgain={() => setNoAudio(false)}
+        awaitingSync={awaitingSync}
+        hasPendingChanges={hasPendingChanges}
+        onBackToDashboard={() => void navigate({ to: NOTETAKER_DASHBOARD })}
         uploadProgress={uploadProgress}
         onRetryUpload={() => void onRetryUpload()}
         showNavBlocker={blocker.status === "blocked"}
+        navBlockReason={captionState !== "idle" ? "recording" : "unsynced"}
         onNavProceed={() => blocker.proceed?.()}
         onNavCancel={() => blocker.reset?.()}
         onDownloadPdf={handleDownloadPdf}

@@ -3,7 +3,15 @@
 // the screen out and keeps display state only.
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type * as Y from "yjs";
-import { CheckIcon, CopyIcon, InfoIcon, MessageSquareIcon, Minimize2Icon, SlidersHorizontalIcon } from "lucide-react";
+import {
+  CheckIcon,
+  CloudOffIcon,
+  CopyIcon,
+  InfoIcon,
+  MessageSquareIcon,
+  Minimize2Icon,
+  SlidersHorizontalIcon,
+} from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { useTourContext } from "@shell/onboarding/tourContext";
@@ -24,10 +32,13 @@ import { useCaptionDisplayPrefs } from "../editor/useCaptionDisplayPrefs";
 import { GuestChatsSidebar, badgeText } from "../GuestChatsSidebar";
 import { CaptionerControls, SideTooltip, type CaptionState } from "./CaptionerControls";
 import {
+  AwaitingSyncOverlay,
   DownloadTranscriptButton,
   EndSessionDialog,
   LeaveSessionDialog,
+  NoAudioOverlay,
   UploadStatusOverlay,
+  type LeaveReason,
   type UploadProgress,
 } from "./CaptionerDialogs";
 import { SessionInfoLine } from "../../SessionInfoLine";
@@ -88,7 +99,16 @@ export interface CaptionerViewProps {
   uploadError: boolean;
   uploadProgress: UploadProgress;
   onRetryUpload: () => void;
+  /** The recorder gave no audio at the last submission. */
+  noAudio?: boolean;
+  onRecordAgain?: () => void;
+  /** The audio is uploaded and the last captions have not reached the server. */
+  awaitingSync?: boolean;
+  /** Captions, chat or the end mark the server has not confirmed. */
+  hasPendingChanges?: boolean;
+  onBackToDashboard?: () => void;
   showNavBlocker: boolean;
+  navBlockReason?: LeaveReason;
   onNavProceed: () => void;
   onNavCancel: () => void;
   onDownloadPdf: () => void;
@@ -297,6 +317,7 @@ export function CaptionerView(p: CaptionerViewProps) {
     }
   };
 
+  const overlaid = p.isSubmitting || p.uploadError || !!p.noAudio || !!p.awaitingSync;
   const presentationRef = useRef(presentation);
   presentationRef.current = presentation;
   useCaptionerHotkeys({
@@ -311,7 +332,12 @@ export function CaptionerView(p: CaptionerViewProps) {
 
   return (
     <div className="flex h-full min-h-0 w-full">
-      <div className={cn("flex min-h-0 min-w-0 flex-1 flex-col", presentation && "hidden")} aria-hidden={presentation}>
+      <div
+        className={cn("flex min-h-0 min-w-0 flex-1 flex-col", presentation && "hidden")}
+        aria-hidden={presentation}
+        // Under an overlay the screen takes no clicks or keys.
+        inert={overlaid}
+      >
         <CaptionerHeader
           sessionTitle={p.sessionTitle}
           sessionInfo={p.sessionInfo}
@@ -330,6 +356,16 @@ export function CaptionerView(p: CaptionerViewProps) {
           onDownloadPdf={p.onDownloadPdf}
           onDownloadDocx={p.onDownloadDocx}
         />
+        {p.hasPendingChanges && !p.isConnected && (
+          <div
+            role="status"
+            data-testid="unsynced-notice"
+            className="flex items-center gap-2 border-b border-border bg-status-warning/15 px-4 py-2 text-xs"
+          >
+            <CloudOffIcon aria-hidden className="size-4 shrink-0 text-status-warning-foreground" />
+            {t("captioner.unsyncedNotice")}
+          </div>
+        )}
         <div role="note" className="flex items-center gap-2 border-b border-border bg-muted/40 px-4 py-2 text-xs">
           <InfoIcon aria-hidden className="size-4 shrink-0 text-status-info" />
           {t("recording.captionsMicOnlyNote")}
@@ -399,7 +435,12 @@ export function CaptionerView(p: CaptionerViewProps) {
           <CaptionEditor ydoc={p.ydoc} editable={false} fontSize="text-5xl" className="min-h-0 flex-1 leading-tight" />
         </div>
       )}
-      <LeaveSessionDialog open={p.showNavBlocker} onProceed={p.onNavProceed} onCancel={p.onNavCancel} />
+      <LeaveSessionDialog
+        open={p.showNavBlocker}
+        reason={p.navBlockReason}
+        onProceed={p.onNavProceed}
+        onCancel={p.onNavCancel}
+      />
       {(p.isSubmitting || p.uploadError) && (
         <UploadStatusOverlay
           error={p.uploadError}
@@ -407,6 +448,22 @@ export function CaptionerView(p: CaptionerViewProps) {
           onRetry={p.onRetryUpload}
           onDownloadPdf={p.onDownloadPdf}
           onDownloadDocx={p.onDownloadDocx}
+          onBackToDashboard={p.onBackToDashboard}
+        />
+      )}
+      {p.noAudio && !p.isSubmitting && (
+        <NoAudioOverlay
+          onRecordAgain={p.onRecordAgain ?? (() => {})}
+          onDownloadPdf={p.onDownloadPdf}
+          onDownloadDocx={p.onDownloadDocx}
+        />
+      )}
+      {p.awaitingSync && (
+        <AwaitingSyncOverlay
+          isConnected={p.isConnected}
+          onDownloadPdf={p.onDownloadPdf}
+          onDownloadDocx={p.onDownloadDocx}
+          onBackToDashboard={p.onBackToDashboard}
         />
       )}
       <EndSessionDialog

@@ -1,30 +1,55 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type * as Y from "yjs";
 import { useUploadRecoveryStore } from "../../../recording";
 import { readSessionMeta, sessionMetaOf } from "../captionDoc";
 import type { ScribeEvent } from "../RealtimeScribe";
+import type { CaptionDocProviderOptions } from "../useCaptionDoc";
 import { CaptionerPage, guestUrlOf, submissionTitle, type CaptionerPageDeps } from "./CaptionerPage";
 import { fakeRecorderPlatform } from "./testRecorder";
 
 const navigate = vi.hoisted(() => vi.fn());
-const blocker = vi.hoisted(() => ({ status: "idle", proceed: vi.fn(), reset: vi.fn() }));
+const blocker = vi.hoisted(() => ({
+  status: "idle",
+  proceed: vi.fn(),
+  reset: vi.fn(),
+  opts: null as null | { shouldBlockFn: () => boolean; enableBeforeUnload: () => boolean },
+}));
 vi.mock("@tanstack/react-router", async (real) => ({
   ...(await real<typeof import("@tanstack/react-router")>()),
   useNavigate: () => navigate,
-  useBlocker: () => blocker,
+  useBlocker: (opts: typeof blocker.opts) => {
+    blocker.opts = opts;
+    return blocker;
+  },
 }));
+/** What the router's blocker would decide for an in-app leave and for closing the window. */
+const guards = () => [blocker.opts!.shouldBlockFn(), blocker.opts!.enableBeforeUnload()];
 
 interface FakeSpeech {
   emit: (e: ScribeEvent) => void;
   starts: number;
 }
 
+/** The collaboration client as the page sees it; a test decides what the server has confirmed. */
+function fakeCollab() {
+  const state = { unsynced: false, options: null as null | CaptionDocProviderOptions };
+  return {
+    state,
+    /** The server confirms every update so far. */
+    confirm: () => {
+      state.unsynced = false;
+      act(() => state.options!.onUnsyncedChanges?.(0));
+    },
+  };
+}
+
 function setup(over: Partial<CaptionerPageDeps> = {}, uploadsFail = false) {
   const rec = fakeRecorderPlatform();
   const order: string[] = [];
   const speech: FakeSpeech = { emit: () => {}, starts: 0 };
+  const collab = fakeCollab();
   let doc: Y.Doc | null = null;
   const deps: CaptionerPageDeps = {
     getSessionDetail: vi.fn(async () => ({ uploads: [] })),
@@ -32,8 +57,10 @@ function setup(over: Partial<CaptionerPageDeps> = {}, uploadsFail = false) {
     collabServerUrl: "ws://collab.test",
     createProvider: (o) => {
       doc = o.document;
-      return { setAwareness: () => {}, destroy: () => {}, hasUnsynced: () => false };
+      collab.state.options = o;
+      return { setAwareness: () => {}, destroy: () => {}, hasUnsynced: () => collab.state.unsynced };
     },
+    syncWaitMs: 0,
     recorderPlatform: rec.platform,
     getToken: vi.fn(async () => "tok"),
     createScribeClient: ((_config: unknown, onEvent: (e: ScribeEvent) => void) => {
@@ -54,11 +81,12 @@ function setup(over: Partial<CaptionerPageDeps> = {}, uploadsFail = false) {
     ...over,
   };
   render(<CaptionerPage sessionId="s1" deps={deps} />);
-  return { rec, deps, speech, order, doc: () => doc! };
+  return { rec, deps, speech, order, collab, doc: () => doc! };
 }
 
 beforeEach(() => {
   navigate.mockReset();
+  blocker.status = "idle";
   useUploadRecoveryStore.setState({ pendingSessions: [] });
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
@@ -105,7 +133,37 @@ describe("captioner page", () => {
     expect(useUploadRecoveryStore.getState().pendingSessions).toEqual([]);
   });
 
-  it("empty audio goes straight to the dashboard: no cache, no entry, no upload", async () => {
+  it("a submission with no audio is a failure: it stays, keeps the captions, offers the transcript and a new recording", async () => {
+    const f = setup();
+    await start();
+    f.speech.emit({ type: "session_started" } as ScribeEvent);
+    f.speech.emit({ type: "committed", text: "kept line" } as ScribeEvent);
+    // The recorder stops without having delivered a byte.
+    f.rec.recorders[0]!.stop.mockImplementation(() => {
+      f.rec.recorders[0]!.state = "inactive";
+      queueMicrotask(() => f.rec.recorders[0]!.dispatchEvent(new Event("stop")));
+    });
+    await userEvent.click(screen.getByRole("button", { name: /End session/ }));
+    await userEvent.click(screen.getByRole("button", { name: "Submit recording" }));
+    const overlay = await screen.findByRole("status", { name: "No audio was recorded" });
+    expect(navigate).not.toHaveBeenCalled();
+    expect(f.deps.saveRecoveryBlob).not.toHaveBeenCalled();
+    expect(f.deps.uploadCaptionerAudio).not.toHaveBeenCalled();
+    expect(useUploadRecoveryStore.getState().pendingSessions).toEqual([]);
+    expect(sessionMetaOf(f.doc()).get("sessionEnded")).toBe("true");
+    expect(screen.getByLabelText("Caption transcript — editable")).toHaveTextContent("kept line");
+    expect(console.error).toHaveBeenCalledWith("[captioner] Submit failed:", expect.any(Error));
+    expect(within(overlay).getByRole("button", { name: /Download transcript/ })).toBeInTheDocument();
+
+    // Recording again makes the session live again for the guests.
+    await userEvent.click(within(overlay).getByRole("button", { name: /Record again/ }));
+    expect(screen.queryByRole("status", { name: "No audio was recorded" })).toBeNull();
+    await start();
+    await screen.findByRole("button", { name: /End session/ });
+    expect(readSessionMeta(f.doc()).sessionEnded).toBe(false);
+  });
+
+  it("a submission with no audio waits for the server: leaving stays guarded until the end mark is confirmed", async () => {
     const f = setup();
     await start();
     f.speech.emit({ type: "session_started" } as ScribeEvent);
@@ -113,12 +171,52 @@ describe("captioner page", () => {
       f.rec.recorders[0]!.state = "inactive";
       queueMicrotask(() => f.rec.recorders[0]!.dispatchEvent(new Event("stop")));
     });
+    // The collaboration server is out of reach from here on.
+    f.collab.state.unsynced = true;
     await userEvent.click(screen.getByRole("button", { name: /End session/ }));
     await userEvent.click(screen.getByRole("button", { name: "Submit recording" }));
+    await userEvent.click(await screen.findByRole("button", { name: /Record again/ }));
+    // Idle, yet the end mark and the captions are only here.
+    expect(screen.getByRole("button", { name: /Start captioning/ })).toBeInTheDocument();
+    expect(guards()).toEqual([true, true]);
+    f.collab.confirm();
+    expect(guards()).toEqual([false, false]);
+  });
+
+  it("after an upload the page waits for the captions: a lasting notice and a guard, then the dashboard once the server has them", async () => {
+    const f = setup();
+    await start();
+    f.speech.emit({ type: "session_started" } as ScribeEvent);
+    f.rec.recorders[0]!.emit("audio");
+    f.collab.state.unsynced = true;
+    f.speech.emit({ type: "committed", text: "last line" } as ScribeEvent);
+    await userEvent.click(screen.getByRole("button", { name: /End session/ }));
+    await userEvent.click(screen.getByRole("button", { name: "Submit recording" }));
+    const notice = await screen.findByRole("status", { name: "Saving the last captions…" });
+    expect(f.deps.uploadCaptionerAudio).toHaveBeenCalledTimes(1);
+    expect(navigate).not.toHaveBeenCalled();
+    expect(guards()).toEqual([true, true]);
+    // No second recording of a submitted session.
+    expect(screen.getByRole("button", { name: /Start captioning/ }).closest("[inert]")).not.toBeNull();
+    expect(within(notice).getByRole("button", { name: /Download transcript/ })).toBeInTheDocument();
+    f.collab.confirm();
     await waitFor(() => expect(navigate).toHaveBeenCalledWith({ to: "/notetaker-dashboard" }));
-    expect(f.deps.saveRecoveryBlob).not.toHaveBeenCalled();
-    expect(f.deps.uploadCaptionerAudio).not.toHaveBeenCalled();
-    expect(sessionMetaOf(f.doc()).get("sessionEnded")).toBe("true");
+  });
+
+  it("unsynced captions while idle: a lasting notice while offline, and leaving asks with its own reason", async () => {
+    const f = setup();
+    await screen.findByRole("button", { name: /Start captioning/ });
+    f.collab.state.unsynced = true;
+    await userEvent.type(screen.getByLabelText("Caption transcript — editable"), "typed offline");
+    expect(screen.getByTestId("unsynced-notice")).toHaveTextContent("some captions have not reached the server");
+    expect(guards()).toEqual([true, true]);
+    blocker.status = "blocked";
+    act(() => f.collab.state.options!.onStatus("disconnected"));
+    expect(await screen.findByRole("dialog", { name: "Leave with unsynced captions?" })).toBeInTheDocument();
+    blocker.status = "idle";
+    f.collab.confirm();
+    expect(screen.queryByTestId("unsynced-notice")).toBeNull();
+    expect(guards()).toEqual([false, false]);
   });
 
   it.each<[string, Partial<CaptionerPageDeps>, string | null]>([
@@ -164,7 +262,7 @@ describe("captioner page", () => {
   });
 
   it("a submitted session opens the review in place of this page", async () => {
-    setup({ getSessionDetail: vi.fn(async () => ({ uploads: [{ type: "cv-instant-session" }] })) });
+    setup({ getSessionDetail: vi.fn(async () => ({ uploads: [{ type: "cv-instant-session", status: "processing" }] })) });
     await waitFor(() =>
       expect(navigate).toHaveBeenCalledWith({
         to: "/captioner/$sessionId/review",
@@ -173,6 +271,37 @@ describe("captioner page", () => {
       }),
     );
     expect(screen.queryByRole("button", { name: /Start captioning/ })).toBeNull();
+  });
+
+  it("a session whose upload never completed opens here, and on its retry when its audio waits in the cache", async () => {
+    const unfinished = vi.fn(async () => ({ uploads: [{ type: "cv-instant-session", status: "uploading" }] }));
+    const first = setup({ getSessionDetail: unfinished });
+    await screen.findByRole("button", { name: /Start captioning/ });
+    expect(navigate).not.toHaveBeenCalled();
+    cleanup();
+
+    useUploadRecoveryStore.setState({
+      pendingSessions: [
+        {
+          recoveryId: "captioner-s1",
+          type: "captioner-session",
+          title: "Kept",
+          filename: "captioner-session.webm",
+          mimeType: "audio/webm",
+          durationMs: 4000,
+          blobSizeBytes: 6,
+          createdAt: 1,
+          localSessionId: "s1",
+        },
+      ],
+    });
+    const f = setup({ getSessionDetail: unfinished, readRecoveryBlob: vi.fn(async () => new Blob(["cached"])) });
+    const failed = await screen.findByRole("status", { name: "Upload failed" });
+    expect(first.deps.uploadCaptionerAudio).not.toHaveBeenCalled();
+    await userEvent.click(within(failed).getByRole("button", { name: /Retry Upload/ }));
+    await waitFor(() => expect(navigate).toHaveBeenCalledWith({ to: "/notetaker-dashboard" }));
+    expect(vi.mocked(f.deps.uploadCaptionerAudio).mock.calls[0]![0]).toMatchObject({ title: "Kept", durationMs: 4000 });
+    expect(useUploadRecoveryStore.getState().pendingSessions).toEqual([]);
   });
 
   it("a second start while one is opening the microphone is ignored", async () => {

@@ -34,7 +34,7 @@ const GROUPS: [string, number][] = [
   ["routeTitle", 10],
   ["titleBar", 9],
   ["common", 37],
-  ["noteTaker", 36],
+  ["noteTaker", 37],
   ["noteStatus", 6],
   ["nav", 29],
   ["download", 4],
@@ -50,16 +50,16 @@ const GROUPS: [string, number][] = [
   ["session", 201],
   ["proNotes", 26],
   ["aiTools", 18],
-  ["editor", 71],
+  ["editor", 72],
   ["settings", 92],
   ["offline", 2],
   ["recovery", 20],
   ["supplementary", 18],
-  ["toast", 70],
+  ["toast", 72],
   ["search", 2],
   ["onboarding", 80],
   ["kestrum", 91],
-  ["captioner", 102],
+  ["captioner", 111],
   ["guestCaption", 18],
   ["colour", 25],
   ["country", 5],
@@ -229,7 +229,7 @@ const reference = flatten(LOCALE_RESOURCES[FALLBACK_LOCALE]?.translation);
 const registered = Object.entries(LOCALE_RESOURCES).map(([code, set]) => [code, flatten(set.translation)] as const);
 
 describe("en-US catalogue", () => {
-  it("has the groups in order with their key counts, 1,476 keys in all", () => {
+  it("has the groups in order with their key counts, 1,489 keys in all", () => {
     expect(Object.keys(LOCALE_RESOURCES["en-US"]!.translation)).toEqual(GROUPS.map(([group]) => group));
     const counts = new Map<string, number>();
     for (const key of reference.keys()) {
@@ -237,7 +237,7 @@ describe("en-US catalogue", () => {
       counts.set(group, (counts.get(group) ?? 0) + 1);
     }
     expect([...counts]).toEqual(GROUPS);
-    expect(reference.size).toBe(1476);
+    expect(reference.size).toBe(1489);
   });
 
   it("keeps the fixed texts", () => {

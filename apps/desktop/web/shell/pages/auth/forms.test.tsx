@@ -36,6 +36,16 @@ async function chooseOption(user: ReturnType<typeof userEvent.setup>, name: RegE
   }
 }
 
+// Register is disabled while any field has an error, and each keystroke's check
+// settles a moment after it: a click before the last one has settled hits a
+// disabled button and is lost (seen on two loaded cores). A user clicks what is
+// enabled, so wait for that first.
+async function clickRegister(user: ReturnType<typeof userEvent.setup>) {
+  const register = screen.getByRole("button", { name: "Register" });
+  await waitFor(() => expect(register).toBeEnabled());
+  await user.click(register);
+}
+
 describe("log-in panel", () => {
   it(
     "an empty submission shows both messages, sends nothing, and the button waits for both fields",
@@ -114,23 +124,17 @@ describe("sign-up panel", () => {
       await chooseOption(user, /Other/);
       await user.type(screen.getByPlaceholderText("Password"), "Abcdef1!");
       await user.type(screen.getByPlaceholderText("Confirm password"), "Abcdef1?");
-      await user.click(screen.getByRole("button", { name: "Register" }));
-      // The form checks on submit, which a loaded machine may take over a second to draw.
-      expect(await screen.findByText("Passwords do not match", {}, { timeout: 10_000 })).toHaveAttribute(
-        "id",
-        "confirmPassword-error",
-      );
+      await clickRegister(user);
+      expect(await screen.findByText("Passwords do not match")).toHaveAttribute("id", "confirmPassword-error");
       expect(onSubmit).not.toHaveBeenCalled();
       await user.clear(screen.getByPlaceholderText("Confirm password"));
       await user.type(screen.getByPlaceholderText("Confirm password"), "Abcdef1!");
-      await waitFor(() => expect(screen.queryByText("Passwords do not match")).toBeNull(), { timeout: 10_000 });
-      await user.click(screen.getByRole("button", { name: "Register" }));
-      await waitFor(
-        () =>
-          expect(onSubmit).toHaveBeenCalledWith(
-            expect.objectContaining({ name: "Ada", country: "OTHER", email: "ada@example.org", password: "Abcdef1!" }),
-          ),
-        { timeout: 10_000 },
+      await waitFor(() => expect(screen.queryByText("Passwords do not match")).toBeNull());
+      await clickRegister(user);
+      await waitFor(() =>
+        expect(onSubmit).toHaveBeenCalledWith(
+          expect.objectContaining({ name: "Ada", country: "OTHER", email: "ada@example.org", password: "Abcdef1!" }),
+        ),
       );
     },
     SLOW,
