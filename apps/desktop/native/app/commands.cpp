@@ -4,6 +4,7 @@
 
 #include "app/state.hpp"
 #include "app/updater_facility.hpp"
+#include "common/paths.hpp"
 #include "framework/args.hpp"
 #include "framework/channel.hpp"
 #include "logs/log_file.hpp"
@@ -51,6 +52,7 @@ Answer update_info(const Result<std::optional<updater::UpdateInfo>>& found) {
   Json info;
   info["version"] = (*found)->version;
   info["notes"] = (*found)->notes ? Json(*(*found)->notes) : Json();
+  info["packageManaged"] = (*found)->package_managed;
   return Answer::json(std::move(info));
 }
 
@@ -81,7 +83,8 @@ Decoded handle_call(AppHandle& app, const Invoke& c) {
 
 const std::array<CommandSpec, kCommandCount> kTable = {{
     {"check_for_update", M::Long, true, false, &plain<[](AppHandle& app) {
-       return update_info(updater::check_for_update(app.state<PendingUpdate>(), update_builder(app)));
+       return update_info(updater::check_for_update(app.state<PendingUpdate>(), update_builder(app),
+                                                    paths::installed_prefix().has_value()));
      }>},
     {"install_update", M::Long, true, false, &plain<&install_update_answer>},
     {"clear_log_files", M::Async, true, false, &plain<[](AppHandle&) { return answer(logs::clear_log_files()); }>},

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "common/log.hpp"
+#include "common/paths.hpp"
 
 #include "app/state.hpp"
 #include "updater/build_hooks.hpp"
@@ -82,10 +83,8 @@ void restart_after_answer(fw::AppHandle& app) {
 fw::Answer install_update_answer(fw::AppHandle& app) {
   bool restart = false;
   updater::InstallDeps deps{
-      app.state<RecordingActivity>().active,
-      [&app] { return native_recording_active(app); },
-      app.events(),
-      [&restart] { restart = true; },
+      app.state<RecordingActivity>().active, [&app] { return native_recording_active(app); }, app.events(),
+      [&restart] { restart = true; },        paths::installed_prefix().has_value(),
   };
   auto installed = updater::install_update(app.state<PendingUpdate>(), deps);
   if (!installed) return fw::Answer::failure(installed.error());

@@ -5,7 +5,16 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as XLSX from "@e965/xlsx";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import {
+  animationsSettled,
+  eventually,
+  finish,
+  signInThroughForm,
+  startSuite,
+  test,
+  until,
+  withoutTour,
+} from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -81,7 +90,7 @@ async function main() {
       await search.fill("Student 02502");
       await page.getByRole("option", { name: "Select Student 02502" }).click();
       await page.getByRole("complementary", { name: "2 selected users" }).waitFor();
-      await page.waitForTimeout(800);
+      await animationsSettled(page);
       await page.screenshot({ path: join(shots, "library-create-stage3.png") });
 
       await page.getByRole("button", { name: "Bulk upload" }).click();
@@ -142,12 +151,16 @@ async function main() {
       await page.getByRole("button", { name: "Manage sharing" }).click();
       const panel = page.getByRole("complementary", { name: "2500 selected users" });
       await panel.waitFor();
-      await page.waitForTimeout(800);
+      await animationsSettled(page);
       await page.screenshot({ path: join(shots, "library-share-stage3.png") });
       const scroller = panel.locator("div[tabindex='-1']");
+      // Each scroll to the end asks for the next page; the next scroll waits until it is shown.
+      const shown = () => page.evaluate(() => Number(/Showing (\d+) of/.exec(document.body.textContent)?.[1] ?? 0));
       for (let i = 0; i < 200 && access.cursors.length < 50; i++) {
+        const before = await shown();
         await scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
-        await page.waitForTimeout(50);
+        if (before >= 2500) break;
+        await eventually(async () => (await shown()) > before, `more than ${before} shown`);
       }
       await until(page, () => /Showing 2500 of 2500/.test(document.body.textContent), null, "every page");
       assert.equal(access.cursors.length, 50);

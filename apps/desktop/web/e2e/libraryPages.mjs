@@ -5,7 +5,16 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import {
+  animationsSettled,
+  finish,
+  pageCaughtUp,
+  signInThroughForm,
+  startSuite,
+  test,
+  until,
+  withoutTour,
+} from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -143,10 +152,17 @@ async function main() {
       const box = page
         .getByRole("combobox", { name: "Search folders and sessions" })
         .or(page.getByRole("searchbox", { name: "Search folders and sessions" }));
+      const asked = (search) => (r) =>
+        r.url().includes("/self/sessions/list") && new URL(r.url()).searchParams.get("search") === search;
+      const lateRequest = page.waitForRequest(asked("New"), { timeout: 30_000 });
       await box.first().fill("New");
-      await page.waitForTimeout(600);
+      // The late query is on its way before the next one is typed.
+      const late = await lateRequest;
+      const laterRequest = page.waitForRequest(asked("Vectors"), { timeout: 30_000 });
       await box.first().fill("Vectors");
-      await page.waitForTimeout(2200);
+      // Both answered (or the late one dropped by the page), and the page has caught up with them.
+      for (const request of [await laterRequest, late]) await (await request.response())?.finished();
+      await pageCaughtUp(page);
       const rows = await page.evaluate(() =>
         [...document.querySelectorAll('[data-tour="sessions-table"] tbody tr')].map((r) =>
           r.getAttribute("aria-label"),
@@ -230,7 +246,7 @@ async function main() {
           });
           for (const [name, path] of pages) {
             await go(page, path);
-            await page.waitForTimeout(700);
+            await animationsSettled(page);
             await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
           }
           await go(page, "/dashboard");
@@ -242,7 +258,7 @@ async function main() {
           if (width > 450) {
             await page.getByRole("row", { name: "Mechanics lectures folder" }).click();
             await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
-            await page.waitForTimeout(500);
+            await animationsSettled(page);
             await page.screenshot({ path: join(shots, `folder-${width}-${scheme}.png`) });
           }
           assert.deepEqual(problems, []);

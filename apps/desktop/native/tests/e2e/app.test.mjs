@@ -17,6 +17,7 @@ import {
   pidOfWindow,
   alive,
   dataDir,
+  logsDir,
   startService,
   startWindowManager,
   skipUnlessReady,
@@ -310,7 +311,7 @@ test('title bar: minimise, maximise and restore, close ends the program with cod
       assert.equal(await session.exitCode(), 0);
       assert.ok(!alive(pid));
       // The exit finaliser found no recording and had nothing to report.
-      const log = join(dataDir(user), 'logs', 'Corvane.log');
+      const log = join(logsDir(user), 'Corvane.log');
       const text = existsSync(log) ? readFileSync(log, 'utf8') : '';
       assert.doesNotMatch(text, /ScreenRecorder/);
     },
@@ -455,7 +456,7 @@ test('the log file: warnings in the line format, no Info; clear_log_files emptie
   await withProgram(async ({ user, start }) => {
     const session = await start();
     await session.waitFor('a[href="/login"]');
-    const logs = join(dataDir(user), 'logs');
+    const logs = logsDir(user);
     const file = join(logs, 'Corvane.log');
 
     // Info records of the audio loopback stay out of the file.

@@ -38,7 +38,7 @@ const GROUPS: [string, number][] = [
   ["noteStatus", 6],
   ["nav", 29],
   ["download", 4],
-  ["update", 11],
+  ["update", 12],
   ["auth", 69],
   ["dashboard", 73],
   ["archive", 6],
@@ -124,6 +124,7 @@ const FIXED_EN_US: [string, string][] = [
   ["update.recordingInProgress", "Finish your recording before updating."],
   ["update.failed", "The update could not be installed. Please try again."],
   ["update.installingWillRestart", "Downloading the update. The app will restart when it is ready."],
+  ["update.packageManaged", "Installed as a system package: update Corvane with your package manager."],
   ["offline.message", "You're offline. Some features may not be available until you reconnect."],
   ["offline.reconnected", "You're back online!"],
   ["common.sessionCount", "{{count}} session"],
@@ -229,7 +230,7 @@ const reference = flatten(LOCALE_RESOURCES[FALLBACK_LOCALE]?.translation);
 const registered = Object.entries(LOCALE_RESOURCES).map(([code, set]) => [code, flatten(set.translation)] as const);
 
 describe("en-US catalogue", () => {
-  it("has the groups in order with their key counts, 1,489 keys in all", () => {
+  it("has the groups in order with their key counts, 1,490 keys in all", () => {
     expect(Object.keys(LOCALE_RESOURCES["en-US"]!.translation)).toEqual(GROUPS.map(([group]) => group));
     const counts = new Map<string, number>();
     for (const key of reference.keys()) {
@@ -237,7 +238,7 @@ describe("en-US catalogue", () => {
       counts.set(group, (counts.get(group) ?? 0) + 1);
     }
     expect([...counts]).toEqual(GROUPS);
-    expect(reference.size).toBe(1489);
+    expect(reference.size).toBe(1490);
   });
 
   it("keeps the fixed texts", () => {
