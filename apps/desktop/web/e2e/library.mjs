@@ -177,8 +177,9 @@ async function main() {
       );
       await page.getByText("Could not read the file.", { exact: false }).waitFor({ timeout: 60_000 });
       const longest = await page.evaluate(() => window.__longest);
-      // Inflated on the page's thread it froze the window for 15 s; the worker leaves it free.
-      assert.ok(longest < 1000, `the longest main-thread task took ${Math.round(longest)} ms`);
+      // Inflated on the page's thread it froze the window (1.4 s here, 15 s on a loaded machine); the worker leaves it free.
+      console.log(`  the longest main-thread task while the bomb was read: ${Math.round(longest)} ms`);
+      assert.ok(longest < 500, `the longest main-thread task took ${Math.round(longest)} ms`);
       await context.close();
     });
 
