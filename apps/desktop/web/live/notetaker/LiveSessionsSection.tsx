@@ -19,7 +19,8 @@ import { Input } from "@shell/ui/input";
 import { Skeleton } from "@shell/ui/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableRow } from "@shell/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
-import { LoadFailed, useSortState } from "../../library";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
+import { useSortState } from "@shell/ui/lists/sort";
 import {
   COPIED_MARK_MS,
   guestLink,
