@@ -178,6 +178,7 @@ export function useLiveCaptioning(
     mounted.current = true;
     return () => {
       mounted.current = false;
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- bumps the live counter, so late events of a stopped client are dropped
       generation.current++;
       client.current?.stop();
       client.current = null;

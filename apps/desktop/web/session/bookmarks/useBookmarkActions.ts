@@ -56,7 +56,7 @@ export function useBookmarkActions({
     return () => {
       live = false;
     };
-    // `initial` is read once, when the session opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `initial` is read once, when the session opens.
   }, [uploadId, api, setItems]);
 
   // A list handed over later (the session finished loading) replaces the shown one.

@@ -355,7 +355,7 @@ function LoadedViewer(props: SessionViewerProps) {
     if (!pending || !playback.mediaElement) return;
     pendingPlay.current = null;
     playNow(pending.fromStart);
-    // Only a new element carries the pending play out.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Only a new element carries the pending play out.
   }, [playback.mediaElement]);
 
   const [voiceDialogOpen, setVoiceDialogOpen] = useState(false);

@@ -266,6 +266,7 @@ export function CaptionerPage({
     return () => {
       open = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- checks once per session, with the callbacks as they are then
   }, [sessionId]);
 
   // Heartbeat from opening to closing; the closing "0" is a last write of the document.

@@ -53,6 +53,7 @@ export const TICK_MS = 1000;
 /** Messages of the guests present now, over their chat arrays. */
 export function useTotalGuestMessages(ydoc: Y.Doc, guests: GuestRow[]): number {
   const key = guests.map((g) => g.uuid).join("\u0000");
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed by the guests' ids, not the array's identity
   const uuids = useMemo(() => guests.map((g) => g.uuid), [key]);
   const count = useCallback(
     () => uuids.reduce((sum, uuid) => sum + chatChannelOf(ydoc, chatChannelName(uuid)).length, 0),
