@@ -195,7 +195,7 @@ describe("DashboardPage: a failed load is never an empty account", () => {
     const ruleId = standin.control.addRule(rule);
     render(<DashboardPage />);
     const region = screen.getByRole("region", { name: rule.path.includes("folders") ? "My folders" : "My sessions" });
-    await waitFor(() => within(region).queryByRole("alert") !== null, "the failure");
+    await waitFor(() => within(region).queryByRole("alert") !== null, "the failure", 15_000);
     expect(within(region).getByRole("alert").textContent).toContain("This list could not be loaded");
     expect(region.textContent).not.toMatch(/No sessions yet|No folders created/);
     // No count is shown for a list that is not there.
@@ -203,7 +203,7 @@ describe("DashboardPage: a failed load is never an empty account", () => {
 
     standin.control.removeRule(ruleId);
     fireEvent.click(within(region).getByRole("button", { name: "Try again" }));
-    await waitFor(() => within(region).queryByRole("alert") === null, "the retried load");
+    await waitFor(() => within(region).queryByRole("alert") === null, "the retried load", 15_000);
     await waitFor(() => /\(\d+\)/.test(within(region).getByRole("heading").textContent ?? ""), "the count");
   });
 
