@@ -207,7 +207,10 @@ int main() {
     }
     std::this_thread::sleep_for(std::chrono::seconds(settle));
     after = pss_mib(getpid());
-    const double growth = slope_per_minute(samples);
+    // From the first slices on: the start itself is not growth.
+    const double growth =
+        slope_per_minute(std::vector<std::pair<double, double>>(
+            samples.begin() + (samples.size() > 2), samples.end()));
     std::printf("microphone recording of %d s: PSS before %.1f MiB, growth "
                 "%.3f MiB/min (target < 1), %.1f MiB %d s "
                 "after the save (%.1f%% of before; target within 10%%), "

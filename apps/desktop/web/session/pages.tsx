@@ -189,6 +189,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
           uploads: session?.uploads ?? [],
           loading: data.loading,
           error: data.error,
+          errorTitle: data.errorTitle,
         }}
         bookmarks={actions.bookmarkActions}
         speakers={actions.speakerConfig}

@@ -18,6 +18,7 @@ import { Input } from "@shell/ui/input";
 import { Skeleton } from "@shell/ui/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableRow } from "@shell/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { useSortState } from "@shell/ui/lists/sort";
 import {
   COPIED_MARK_MS,
@@ -33,6 +34,9 @@ import { currentGuestLinkBase } from "../guestLink";
 export interface LiveSessionsSectionProps {
   sessions: readonly LiveSessionRow[];
   loading: boolean;
+  /** The list's load failed: a retry, never "no live sessions". */
+  failed?: boolean;
+  onRetry?(): void;
   onOpenSession(id: string): void;
   onJoinBySessionId?(id: string): void;
   pendingUploadSessionIds?: ReadonlySet<string>;
@@ -58,6 +62,8 @@ export function rowKeyHandler(open: () => void) {
 export function LiveSessionsSection({
   sessions,
   loading,
+  failed = false,
+  onRetry,
   onOpenSession,
   onJoinBySessionId,
   pendingUploadSessionIds,
@@ -125,7 +131,7 @@ export function LiveSessionsSection({
   };
 
   const noGuestLink = guestLinkBase === null;
-  const empty = !loading && rows.length === 0;
+  const empty = !loading && !failed && rows.length === 0;
   const body = loading ? (
     [0, 1, 2].map((i) => (
       <TableRow key={i} data-placeholder="">
@@ -134,6 +140,12 @@ export function LiveSessionsSection({
         </TableCell>
       </TableRow>
     ))
+  ) : failed ? (
+    <TableRow>
+      <TableCell colSpan={5} className="whitespace-normal">
+        <LoadFailed className="py-4" onRetry={onRetry} />
+      </TableCell>
+    </TableRow>
   ) : empty ? (
     <TableRow>
       <TableCell colSpan={5} className="py-8 text-center">
@@ -253,7 +265,7 @@ export function LiveSessionsSection({
     <CollapsibleSection
       heading={t("noteTaker.liveSessionsHeading")}
       loading={loading}
-      empty={rows.length === 0}
+      empty={rows.length === 0 && !failed}
       emptyHint={t("noteTaker.noLiveSessionsDescription")}
     >
       {noGuestLink && (

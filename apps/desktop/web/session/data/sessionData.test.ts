@@ -256,14 +256,24 @@ describe("loadSessionData", () => {
   });
 
   it.each([
-    ["not the owner, not shared", { userId: "other" }, "session.noAccess"],
-    ["no user", { userId: null }, "session.noAccess"],
-    ["missing", { fetchSessionDetail: () => Promise.reject(new SessionNotFoundError("s1")) }, "session.notFound"],
-    ["network", { fetchSessionDetail: () => Promise.reject(new TypeError("Failed to fetch")) }, "session.loadFailed"],
-  ])("%s ends in %s", async (_name, deps, key) => {
+    ["not the owner, not shared", { userId: "other" }, "session.noAccess", "session.notFound"],
+    ["no user", { userId: null }, "session.noAccess", "session.notFound"],
+    [
+      "missing",
+      { fetchSessionDetail: () => Promise.reject(new SessionNotFoundError("s1")) },
+      "session.notFound",
+      "session.notFound",
+    ],
+    [
+      "network",
+      { fetchSessionDetail: () => Promise.reject(new TypeError("Failed to fetch")) },
+      "session.loadFailed",
+      "session.connectionFailedTitle",
+    ],
+  ])("%s: the error text and its heading", async (_name, deps, key, title) => {
     const fetched = vi.fn(() => Promise.resolve([]));
     const { state } = await run("s1", { ...deps, listBookmarks: fetched } as Partial<SessionLoadDeps>);
-    expect(state).toMatchObject({ error: key, loading: false, audioUrl: null });
+    expect(state).toMatchObject({ error: key, errorTitle: title, loading: false, audioUrl: null });
     expect(fetched).not.toHaveBeenCalled();
   });
 

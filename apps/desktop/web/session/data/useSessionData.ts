@@ -221,6 +221,7 @@ export function useSessionData(sessionId: string) {
     duration: data.duration,
     loading: data.loading,
     error: data.error,
+    errorTitle: data.errorTitle,
     bookmarks: data.bookmarks,
     recordingUploadId: data.recordingUploadId,
     speakerNames: actions.speakerConfig.names,

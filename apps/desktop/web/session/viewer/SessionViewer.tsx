@@ -118,6 +118,8 @@ export interface ViewerSession {
   uploads: SessionDetailUpload[];
   loading: boolean;
   error: string | null;
+  /** The heading over `error`; "Session not found" when absent. */
+  errorTitle?: string | null;
 }
 
 /** Panels whose content is drawn by the viewer's host. */
@@ -193,7 +195,7 @@ export function SessionViewer(props: SessionViewerProps) {
   if (s.error)
     return (
       <div className="flex flex-1 flex-col items-center justify-center gap-3 p-8 text-center">
-        <h1 className="text-xl font-semibold">{t("session.notFound")}</h1>
+        <h1 className="text-xl font-semibold">{s.errorTitle || t("session.notFound")}</h1>
         <p className="text-muted-foreground">{s.error}</p>
         <Button type="button" onClick={props.onBack}>
           {t("session.backToDashboard")}

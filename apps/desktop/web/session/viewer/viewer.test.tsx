@@ -233,12 +233,13 @@ describe("session viewer", () => {
   });
 
   it.each([
-    ["session.loadFailed text", { error: "The session could not be loaded." }],
-    ["no access text", { error: "You don't have access to this session." }],
-  ])("an error shows the not-found heading with the %s", (_name, over) => {
+    ["a lost connection", { error: "The session could not be loaded.", errorTitle: "Connection problem" }],
+    ["no access", { error: "You don't have access to this session.", errorTitle: "Session not found" }],
+    ["no heading given", { error: "You don't have access to this session.", errorTitle: null }],
+  ])("an error shows its own heading and text: %s", (_name, over) => {
     const p = props({ session: session(over) });
     render(<SessionViewer {...p} />);
-    expect(screen.getByRole("heading", { name: "Session not found" })).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: over.errorTitle ?? "Session not found" })).toBeInTheDocument();
     expect(screen.getByText(over.error)).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Back to dashboard" }));
     expect(p.onBack).toHaveBeenCalled();
