@@ -242,7 +242,7 @@ int main() {
         "level interval=100000000 ! audioconvert ! "
         "audio/x-raw,format=F32LE,layout=interleaved,rate=48000,channels=2 "
         "! queue max-size-time=1000000000 ! amix. "
-        "webmmux streamable=true ! fakesink sync=false async=false",
+        "webmmux name=mux streamable=true ! fakesink sync=false async=false",
         width - 1, height - 1, width, height, source);
     const pid_t gst = spawn("gst-launch-1.0 -q " + chain);
     std::this_thread::sleep_for(3s);
