@@ -8,7 +8,7 @@
 // running the same chain alone (target at most 1.5x).
 #include <pulse/simple.h>
 
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 

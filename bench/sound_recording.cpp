@@ -7,7 +7,7 @@
 // for the same time (target at most 1.3x).
 #include <pulse/simple.h>
 
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,7 +120,7 @@ double slope_per_minute(const std::vector<std::pair<double, double>>& samples) {
   if (samples.size() < 2) return 0;
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (auto [x, y] : samples) sx += x, sy += y, sxx += x * x, sxy += x * y;
-  const double n = double(samples.size());
+  const auto n = static_cast<double>(samples.size());
   return (n * sxy - sx * sy) / (n * sxx - sx * sx) * 60.0;
 }
 

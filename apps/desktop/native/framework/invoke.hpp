@@ -83,9 +83,7 @@ class Responder {
 
 // A call as handlers receive it. The window label is the label of the web
 // view that delivered the request, never a value from the message.
-// (The JSON value's destructor keeps deep values on a vector of its own, an
-// allocation clang-tidy counts as a throw from the implicit members.)
-struct Invoke {  // NOLINT(bugprone-exception-escape)
+struct Invoke {
   std::string command;
   nlohmann::ordered_json args;  // as sent; usually an object
   std::string window_label;

@@ -122,8 +122,8 @@ Result<Json> SoundCaptureRecorder::start(const StartRequest& request) {
   SoundEvents events;
   events.output = [this, handle](std::vector<std::uint8_t> b, std::uint64_t t) { on_output(handle, std::move(b), t); };
   events.level = [this, handle](double rms, double peak) { on_level(handle, rms, peak); };
-  events.device_lost = [this, handle](std::string m) { on_lost(handle, m); };
-  events.error = [this, handle](std::string m) { on_error(handle, m); };
+  events.device_lost = [this, handle](const std::string& m) { on_lost(handle, m); };
+  events.error = [this, handle](const std::string& m) { on_error(handle, m); };
   events.ended = [this, handle] { on_ended(handle); };
   SoundConfig config{request.source_id, request.processing};
   auto created = factory_.create(config, std::move(events));

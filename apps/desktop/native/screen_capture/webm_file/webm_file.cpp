@@ -140,20 +140,22 @@ std::optional<HeaderPatch> add_duration(std::span<const std::uint8_t> header) {
         const auto scale = read_uint(header.subspan(at + c.header_len, c.size));
         if (scale > 0) patch.timecode_scale_ns = scale;
       }
-      if (c.id != kDuration) children.insert(children.end(), header.begin() + at, header.begin() + c_end);
+      if (c.id != kDuration)
+        children.insert(children.end(), header.begin() + static_cast<std::ptrdiff_t>(at),
+                        header.begin() + static_cast<std::ptrdiff_t>(c_end));
       at = c_end;
     }
     const std::size_t duration_at = children.size() + 3;
     children.insert(children.end(), {0x44, 0x89, 0x88});
     children.resize(children.size() + 8, 0);
     auto& out = patch.header;
-    out.assign(header.begin(), header.begin() + pos);
+    out.assign(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(pos));
     put_be(out, kInfo, 4);
     out.push_back(0x01);  // the size as an 8-byte number
     put_be(out, children.size(), 7);
     patch.duration_offset = out.size() + duration_at;
     out.insert(out.end(), children.begin(), children.end());
-    out.insert(out.end(), header.begin() + end, header.end());
+    out.insert(out.end(), header.begin() + static_cast<std::ptrdiff_t>(end), header.end());
     return patch;
   }
   return std::nullopt;
@@ -162,7 +164,7 @@ std::optional<HeaderPatch> add_duration(std::span<const std::uint8_t> header) {
 std::optional<double> read_duration_ms(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<std::uint8_t> b(64 * 1024);
+  std::vector<std::uint8_t> b(std::size_t{64} * 1024);
   in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
   b.resize(static_cast<std::size_t>(in.gcount()));
   std::size_t pos = 0;
@@ -263,7 +265,7 @@ Result<std::optional<SliceWritten>> SliceFile::write_slice(std::uint64_t duratio
       duration_at_ = written_ + patch->duration_offset;
       timecode_scale_ns_ = patch->timecode_scale_ns;
       out = std::move(patch->header);
-      out.insert(out.end(), pending_.begin() + scan.header_end, pending_.end());
+      out.insert(out.end(), pending_.begin() + static_cast<std::ptrdiff_t>(scan.header_end), pending_.end());
     } else {
       out = std::move(pending_);
     }
