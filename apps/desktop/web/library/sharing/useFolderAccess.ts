@@ -1,7 +1,7 @@
 // Loads a folder's access list page by page for the sharing dialogs. Late answers
 // are dropped by two generations: one per first-page load, one per paging run.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { FolderAccessGrant, FolderAccessPage } from "../api/people";
+import type { FolderAccessGrant, FolderAccessPage } from "../../data/library/people";
 
 export const AUTO_LOAD_PAGE_LIMIT = 50;
 

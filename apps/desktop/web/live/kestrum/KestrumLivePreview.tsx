@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Volume2Icon, VolumeXIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
-import { RemoteTrackLevelMeter } from "../../recording";
+import { RemoteTrackLevelMeter } from "../../media/meters/RemoteTrackLevelMeter";
 import type { KestrumPhase } from "./kestrumsApi";
 import { createPreviewRoom, previewRoomSupported, type PreviewRoom, type PreviewTrack } from "./previewRoom";
 

@@ -7,7 +7,7 @@ import { cn } from "@shell/lib/cn";
 import { formatDurationMs } from "@shell/lib/format";
 import { createLogger } from "@shell/lib/logger";
 import { formatMoney } from "./formatMoney";
-import type { ExistingOrderState } from "./orderStatus";
+import type { ExistingOrderState } from "../../data/orders/orderStatus";
 import type { TurnaroundTime } from "./proNotesApi";
 
 const log = createLogger("ProNotesDialog");

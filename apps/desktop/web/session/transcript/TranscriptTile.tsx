@@ -2,7 +2,7 @@
 // cache lookup under the current key, and the panel fed by the playback time.
 import { useCallback, useMemo, useState } from "react";
 import { useCurrentTimeMs } from "../playback/CurrentTimeContext";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { useTranscriptCacheStore } from "../caches/persistedCaches";
 import type { WordTiming } from "./buildTranscriptHtml";
 import { TranscriptPanel, type TranscriptPanelProps } from "./TranscriptPanel";

@@ -8,19 +8,14 @@ import type * as Y from "yjs";
 import { useTranslation } from "@shell/i18n";
 import { appConfig } from "@shell/config/env";
 import { getAccessToken } from "@shell/api/client";
-import {
-  cacheRecordingBlob,
-  deleteCachedRecording,
-  readCachedRecording,
-  recordingMediaType,
-  uploadCaptionerAudio,
-  useMainRegionHeight,
-  useUploadRecoveryStore,
-  type UploadRecoveryEntry,
-} from "../../../recording";
-import { fetchSessionDetail } from "../../../session";
+import { cacheRecordingBlob, deleteCachedRecording, readCachedRecording } from "../../../data/recovery/recoveryDb";
+import { recordingMediaType, uploadCaptionerAudio } from "../../../data/uploads/multipartUpload";
+import { useMainRegionHeight } from "@shell/layout/useMainRegionHeight";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../../../data/recovery/uploadRecoveryStore";
+import { fetchSessionDetail } from "../../../data/sessionDetail/sessionMedia";
 import { useCaptionExport } from "../../../notes";
-import { getNoteTakerInfo, type NoteTakerSessionInfo } from "../../../library";
+import { getNoteTakerInfo } from "../../../data/sessions/sessionsApi";
+import { type NoteTakerSessionInfo } from "../../../data/sessions/types";
 import {
   META_CAPTIONER_LAST_SEEN,
   META_PARTIAL,
@@ -30,9 +25,9 @@ import {
   sessionMetaOf,
 } from "../captionDoc";
 import { useCaptionDoc, type CaptionDocProviderFactory } from "../useCaptionDoc";
-import { useLiveCaptioning, type LiveCaptioningOptions } from "../useLiveCaptioning";
-import { getLiveCaptioningToken } from "../LiveCaptioningTokenApi";
-import type { CaptionBlock } from "../captionVocabulary";
+import { useLiveCaptioning, type LiveCaptioningOptions } from "../../../media/captions/useLiveCaptioning";
+import { getLiveCaptioningToken } from "../../../media/captions/LiveCaptioningTokenApi";
+import type { CaptionBlock } from "../../../media/captions/captionVocabulary";
 import type { CaptionEditorHandle } from "../editor/CaptionEditor";
 import { toCaptionerSessionInfo } from "../../sessionTime";
 import { hasCaptionerAudio } from "../captionerUploads";

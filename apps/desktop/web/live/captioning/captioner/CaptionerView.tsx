@@ -18,13 +18,15 @@ import { useTourContext } from "@shell/onboarding/tourContext";
 import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { AudioLevelVisualiser, type AudioInputDevice, type AudioInputStatus } from "../../../recording";
+import { AudioLevelVisualiser } from "../../../media/meters/AudioLevelVisualiser";
+import { type AudioInputDevice } from "../../../media/devices/inputDevices";
+import { type AudioInputStatus } from "../../../media/devices/useAudioInputDevices";
 import {
   CAPTIONER_AUTO_SCROLL_KEY,
   CAPTIONER_FONT_SIZE_KEY,
   captionFontSizes,
   type CaptionSizeClass,
-} from "../captionVocabulary";
+} from "../../../media/captions/captionVocabulary";
 import { chatChannelName, chatChannelOf } from "../captionDoc";
 import { useGuestRegistry, type GuestRow } from "../chat";
 import { CaptionEditor, type CaptionEditorHandle } from "../editor/CaptionEditor";

@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type * as Y from "yjs";
-import { useUploadRecoveryStore } from "../../../recording";
+import { useUploadRecoveryStore } from "../../../data/recovery/uploadRecoveryStore";
 import { readSessionMeta, sessionMetaOf } from "../captionDoc";
-import type { ScribeEvent } from "../RealtimeScribe";
+import type { ScribeEvent } from "../../../media/captions/RealtimeScribe";
 import type { CaptionDocProviderOptions } from "../useCaptionDoc";
 import { CaptionerPage, guestUrlOf, submissionTitle, type CaptionerPageDeps } from "./CaptionerPage";
 import { fakeRecorderPlatform } from "./testRecorder";
@@ -262,7 +262,9 @@ describe("captioner page", () => {
   });
 
   it("a submitted session opens the review in place of this page", async () => {
-    setup({ getSessionDetail: vi.fn(async () => ({ uploads: [{ type: "cv-instant-session", status: "processing" }] })) });
+    setup({
+      getSessionDetail: vi.fn(async () => ({ uploads: [{ type: "cv-instant-session", status: "processing" }] })),
+    });
     await waitFor(() =>
       expect(navigate).toHaveBeenCalledWith({
         to: "/captioner/$sessionId/review",

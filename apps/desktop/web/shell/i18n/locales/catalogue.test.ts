@@ -45,7 +45,7 @@ const GROUPS: [string, number][] = [
   ["folder", 143],
   ["rename", 3],
   ["profile", 6],
-  ["recording", 144],
+  ["recording", 146],
   ["upload", 49],
   ["session", 199],
   ["proNotes", 26],
@@ -230,7 +230,7 @@ const reference = flatten(LOCALE_RESOURCES[FALLBACK_LOCALE]?.translation);
 const registered = Object.entries(LOCALE_RESOURCES).map(([code, set]) => [code, flatten(set.translation)] as const);
 
 describe("en-US catalogue", () => {
-  it("has the groups in order with their key counts, 1,485 keys in all", () => {
+  it("has the groups in order with their key counts, 1,487 keys in all", () => {
     expect(Object.keys(LOCALE_RESOURCES["en-US"]!.translation)).toEqual(GROUPS.map(([group]) => group));
     const counts = new Map<string, number>();
     for (const key of reference.keys()) {
@@ -238,7 +238,7 @@ describe("en-US catalogue", () => {
       counts.set(group, (counts.get(group) ?? 0) + 1);
     }
     expect([...counts]).toEqual(GROUPS);
-    expect(reference.size).toBe(1485);
+    expect(reference.size).toBe(1487);
   });
 
   it("keeps the fixed texts", () => {
