@@ -85,7 +85,9 @@ export function useFolderAccess({ open, folderId, onLoadAccess, onPageLoaded, on
         if (generation === loadGeneration.current) setLoadingAccess(false);
       });
     return () => {
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- bumps the live counter, so late answers of this load are dropped
       loadGeneration.current++;
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- bumps the live counter, so late pages of this load are dropped
       pagingGeneration.current++;
     };
   }, [open, folderId, onLoadAccess, reset]);

@@ -102,6 +102,7 @@ export function KestrumLivePreview(p: KestrumLivePreviewProps) {
       tornDown = true;
       clearTimeout(timer);
       room?.setHandlers(null);
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- detaches from the element still mounted at teardown, if any
       if (videoTrack && video.current) videoTrack.detach(video.current);
       videoTrack = null;
       dropAudio();

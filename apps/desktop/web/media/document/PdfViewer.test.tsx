@@ -25,6 +25,7 @@ vi.mock("react-pdf", async () => {
         }
       }, 0);
       return () => clearTimeout(timer);
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- the stand-in loads once per file, as the real one does
     }, [props.file]);
     return <div data-testid="document">{loaded ? props.children : props.loading}</div>;
   }

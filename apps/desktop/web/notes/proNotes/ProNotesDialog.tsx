@@ -81,7 +81,7 @@ export function ProNotesDialog({
   useEffect(() => {
     if (!open) return;
     if (existingOrder === "none" && !isOrganisationUser && !quote && !quotingRef.current) void fetchQuote(turnaround);
-    // Only an opening starts the automatic quote.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Only an opening starts the automatic quote.
   }, [open]);
 
   const confirm = async () => {

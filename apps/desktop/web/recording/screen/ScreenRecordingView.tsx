@@ -646,7 +646,7 @@ function SettingsDialog(props: {
     const resize = () => setPixels(screenPixelSize());
     window.addEventListener("resize", resize);
     return () => window.removeEventListener("resize", resize);
-    // Copied once per opening.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Copied once per opening.
   }, [props.open]);
   const changed = (Object.keys(current) as (keyof PendingSettings)[]).some((k) => current[k] !== pending[k]);
   const lock = props.locked ? <LockIcon className="size-3" aria-hidden /> : null;

@@ -276,7 +276,7 @@ export function useWebviewCaptureEngine(callbacks: CaptureCallbacks, platform?: 
       mine.dispose();
       engine.current = null;
     };
-    // The engine lives as long as the view.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- The engine lives as long as the view.
   }, []);
   return engine.current;
 }

@@ -42,7 +42,7 @@ export function useTranscriptCache(sessionId: string, key: string) {
   const [stored, setStored] = useState(0);
   const cached = useMemo(
     () => useTranscriptCacheStore.getState().get(sessionId, key),
-    // `stored` makes the lookup run again once newly built markup is in the cache.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `stored` makes the lookup run again once newly built markup is in the cache.
     [sessionId, key, stored],
   );
   const onTranscriptBuilt = useCallback(
