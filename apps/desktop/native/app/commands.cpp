@@ -70,7 +70,7 @@ Decoded plain(AppHandle& app, const Invoke&) {
 }
 
 webm::ScreenCaptureRecorder& capture_recorder(AppHandle& app) {
-  return app.state<ScreenCaptureState>().recorder(app.events());
+  return app.state<ScreenCaptureState>().recorder(app.events(), app.state<ScreenRecorderState>());
 }
 
 sound::SoundCaptureRecorder& sound_recorder(AppHandle& app) {

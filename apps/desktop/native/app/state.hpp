@@ -30,10 +30,13 @@ struct RecordingActivity {
 // pipeline factory in before that.
 struct ScreenCaptureState {
   std::unique_ptr<webm::PipelineFactory> factory;
-  webm::ScreenCaptureRecorder& recorder(EventSink& events) {
+  std::optional<recorder::files::AppDataResolver> app_data;
+  webm::ScreenCaptureRecorder& recorder(EventSink& events, ScreenRecorderState& state) {
     std::call_once(once_, [&] {
       if (!factory) factory = webm::make_gstreamer_factory();
-      recorder_ = std::make_unique<webm::ScreenCaptureRecorder>(*factory, events);
+      recorder::files::Env env{state, app_data.value_or(recorder::files::default_app_data()),
+                               recorder::files::real_file_system()};
+      recorder_ = std::make_unique<webm::ScreenCaptureRecorder>(*factory, events, webm::kStopWaitLimit, std::move(env));
     });
     return *recorder_;
   }

@@ -191,6 +191,43 @@ async function main() {
       await context.close();
     });
 
+    await test("a failed or malformed list answer reads as a failure with a retry, never as an empty account", async () => {
+      const cut = { path: "/self/sessions/list", status: 200, rawBody: '{"status":"success","data":[{"id":' };
+      const gateway = { path: "/self/sessions/list", status: 502, rawBody: "<html><body>Bad gateway</body></html>" };
+      const shapeless = { path: "/self/folders/list", status: 200, body: { status: "success", data: { folders: 7 } } };
+      // Where to go, what fails, and the part of the page that must not read as empty.
+      const cases = [
+        ["/sessions", cut, null],
+        ["/sessions", gateway, null],
+        ["/dashboard", gateway, "My sessions"],
+        ["/folders", shapeless, null],
+        ["/dashboard", shapeless, "My folders"],
+        ["/archive", gateway, null],
+      ];
+      for (const [path, rule, region] of cases) {
+        // A fresh sign-in each time: a failed refresh of a list already shown keeps that list.
+        await control("rules", { method: "GET", times: "always", ...rule });
+        const { page, context } = await signedIn(DEMO_USERS.instructor);
+        await go(page, path);
+        // The dashboard's own failure must be gone before the page's is looked for.
+        if (path !== "/dashboard") await page.locator("[data-tour=record-button]").waitFor({ state: "detached" });
+        const scope = region ? page.getByRole("region", { name: region, exact: true }) : page.locator("main");
+        const alert = scope.getByRole("alert").filter({ hasText: "This list could not be loaded" }).first();
+        await alert.waitFor();
+        const text = await scope.innerText();
+        assert.doesNotMatch(text, /No sessions yet|No folders created|Archive is empty/, `${path} ${rule.path}`);
+        await control("rules", undefined, "DELETE");
+        await alert
+          .getByRole("button", { name: "Try again" })
+          .click({ timeout: 10_000 })
+          .catch((e) => {
+            throw new Error(`${path} ${rule.path}: ${e.message}`);
+          });
+        await alert.waitFor({ state: "detached" });
+        await context.close();
+      }
+    });
+
     await test("every page at 1280 and 450 px, light and dark", async () => {
       const pages = [
         ["dashboard", "/dashboard"],

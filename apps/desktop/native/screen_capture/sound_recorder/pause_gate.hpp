@@ -29,6 +29,15 @@ class PauseGate {
     std::lock_guard lock(mutex_);
     return open_.has_value();
   }
+  // How much of the stream up to `now` was recorded.
+  std::uint64_t recorded(std::uint64_t now) const {
+    std::lock_guard lock(mutex_);
+    std::uint64_t paused = 0;
+    for (const auto& g : gaps_)
+      if (g.from < now) paused += std::min(now, g.to) - g.from;
+    if (open_ && now > *open_) paused += now - *open_;
+    return now - std::min(now, paused);
+  }
   // The buffer's place on the recorded timeline; none when it falls in a pause.
   std::optional<std::uint64_t> map(std::uint64_t pts) const {
     std::lock_guard lock(mutex_);

@@ -58,6 +58,8 @@ export interface SharedFoldersSectionProps {
   sharedFolders: readonly LocalFolder[];
   sharedFolderSessionCounts: Readonly<Record<string, number>>;
   sharedFoldersSyncing: boolean;
+  sharedFoldersFailed?: boolean;
+  onRetry?(): void;
   isInstructor: boolean;
   currentUserName?: string;
   isSearching: boolean;
@@ -234,6 +236,8 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
       onViewAll={props.onViewAll}
       loading={sharedFoldersSyncing && sharedFolders.length === 0}
       loadingRows={pageSize}
+      loadFailed={props.sharedFoldersFailed}
+      onRetry={props.onRetry}
       sectionAttributes={{ "data-tour": "shared-folders-section" }}
       footer={
         !isSearching && list.length > 0 ? (
