@@ -18,6 +18,8 @@ export { NoteEditor, DEFAULT_NOTE_PLACEHOLDER, COLLAB_CURSOR_COLOR, type NoteEdi
 export { NotesPanel, personalNotesName, currentAccessToken, type NotesPanelProps } from "./NotesPanel";
 export type { CollabConfig, CollabStatus } from "./collab/connection";
 export { hasUnsyncedNotes } from "./collab/unsynced";
+// Every editor bound to a shared fragment keeps content its schema lacks.
+export { collaborationKeepingUnknown, holdsUnknownContent, useHoldsUnknownContent } from "./collab/keepUnknownContent";
 export { parseSeedDocument, type SeedSupplier } from "./editor/seed";
 export { configureMathematics, insertInlineMath, applyMathEdit, type MathEditRequest } from "./math/mathematics";
 export { useMathDialog } from "./math/useMathDialog";

@@ -177,6 +177,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
           keywords: data.keywords,
           quiz: data.quiz,
           transcript: data.transcript,
+          transcriptUnreadable: data.transcriptUnreadable,
           audioUrl: data.audioUrl,
           isVideo: data.isVideo,
           isPdf: data.isPdf,

@@ -9,6 +9,7 @@ import {
   isVideoUpload,
   primaryMediaUpload,
   SessionNotFoundError,
+  TranscriptUnreadableError,
   type SessionDetail,
   type SessionDetailUpload,
   type TranscriptWord,
@@ -23,6 +24,8 @@ export interface SessionDataState {
   /** The heading over the error: a lost connection is not a missing session. */
   errorTitle: string | null;
   transcript: TranscriptWord[];
+  /** The service sent a transcript of which no word could be read. */
+  transcriptUnreadable: boolean;
   abstract: string | null;
   keywords: string[] | null;
   quiz: QuizItem[] | null;
@@ -43,6 +46,7 @@ export const INITIAL_SESSION_DATA: SessionDataState = {
   error: null,
   errorTitle: null,
   transcript: [],
+  transcriptUnreadable: false,
   abstract: null,
   keywords: null,
   quiz: null,
@@ -178,6 +182,8 @@ export async function loadSessionData(
       patch.transcript = words.value;
       patch.baseWords = words.value;
     }
+    if (words.status === "rejected" && words.reason instanceof TranscriptUnreadableError)
+      patch.transcriptUnreadable = true;
     apply(patch);
   } catch (error) {
     if (abandoned()) return;

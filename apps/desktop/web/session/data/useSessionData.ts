@@ -211,6 +211,7 @@ export function useSessionData(sessionId: string) {
     session: data.session,
     setSession: data.setSession,
     transcript: data.transcript,
+    transcriptUnreadable: data.transcriptUnreadable,
     abstract: data.abstract,
     keywords: data.keywords,
     audioUrl: data.audioUrl,

@@ -106,6 +106,7 @@ export interface ViewerSession {
   keywords: string[] | null;
   quiz: QuizItem[] | null;
   transcript: TranscriptWord[];
+  transcriptUnreadable?: boolean;
   audioUrl: string | null;
   isVideo: boolean;
   isPdf: boolean;
@@ -648,7 +649,8 @@ function LoadedViewer(props: SessionViewerProps) {
       onMouseDown={(e) => (id === "transcript" || id === "video") && e.stopPropagation()}
     >
       <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
-      {tileTools(id)}
+      {/* A panel in its own window is driven there: its tile offers only to close it. */}
+      {!(isPanelId(id) && popout.poppedPanelIds.includes(id)) && tileTools(id)}
       {canPopOut(id) && (
         <IconTip label={t("session.popOutPanelNamed", { name: label(id) })}>
           <Button
@@ -749,6 +751,7 @@ function LoadedViewer(props: SessionViewerProps) {
               cachedTranscript={transcriptCache.cached}
               onTranscriptBuilt={transcriptCache.onTranscriptBuilt}
               voiceGenerating={voiceView.generating}
+              transcriptUnreadable={words.length === 0 && !!s.transcriptUnreadable}
             />
           ) : id === "bookmarks" ? (
             <BookmarksPanel
