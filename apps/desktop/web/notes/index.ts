@@ -18,7 +18,7 @@ export { appendToEditor, replaceEditorSelection } from "./editor/appendToEditor"
 export { NoteEditor, DEFAULT_NOTE_PLACEHOLDER, COLLAB_CURSOR_COLOR, type NoteEditorProps } from "./editor/NoteEditor";
 export { NotesPanel, personalNotesName, currentAccessToken, type NotesPanelProps } from "./NotesPanel";
 export type { CollabConfig, CollabStatus } from "./collab/connection";
-export { hasUnsyncedNotes } from "./collab/unsynced";
+export { hasUnsyncedNotes, trackUnsynced } from "./collab/unsynced";
 export { parseSeedDocument, type SeedSupplier } from "./editor/seed";
 export { configureMathematics, insertInlineMath, applyMathEdit, type MathEditRequest } from "./math/mathematics";
 export { useMathDialog } from "./math/useMathDialog";

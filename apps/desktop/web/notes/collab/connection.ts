@@ -88,7 +88,6 @@ export function createCollabConnection(
       }
       // Edits only this document holds: another window opening the same name now
       // (the pop-out that replaces this editor) catches up from it over the bridge.
-      let timer: ReturnType<typeof setTimeout> | undefined;
       const finish = () => {
         clearTimeout(timer);
         lingering.destroy();
@@ -97,7 +96,7 @@ export function createCollabConnection(
       lingering.onPeerState = (sv) => {
         if (coversDocument(sv, ydoc)) finish();
       };
-      timer = setTimeout(finish, HANDOFF_MS);
+      const timer = setTimeout(finish, HANDOFF_MS);
     },
   };
   const untrack = trackUnsynced(connection);
