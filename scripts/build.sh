@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web UI, then the native program that embeds it.
+# Usage: scripts/build.sh [TARGET...]   (default: everything, tests and package
+# files included; scripts/run.sh asks for the program alone: corvane)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build_type="${CORVANE_BUILD_TYPE:-RelWithDebInfo}"
@@ -19,4 +21,6 @@ fi
 (cd "$here/apps/desktop/web" && npm run build)
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE="$build_type" \
   -DCORVANE_LOCAL_SERVICE_ORIGIN="$local_origin" >/dev/null
-cmake --build "$here/build" -j"$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$here/build" -j"$(nproc)" "${targets[@]}"

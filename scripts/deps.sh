@@ -29,6 +29,9 @@ packages=(
   libxtst-dev
   # the screen capture pipeline's check sets an Xlib error handler
   libx11-dev
+  # the application icon drawn from its SVG; the desktop entry and metadata checked;
+  # the Debian package made (dpkg-shlibdeps) and its installed window seen in a panel
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file tint2
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

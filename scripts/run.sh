@@ -29,7 +29,8 @@ fi
 # machine: the same production build, served on the loopback beside the program.
 guest_port="${CORVANE_GUEST_PORT:-4173}"
 export VITE_WEB_BASE_URL="${VITE_WEB_BASE_URL:-http://127.0.0.1:$guest_port}"
-"$here/scripts/build.sh"
+# The program and its interface only; scripts/test.sh builds the tests.
+"$here/scripts/build.sh" corvane
 # The stand-in's session media, made once into the build folder.
 if [ -n "$use_standin" ]; then "$here/scripts/make-session-media.sh"; fi
 if [ -n "$use_standin" ]; then

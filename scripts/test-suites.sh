@@ -27,11 +27,13 @@ for k in $(seq 1 "$window_lanes"); do
   run --own-servers "native real-window checks, lane $k of $window_lanes (a failed one runs once more)" \
     "$here/scripts/window-lane.sh" --queue "$window_queue"
 done
-run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE display
+run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE '^(display|package)$'
+# The Debian package: built, installed in a clean folder, started under X servers of its own.
+run "Debian package (built, installed, started to the welcome page)" ctest --test-dir "$here/build" --output-on-failure -L '^package$'
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
 run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
 run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
-run "web (lint: import boundaries, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
+run "web (lint: layers, import cycles, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
 run "stand-in (lint)" bash -c "cd '$here/standin' && npx eslint ."
 run "web and stand-in (format: prettier --check)" bash -c "cd '$here' && apps/desktop/web/node_modules/.bin/prettier --check apps/desktop/web standin"
 need "session media and HEIC photos (made once)"

@@ -34,13 +34,17 @@ trap 'exit 143' TERM INT
 # their display. So the number is taken here, under a lock shared by every
 # namespace, among those with neither a lock file nor a socket, and Xvfb is
 # started without -displayfd, which makes it write and honour the lock file.
-# Numbers start at 100, above those other X servers pick from 0 up.
+# Numbers start at 100, above those other X servers pick from 0 up. A server
+# that is ending has dropped its lock file before its sockets, so a number
+# still listened on here is not free either (else the first client would
+# reach the ending server and the next find none).
 xvfb_pid=""
 lock_owner() { { tr -d ' \n' <"/tmp/.X$1-lock"; } 2>/dev/null || true; }
+listened_on() { ss -xlH 2>/dev/null | grep -qF "/tmp/.X11-unix/X$1 "; }
 exec 7>/tmp/.corvane-displays.lock
 flock 7
 for number in $(seq 100 999); do
-  [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+  [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || listened_on "$number" && continue
   Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR 7>&- >"$runtime/xvfb.log" 2>&1 &
   xvfb_pid=$!
   pids+=("$xvfb_pid")
@@ -59,7 +63,7 @@ exec 7>&-
 [ -n "$xvfb_pid" ] || { echo "with-services: Xvfb did not start:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$number"
 for _ in $(seq 1 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || { echo "with-services: Xvfb on $DISPLAY does not answer:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
+kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1 || { echo "with-services: Xvfb on $DISPLAY does not answer:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
 
 # Secret Service on this session bus, unlocked with a throwaway password.
 export XDG_RUNTIME_DIR="$runtime"

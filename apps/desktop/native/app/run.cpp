@@ -55,9 +55,23 @@ Result<config::AppContext> build_context_on_thread(assets::AssetTable assets) {
   return std::move(*job.context);
 }
 
+// Moves what earlier builds kept in the data folder (logs, web caches) to the
+// XDG folders. It runs once this copy holds the single-instance lock and
+// before any web view or log file opens them.
+class OldFoldersPlugin : public fw::Plugin {
+ public:
+  std::string name() const override { return "old-folders"; }
+  Result<fw::PluginInit> initialize(fw::AppHandle&, const nlohmann::json&) override {
+    for (const auto& problem : paths::move_old_folders())
+      std::fprintf(stderr, "cannot move a folder of an earlier run (%s); it stays where it is\n", problem.c_str());
+    return fw::PluginInit::Continue;
+  }
+};
+
 fw::Builder make_builder(std::filesystem::path instance_dir) {
   fw::Builder builder;
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&on_second_instance, std::move(instance_dir)));
+  builder.plugin(std::make_unique<OldFoldersPlugin>());
   builder.plugin(std::make_unique<fw::DeepLinkPlugin>());
   for (auto& p : platform_plugins()) builder.plugin(std::move(p));
   add_platform_commands(builder);
@@ -66,6 +80,7 @@ fw::Builder make_builder(std::filesystem::path instance_dir) {
   builder.manage<PendingUpdate>();
   builder.manage<RecordingActivity>();
   builder.manage<ScreenCaptureState>();
+  builder.manage<SoundCaptureState>();
   builder.invoke_handler(&dispatch_command);
   builder.setup(&setup_app);
   return builder;
@@ -93,13 +108,10 @@ fw::Context make_context(const config::AppContext& ctx, std::vector<std::string>
   c.app_protocol = make_app_protocol(ctx);
   c.access_check = platform::access_check(ctx.command_authority);
   // `run` refuses to start without it; never a shared folder instead.
-  const auto data = paths::app_data_dir().value_or(std::filesystem::path());
   c.host.app_name = cfg.identity.product_name;
   c.host.version = cfg.identity.version;
-  if (!data.empty()) {
-    c.host.data_dir = data / "webview" / "data";
-    c.host.cache_dir = data / "webview" / "cache";
-  }
+  if (auto data = paths::web_data_dir()) c.host.data_dir = *data;
+  if (auto cache = paths::web_cache_dir()) c.host.cache_dir = *cache;
 #ifndef NDEBUG
   c.host.devtools = true;
 #endif
@@ -110,6 +122,12 @@ fw::Context make_context(const config::AppContext& ctx, std::vector<std::string>
     log::warn("app_lib::run", kMockCaptureIgnoredText);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(kMockCaptureIgnoredText.size()), kMockCaptureIgnoredText.data());
   }
+  c.host.program_name = "corvane";
+  c.host.window_class = cfg.identity.product_name;
+  c.host.icon_name = cfg.identity.identifier;
+  // An installed copy finds its icon beside it (<prefix>/bin, <prefix>/share/icons),
+  // also when unpacked outside the system's folders.
+  if (auto prefix = paths::installed_prefix()) c.host.icon_dirs.push_back(*prefix / "share" / "icons");
   c.host.icon_rgba = ctx.default_window_icon.rgba;
   c.host.icon_width = ctx.default_window_icon.width;
   c.host.icon_height = ctx.default_window_icon.height;
@@ -125,7 +143,7 @@ Result<void> setup_app(fw::AppHandle& app) {
 
 Result<void> setup_log_facility(fw::AppHandle&) {
   const auto dir = paths::log_dir();
-  if (!dir) return fail("Cannot resolve the log directory: neither XDG_DATA_HOME nor HOME is an absolute path");
+  if (!dir) return fail("Cannot resolve the log directory: neither XDG_STATE_HOME nor HOME is an absolute path");
   return logs::install_log_file(*dir);
 }
 
@@ -138,6 +156,12 @@ void on_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
     using K = fw::RunEvent::Kind;
     if (event.kind == K::PageLoadStarted || event.kind == K::WindowDestroyed) capture->drop_owner(event.window_label);
     if (event.kind == K::ExitRequested || event.kind == K::Exit) capture->drop_all();
+  }
+  // A sound recording whose page goes is closed whole, for the recovery.
+  if (auto* sound = app.state<SoundCaptureState>().existing()) {
+    using K = fw::RunEvent::Kind;
+    if (event.kind == K::PageLoadStarted || event.kind == K::WindowDestroyed) sound->drop_owner(event.window_label);
+    if (event.kind == K::ExitRequested || event.kind == K::Exit) sound->drop_all();
   }
 }
 

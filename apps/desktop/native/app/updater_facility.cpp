@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "common/log.hpp"
+#include "common/paths.hpp"
 
 #include "app/state.hpp"
 #include "updater/build_hooks.hpp"
@@ -49,10 +50,12 @@ updater::UpdaterBuilder update_builder(fw::AppHandle& app) {
 
 namespace {
 
-// Whether the recorder holds a native recording; the lock is held only for
-// the look.
+// Whether the recorder holds a native recording, or a native recorder is
+// writing a file; each lock is held only for the look.
 bool native_recording_active(fw::AppHandle& app) {
-  return app.state<ScreenRecorderState>().active_recording.lock()->has_value();
+  auto& state = app.state<ScreenRecorderState>();
+  if (state.active_recording.lock()->has_value()) return true;
+  return !state.writing.lock()->empty();
 }
 
 bool recording_runs(fw::AppHandle& app) {
@@ -82,10 +85,8 @@ void restart_after_answer(fw::AppHandle& app) {
 fw::Answer install_update_answer(fw::AppHandle& app) {
   bool restart = false;
   updater::InstallDeps deps{
-      app.state<RecordingActivity>().active,
-      [&app] { return native_recording_active(app); },
-      app.events(),
-      [&restart] { restart = true; },
+      app.state<RecordingActivity>().active, [&app] { return native_recording_active(app); }, app.events(),
+      [&restart] { restart = true; },        paths::installed_prefix().has_value(),
   };
   auto installed = updater::install_update(app.state<PendingUpdate>(), deps);
   if (!installed) return fw::Answer::failure(installed.error());

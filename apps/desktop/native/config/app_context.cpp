@@ -47,7 +47,8 @@ fw::WindowSettings main_window(const std::string& title) {
   return w;
 }
 
-// The emblem: a light ring open to the right on a dark rounded square.
+// The emblem: a white ring open to the right on a purple rounded square, the
+// application icon drawn small, for a build run without its icon installed.
 WindowIcon emblem() {
   WindowIcon icon;
   icon.rgba.resize(32 * 32 * 4);
@@ -65,9 +66,9 @@ WindowIcon emblem() {
       double angle = std::atan2(y + 0.5 - 16.0, x + 0.5 - 16.0);
       bool ring = r >= 6.5 && r <= 10.5 && std::fabs(angle) > 0.75;
       if (ring) {
-        p[0] = 0xF1, p[1] = 0xF5, p[2] = 0xF9;
+        p[0] = 0xFF, p[1] = 0xFF, p[2] = 0xFF;
       } else {
-        p[0] = 0x1E, p[1] = 0x29, p[2] = 0x3B;
+        p[0] = 0x73, p[1] = 0x2C, p[2] = 0xA8;
       }
       p[3] = 0xFF;
     }

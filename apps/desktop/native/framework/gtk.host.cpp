@@ -202,7 +202,13 @@ class GtkHost : public Host {
   Result<void> start(const HostOptions& options, HostEvents& events) override {
     route_glib_logs();
     choose_painting();
+    if (!options.program_name.empty()) g_set_prgname(options.program_name.c_str());
+    if (!options.window_class.empty()) gdk_set_program_class(options.window_class.c_str());
+    if (!options.app_name.empty()) g_set_application_name(options.app_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    for (const auto& dir : options.icon_dirs) gtk_icon_theme_append_search_path(theme, dir.c_str());
+    themed_icon_ = !options.icon_name.empty() && gtk_icon_theme_has_icon(theme, options.icon_name.c_str());
     main_thread_ = std::this_thread::get_id();
     options_ = options;
     events_ = &events;
@@ -244,8 +250,10 @@ class GtkHost : public Host {
       }
       gtk_window_set_geometry_hints(w, nullptr, &g, GdkWindowHints(mask));
     }
-    if (!options_.icon_rgba.empty() &&
-        options_.icon_rgba.size() == std::size_t(options_.icon_width) * options_.icon_height * 4) {
+    if (themed_icon_) {
+      gtk_window_set_icon_name(w, options_.icon_name.c_str());
+    } else if (!options_.icon_rgba.empty() &&
+               options_.icon_rgba.size() == std::size_t(options_.icon_width) * options_.icon_height * 4) {
       GBytes* bytes = g_bytes_new(options_.icon_rgba.data(), options_.icon_rgba.size());
       GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, options_.icon_width,
                                                   options_.icon_height, options_.icon_width * 4);
@@ -423,6 +431,7 @@ class GtkHost : public Host {
   HostOptions options_;
   HostEvents* events_ = nullptr;
   std::thread::id main_thread_;
+  bool themed_icon_ = false;
   std::unique_ptr<WebContext> context_;
   std::map<std::string, std::unique_ptr<GtkWebWindow>> windows_;
   std::map<WebKitWebView*, std::string> views_;

@@ -31,7 +31,14 @@ struct HostOptions {
   bool devtools = false;              // developer extras in the web views
   bool automation = false;            // allow a WebDriver session to drive the views
   bool mock_capture_devices = false;  // WebKit's mock microphone and camera instead of real devices
-  // The windows' icon: rows of RGBA pixels from the top.
+  // The program's name and window class, which desktops match to its entry.
+  std::string program_name;
+  std::string window_class;
+  // The windows' icon by its theme name, found in the icon theme and in
+  // these folders; without it, the pixels below.
+  std::string icon_name;
+  std::vector<std::filesystem::path> icon_dirs;
+  // The fallback icon: rows of RGBA pixels from the top.
   std::vector<std::uint8_t> icon_rgba;
   int icon_width = 0;
   int icon_height = 0;

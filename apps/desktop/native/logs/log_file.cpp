@@ -209,8 +209,14 @@ Result<void> remove_log_files(const fs::path& dir, const Remover& remover) {
 
 Result<void> clear_log_files() {
   const auto dir = paths::log_dir();
-  if (!dir) return fail("Cannot resolve the log directory: neither XDG_DATA_HOME nor HOME is an absolute path");
-  return remove_log_files(*dir);
+  if (!dir) return fail("Cannot resolve the log directory: neither XDG_STATE_HOME nor HOME is an absolute path");
+  auto cleared = remove_log_files(*dir);
+  // Files an earlier build left that could not be moved are the user's logs too.
+  if (auto old = paths::old_log_dir(); old && *old != *dir) {
+    auto old_cleared = remove_log_files(*old);
+    if (cleared && !old_cleared) return old_cleared;
+  }
+  return cleared;
 }
 
 }  // namespace corvane::logs

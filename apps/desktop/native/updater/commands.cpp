@@ -50,14 +50,15 @@ void ProgressReporter::on_chunk(std::uint64_t length, std::optional<std::uint64_
   }
 }
 
-Result<std::optional<UpdateInfo>> check_for_update(PendingUpdate& pending, const UpdaterBuilder& build) {
+Result<std::optional<UpdateInfo>> check_for_update(PendingUpdate& pending, const UpdaterBuilder& build,
+                                                   bool package_managed) {
   if (pending.installing.load()) return std::optional<UpdateInfo>{};
   auto updater = build();
   if (!updater) return fail(updater_error_code(updater.error()));
   auto found = updater->check();
   if (!found) return fail(updater_error_code(found.error()));
   std::optional<UpdateInfo> info;
-  if (*found) info = UpdateInfo{(*found)->version, (*found)->notes};
+  if (*found) info = UpdateInfo{(*found)->version, (*found)->notes, package_managed};
   if (auto stored = store_pending_update(pending, std::move(*found)); !stored) return fail(stored.error());
   return info;
 }
@@ -86,6 +87,7 @@ void keep(PendingUpdate& pending, const AvailableUpdate& update, std::vector<std
 }  // namespace
 
 Result<void> install_update(PendingUpdate& pending, const InstallDeps& deps) {
+  if (deps.package_managed) return fail(std::string(kPackageManagedText));
   if (recording_runs(deps)) return fail(std::string(kRecordingText));
   if (pending.installing.exchange(true)) return fail(std::string(kInstallingText));
 

@@ -22,6 +22,9 @@ inline constexpr std::string_view kPoisonedText = "The update state was left poi
 inline constexpr std::string_view kRecordingText = "A recording is in progress. Finish it before updating.";
 inline constexpr std::string_view kInstallingText = "An update is already installing.";
 inline constexpr std::string_view kNothingText = "No update to install. Check for one first.";
+// An installed package's files belong to the package manager, which updates them.
+inline constexpr std::string_view kPackageManagedText =
+    "This copy was installed as a package. Update it with the system's package manager.";
 
 // A verified package whose installation a recording put off, kept for the
 // next try so the download is not repeated.
@@ -50,6 +53,8 @@ std::string updater_error_code(const UpdaterError& error);
 struct UpdateInfo {
   std::string version;
   std::optional<std::string> notes;
+  // An installed package: the update is only told of, never installed here.
+  bool package_managed = false;
 };
 
 // Sends "cv:update-progress" to `main`: once per whole percent when the
@@ -68,13 +73,15 @@ class ProgressReporter {
 using UpdaterBuilder = std::function<Result<Updater, UpdaterError>()>;
 
 // check_for_update after the guard: null (none) or the update found.
-Result<std::optional<UpdateInfo>> check_for_update(PendingUpdate& pending, const UpdaterBuilder& build);
+Result<std::optional<UpdateInfo>> check_for_update(PendingUpdate& pending, const UpdaterBuilder& build,
+                                                   bool package_managed = false);
 
 struct InstallDeps {
   const std::atomic<bool>& recording_active;  // set by the page
   std::function<bool()> recorder_has_active;  // the native recorder's slot
   EventSink& events;
   std::function<void()> request_restart;
+  bool package_managed = false;  // an installed package: nothing here is replaced
 };
 
 // install_update after the guard; on success the restart has been requested.

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { animationsSettled, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -65,7 +65,7 @@ async function main() {
   const orbState = (panel) => panel.locator("[data-orb]").first().getAttribute("data-orb");
   async function shoot(page, panel, name) {
     await page.evaluate(() => document.fonts.ready);
-    await page.waitForTimeout(700); // the orb's half-second fade-in
+    await animationsSettled(page); // the orb's half-second fade-in
     await panel.screenshot({ path: join(shots, `assistant-${name}.png`) });
   }
   const setTheme = (page, dark) => page.evaluate((on) => document.documentElement.classList.toggle("dark", on), dark);
@@ -87,7 +87,15 @@ async function main() {
         null,
         "the voices",
       );
-      await page.waitForTimeout(300);
+      await until(
+        page,
+        () =>
+          [...document.querySelectorAll("[data-panel=assistant] button")].some(
+            (b) => b.textContent.trim() === "Start conversation" && !b.disabled,
+          ),
+        null,
+        "Start conversation enabled",
+      );
       assert.equal(await panel.getByRole("button", { name: "Start conversation" }).isEnabled(), true);
       await panel.getByRole("combobox", { name: "Microphone" }).waitFor({ timeout: 30_000 }); // the fake microphones
       await until(

@@ -2,7 +2,7 @@
 // folders, 5,000 sessions (1,000 of them in one folder), every answer 20 ms late.
 // Prints figures beside floors; asserts nothing. Aims: first rows within 300 ms
 // of the answers, a sort or keystroke painted within 50 ms, no task over 50 ms.
-import { signInThroughForm, startSuite, withoutTour } from "./harness.mjs";
+import { animationsSettled, pageCaughtUp, signInThroughForm, startSuite, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
@@ -85,7 +85,9 @@ const idle = await toPaint(() => page.evaluate(() => 0));
 const sortFolders = await toPaint(() => page.getByRole("button", { name: "Sort by Name" }).click());
 const typeFolders = await toPaint(() => page.getByRole("searchbox").pressSequentially("7"));
 const folder = await firstRows(`/folder/${big}`, "table tbody tr[aria-label]");
-await page.waitForTimeout(300);
+// The folder page's entrance over before its search is timed.
+await animationsSettled(page);
+await pageCaughtUp(page);
 const sortFolder = await toPaint(() =>
   page.getByRole("searchbox", { name: "Search sessions in folder" }).pressSequentially("9"),
 );

@@ -124,6 +124,24 @@ async function main() {
     await page.getByRole("menuitem", { name: entry }).click();
   }
 
+  // Records the download button's busy states, so that a test can wait for an export to have
+  // run to its end before checking what it left (nothing, for a cancelled or blocked one).
+  const watchExport = (page) =>
+    page.getByRole("button", { name: "Download notes" }).evaluate((button) => {
+      window.__exportBusy = [button.getAttribute("aria-busy")];
+      new MutationObserver(() => window.__exportBusy.push(button.getAttribute("aria-busy"))).observe(button, {
+        attributes: true,
+        attributeFilter: ["aria-busy"],
+      });
+    });
+  const exportEnded = (page) =>
+    until(
+      page,
+      () => window.__exportBusy.includes("true") && window.__exportBusy.at(-1) === "false",
+      null,
+      "the export to end",
+    );
+
   const saved = async (page, count) => {
     await until(page, (n) => window.__savedFiles.length >= n, count, `${count} saved file(s)`);
     const files = await page.evaluate(() => window.__savedFiles);
@@ -239,9 +257,10 @@ async function main() {
     await test("a cancelled save dialog writes nothing and shows nothing", async () => {
       const { context, page, problems } = await openNotes({ desktop: true });
       await until(page, () => !!document.querySelector(".note-editor-content h1"), null, "the notes");
+      await watchExport(page);
       await download(page, "Download as PDF");
       await until(page, () => window.__dialogs.length === 1, null, "the dialog");
-      await page.waitForTimeout(300);
+      await exportEnded(page);
       assert.equal(await page.evaluate(() => window.__savedFiles.length), 0);
       assert.equal(await page.locator("[data-sonner-toast]").count(), 0);
       assert.deepEqual(problems, []);
@@ -271,8 +290,9 @@ async function main() {
       const { context, page, problems } = await openNotes({ desktop: false });
       await until(page, () => !!document.querySelector(".note-editor-content h1"), null, "the notes");
       await page.evaluate(() => (window.open = () => null));
+      await watchExport(page);
       await download(page, "Download as PDF");
-      await page.waitForTimeout(500);
+      await exportEnded(page);
       assert.equal(await page.locator("[data-sonner-toast]").count(), 0);
       assert.equal(await page.getByRole("button", { name: "Download notes" }).getAttribute("aria-busy"), "false");
       assert.deepEqual(problems, []);

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { mkdir } from "node:fs/promises";
 import { join, resolve } from "node:path";
-import { WEB, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { WEB, eventually, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 import { connectCollab, waitFor } from "../../../../standin/src/collab/client.js";
 
@@ -271,27 +271,44 @@ async function main() {
         null,
         "the duration",
       );
-      await until(
-        page,
-        () => {
-          const root = document.querySelector("[data-waveform-strip] [data-waveform-area] > div")?.shadowRoot;
-          return (
-            !document.querySelector("[data-waveform-loading]") &&
-            !!root &&
-            [...root.querySelectorAll("canvas")].some((c) => c.width > 0)
-          );
-        },
-        null,
-        "the waveform drawn",
-      );
+      const waveformDrawn = () =>
+        until(
+          page,
+          () => {
+            const root = document.querySelector("[data-waveform-strip] [data-waveform-area] > div")?.shadowRoot;
+            return (
+              !document.querySelector("[data-waveform-loading]") &&
+              !!root &&
+              [...root.querySelectorAll("canvas")].some((c) => c.width > 0)
+            );
+          },
+          null,
+          "the waveform drawn",
+        );
+      await waveformDrawn();
       await page.screenshot({ path: join(shots, "review-chat-open.png") });
       const mediaRequests = async () =>
         (await control("GET", "/__standin/requests?path=/__media/*")).map((r) => r.path);
-      await page.waitForTimeout(1000);
+      // Nothing of the audio still coming in: every request answered, every media element idle.
+      const mediaSettled = async () => {
+        await eventually(
+          async () =>
+            (await control("GET", "/__standin/requests?path=/__media/*")).every((r) => r.endedAt !== undefined),
+          "the media requests answered",
+        );
+        await until(
+          page,
+          () => [...document.querySelectorAll("audio, video")].every((m) => m.networkState !== m.NETWORK_LOADING),
+          null,
+          "the media elements idle",
+        );
+      };
+      await mediaSettled();
       const before = await mediaRequests();
       await page.getByRole("button", { name: "Hide waveform" }).click();
       await page.getByRole("button", { name: "Show waveform" }).click();
-      await page.waitForTimeout(1000);
+      await waveformDrawn();
+      await mediaSettled();
       assert.deepEqual(await mediaRequests(), before, "hiding and showing the waveform fetched the audio again");
       assert.deepEqual([...new Set(before)], [`/__media/${uploadIds[0]}`]);
       await page.getByText("Forces act on bodies.").click();

@@ -256,3 +256,47 @@ export async function pauseClock(page) {
     }
   }
 }
+
+/**
+ * Waits until every finite animation and transition has ended and no toast is still entering,
+ * a couple of frames after the last: what a screenshot or a colour check should see.
+ */
+export async function animationsSettled(page) {
+  await page.evaluate(async () => {
+    const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+    for (let round = 0; round < 20; round += 1) {
+      await frame();
+      await frame();
+      const running = document
+        .getAnimations()
+        .filter((a) => a.playState === "running" && Number.isFinite(a.effect?.getComputedTiming().endTime));
+      const entering = document.querySelectorAll("[data-sonner-toast]:not([data-mounted=true])").length;
+      if (!running.length && !entering) return;
+      await Promise.all(running.map((a) => a.finished.catch(() => {})));
+    }
+  });
+}
+
+/**
+ * Lets the page run what is already queued (events, renders, settled promises) and draw two
+ * frames: before checking that something did not happen in answer to what came before.
+ */
+export async function pageCaughtUp(page) {
+  await page.evaluate(
+    () =>
+      new Promise((done) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => requestAnimationFrame(() => requestAnimationFrame(() => done()));
+        channel.port2.postMessage(0);
+      }),
+  );
+}
+
+/**
+ * Lets real time pass, for what only time can show: a recording's length, a clock that must
+ * stand still, nothing more arriving after a retry's delay. Never for awaiting a state.
+ */
+export function letTimePass(page, ms, why) {
+  if (!why) throw new Error("letTimePass: say what the time is for");
+  return page.waitForTimeout(ms);
+}

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { finish, letTimePass, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT, seedId } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -143,7 +143,7 @@ async function main() {
     await page.getByRole("button", { name: "Pause recording" }).click();
     await until(page, () => document.querySelector("[aria-label='Resume recording']"), null, "paused");
     const pausedAt = await stopwatch();
-    await page.waitForTimeout(1500);
+    await letTimePass(page, 1500, "a running stopwatch would move on");
     assert.equal(await stopwatch(), pausedAt);
     assert.equal((await control("")).devices.find((d) => d.id === ROOM_101).status, "paused");
     await page.getByRole("button", { name: "Resume recording" }).click();
@@ -239,7 +239,7 @@ async function main() {
     });
     await page.getByRole("button", { name: "Proceed" }).click();
     await until(page, () => !document.querySelector("video"), null, "the preview removed");
-    await page.waitForTimeout(800);
+    await letTimePass(page, 800, "a late connect would come in this time");
     assert.equal(await page.evaluate(() => window.__fakeKestrumRoom.connects.length), before);
   });
 

@@ -5,7 +5,16 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import {
+  animationsSettled,
+  finish,
+  pageCaughtUp,
+  signInThroughForm,
+  startSuite,
+  test,
+  until,
+  withoutTour,
+} from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -143,10 +152,17 @@ async function main() {
       const box = page
         .getByRole("combobox", { name: "Search folders and sessions" })
         .or(page.getByRole("searchbox", { name: "Search folders and sessions" }));
+      const asked = (search) => (r) =>
+        r.url().includes("/self/sessions/list") && new URL(r.url()).searchParams.get("search") === search;
+      const lateRequest = page.waitForRequest(asked("New"), { timeout: 30_000 });
       await box.first().fill("New");
-      await page.waitForTimeout(600);
+      // The late query is on its way before the next one is typed.
+      const late = await lateRequest;
+      const laterRequest = page.waitForRequest(asked("Vectors"), { timeout: 30_000 });
       await box.first().fill("Vectors");
-      await page.waitForTimeout(2200);
+      // Both answered (or the late one dropped by the page), and the page has caught up with them.
+      for (const request of [await laterRequest, late]) await (await request.response())?.finished();
+      await pageCaughtUp(page);
       const rows = await page.evaluate(() =>
         [...document.querySelectorAll('[data-tour="sessions-table"] tbody tr')].map((r) =>
           r.getAttribute("aria-label"),
@@ -175,6 +191,43 @@ async function main() {
       await context.close();
     });
 
+    await test("a failed or malformed list answer reads as a failure with a retry, never as an empty account", async () => {
+      const cut = { path: "/self/sessions/list", status: 200, rawBody: '{"status":"success","data":[{"id":' };
+      const gateway = { path: "/self/sessions/list", status: 502, rawBody: "<html><body>Bad gateway</body></html>" };
+      const shapeless = { path: "/self/folders/list", status: 200, body: { status: "success", data: { folders: 7 } } };
+      // Where to go, what fails, and the part of the page that must not read as empty.
+      const cases = [
+        ["/sessions", cut, null],
+        ["/sessions", gateway, null],
+        ["/dashboard", gateway, "My sessions"],
+        ["/folders", shapeless, null],
+        ["/dashboard", shapeless, "My folders"],
+        ["/archive", gateway, null],
+      ];
+      for (const [path, rule, region] of cases) {
+        // A fresh sign-in each time: a failed refresh of a list already shown keeps that list.
+        await control("rules", { method: "GET", times: "always", ...rule });
+        const { page, context } = await signedIn(DEMO_USERS.instructor);
+        await go(page, path);
+        // The dashboard's own failure must be gone before the page's is looked for.
+        if (path !== "/dashboard") await page.locator("[data-tour=record-button]").waitFor({ state: "detached" });
+        const scope = region ? page.getByRole("region", { name: region, exact: true }) : page.locator("main");
+        const alert = scope.getByRole("alert").filter({ hasText: "This list could not be loaded" }).first();
+        await alert.waitFor();
+        const text = await scope.innerText();
+        assert.doesNotMatch(text, /No sessions yet|No folders created|Archive is empty/, `${path} ${rule.path}`);
+        await control("rules", undefined, "DELETE");
+        await alert
+          .getByRole("button", { name: "Try again" })
+          .click({ timeout: 10_000 })
+          .catch((e) => {
+            throw new Error(`${path} ${rule.path}: ${e.message}`);
+          });
+        await alert.waitFor({ state: "detached" });
+        await context.close();
+      }
+    });
+
     await test("every page at 1280 and 450 px, light and dark", async () => {
       const pages = [
         ["dashboard", "/dashboard"],
@@ -193,7 +246,7 @@ async function main() {
           });
           for (const [name, path] of pages) {
             await go(page, path);
-            await page.waitForTimeout(700);
+            await animationsSettled(page);
             await page.screenshot({ path: join(shots, `${name}-${width}-${scheme}.png`) });
           }
           await go(page, "/dashboard");
@@ -205,7 +258,7 @@ async function main() {
           if (width > 450) {
             await page.getByRole("row", { name: "Mechanics lectures folder" }).click();
             await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
-            await page.waitForTimeout(500);
+            await animationsSettled(page);
             await page.screenshot({ path: join(shots, `folder-${width}-${scheme}.png`) });
           }
           assert.deepEqual(problems, []);

@@ -7,7 +7,7 @@ import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { eventually, finish, standinControl, startSuite, test } from "./harness.mjs";
+import { animationsSettled, eventually, finish, standinControl, startSuite, test } from "./harness.mjs";
 import { DEMO_USERS } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -105,7 +105,7 @@ async function main() {
       });
       await page.getByText("Live captioning: Your quota is used up").waitFor();
       await waitState("off");
-      await page.waitForTimeout(500); // the toast's entrance
+      await animationsSettled(page); // the toast's entrance
       await page.screenshot({ path: join(shots, "live-caption-quota.png") });
       assert.deepEqual(
         await eventually(
@@ -157,7 +157,7 @@ async function main() {
       await control("POST", "/speech/inject", { session: rec.id, kind: "close", code: 1000, reason: "" });
       await waitState("off");
       await page.getByText("Live captioning: Connection closed: 1000").waitFor();
-      await page.waitForTimeout(500);
+      await animationsSettled(page);
       await page.screenshot({ path: join(shots, "live-caption-closed.png") });
       assert.deepEqual(problems, []);
       await context.close();

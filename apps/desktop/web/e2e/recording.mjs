@@ -5,7 +5,17 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import {
+  animationsSettled,
+  eventually,
+  finish,
+  letTimePass,
+  signInThroughForm,
+  startSuite,
+  test,
+  until,
+  withoutTour,
+} from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -47,11 +57,11 @@ async function main() {
         null,
         "recording",
       );
-      await page.waitForTimeout(2200);
+      await eventually(async () => seconds(await elapsed(page)) >= 2, "two seconds recorded");
       await page.getByRole("button", { name: "Pause recording" }).click();
       const pausedAt = seconds(await elapsed(page));
       assert.ok(pausedAt >= 2, `paused at ${pausedAt}`);
-      await page.waitForTimeout(1500);
+      await letTimePass(page, 1500, "a running clock would move on");
       assert.equal(seconds(await elapsed(page)), pausedAt, "time stands while paused");
       await page.getByRole("button", { name: "Resume recording" }).click();
       await page.getByRole("button", { name: "Add bookmark" }).click();
@@ -69,8 +79,8 @@ async function main() {
       await page.getByRole("button", { name: "Add slides" }).click();
       await page.locator("[data-slide-deck=ready] .react-pdf__Page canvas").first().waitFor();
       assert.equal(await page.locator("[data-pane]").count(), 3, "the slides pane stays open with its deck");
-      await page.waitForTimeout(1200);
       await page.evaluate(() => document.fonts.ready);
+      await animationsSettled(page);
       await page.screenshot({ path: join(shots, "recording-floating-three-panes.png") });
 
       await page.getByRole("button", { name: "Home", exact: true }).first().click();
@@ -80,8 +90,10 @@ async function main() {
       assert.match(await pill.textContent(), /Thermodynamics 3/);
       const pillTime = async () => seconds((await pill.locator(".font-mono").textContent()).trim());
       const before = await pillTime();
-      await page.waitForTimeout(2200);
-      const running = await pillTime();
+      const running = await eventually(async () => {
+        const now = await pillTime();
+        return now > before && now;
+      }, "the pill's time to run");
       assert.ok(running > before, `the pill's time runs (${before} → ${running})`);
       await page.screenshot({ path: join(shots, "recording-pill.png") });
       await pill.getByRole("button", { name: "Pause recording" }).click();
@@ -92,7 +104,7 @@ async function main() {
         "a paused pill",
       );
       const held = await pillTime();
-      await page.waitForTimeout(1500);
+      await letTimePass(page, 1500, "a running pill would move on");
       assert.equal(await pillTime(), held, "the pill's pause stops the time");
 
       await pill.getByRole("button", { name: "Go to recording" }).click();
@@ -107,8 +119,7 @@ async function main() {
       assert.equal(await page.getByRole("textbox", { name: "Session title" }).first().inputValue(), "Thermodynamics 3");
       await meterLive(page);
       await page.getByRole("button", { name: "Resume recording" }).click();
-      await page.waitForTimeout(1200);
-      assert.ok(seconds(await elapsed(page)) > held, "the same recording goes on");
+      await eventually(async () => seconds(await elapsed(page)) > held, "the same recording to go on");
       assert.equal(await pill.count(), 0, "no pill on the record page");
 
       // Docked in the header through the settings dialog.
@@ -122,7 +133,7 @@ async function main() {
         "docked",
       );
       assert.equal(await page.evaluate(() => localStorage.getItem("cv-recording-toolbar-docked")), "true");
-      await page.waitForTimeout(500);
+      await animationsSettled(page);
       await page.screenshot({ path: join(shots, "recording-docked.png") });
 
       // Finish opens the save dialog with the duration.

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { finish, letTimePass, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -54,7 +54,7 @@ async function main() {
         null,
         "recording",
       );
-      await page.waitForTimeout(5200);
+      await letTimePass(page, 5200, "five seconds of recording");
       const cached = await page.evaluate(() => localStorage.getItem("cv-upload-recovery"));
       assert.match(cached, /"recoveryId":"screen-recording-/, "slices are cached while recording");
       await page.screenshot({ path: join(shots, "screen-recording-running.png") });

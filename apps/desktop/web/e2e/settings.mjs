@@ -8,7 +8,7 @@ import { mkdir, readFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import AxeBuilder from "@axe-core/playwright";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import { animationsSettled, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -71,24 +71,6 @@ async function main() {
       .click();
   };
 
-  // A toast or dialog still fading in blends with the page behind it, and axe would judge that
-  // passing mix on a slow machine; wait out every finite animation and transition first.
-  async function settledAnimations(page) {
-    await page.evaluate(async () => {
-      const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
-      for (let round = 0; round < 20; round += 1) {
-        await frame();
-        await frame();
-        const running = document
-          .getAnimations()
-          .filter((a) => a.playState === "running" && Number.isFinite(a.effect?.getComputedTiming().endTime));
-        const entering = document.querySelectorAll("[data-sonner-toast]:not([data-mounted=true])").length;
-        if (!running.length && !entering) return;
-        await Promise.all(running.map((a) => a.finished.catch(() => {})));
-      }
-    });
-  }
-
   /**
    * Serious and critical findings of axe, each printed with its rule and targets. With a
    * dialog open only the dialog is checked: the page behind it is inert and has its own pass.
@@ -97,7 +79,9 @@ async function main() {
     let builder = new AxeBuilder({ page });
     const dialogs = "[data-slot=dialog-content]";
     if (await page.locator(dialogs).count()) builder = builder.include(dialogs);
-    await settledAnimations(page);
+    // A toast or dialog still fading in blends with the page behind it, and axe would judge
+    // that passing mix on a slow machine.
+    await animationsSettled(page);
     const result = await builder.analyze();
     const lines = [];
     for (const v of result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")) {

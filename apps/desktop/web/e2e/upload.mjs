@@ -6,7 +6,16 @@ import { createHash, randomBytes } from "node:crypto";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
+import {
+  animationsSettled,
+  finish,
+  letTimePass,
+  signInThroughForm,
+  startSuite,
+  test,
+  until,
+  withoutTour,
+} from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -87,11 +96,11 @@ async function main() {
       await page.getByRole("button", { name: "Upload", exact: true }).click();
       await page.locator("[data-uploading-dialog]").waitFor();
       await until(page, () => /Uploading part 1 of 3/.test(document.body.textContent), null, "the part caption");
-      await page.waitForTimeout(300);
+      await animationsSettled(page);
       await page.screenshot({ path: join(shots, "upload-uploading.png") });
       await until(page, () => document.body.textContent.includes("File uploaded successfully"), null, "the toast");
       await page.locator("[data-transcription-dialog]").waitFor();
-      await page.waitForTimeout(400);
+      await animationsSettled(page);
       await page.screenshot({ path: join(shots, "upload-transcribing.png") });
 
       const [upload] = await uploads();
@@ -144,11 +153,11 @@ async function main() {
         null,
         "recording",
       );
-      await page.waitForTimeout(1500);
+      await letTimePass(page, 1500, "recording time before the first bookmark");
       await page.getByRole("button", { name: "Add bookmark" }).click();
-      await page.waitForTimeout(2000);
+      await letTimePass(page, 2000, "recording time between the bookmarks");
       await page.getByRole("button", { name: "Add bookmark" }).click();
-      await page.waitForTimeout(1700);
+      await letTimePass(page, 1700, "recording time after the second bookmark");
       const during = await leftovers(page);
       assert.equal(during.entries, 1, "one entry for the slices");
       assert.ok(during.chunks >= 4, `slices cached while recording (${during.chunks})`);

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { finish, pauseClock, startSuite, test, until } from "./harness.mjs";
+import { finish, pageCaughtUp, pauseClock, startSuite, test, until } from "./harness.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const shots = join(web, "test-results", "screens");
@@ -247,7 +247,7 @@ try {
     );
     assert.equal(await page.evaluate(() => document.activeElement.classList.contains("ProseMirror")), true);
     assert.equal(await page.evaluate(() => document.getSelection().toString()), "forces", "the selection stays");
-    await page.waitForTimeout(300);
+    await pageCaughtUp(page);
     assert.equal(await visible(page), false, "the editor's own selection report does not bring it back");
     await context.close();
   });
@@ -289,7 +289,7 @@ try {
     while (logged("/self/openai/simplify")[0]?.streamEnd !== "aborted" && Date.now() < deadline)
       await new Promise((r) => setTimeout(r, 20));
     assert.equal(logged("/self/openai/simplify")[0]?.streamEnd, "aborted");
-    await page.waitForTimeout(200);
+    await pageCaughtUp(page);
     assert.deepEqual(await toasts(page), []);
     // A new Simplify starts from the processing view.
     script("/self/openai/simplify", [{ text: "Later", delayMs: 30_000 }]);

@@ -2,7 +2,7 @@
 // activity store in step with the view, takes a held recording back, caches
 // every slice for recovery, reopens a cached recording, and saves or discards.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { useMainRegionHeight } from "./view/useMainRegionHeight";
+import { useMainRegionHeight } from "@shell/layout/useMainRegionHeight";
 import { useNavigate } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
@@ -22,14 +22,18 @@ import type { RecordingState, RestoredRecording } from "./engine/useAudioRecordi
 import { convertSlidesToPdf } from "./slides";
 import { RecordingView } from "./view/RecordingView";
 import { clearStagedBookmarks } from "./view/stagedBookmarks";
-import { getLiveCaptioningToken } from "../live";
-import { moveSessionToFolder, useSessionStore } from "../library";
-import { createBookmarksBatch } from "../session";
-import { recordingMediaType, uploadSupplementaryFile } from "./upload/multipartUpload";
-import { cacheRecordingChunk, fixWebmDuration, readCachedRecording } from "./recovery/recoveryDb";
-import { useUploadRecoveryStore } from "./recovery/uploadRecoveryStore";
-import { uploadRecordingWithRecovery } from "./recovery/uploadWithRecovery";
-import { clearRecordingRecovery } from "./recovery/clearRecordingRecovery";
+import { getLiveCaptioningToken } from "../media/captions/LiveCaptioningTokenApi";
+import { moveSessionToFolder } from "../data/sessions/sessionsApi";
+import { useSessionStore } from "../data/sessions/sessionStore";
+import { createBookmarksBatch } from "../data/bookmarks/bookmarksApi";
+import { recordingMediaType, uploadSupplementaryFile, type RecordingMedia } from "../data/uploads/multipartUpload";
+import { cacheRecordingChunk, fixWebmDuration } from "../data/recovery/recoveryDb";
+import { readRecoveryMedia } from "../data/recovery/recoveryMedia";
+import { deleteRecordingFile, isNativeRecordingFile } from "../data/recovery/nativeRecordingFile";
+import type { NativeSlice } from "./engine/nativeSoundRecorder";
+import { useUploadRecoveryStore } from "../data/recovery/uploadRecoveryStore";
+import { uploadRecordingWithRecovery } from "../data/recovery/uploadWithRecovery";
+import { clearRecordingRecovery } from "../data/recovery/clearRecordingRecovery";
 
 const log = createLogger("RecordPage");
 
@@ -96,15 +100,37 @@ export function recordingChunkHandler(recordingRecoveryId: string, onSlice: () =
   };
 }
 
+/**
+ * The native recorder's slice handler: the sound stays in its file, the entry
+ * names the file and how much of it is whole, updated at once on each slice.
+ */
+export function recordingFileSliceHandler(recordingRecoveryId: string, onSlice: () => void) {
+  return (recordingId: string, slice: NativeSlice, mimeType: string, title: string) => {
+    onSlice();
+    const store = useUploadRecoveryStore.getState();
+    const existing = store.pendingSessions.find((e) => e.recoveryId === recordingRecoveryId);
+    store.upsertPendingSession(recordingRecoveryId, {
+      type: "recording",
+      title: title.trim() || "Untitled recording",
+      filename: `recording.${recordingMediaType(mimeType).fileExtension}`,
+      mimeType,
+      durationMs: slice.durationMs,
+      blobSizeBytes: slice.wholeBytes,
+      createdAt: existing?.createdAt ?? Date.now(),
+      nativeRecordingId: recordingId,
+    });
+  };
+}
+
 /** The cached recording of a recovery id, or the toast key that says why there is none. */
 export async function loadRestoredRecording(
   recoveryId: string,
 ): Promise<{ restored: RestoredRecording } | { failure: string }> {
   const entry = useUploadRecoveryStore.getState().pendingSessions.find((e) => e.recoveryId === recoveryId);
   if (!entry) return { failure: "toast.recoverySessionNotFound" };
-  let cached: Blob | null;
+  let cached: RecordingMedia | null;
   try {
-    cached = await readCachedRecording(recoveryId);
+    cached = await readRecoveryMedia(entry);
   } catch (err) {
     // A cache that cannot be read is reported like missing data, but the entry stays for another try.
     log.warn("Failed to read the cached recording", err);
@@ -115,7 +141,8 @@ export async function loadRestoredRecording(
     return { failure: "toast.cachedDataNotFound" };
   }
   // Joined slices carry no type of their own; the entry knows it.
-  const blob = cached.type || !entry.mimeType ? cached : new Blob([cached], { type: entry.mimeType });
+  const blob =
+    !(cached instanceof Blob) || cached.type || !entry.mimeType ? cached : new Blob([cached], { type: entry.mimeType });
   const durationSeconds = entry.durationMs ? Math.round(entry.durationMs / 1000) : Math.round(blob.size / 6000);
   return { restored: { blob, title: entry.title, durationSeconds } };
 }
@@ -183,6 +210,13 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
       }),
     [recordingRecoveryId],
   );
+  const onRecordingFileSlice = useMemo(
+    () =>
+      recordingFileSliceHandler(recordingRecoveryId, () => {
+        receivedSlices.current = true;
+      }),
+    [recordingRecoveryId],
+  );
   const collaboration = useMemo(
     () =>
       appConfig.collabServerUrl ? { serverUrl: appConfig.collabServerUrl, userName: fullName || "Anonymous" } : null,
@@ -194,7 +228,7 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
   const onFinish = useCallback(
     async (
       title: string,
-      audioBlob: Blob,
+      audioBlob: RecordingMedia,
       durationMs: number,
       sessionLocalId: string,
       onProgress: (current: number, total: number) => void,
@@ -211,7 +245,11 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
         await clearRecordingRecovery({ recordingRecoveryId, resumedFromRecoveryId: resumedFrom });
       };
       try {
-        const blob = restored && durationMs > 0 ? await fixWebmDuration(audioBlob, durationMs) : audioBlob;
+        // A native file carries its own duration.
+        const blob =
+          restored && durationMs > 0 && audioBlob instanceof Blob
+            ? await fixWebmDuration(audioBlob, durationMs)
+            : audioBlob;
         const store = useUploadRecoveryStore.getState();
         // The slices go once the upload holds its own copy; when caching failed they stay until it succeeded.
         saved = await uploadRecordingWithRecovery(
@@ -269,9 +307,14 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
     resetBackgroundRecording();
     useRecordingActivityStore.getState().deactivate();
     void clearRecordingRecovery({ recordingRecoveryId, resumedFromRecoveryId: resumedFrom });
+    // A reopened native recording is its file: discarding it deletes the file.
+    if (restored && isNativeRecordingFile(restored.blob))
+      void deleteRecordingFile(restored.blob.recordingId).catch((err: unknown) =>
+        log.warn("Failed to delete the discarded recording file", err),
+      );
     toast(t("toast.recordingDiscarded"));
     goHome();
-  }, [goHome, recordingRecoveryId, resumedFrom, t]);
+  }, [goHome, recordingRecoveryId, resumedFrom, restored, t]);
 
   const [height, fillMain] = useMainRegionHeight();
 
@@ -294,6 +337,7 @@ export function RecordPage({ recover, folderId }: { recover?: string; folderId?:
         onFinish={onFinish}
         onDiscard={onDiscard}
         onRecordingChunkAvailable={onRecordingChunkAvailable}
+        onRecordingFileSlice={onRecordingFileSlice}
         onRecordingStateChange={onRecordingStateChange}
         recoveredSession={restored}
         onConvertSlides={convertSlidesToPdf}

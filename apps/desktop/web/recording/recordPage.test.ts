@@ -5,14 +5,19 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 // jsdom's Blob survives no structured clone (IndexedDB's); the browser's and Node's do.
 vi.stubGlobal("Blob", NodeBlob);
 
-import { loadRestoredRecording, recordingChunkHandler, recordingRecoveryIdOf } from "./RecordPage";
+import {
+  loadRestoredRecording,
+  recordingChunkHandler,
+  recordingFileSliceHandler,
+  recordingRecoveryIdOf,
+} from "./RecordPage";
 import {
   cacheRecordingBlob,
   cacheRecordingChunk,
   clearCachedRecordings,
   readCachedRecording,
-} from "./recovery/recoveryDb";
-import { useUploadRecoveryStore, type UploadRecoveryEntry } from "./recovery/uploadRecoveryStore";
+} from "../data/recovery/recoveryDb";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../data/recovery/uploadRecoveryStore";
 
 const entries = () => useUploadRecoveryStore.getState().pendingSessions;
 const entry = (over: Partial<UploadRecoveryEntry>): UploadRecoveryEntry => ({
@@ -54,6 +59,35 @@ describe("slices of a recording", () => {
       }),
     ]);
     await vi.waitFor(async () => expect(await (await readCachedRecording(id))!.text()).toBe("abcde"));
+  });
+
+  it("a native recording's slices keep one entry naming the file and how much of it is whole, no media cached", async () => {
+    const id = recordingRecoveryIdOf("l2");
+    const handle = recordingFileSliceHandler(id, () => undefined);
+    const slice = (index: number, wholeBytes: number) => ({
+      index,
+      offset: 0,
+      size: 1,
+      wholeBytes,
+      durationMs: index * 1000 + 980,
+    });
+    handle("file-1", slice(0, 900), "audio/webm;codecs=opus", "");
+    const created = entries()[0]!.createdAt;
+    handle("file-1", slice(1, 1700), "audio/webm;codecs=opus", " Week 4 ");
+    expect(entries()).toEqual([
+      {
+        recoveryId: id,
+        type: "recording",
+        title: "Week 4",
+        filename: "recording.webm",
+        mimeType: "audio/webm;codecs=opus",
+        durationMs: 1980,
+        blobSizeBytes: 1700,
+        createdAt: created,
+        nativeRecordingId: "file-1",
+      },
+    ]);
+    expect(await readCachedRecording(id)).toBeNull();
   });
 
   it("the first slice names an untitled recording", () => {

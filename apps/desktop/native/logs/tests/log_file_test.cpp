@@ -266,7 +266,7 @@ TEST(RemoveLogFiles, MissingDirectoryIsNothingToClearAndAFileIsAnError) {
 class ClearLogFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"}) {
       const char* v = std::getenv(name);
       saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
@@ -283,19 +283,24 @@ class ClearLogFiles : public ::testing::Test {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST_F(ClearLogFiles, ClearsTheLogFolderOfTheApplicationDataDirectory) {
+TEST_F(ClearLogFiles, ClearsTheLogFolderOfTheStateDirectoryAndAnyLeftInTheOldPlace) {
   TempDir dir;
-  ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
   EXPECT_TRUE(clear_log_files());  // not created yet
-  const fs::path logs = dir.path() / "com.corvane.desktop" / "logs";
+  const fs::path logs = dir.path() / "state" / "com.corvane.desktop" / "logs";
+  const fs::path data = dir.path() / "data" / "com.corvane.desktop";
   fs::create_directories(logs);
+  fs::create_directories(data / "logs");
   write_bytes(logs / "Corvane.log", 5);
-  write_bytes(dir.path() / "com.corvane.desktop" / "auth.json", 5);
+  write_bytes(data / "logs" / "Corvane.log", 5);
+  write_bytes(data / "auth.json", 5);
   EXPECT_TRUE(clear_log_files());
   EXPECT_FALSE(fs::exists(logs / "Corvane.log"));
-  EXPECT_TRUE(fs::exists(dir.path() / "com.corvane.desktop" / "auth.json"));
+  EXPECT_FALSE(fs::exists(data / "logs" / "Corvane.log"));
+  EXPECT_TRUE(fs::exists(data / "auth.json"));
 
-  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("XDG_STATE_HOME");
   ::setenv("HOME", "relative/home", 1);
   auto unresolved = clear_log_files();
   ASSERT_FALSE(unresolved);

@@ -79,7 +79,14 @@ export function freshUser() {
   const runtime = join(home, 'run');
   mkdirSync(runtime);
   chmodSync(runtime, 0o700);
-  const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: runtime, XDG_DATA_HOME: join(home, 'data') };
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_STATE_HOME: join(home, 'state'),
+  };
   // The sound server of the test run lives in the outer runtime folder.
   const pulse = process.env.XDG_RUNTIME_DIR && join(process.env.XDG_RUNTIME_DIR, 'pulse', 'native');
   if (pulse && existsSync(pulse) && !env.PULSE_SERVER) env.PULSE_SERVER = `unix:${pulse}`;
@@ -410,6 +417,11 @@ export function alive(pid) {
 // The application data folder of `user`.
 export function dataDir(user) {
   return join(user.env.XDG_DATA_HOME, 'com.corvane.desktop');
+}
+
+// The folder of the program's log file for `user`.
+export function logsDir(user) {
+  return join(user.env.XDG_STATE_HOME, 'com.corvane.desktop', 'logs');
 }
 
 // The stand-in service at the address the program was built for

@@ -124,6 +124,12 @@ test('a corvane: link opened through the desktop entry the run step writes reach
   execFileSync(join(repo, 'scripts/install-desktop-entry.sh'), [program], { env: user.env, stdio: 'ignore' });
   const entry = readFileSync(join(user.env.XDG_DATA_HOME, 'applications', 'com.corvane.desktop.desktop'), 'utf8');
   assert.match(entry, /^MimeType=x-scheme-handler\/corvane;$/m);
+  // The same icon and window class as the package's own entry.
+  const packaged = readFileSync(join(repo, 'build/share/applications/com.corvane.desktop.desktop'), 'utf8');
+  for (const key of ['Icon', 'StartupWMClass', 'MimeType']) {
+    const line = new RegExp(`^${key}=.*$`, 'm');
+    assert.equal(entry.match(line)?.[0], packaged.match(line)?.[0], key);
+  }
   assert.equal(execFileSync('xdg-mime', ['query', 'default', 'x-scheme-handler/corvane'], { env: user.env }).toString().trim(), 'com.corvane.desktop.desktop');
   const opener = spawn('xdg-open', ['corvane://session/from-the-browser'], { env: user.env, stdio: 'ignore' });
   const code = await new Promise((r) => opener.on('exit', r));

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, watch, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Session, freshUser, poll, screenshotScreen, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, logsDir, poll, screenshotScreen, skipUnlessReady } from './harness.mjs';
 
 skipUnlessReady();
 
@@ -168,7 +168,7 @@ test('a pop-out acts on itself only, may focus main and opens no outside address
   assert.match(String(opener.error), /plugin:opener\|open_url/);
   await session.click('#outside');
   await session.click('#mail');
-  const log = join(appData, 'logs', 'Corvane.log');
+  const log = join(logsDir(user), 'Corvane.log');
   await poll(
     () =>
       existsSync(log) &&

@@ -13,6 +13,7 @@ import { join } from 'node:path';
 import {
   Session,
   dataDir,
+  logsDir,
   freshUser,
   logDir,
   navigate,
@@ -73,7 +74,7 @@ afterEach(async (t) => {
     // What the screen and the program's log said, for the test log.
     try {
       screenshotScreen(`screen-recording-failed-${windows.length}`);
-      cpSync(join(dataDir(user), 'logs'), join(logDir, 'program-logs'), { recursive: true });
+      cpSync(logsDir(user), join(logDir, 'program-logs'), { recursive: true });
     } catch {}
   }
   for (const w of windows) w.close();
@@ -115,7 +116,9 @@ const pending = () =>
 const statusText = () =>
   session.execute('return document.querySelector("[data-testid=screen-recording-status]")?.textContent ?? ""');
 const waitForStatus = (text) => poll(async () => (await statusText()).includes(text), { what: `"${text}"`, ...LONG });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Lets time pass for what is being recorded (its length, a pause the file must leave out),
+// never to await a state: those are polled.
+const recordingTime = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // To /screen-record with system audio on and the microphone off.
 async function openScreenRecord() {
@@ -283,24 +286,23 @@ test('records a moving window with the tone around a pause: thumbnails, a moving
   );
   const moved = await poll(
     async () => {
-      await sleep(400);
       const file = await previewShot('screen-recording-preview-2');
       return file && differingPixels(first, file) > 200 ? file : null;
     },
-    { what: 'the preview to move', ...LONG },
+    { what: 'the preview to move', ...LONG, intervalMs: 400 },
   );
   assert.ok(moved);
   await session.screenshot('screen-recording-running');
 
-  await sleep(Math.max(0, 5000 - (Date.now() - since)));
+  await recordingTime(Math.max(0, 5000 - (Date.now() - since)));
   await session.click('//button[@aria-label="Pause recording"]');
   recordedMs += Date.now() - since;
   await waitForStatus('Paused');
-  await sleep(3000);
+  await recordingTime(3000); // paused: the file must leave these out
   await session.click('//button[@aria-label="Resume recording"]');
   since = Date.now();
   await waitForStatus('Now recording');
-  await sleep(Math.max(0, 10_000 - recordedMs - (Date.now() - since)));
+  await recordingTime(Math.max(0, 10_000 - recordedMs - (Date.now() - since)));
   await session.click('//button[@aria-label="Finish recording"]');
   recordedMs += Date.now() - since;
   await saveAs('cv-screen');
@@ -370,7 +372,10 @@ test('a recorded window that closes ends the recording with the notice; saved, t
   const before = (await uploads()).map((u) => u.id);
   await openScreenRecord();
   await recordWindow(title);
-  await sleep(3000);
+  await poll(async () => (await pending()).some((e) => e.recoveryId.startsWith('screen-recording-')), {
+    what: 'a cached slice',
+    ...LONG,
+  });
   target.close();
   await waitForStatus('Screen sharing has ended. Save your recording to keep it.');
   await session.screenshot('screen-recording-window-closed');
@@ -389,7 +394,7 @@ test('leaving after the recorded window closed keeps the recording for /recovery
     what: 'a cached slice',
     ...LONG,
   });
-  await sleep(2000);
+  await recordingTime(2000); // more than the first slice to keep
   target.close();
   await waitForStatus('Screen sharing has ended');
   // The save offer is declined; the user leaves through the sidebar.

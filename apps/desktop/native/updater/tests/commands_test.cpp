@@ -305,6 +305,28 @@ TEST(InstallUpdate, Refusals) {
   }
 }
 
+TEST(InstallUpdate, AnInstalledPackageIsLeftToThePackageManager) {
+  Server srv;
+  srv.offer(srv.publish("2.2.0", "notes", fake_executable("newer")));
+  App app(srv.s);
+  auto found = check_for_update(app.pending, app.builder(), /*package_managed=*/true);
+  ASSERT_TRUE(found.ok()) << found.error();
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ((*found)->version, "2.2.0");
+  EXPECT_TRUE((*found)->package_managed);
+  EXPECT_FALSE(app.check().value()->package_managed);
+
+  InstallDeps deps{app.recording, [] { return false; }, app.events, [&app] { ++app.restarts; }, true};
+  auto r = install_update(app.pending, deps);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "This copy was installed as a package. Update it with the system's package manager.");
+  EXPECT_EQ(slurp(app.exe), "old build");
+  EXPECT_TRUE(srv.package_requests.empty());
+  EXPECT_TRUE(app.events.events().empty());
+  EXPECT_EQ(app.restarts, 0);
+  EXPECT_FALSE(app.pending.installing.load());
+}
+
 TEST(InstallUpdate, ARecordingStartedDuringTheDownloadPutsTheInstallationOff) {
   Server srv;
   auto pkg = fake_executable("newer");

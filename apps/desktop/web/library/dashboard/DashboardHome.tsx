@@ -14,17 +14,18 @@ import { SearchBox } from "@shell/layout/SearchBox";
 import { useTourContext } from "@shell/onboarding/tourContext";
 import { isDesktop } from "@shell/platform/flags";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import type { LocalFolder } from "../api/folders";
-import type { InviteStudentsResult, StudentInviteRequest } from "../api/people";
+import type { LocalFolder } from "../../data/library/folders";
+import type { InviteStudentsResult, StudentInviteRequest } from "../../data/library/people";
 import { CreateFolderDialog } from "../folders/CreateFolderDialog";
 import { MoveToFolderDialog } from "../folders/MoveToFolderDialog";
 import { RenameDialog } from "../folders/RenameDialog";
-import { PaginationBar, SelectionBar } from "../lists/bars";
-import { SESSION_COLUMNS, type LibraryColumn } from "../lists/columns";
+import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
+import { SESSION_COLUMNS, type LibraryColumn } from "@shell/ui/lists/columns";
 import { FolderCard, FolderRow, folderCreatedAt } from "../lists/folderItems";
-import { DashboardActionTile, LibrarySection, ViewAllButton, type LibraryView } from "../lists/sections";
-import { EmptyState, SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
-import type { NoteStatus } from "../lists/sessionMedia";
+import { DashboardActionTile, LibrarySection, ViewAllButton, type LibraryView } from "@shell/ui/lists/sections";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import { SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
+import type { NoteStatus } from "../../data/sessions/sessionMedia";
 import { SharedFoldersSection } from "../lists/SharedFoldersSection";
 import {
   effectiveSort,
@@ -38,10 +39,10 @@ import {
   type ServerOrder,
   type SortState,
   type SortValue,
-} from "../lists/sort";
+} from "@shell/ui/lists/sort";
 import type { PeopleSearch } from "../sharing/PeoplePicker";
 import type { AccessEntry } from "../sharing/pendingGrants";
-import type { LocalSession, Pagination } from "../sessions/types";
+import type { LocalSession, Pagination } from "../../data/sessions/types";
 import { SupplementaryHost, type SupplementaryHandlers } from "./SupplementaryHost";
 import { addTo, removeFrom, sessionValue, useClampedPage } from "./viewState";
 
@@ -70,6 +71,9 @@ export interface DashboardHomeProps extends SupplementaryHandlers {
   sessionsPage: number;
   sessionsPerPage: number;
   sessionsSyncing: boolean;
+  /** The sessions' load failed: a retry, never "No sessions yet". */
+  sessionsFailed?: boolean;
+  onRetrySessions?(): void;
   onSessionsPageChange(page: number): void;
   onSessionsPerPageChange(perPage: number): void;
   searchQuery: string;
@@ -83,6 +87,8 @@ export interface DashboardHomeProps extends SupplementaryHandlers {
   folders: readonly LocalFolder[];
   folderSessionCounts: Readonly<Record<string, number>>;
   foldersSyncing: boolean;
+  foldersFailed?: boolean;
+  onRetryFolders?(): void;
   sharedFolders: readonly LocalFolder[];
   sharedFolderSessionCounts: Readonly<Record<string, number>>;
   sharedFoldersSyncing: boolean;
@@ -380,6 +386,10 @@ export function DashboardHome(props: DashboardHomeProps) {
     />
   );
 
+  const foldersKnown = !props.foldersFailed && !(props.foldersSyncing && folders.length === 0);
+  const sessionsKnown = searching
+    ? mode !== "pending" && mode !== "failed"
+    : !props.sessionsFailed && !(props.sessionsSyncing && sessions.length === 0);
   const sessionVariant = sessionView === "grid" ? "grid" : "table";
   let sessionItems: React.ReactNode;
   if (mode === "failed") {
@@ -569,18 +579,18 @@ export function DashboardHome(props: DashboardHomeProps) {
             {showShared ? (
               <ViewAllButton
                 title={sharedTitle}
-                count={sharedFolders.length}
+                count={foldersKnown ? sharedFolders.length : undefined}
                 onViewAll={props.onViewAllSharedFolders}
               />
             ) : null}
             <ViewAllButton
               title={t("dashboard.myFolders")}
-              count={shownFolders.length}
+              count={foldersKnown ? shownFolders.length : undefined}
               onViewAll={props.onViewAllFolders}
             />
             <ViewAllButton
               title={t("dashboard.mySessions")}
-              count={sessionsCount}
+              count={sessionsKnown ? sessionsCount : undefined}
               onViewAll={props.onViewAllSessions}
             />
           </nav>
@@ -598,6 +608,8 @@ export function DashboardHome(props: DashboardHomeProps) {
                   sharedFolders={sharedFolders}
                   sharedFolderSessionCounts={props.sharedFolderSessionCounts}
                   sharedFoldersSyncing={props.sharedFoldersSyncing}
+                  sharedFoldersFailed={props.foldersFailed}
+                  onRetry={props.onRetryFolders}
                   isInstructor={isInstructor}
                   currentUserName={props.currentUserName}
                   isSearching={searching}
@@ -639,6 +651,8 @@ export function DashboardHome(props: DashboardHomeProps) {
                 onViewChange={setFolderView}
                 loading={props.foldersSyncing && folders.length === 0}
                 loadingRows={folderPerPage}
+                loadFailed={props.foldersFailed}
+                onRetry={props.onRetryFolders}
                 footer={
                   !searching && shownFolders.length > 0 ? (
                     <PaginationBar
@@ -683,8 +697,10 @@ export function DashboardHome(props: DashboardHomeProps) {
                 selectAllDisabled={sessionsLocked}
                 currentView={sessionView}
                 onViewChange={setSessionView}
-                loading={(props.sessionsSyncing && sessions.length === 0) || mode === "pending"}
+                loading={(props.sessionsSyncing && sessions.length === 0 && !searching) || mode === "pending"}
                 loadingRows={sessionsPerPage}
+                loadFailed={!searching && props.sessionsFailed}
+                onRetry={props.onRetrySessions}
                 footer={sessionFooter}
               >
                 {sessionItems}

@@ -7,14 +7,20 @@ import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { isInstructor as isInstructorUser } from "@shell/preferences/roles";
-import { getFolder, isVisibleSession, shareFolder, unshareFolder, type LocalFolderDetail } from "../api/folders";
+import {
+  getFolder,
+  isVisibleSession,
+  shareFolder,
+  unshareFolder,
+  type LocalFolderDetail,
+} from "../../data/library/folders";
 import { folderRights } from "../lists/folderItems";
 import { CollaboratorsDialog, ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { authorAccessOperations, viewerAccessOperations } from "../sharing/services";
-import { useFolderStore } from "../sessions/folderStore";
+import { useFolderStore } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
-import { prefetchSessions } from "../sessions/prefetch";
-import { archiveSession, listSessionsPage, moveSessionToFolder, updateSession } from "../sessions/sessionsApi";
+import { prefetchSessions } from "../../data/sessions/prefetch";
+import { archiveSession, listSessionsPage, moveSessionToFolder, updateSession } from "../../data/sessions/sessionsApi";
 import { FolderDetailView } from "./FolderDetailView";
 import { joinFolderSessions } from "./joinFolderSessions";
 
@@ -49,6 +55,8 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
   const instructor = isInstructorUser(user);
   const [folder, setFolder] = useState<LocalFolderDetail | null>(null);
   const [loading, setLoading] = useState(true);
+  const [loadFailed, setLoadFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [proNotesId, setProNotesId] = useState<string | null>(null);
   const [shareOpen, setShareOpen] = useState(false);
   const [collaboratorsOpen, setCollaboratorsOpen] = useState(false);
@@ -75,12 +83,16 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
   useEffect(() => {
     const id = folderId;
     setLoading(true);
+    setLoadFailed(false);
     reload()
-      .catch(() => undefined)
+      .catch((error: unknown) => {
+        log.warn("Failed to load folder", error);
+        if (alive.current && currentId.current === id) setLoadFailed(true);
+      })
       .finally(() => {
         if (alive.current && currentId.current === id) setLoading(false);
       });
-  }, [folderId, reload]);
+  }, [folderId, reload, attempt]);
 
   const shown = useMemo(
     () => (!folder ? [] : folder.remoteIsShared ? folder.sessions.filter(isVisibleSession) : folder.sessions),
@@ -145,9 +157,11 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       <FolderDetailView
-        folderTitle={folder?.title ?? t("common.loading")}
+        folderTitle={folder?.title ?? (loadFailed ? t("routeTitle.folder") : t("common.loading"))}
         sessions={shown}
         loading={loading}
+        loadFailed={loadFailed && !folder}
+        onRetry={() => setAttempt((n) => n + 1)}
         isInstructor={instructor}
         isReadOnly={!canRecord}
         isOwner={canManage}

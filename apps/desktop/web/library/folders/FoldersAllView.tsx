@@ -1,17 +1,18 @@
 // A full-page list of folders: search, sort, paging and selection in memory.
-import { ListSearchField, PageHeader } from "../lists/pageHeader";
+import { ListSearchField, PageHeader } from "@shell/ui/lists/pageHeader";
 import * as React from "react";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { useDateFormat } from "@shell/lib/format";
 import { createLogger } from "@shell/lib/logger";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import type { LocalFolder } from "../api/folders";
-import { PaginationBar, SelectionBar } from "../lists/bars";
-import type { LibraryColumn } from "../lists/columns";
+import type { LocalFolder } from "../../data/library/folders";
+import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
+import type { LibraryColumn } from "@shell/ui/lists/columns";
 import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "../lists/folderItems";
-import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
-import { noSort, sortItems, timeValue, type SortState, type SortValue } from "../lists/sort";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
+import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
+import { noSort, sortItems, timeValue, type SortState, type SortValue } from "@shell/ui/lists/sort";
 import { ShareFolderDialog, type ShareFolderDialogProps } from "../sharing/FolderAccessDialog";
 import { addTo, removeFrom, useClampedPage } from "../dashboard/viewState";
 import { RenameDialog } from "./RenameDialog";
@@ -28,6 +29,9 @@ export interface FoldersAllViewProps extends Partial<ShareOperations> {
   folders: readonly LocalFolder[];
   sessionCounts: Readonly<Record<string, number>>;
   loading: boolean;
+  /** The list's load failed: a retry, never "No folders created.". */
+  loadFailed?: boolean;
+  onRetry?(): void;
   isShared: boolean;
   isInstructor: boolean;
   currentUserName: string;
@@ -159,7 +163,8 @@ export function FoldersAllView(props: FoldersAllViewProps) {
   });
 
   let body: React.ReactNode;
-  if (props.loading && folders.length === 0) body = <LibrarySkeleton rows={pageSize} />;
+  if (props.loadFailed) body = <LoadFailed className="py-16" onRetry={props.onRetry} />;
+  else if (props.loading && folders.length === 0) body = <LibrarySkeleton rows={pageSize} />;
   else if (sorted.length === 0) {
     body = (
       <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">

@@ -155,12 +155,13 @@ describe("FolderDetailPage against the stand-in", () => {
     expect(screen.queryAllByRole("checkbox")).toHaveLength(0);
   });
 
-  it("hostile ids reach the service as one segment, a dot segment not at all; each leaves Loading...", async () => {
+  it("hostile ids reach the service as one segment, a dot segment not at all; each is a failed load, never an empty folder", async () => {
     await signIn("student");
     const page = render(<FolderDetailPage folderId=".." />);
     await settle(100);
     expect(standin.control.requests().filter((r) => r.path.startsWith("/self/folders"))).toEqual([]);
-    expect(screen.getByRole("heading", { name: "Loading..." })).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Folder" })).toBeTruthy();
+    expect(screen.getByRole("alert").textContent).toContain("This list could not be loaded");
     page.unmount();
     for (const id of ["%2F", "a/../b?x=1", "a".repeat(2000), "файл 文件"]) {
       standin.control.clearRequests();
@@ -172,7 +173,8 @@ describe("FolderDetailPage against the stand-in", () => {
       await settle();
       const req = standin.control.requests().find((r) => r.path.startsWith("/self/folders/"))!;
       expect(req.path).toBe(`/self/folders/${encodeURIComponent(id)}`);
-      expect(screen.getByRole("heading", { name: "Loading..." })).toBeTruthy();
+      expect(screen.getByRole("heading", { name: "Folder" })).toBeTruthy();
+      expect(screen.getByRole("alert").textContent).toContain("This list could not be loaded");
       page.unmount();
     }
   });

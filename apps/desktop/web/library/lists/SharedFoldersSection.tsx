@@ -4,13 +4,20 @@ import * as React from "react";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import type { LocalFolder } from "../api/folders";
-import { PaginationBar } from "./bars";
-import type { LibraryColumn } from "./columns";
+import type { LocalFolder } from "../../data/library/folders";
+import { PaginationBar } from "@shell/ui/lists/bars";
+import type { LibraryColumn } from "@shell/ui/lists/columns";
 import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "./folderItems";
-import { LibrarySection, type LibraryView } from "./sections";
-import { EmptyState } from "./sessionItems";
-import { filterFoldersForSearch, noSort, sortItems, timeValue, type SortState, type SortValue } from "./sort";
+import { LibrarySection, type LibraryView } from "@shell/ui/lists/sections";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import {
+  filterFoldersForSearch,
+  noSort,
+  sortItems,
+  timeValue,
+  type SortState,
+  type SortValue,
+} from "@shell/ui/lists/sort";
 
 const log = createLogger("SharedFoldersSection");
 
@@ -51,6 +58,8 @@ export interface SharedFoldersSectionProps {
   sharedFolders: readonly LocalFolder[];
   sharedFolderSessionCounts: Readonly<Record<string, number>>;
   sharedFoldersSyncing: boolean;
+  sharedFoldersFailed?: boolean;
+  onRetry?(): void;
   isInstructor: boolean;
   currentUserName?: string;
   isSearching: boolean;
@@ -227,6 +236,8 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
       onViewAll={props.onViewAll}
       loading={sharedFoldersSyncing && sharedFolders.length === 0}
       loadingRows={pageSize}
+      loadFailed={props.sharedFoldersFailed}
+      onRetry={props.onRetry}
       sectionAttributes={{ "data-tour": "shared-folders-section" }}
       footer={
         !isSearching && list.length > 0 ? (

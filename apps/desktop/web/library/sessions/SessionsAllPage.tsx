@@ -6,12 +6,12 @@ import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { useDebouncedValue } from "@shell/lib/useDebouncedValue";
-import type { ServerOrder } from "../lists/sort";
-import { useActiveFolders, useFolderStore, useFoldersSync } from "./folderStore";
+import type { ServerOrder } from "@shell/ui/lists/sort";
+import { useActiveFolders, useFolderStore, useFoldersSync } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "./pageSupport";
-import { prefetchSessions } from "./prefetch";
-import { archiveSession, updateSession } from "./sessionsApi";
-import { useSessionStore, useSessionsSync } from "./sessionStore";
+import { prefetchSessions } from "../../data/sessions/prefetch";
+import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
+import { useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
 import { SessionsAllView } from "./SessionsAllView";
 import { useServerPage } from "./useServerPage";
 
@@ -30,6 +30,7 @@ export function SessionsAllPage() {
   useFoldersSync();
   const { sessions, pagination } = useServerPage(page, setPage);
   const store = useSessionStore();
+  const load = useSessionsLoad(page);
   const { folders } = useActiveFolders();
 
   const debounced = useDebouncedValue(rawQuery, SEARCH_DELAY_MS);
@@ -61,7 +62,9 @@ export function SessionsAllPage() {
         searchFailed={store.searchState === "error"}
         sessionsPagination={pagination}
         sessionsPage={page}
-        sessionsSyncing={store.syncState === "syncing"}
+        sessionsSyncing={load.loading}
+        sessionsFailed={load.failed}
+        onRetrySessions={load.retry}
         sessionsPerPage={store.perPage}
         folders={folders}
         noteStatuses={noteStatuses}

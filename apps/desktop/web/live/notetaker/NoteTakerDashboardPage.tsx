@@ -5,13 +5,11 @@ import { toast } from "sonner";
 import { useShallow } from "zustand/react/shallow";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { listCaptionerAssignments, listNoteTakerSessions, listSessions, type NoteTakerSession } from "../../library";
-import {
-  deleteCachedRecording,
-  readCachedRecording,
-  uploadCaptionerAudio,
-  useUploadRecoveryStore,
-} from "../../recording";
+import { listCaptionerAssignments, listNoteTakerSessions, listSessions } from "../../data/sessions/sessionsApi";
+import { type NoteTakerSession } from "../../data/sessions/types";
+import { deleteCachedRecording, readCachedRecording } from "../../data/recovery/recoveryDb";
+import { uploadCaptionerAudio } from "../../data/uploads/multipartUpload";
+import { useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
 import { toLiveSessionRows, type LiveSessionRow } from "./noteTakerModel";
 import { AssignedSessionsView } from "./AssignedSessionsView";
 
@@ -53,8 +51,12 @@ export function NoteTakerDashboardPage() {
   const navigate = useNavigate();
   const [sessions, setSessions] = useState<NoteTakerSession[]>([]);
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [liveSessions, setLiveSessions] = useState<LiveSessionRow[]>([]);
   const [liveLoading, setLiveLoading] = useState(true);
+  const [liveFailed, setLiveFailed] = useState(false);
+  const [liveAttempt, setLiveAttempt] = useState(0);
   const alive = useRef(true);
   useEffect(() => {
     alive.current = true;
@@ -74,10 +76,13 @@ export function NoteTakerDashboardPage() {
     let current = true;
     listNoteTakerSessions()
       .then((list) => current && setSessions(list))
-      .catch((err) => log.warn("Failed to load note-taker sessions", err))
+      .catch((err) => {
+        log.warn("Failed to load note-taker sessions", err);
+        if (current) setFailed(true);
+      })
       .finally(() => current && setLoading(false));
     return () => void (current = false);
-  }, []);
+  }, [attempt]);
 
   // Again on a change of language: the fallback title is resolved here.
   const language = i18n.language;
@@ -89,10 +94,13 @@ export function NoteTakerDashboardPage() {
         if (!current) return;
         setLiveSessions(toLiveSessionRows(tasks, new Map(own.map((s) => [s.localId, s.uploads])), fallbackTitle));
       })
-      .catch((err) => log.warn("Failed to load live caption sessions", err))
+      .catch((err) => {
+        log.warn("Failed to load live caption sessions", err);
+        if (current) setLiveFailed(true);
+      })
       .finally(() => current && setLiveLoading(false));
     return () => void (current = false);
-  }, [i18n, language]);
+  }, [i18n, language, liveAttempt]);
 
   const rowsRef = useRef(liveSessions);
   rowsRef.current = liveSessions;
@@ -119,10 +127,22 @@ export function NoteTakerDashboardPage() {
     <AssignedSessionsView
       sessions={sessions}
       loading={loading}
+      failed={failed}
+      onRetry={() => {
+        setLoading(true);
+        setFailed(false);
+        setAttempt((n) => n + 1);
+      }}
       onOpenSession={(id) => void navigate({ to: "/session/$sessionId", params: { sessionId: id } })}
       onJoinBySessionId={(id) => void navigate({ to: "/captioner/$sessionId", params: { sessionId: id } })}
       liveSessions={liveSessions}
       liveSessionsLoading={liveLoading}
+      liveSessionsFailed={liveFailed}
+      onRetryLiveSessions={() => {
+        setLiveLoading(true);
+        setLiveFailed(false);
+        setLiveAttempt((n) => n + 1);
+      }}
       onOpenLiveSession={openLiveSession}
       pendingUploadSessionIds={pendingUploadSessionIds}
       onRetryUpload={retry}

@@ -3,29 +3,32 @@
 // stopwatch, and the hand-over to the background holder when the view closes.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { createLogger } from "@shell/lib/logger";
-import { useAudioInputDevices } from "../devices/useAudioInputDevices";
-import type { AudioInputDevice } from "../devices/inputDevices";
+import { useAudioInputDevices } from "../../media/devices/useAudioInputDevices";
+import type { AudioInputDevice } from "../../media/devices/inputDevices";
 import {
   getBackgroundRecording,
   stopBackgroundTicker,
   updateBackgroundRecording,
 } from "../background/backgroundRecording";
-import { recordingStopwatch } from "./stopwatch";
-import { chooseRecorderType, sliceType } from "./recorderType";
-import { buildLevelChain, releaseStream } from "./levelChain";
+import { recordingStopwatch } from "../../media/recorder/stopwatch";
+import { chooseRecorderType, sliceType } from "../../media/recorder/recorderType";
+import { buildLevelChain, releaseStream } from "../../media/meters/levelChain";
+import type { RecordingMedia } from "../../data/uploads/multipartUpload";
+import { NativeSoundRecorder, type NativeSlice, type NativeSoundEnd, type SoundRecorder } from "./nativeSoundRecorder";
 
 const log = createLogger("AudioRecording");
 
 export type RecordingState = "idle" | "recording" | "paused";
 
 export interface RestoredRecording {
-  blob: Blob;
+  blob: RecordingMedia;
   title: string;
   durationSeconds: number;
 }
 
 export interface FinalisedRecording {
-  audioBlob: Blob;
+  /** A blob of the web view's recorder, or the native recorder's file. */
+  audioBlob: RecordingMedia;
   durationMs: number;
   mimeType: string;
 }
@@ -35,6 +38,10 @@ export interface AudioRecordingOptions {
   getBackgroundElapsedSeconds?: () => number | null | undefined;
   onRecordingChunkAvailable?: (index: number, blob: Blob, mimeType: string, title: string) => void;
   onRecordingStateChange?: (state: RecordingState, elapsedSeconds: number, title: string) => void;
+  /** The native recorder wrote a slice into its file. */
+  onRecordingFileSlice?: (recordingId: string, slice: NativeSlice, mimeType: string, title: string) => void;
+  /** The microphone went away mid-recording (what was recorded is kept), or recording could not start. */
+  onRecorderProblem?: (problem: { kind: "device-lost" | "start-failed"; message: string }) => void;
 }
 
 export interface AudioRecording {
@@ -42,6 +49,8 @@ export interface AudioRecording {
   elapsedSeconds: number;
   devices: AudioInputDevice[];
   selectedDeviceId: string;
+  /** The web view's id of the chosen microphone, for what listens through the web view (live captions). */
+  captureDeviceId: string;
   analyserNode: AnalyserNode | null;
   isActive: boolean;
   hasBackgroundRecording: boolean;
@@ -85,10 +94,11 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
   const stateRef = useRef<RecordingState>(opening.state);
   const elapsedRef = useRef(opening.elapsed);
   elapsedRef.current = elapsedSeconds;
-  const recorderRef = useRef<MediaRecorder | null>(null);
+  const recorderRef = useRef<SoundRecorder | null>(null);
   const streamRef = useRef<MediaStream | null>(null);
   const contextRef = useRef<AudioContext | null>(null);
-  const chunksRef = useRef<Blob[]>(recovered && !opening.tookOver ? [recovered.blob] : []);
+  // A restored recording is finalised as it was cached; only the web view's recorder fills this.
+  const chunksRef = useRef<Blob[]>([]);
   const sliceTypeRef = useRef<string | null>(null);
   const tickRef = useRef<ReturnType<typeof setInterval> | null>(null);
 
@@ -185,7 +195,7 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
   }, [report, releaseMicrophone, startTick, stopTick]);
 
   // Opening the chosen microphone, while nothing records.
-  const { status, selectedDeviceId } = deviceList;
+  const { status, captureDeviceId } = deviceList;
   useEffect(() => {
     if (status !== "ready" || tookOver || recorderRef.current) return;
     const media = navigator.mediaDevices;
@@ -196,7 +206,7 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
       try {
         const stream = await media.getUserMedia({
           audio: {
-            ...(selectedDeviceId ? { deviceId: { exact: selectedDeviceId } } : {}),
+            ...(captureDeviceId ? { deviceId: { exact: captureDeviceId } } : {}),
             noiseSuppression: true,
             echoCancellation: true,
             autoGainControl: true,
@@ -217,12 +227,72 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
     return () => {
       overtaken = true;
     };
-  }, [status, selectedDeviceId, tookOver, micGeneration, releaseMicrophone]);
+  }, [status, captureDeviceId, tookOver, micGeneration, releaseMicrophone]);
+
+  const selectedRef = useRef(deviceList.selectedDeviceId);
+  selectedRef.current = deviceList.selectedDeviceId;
+  // In the desktop program the native side records: the web view's recorder hears nothing there.
+  const nativeRef = useRef(deviceList.nativeSources);
+  nativeRef.current = deviceList.nativeSources;
+
+  // The native recorder: it opens the chosen source itself and writes the file;
+  // the page hears of each slice and keeps the file's id and whole length.
+  const startNative = useCallback(() => {
+    const recorder = new NativeSoundRecorder({ sourceId: selectedRef.current || null });
+    const { onRecordingFileSlice: onSlice, onRecorderProblem } = optionsRef.current;
+    recorder.addEventListener("slice", (event) => {
+      const slice = (event as CustomEvent<NativeSlice>).detail;
+      onSlice?.(recorder.recordingId, slice, recorder.mimeType, liveTitle.current);
+    });
+    recorder.addEventListener(
+      "start",
+      () => {
+        if (recorder.state === "inactive") return;
+        recordingStopwatch.begin();
+        if (recorderRef.current !== recorder) return;
+        setElapsedSeconds(recordingStopwatch.elapsedSeconds);
+        if (stateRef.current === "recording") startTick();
+      },
+      { once: true },
+    );
+    recorder.addEventListener("ended", (event) => {
+      const { message } = (event as CustomEvent<NativeSoundEnd>).detail;
+      // What was recorded is kept: the recording stays paused for the save.
+      recorder.state = "paused";
+      recordingStopwatch.pause();
+      if (recorderRef.current === recorder) {
+        stopTick();
+        transition("paused", recordingStopwatch.elapsedSeconds);
+      } else {
+        // Held in the background: the store hears of it through the page's handler.
+        optionsRef.current.onRecordingStateChange?.("paused", recordingStopwatch.elapsedSeconds, liveTitle.current);
+      }
+      onRecorderProblem?.({ kind: "device-lost", message });
+    });
+    recorder.addEventListener("error", (event) => {
+      if (recorderRef.current !== recorder) return;
+      recorderRef.current = null;
+      recordingStopwatch.reset();
+      stopTick();
+      transition("idle", 0);
+      onRecorderProblem?.({ kind: "start-failed", message: String((event as CustomEvent).detail ?? "") });
+    });
+    recordingStopwatch.arm();
+    recorderRef.current = recorder;
+    sliceTypeRef.current = recorder.mimeType;
+    chunksRef.current = [];
+    recorder.start(1000);
+    transition("recording", 0);
+  }, [startTick, stopTick, transition]);
 
   const handleToggleRecording = useCallback(() => {
     if (optionsRef.current.recoveredSession) return;
     const state = stateRef.current;
     if (state === "idle") {
+      if (nativeRef.current) {
+        startNative();
+        return;
+      }
       const stream = streamRef.current;
       if (!stream) return;
       const chunks: Blob[] = [];
@@ -271,6 +341,8 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
     }
     const recorder = recorderRef.current;
     if (!recorder) return;
+    // A recording whose microphone went away stays paused: it can only be saved or discarded.
+    if (recorder instanceof NativeSoundRecorder && recorder.ended) return;
     if (state === "recording") {
       try {
         recorder.pause();
@@ -292,7 +364,7 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
       transition("recording", recordingStopwatch.elapsedSeconds);
       startTick();
     }
-  }, [startTick, stopTick, transition]);
+  }, [startNative, startTick, stopTick, transition]);
 
   const toggleRef = useRef(handleToggleRecording);
   toggleRef.current = handleToggleRecording;
@@ -321,6 +393,14 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
   const finaliseRecording = useCallback(async (): Promise<FinalisedRecording> => {
     const recorder = recorderRef.current;
     let mimeType: string;
+    if (recorder instanceof NativeSoundRecorder) {
+      recorder.stop();
+      await recorder.stopped();
+      recorderRef.current = null;
+      stopTick();
+      const durationMs = recordingStopwatch.isRunning ? recordingStopwatch.elapsedMs : elapsedRef.current * 1000;
+      return { audioBlob: recorder.file(), durationMs, mimeType: recorder.mimeType };
+    }
     if (recorder) {
       if (recorder.state !== "inactive") {
         await new Promise<void>((resolve) => {
@@ -336,12 +416,11 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
       mimeType = recorder.mimeType || sliceTypeRef.current || "audio/webm";
       recorderRef.current = null;
     } else {
-      mimeType = chunksRef.current[0]?.type || "audio/webm";
+      mimeType = (recovered ? recovered.blob.type : chunksRef.current[0]?.type) || "audio/webm";
     }
     stopTick();
     const chunks = chunksRef.current;
-    const only = !recorder && recovered && chunks.length === 1 ? chunks[0] : undefined;
-    const audioBlob = only ?? new Blob(chunks, { type: mimeType });
+    const audioBlob = !recorder && recovered ? recovered.blob : new Blob(chunks, { type: mimeType });
     const durationMs = recordingStopwatch.isRunning ? recordingStopwatch.elapsedMs : elapsedRef.current * 1000;
     return { audioBlob, durationMs, mimeType };
   }, [recovered, stopTick]);
@@ -350,7 +429,9 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
     (stopRecorder: boolean) => {
       recordingStopwatch.reset();
       const recorder = recorderRef.current;
-      if (stopRecorder && recorder && recorder.state !== "inactive") {
+      if (stopRecorder && recorder instanceof NativeSoundRecorder) {
+        recorder.cancel();
+      } else if (stopRecorder && recorder && recorder.state !== "inactive") {
         try {
           recorder.stop();
         } catch (error) {
@@ -380,6 +461,7 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
     elapsedSeconds,
     devices: deviceList.devices,
     selectedDeviceId: deviceList.selectedDeviceId,
+    captureDeviceId: deviceList.captureDeviceId,
     analyserNode,
     isActive: recordingState === "recording" || recordingState === "paused",
     hasBackgroundRecording: opening.tookOver,

@@ -5,9 +5,10 @@ import { useNavigate } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { useSessionStore } from "../../library";
-import { deleteCachedRecording, readCachedRecording } from "../recovery/recoveryDb";
-import { useUploadRecoveryStore } from "../recovery/uploadRecoveryStore";
+import { useSessionStore } from "../../data/sessions/sessionStore";
+import { deleteRecoveryMedia, readRecoveryMedia } from "../../data/recovery/recoveryMedia";
+import type { RecordingMedia } from "../../data/uploads/multipartUpload";
+import { useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
 import { isShownOnRecoveryPage, uploadRecoveredMedia } from "./recoverEntry";
 import { RecoveryList } from "./RecoveryList";
 import type { RecoveryProgress } from "./RecoveryCard";
@@ -44,9 +45,9 @@ export function RecoveryPage() {
       markBusy(recoveryId, true);
       const store = useUploadRecoveryStore.getState();
       try {
-        let media: Blob | null;
+        let media: RecordingMedia | null;
         try {
-          media = await readCachedRecording(recoveryId);
+          media = await readRecoveryMedia(entry);
         } catch (err) {
           // A cache that cannot be read now may be readable later: the entry stays.
           log.warn("Failed to read the cached recording", err);
@@ -65,7 +66,7 @@ export function RecoveryPage() {
           toast.error(t("toast.recoveredSessionUploadFailed", { title: entry.title }));
           return;
         }
-        await deleteCachedRecording(recoveryId).catch(() => undefined);
+        await deleteRecoveryMedia(entry).catch(() => undefined);
         store.removePendingSession(recoveryId);
         useSessionStore.getState().reset();
         toast.success(t("toast.recoveredSessionUploaded", { title: entry.title }));
@@ -81,7 +82,8 @@ export function RecoveryPage() {
     (recoveryId: string) => {
       if (busyRef.current.has(recoveryId)) return;
       const lastOne = shownRef.current.length <= 1;
-      void deleteCachedRecording(recoveryId).catch(() => undefined);
+      const entry = shownRef.current.find((e) => e.recoveryId === recoveryId);
+      if (entry) void deleteRecoveryMedia(entry).catch(() => undefined);
       useUploadRecoveryStore.getState().removePendingSession(recoveryId);
       toast(t("toast.recoverySessionDiscarded"));
       if (lastOne) goHome();
@@ -92,7 +94,7 @@ export function RecoveryPage() {
   const onDiscardAll = useCallback(async () => {
     if (busyRef.current.size > 0) return;
     for (const entry of [...shownRef.current]) {
-      await deleteCachedRecording(entry.recoveryId).catch(() => undefined);
+      await deleteRecoveryMedia(entry).catch(() => undefined);
       useUploadRecoveryStore.getState().removePendingSession(entry.recoveryId);
     }
     toast(t("toast.recoveryAllDiscarded"));

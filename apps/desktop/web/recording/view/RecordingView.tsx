@@ -17,23 +17,24 @@ import {
 } from "@shell/ui/dropdown-menu";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { COLLAB_CURSOR_COLOR, NoteEditor, currentAccessToken, type CollabConfig } from "../../notes";
-import { isTyping, useDraggableToolbar, useToolbarNudge } from "../../session";
-import { PaneLayout } from "../layout/PaneLayout";
+import { isTyping, useDraggableToolbar, useToolbarNudge } from "@shell/ui/toolbar/index";
+import { PaneLayout } from "@shell/ui/panes/PaneLayout";
 import {
   guardLayoutResize,
   MIN_PANE_SIZE_PX,
   normaliseLayout,
   RECORDING_TILING_MIN_PERCENT,
-} from "../layout/layoutTree";
-import type { LayoutTree } from "../layout/layoutTree";
-import { useElementSize } from "../layout/useElementSize";
-import { useMaxPanes } from "../layout/usePaneLimit";
+} from "@shell/ui/panes/layoutTree";
+import type { LayoutTree } from "@shell/ui/panes/layoutTree";
+import { useElementSize } from "@shell/ui/panes/useElementSize";
+import { useMaxPanes } from "@shell/ui/panes/usePaneLimit";
 import { SlideDeckPanel, useSlideDeck, type SlideDeckPanelHandle } from "../slides";
-import { RecordingSettingsDialog } from "../settings/RecordingSettingsDialog";
-import { AudioLevelVisualiser } from "../engine/AudioLevelVisualiser";
+import { RecordingSettingsDialog } from "../../media/devices/RecordingSettingsDialog";
+import { AudioLevelVisualiser } from "../../media/meters/AudioLevelVisualiser";
 import { useAudioRecording, type AudioRecordingOptions, type RestoredRecording } from "../engine/useAudioRecording";
 import { lengthVerdict, useSilenceCheck } from "./guards";
-import { captionerTags, useLiveCaptioning } from "../../live";
+import { captionerTags } from "../../media/captions/captionVocabulary";
+import { useLiveCaptioning } from "../../media/captions/useLiveCaptioning";
 import { CaptionsPane } from "./CaptionsPane";
 import { RecordingControls } from "./RecordingControls";
 import { DiscardRecordingDialog, MAX_TITLE_LENGTH, SaveRecordingDialog, type SaveProgress } from "./RecordingDialogs";
@@ -48,6 +49,7 @@ import {
   type RecordingPaneId,
 } from "./recordingLayout";
 import { stageBookmark, stagedBookmarkTimestamps } from "./stagedBookmarks";
+import type { RecordingMedia } from "../../data/uploads/multipartUpload";
 
 const log = createLogger("RecordingView");
 
@@ -56,7 +58,7 @@ export interface RecordingViewProps {
   collaboration?: { serverUrl: string; userName: string } | null;
   onFinish(
     title: string,
-    audioBlob: Blob,
+    audioBlob: RecordingMedia,
     durationMs: number,
     localSessionId: string,
     onProgress: (current: number, total: number) => void,
@@ -65,6 +67,7 @@ export interface RecordingViewProps {
   onDiscard(): void;
   onRecordingChunkAvailable?: AudioRecordingOptions["onRecordingChunkAvailable"];
   onRecordingStateChange?: AudioRecordingOptions["onRecordingStateChange"];
+  onRecordingFileSlice?: AudioRecordingOptions["onRecordingFileSlice"];
   getBackgroundElapsedSeconds?: () => number | null | undefined;
   recoveredSession?: RestoredRecording | null;
   getBackgroundTitle?: () => string | null | undefined;
@@ -109,6 +112,11 @@ export function RecordingView(props: RecordingViewProps) {
     getBackgroundElapsedSeconds: props.getBackgroundElapsedSeconds,
     onRecordingChunkAvailable: props.onRecordingChunkAvailable,
     onRecordingStateChange: props.onRecordingStateChange,
+    onRecordingFileSlice: props.onRecordingFileSlice,
+    onRecorderProblem: ({ kind }) =>
+      kind === "device-lost"
+        ? toast.warning(t("recording.micLostTitle"), { description: t("recording.micLostKeptDescription") })
+        : toast.error(t("recording.micStartFailed")),
   });
   const { recordingState, elapsedSeconds, isActive } = engine;
 
@@ -155,7 +163,7 @@ export function RecordingView(props: RecordingViewProps) {
 
   const captions = useLiveCaptioning(
     recordingState,
-    engine.selectedDeviceId,
+    engine.captureDeviceId,
     props.onGetLiveCaptionToken,
     undefined,
     undefined,

@@ -8,9 +8,10 @@ import { appConfig } from "@shell/config/env";
 import { useNoteTakerMode } from "@shell/layout/frameHooks";
 import type { User } from "@shell/auth/types";
 import { createLogger } from "@shell/lib/logger";
-import { getPrefetchedSession, invalidatePrefetchedSession } from "../../library";
+import { getPrefetchedSession, invalidatePrefetchedSession } from "../../data/sessions/prefetch";
 import { getAgentToken } from "../../notes";
-import { deleteUpload, uploadSupplementaryFile } from "../../recording";
+import { deleteUpload } from "../../data/uploads/uploadsApi";
+import { uploadSupplementaryFile } from "../../data/uploads/multipartUpload";
 import { listBookmarks, useBookmarkActions, type Bookmark, type BookmarkActions } from "../bookmarks";
 import {
   fetchSessionDetail,
@@ -18,7 +19,7 @@ import {
   loadRecordingWords,
   proNotesOrderForNoteTaker,
   type SessionDetail,
-} from "../api/sessionMedia";
+} from "../../data/sessionDetail/sessionMedia";
 import { speakerMaps, useSpeakerCustomisationStore } from "../words/speakerStore";
 import { INITIAL_SESSION_DATA, loadSessionData, type SessionDataState, type SessionLoadDeps } from "./loadSession";
 
@@ -210,6 +211,7 @@ export function useSessionData(sessionId: string) {
     session: data.session,
     setSession: data.setSession,
     transcript: data.transcript,
+    transcriptUnreadable: data.transcriptUnreadable,
     abstract: data.abstract,
     keywords: data.keywords,
     audioUrl: data.audioUrl,
@@ -219,6 +221,7 @@ export function useSessionData(sessionId: string) {
     duration: data.duration,
     loading: data.loading,
     error: data.error,
+    errorTitle: data.errorTitle,
     bookmarks: data.bookmarks,
     recordingUploadId: data.recordingUploadId,
     speakerNames: actions.speakerConfig.names,

@@ -3,6 +3,7 @@
 import { useCallback, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import {
   BookmarkPlusIcon,
+  ExternalLinkIcon,
   GripVerticalIcon,
   Loader2Icon,
   PauseIcon,
@@ -24,7 +25,7 @@ import { PLAYBACK_RATES } from "@shell/theme/tokens";
 import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { ToolbarNudgeControl, type ToolbarNudge } from "../toolbar";
+import { ToolbarNudgeControl, type ToolbarNudge } from "@shell/ui/toolbar";
 import { PanelToggleList, type OfferedPanel } from "../layout/PanelToggleList";
 import type { DockPosition } from "../layout/sessionLayout";
 import { usePlaybackTime, type PlaybackMedia } from "./usePlaybackMedia";
@@ -493,8 +494,15 @@ export function PoppedOutPlaceholder({
   onFocusPopout(): void;
 }) {
   const { t } = useTranslation();
+  // Centred while it fits; in a short tile it scrolls from its top instead of
+  // being cut there ("safe" centring).
   return (
-    <div role="status" className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center">
+    <div
+      role="status"
+      data-popped-out-placeholder=""
+      className="flex h-full flex-col items-center justify-center-safe gap-3 overflow-y-auto p-6 text-center"
+    >
+      <ExternalLinkIcon aria-hidden="true" className="size-8 shrink-0 text-muted-foreground" />
       <p className="text-sm text-muted-foreground">{t("session.panelPoppedOut", { name: panelTitle })}</p>
       <Button type="button" autoFocus onClick={onBringBack}>
         {t("session.bringBackPanel")}

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi, afterEach } from "vitest";
 import { act, fireEvent, render } from "@testing-library/react";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { TranscriptPanel, type TranscriptPanelProps } from "./TranscriptPanel";
 
 const words: TranscriptWord[] = Array.from({ length: 30 }, (_, i) => ({
@@ -32,6 +32,14 @@ const frame = () => act(() => vi.advanceTimersByTime(20));
 afterEach(() => vi.useRealTimers());
 
 describe("TranscriptPanel", () => {
+  it.each([
+    [false, "No transcript available yet."],
+    [true, "The transcript could not be read."],
+  ])("without words, unreadable %s reads %j", (transcriptUnreadable, text) => {
+    const view = render(<TranscriptPanel {...base({ transcript: [], transcriptUnreadable })} />);
+    expect(view.getByText(text)).toBeInTheDocument();
+  });
+
   it("inserts the markup once, follows the time and seeks on a word click", async () => {
     vi.useFakeTimers({
       toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "Date"],

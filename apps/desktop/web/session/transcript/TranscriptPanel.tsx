@@ -5,7 +5,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "rea
 import { ChevronDownIcon, Loader2Icon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { buildTranscriptHtml, flattenTimings, type WordTiming } from "./buildTranscriptHtml";
 import { lastStartedAt, TranscriptFollower, wordIndexOfSpan } from "./follow";
 import { insertTranscript, type TranscriptInsertion } from "./insertTranscript";
@@ -31,6 +31,8 @@ export interface TranscriptPanelProps {
   cachedTranscript?: CachedTranscript | null;
   onTranscriptBuilt?: (html: string, timings: WordTiming[], detectedSpeakers: string[]) => void;
   voiceGenerating?: boolean;
+  /** Words came but none could be read: said as such, not as "no transcript yet". */
+  transcriptUnreadable?: boolean;
 }
 
 interface Markup {
@@ -97,7 +99,9 @@ export function TranscriptPanel(p: TranscriptPanelProps) {
           onSeek={p.onSeek}
         />
       ) : (
-        <p className="p-4 text-sm text-muted-foreground italic">{t("session.noTranscript")}</p>
+        <p className="p-4 text-sm text-muted-foreground italic" role={p.transcriptUnreadable ? "alert" : undefined}>
+          {t(p.transcriptUnreadable ? "session.transcriptUnreadable" : "session.noTranscript")}
+        </p>
       )}
       {p.voiceGenerating && (
         <div

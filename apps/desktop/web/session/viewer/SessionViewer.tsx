@@ -14,13 +14,13 @@ import {
   layoutPaneIds,
   MIN_PANE_SIZE_PX,
   normaliseLayout,
-  PaneLayout,
   panesOverLimit,
   removePane,
   SESSION_TILING_MIN_PERCENT,
-  useElementSize,
   type LayoutTree,
-} from "../../recording";
+} from "@shell/ui/panes/layoutTree";
+import { PaneLayout } from "@shell/ui/panes/PaneLayout";
+import { useElementSize } from "@shell/ui/panes/useElementSize";
 import {
   addBookmarkAtTime,
   bookmarkNoteHtml,
@@ -41,10 +41,10 @@ import {
   simplifyText,
   type QuizItem,
 } from "../../notes";
-import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
-import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
+import type { SessionDetailUpload, TranscriptWord } from "../../data/sessionDetail/sessionMedia";
+import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "@shell/ui/toolbar";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
-import { SupplementaryDialog, type SupplementaryUpload } from "../supplementary/SupplementaryDialog";
+import { SupplementaryDialog, type SupplementaryUpload } from "../../media/supplementary/SupplementaryDialog";
 import { PanelToggleList } from "../layout/PanelToggleList";
 import {
   offeredPanelIds,
@@ -81,9 +81,14 @@ import { captionsShown, toggledOverride, useCaptionTrackUrl } from "../video/cap
 import { LiveWaveform } from "../waveform/LiveWaveform";
 import { useWaveformCacheStore } from "../caches/persistedCaches";
 import { DISPLAY_LANGUAGES } from "@shell/preferences/options";
-import { ReadingVoiceDialog } from "../../library";
-import { documentUpload, primaryMediaUpload, synthesizeSpeech, DEFAULT_VOICE_ID } from "../api/sessionMedia";
-import { previewVoiceSample } from "../api/voiceSamples";
+import { ReadingVoiceDialog } from "../../media/voices/ReadingVoiceDialog";
+import {
+  documentUpload,
+  primaryMediaUpload,
+  synthesizeSpeech,
+  DEFAULT_VOICE_ID,
+} from "../../data/sessionDetail/sessionMedia";
+import { previewVoiceSample } from "../../data/sessionDetail/voiceSamples";
 import { useReadingVoices } from "../voices/useReadingVoices";
 import { hasReadingVoice, readAloudVoiceId } from "../voices/readingVoices";
 import { ReadAloudMenu } from "../voices/ReadAloudMenu";
@@ -103,6 +108,7 @@ export interface ViewerSession {
   keywords: string[] | null;
   quiz: QuizItem[] | null;
   transcript: TranscriptWord[];
+  transcriptUnreadable?: boolean;
   audioUrl: string | null;
   isVideo: boolean;
   isPdf: boolean;
@@ -114,6 +120,8 @@ export interface ViewerSession {
   uploads: SessionDetailUpload[];
   loading: boolean;
   error: string | null;
+  /** The heading over `error`; "Session not found" when absent. */
+  errorTitle?: string | null;
 }
 
 /** Panels whose content is drawn by the viewer's host. */
@@ -190,7 +198,7 @@ export function SessionViewer(props: SessionViewerProps) {
   if (s.error)
     return (
       <div className="flex flex-1 flex-col items-center justify-center gap-3 p-8 text-center">
-        <h1 className="text-xl font-semibold">{t("session.notFound")}</h1>
+        <h1 className="text-xl font-semibold">{s.errorTitle || t("session.notFound")}</h1>
         <p className="text-muted-foreground">{s.error}</p>
         <Button type="button" onClick={props.onBack}>
           {t("session.backToDashboard")}
@@ -362,7 +370,7 @@ function LoadedViewer(props: SessionViewerProps) {
     if (!pending || !playback.mediaElement) return;
     pendingPlay.current = null;
     playNow(pending.fromStart);
-    // Only a new element carries the pending play out.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Only a new element carries the pending play out.
   }, [playback.mediaElement]);
 
   const [voiceDialogOpen, setVoiceDialogOpen] = useState(false);
@@ -655,7 +663,8 @@ function LoadedViewer(props: SessionViewerProps) {
       onMouseDown={(e) => (id === "transcript" || id === "video") && e.stopPropagation()}
     >
       <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
-      {tileTools(id)}
+      {/* A panel in its own window is driven there: its tile offers only to close it. */}
+      {!(isPanelId(id) && popout.poppedPanelIds.includes(id)) && tileTools(id)}
       {canPopOut(id) && (
         <IconTip label={t("session.popOutPanelNamed", { name: label(id) })}>
           <Button
@@ -756,6 +765,7 @@ function LoadedViewer(props: SessionViewerProps) {
               cachedTranscript={transcriptCache.cached}
               onTranscriptBuilt={transcriptCache.onTranscriptBuilt}
               voiceGenerating={voiceView.generating}
+              transcriptUnreadable={words.length === 0 && !!s.transcriptUnreadable}
             />
           ) : id === "bookmarks" ? (
             <BookmarksPanel

@@ -52,7 +52,7 @@ export function UpdateBanner() {
       gone = true;
       clearTimeout(timer);
     };
-    // One check per mount.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- One check per mount.
   }, []);
 
   const dismiss = () => {
@@ -62,7 +62,7 @@ export function UpdateBanner() {
   };
 
   const install = () => {
-    if (!update || downloading || recordingActivity().getState().isActive) return;
+    if (!update || update.packageManaged || downloading || recordingActivity().getState().isActive) return;
     setPhase("downloading");
     setProgress(null);
     announced.current = new Set();
@@ -133,20 +133,23 @@ export function UpdateBanner() {
           {t("update.failed")}
         </p>
       ) : null}
-      {recording && !downloading ? (
+      {update.packageManaged ? <p className="text-xs text-muted-foreground">{t("update.packageManaged")}</p> : null}
+      {recording && !downloading && !update.packageManaged ? (
         <p id={noteId} className="text-xs text-muted-foreground">
           {t("update.recordingInProgress")}
         </p>
       ) : null}
-      <Button
-        aria-disabled={disabled}
-        aria-describedby={recording && !downloading ? noteId : undefined}
-        className="aria-disabled:pointer-events-none aria-disabled:opacity-50"
-        onClick={install}
-      >
-        <Download aria-hidden="true" />
-        {label}
-      </Button>
+      {update.packageManaged ? null : (
+        <Button
+          aria-disabled={disabled}
+          aria-describedby={recording && !downloading ? noteId : undefined}
+          className="aria-disabled:pointer-events-none aria-disabled:opacity-50"
+          onClick={install}
+        >
+          <Download aria-hidden="true" />
+          {label}
+        </Button>
+      )}
     </section>
   );
 }

@@ -56,6 +56,13 @@ describe("the update commands", () => {
   it.each<[string, unknown, unknown]>([
     ["an update", { version: "2.2.0", notes: "Fixes" }, { version: "2.2.0", notes: "Fixes" }],
     ["an update without notes", { version: "2.2.0" }, { version: "2.2.0", notes: null }],
+    [
+      "an update of an installed package",
+      { version: "2.2.0", notes: null, packageManaged: true },
+      { version: "2.2.0", notes: null, packageManaged: true },
+    ],
+    ["an update of a plain executable", { version: "2.2.0", packageManaged: false }, { version: "2.2.0", notes: null }],
+    ["a malformed package flag", { version: "2.2.0", packageManaged: "yes" }, null],
     ["none", null, null],
     ["a malformed answer", { version: 3 }, null],
     ["a failure", new Error("network"), null],
@@ -155,6 +162,23 @@ describe("UpdateBanner", () => {
     fireEvent.keyDown(installButton(), { key: "Escape" });
     expect(screen.queryByTestId("update-banner")).toBeNull();
     expect(document.activeElement?.id).toBe(MAIN_CONTENT_ID);
+  });
+
+  it("an installed package's update is only told of: the package manager installs it", async () => {
+    vi.useFakeTimers();
+    const { shell } = await desktop();
+    shell.answers.check_for_update = { version: "2.2.0", notes: "Faster uploads.", packageManaged: true };
+    await mountBanner(shell);
+    await afterDelay();
+    const banner = screen.getByRole("region", { name: "Update available (v2.2.0)" });
+    expect(banner).toHaveTextContent("Installed as a system package: update Corvane with your package manager.");
+    expect(screen.queryByRole("button", { name: /Download & Restart/ })).toBeNull();
+    // Even while a recording runs, only the package note is shown.
+    act(() => activity.getState().activate("l1"));
+    expect(screen.queryByText("Finish your recording before updating.")).toBeNull();
+    fireEvent.keyDown(screen.getByRole("button", { name: "Dismiss update notification" }), { key: "Escape" });
+    expect(screen.queryByTestId("update-banner")).toBeNull();
+    expect(shell.calls.some((c) => c.cmd === "install_update")).toBe(false);
   });
 
   it("refuses to install while a recording runs, by mouse or keyboard, and says why", async () => {

@@ -9,6 +9,7 @@ export const UPDATE_PROGRESS_EVENT = "cv:update-progress";
 const updateInfoSchema = z.object({
   version: z.string().check(z.minLength(1)),
   notes: z.optional(z.nullable(z.string())),
+  packageManaged: z.optional(z.boolean()),
 });
 const updateProgressSchema = z.object({
   downloaded: z.number().check(z.nonnegative()),
@@ -18,6 +19,8 @@ const updateProgressSchema = z.object({
 export interface UpdateInfo {
   version: string;
   notes: string | null;
+  /** Installed as a system package: the package manager updates it, not the app. */
+  packageManaged?: boolean;
 }
 
 export interface UpdateProgress {
@@ -43,7 +46,9 @@ export async function checkForUpdate(): Promise<UpdateInfo | null> {
       log.warn("Update check failed", new Error("the answer is not an update record"));
       return null;
     }
-    return { version: parsed.data.version, notes: parsed.data.notes ?? null };
+    const info: UpdateInfo = { version: parsed.data.version, notes: parsed.data.notes ?? null };
+    if (parsed.data.packageManaged) info.packageManaged = true;
+    return info;
   } catch (error) {
     log.warn("Update check failed", error);
     return null;

@@ -8,19 +8,14 @@ import type * as Y from "yjs";
 import { useTranslation } from "@shell/i18n";
 import { appConfig } from "@shell/config/env";
 import { getAccessToken } from "@shell/api/client";
-import {
-  cacheRecordingBlob,
-  deleteCachedRecording,
-  readCachedRecording,
-  recordingMediaType,
-  uploadCaptionerAudio,
-  useMainRegionHeight,
-  useUploadRecoveryStore,
-  type UploadRecoveryEntry,
-} from "../../../recording";
-import { fetchSessionDetail } from "../../../session";
+import { cacheRecordingBlob, deleteCachedRecording, readCachedRecording } from "../../../data/recovery/recoveryDb";
+import { recordingMediaType, uploadCaptionerAudio } from "../../../data/uploads/multipartUpload";
+import { useMainRegionHeight } from "@shell/layout/useMainRegionHeight";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../../../data/recovery/uploadRecoveryStore";
+import { fetchSessionDetail } from "../../../data/sessionDetail/sessionMedia";
 import { useCaptionExport } from "../../../notes";
-import { getNoteTakerInfo, type NoteTakerSessionInfo } from "../../../library";
+import { getNoteTakerInfo } from "../../../data/sessions/sessionsApi";
+import { type NoteTakerSessionInfo } from "../../../data/sessions/types";
 import {
   META_CAPTIONER_LAST_SEEN,
   META_PARTIAL,
@@ -30,12 +25,13 @@ import {
   sessionMetaOf,
 } from "../captionDoc";
 import { useCaptionDoc, type CaptionDocProviderFactory } from "../useCaptionDoc";
-import { useLiveCaptioning, type LiveCaptioningOptions } from "../useLiveCaptioning";
-import { getLiveCaptioningToken } from "../LiveCaptioningTokenApi";
-import type { CaptionBlock } from "../captionVocabulary";
+import { useLiveCaptioning, type LiveCaptioningOptions } from "../../../media/captions/useLiveCaptioning";
+import { getLiveCaptioningToken } from "../../../media/captions/LiveCaptioningTokenApi";
+import type { CaptionBlock } from "../../../media/captions/captionVocabulary";
 import type { CaptionEditorHandle } from "../editor/CaptionEditor";
 import { toCaptionerSessionInfo } from "../../sessionTime";
 import { hasCaptionerAudio } from "../captionerUploads";
+import { currentGuestLinkBase, guestLink } from "../../guestLink";
 import { CaptionerView } from "./CaptionerView";
 import type { CaptionState } from "./CaptionerControls";
 import type { UploadProgress } from "./CaptionerDialogs";
@@ -64,9 +60,9 @@ export function submissionTitle(name: string | null | undefined, now: Date = new
   return `Live Caption — ${date}`;
 }
 
-/** The guest link: the id is one path segment. */
-export function guestUrlOf(sessionId: string, webBase: string | null | undefined, origin: string): string {
-  return `${(webBase || origin).replace(/\/+$/, "")}/join/${encodeURIComponent(sessionId)}`;
+/** The guest link, or null when this build has no address guests can open. */
+export function guestUrlOf(sessionId: string, base: string | null): string | null {
+  return base === null ? null : guestLink(base, sessionId);
 }
 
 export function isExpired(info: NoteTakerSessionInfo | null, now: number): boolean {
@@ -119,6 +115,8 @@ export interface CaptionerPageDeps {
   deleteRecoveryBlob: (id: string) => Promise<void>;
   /** How long a submission waits for the captions to reach the server before it says so. */
   syncWaitMs?: number;
+  /** Where guest links point; null when this build has none. */
+  guestLinkBase?: string | null;
 }
 
 export const defaultCaptionerPageDeps: CaptionerPageDeps = {
@@ -222,6 +220,8 @@ export function CaptionerPage({
     languageCode || undefined,
     undefined,
     deps.createScribeClient,
+    // The page pauses on a lost connection (audio kept): Resume goes on.
+    "toast.liveCaptioningConnectionLostPaused",
   );
   const { liveCaptionActive, liveCaptionConnecting, captionPartial } = live;
   const liveRef = useRef(live);
@@ -271,6 +271,7 @@ export function CaptionerPage({
     return () => {
       open = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- checks once per session, with the callbacks as they are then
   }, [sessionId]);
 
   // Heartbeat from opening to closing; the closing "0" is a last write of the document.
@@ -488,7 +489,10 @@ export function CaptionerPage({
   const guarded = () => stateRef.current !== "idle" || pendingRef.current;
   const blocker = useBlocker({ shouldBlockFn: guarded, enableBeforeUnload: guarded, withResolver: true });
 
-  const guestUrl = guestUrlOf(sessionId, appConfig.webBaseUrl, window.location.origin);
+  const guestUrl = guestUrlOf(
+    sessionId,
+    deps.guestLinkBase === undefined ? currentGuestLinkBase() : deps.guestLinkBase,
+  );
   const viewInfo = useMemo(() => (sessionInfo ? toCaptionerSessionInfo(sessionInfo) : undefined), [sessionInfo]);
 
   if (!sessionChecked) return null;

@@ -4,12 +4,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 import type { TFunction } from "i18next";
-import {
-  buildLevelChain,
-  chooseRecorderType,
-  useAudioInputDevices,
-  type AudioInputDevicesState,
-} from "../../../recording";
+import { buildLevelChain } from "../../../media/meters/levelChain";
+import { chooseRecorderType } from "../../../media/recorder/recorderType";
+import { useAudioInputDevices, type AudioInputDevicesState } from "../../../media/devices/useAudioInputDevices";
 
 export const SLICE_MS = 1000;
 
