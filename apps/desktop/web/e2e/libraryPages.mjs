@@ -228,6 +228,58 @@ async function main() {
       }
     });
 
+    await test("the folder name column keeps a readable width in French and English at 1280 and 1024 px", async () => {
+      for (const language of ["fr-FR", "en-US"]) {
+        for (const [width, height] of [
+          [1280, 800],
+          [1024, 768],
+        ]) {
+          const context = await browser.newContext({ viewport: { width, height } });
+          await context.addInitScript(withoutTour);
+          await context.addInitScript(
+            (lang) => localStorage.setItem("cv-ui", JSON.stringify({ state: { displayLanguage: lang }, version: 0 })),
+            language,
+          );
+          const page = await context.newPage();
+          // The form's own labels are French here: signed in through its fields and submit button.
+          await page.goto(`${ui.url}/login`);
+          await page.locator("#email").fill(DEMO_USERS.instructor.email);
+          await page.locator("#password").fill(DEMO_PASSWORD_DEFAULT);
+          await page.locator("form button[type=submit]").click();
+          await until(page, () => !!document.querySelector("[data-tour=record-button]"), null, "the dashboard");
+          // The folder tables: the dashboard's two folder sections, and the two folder pages.
+          const folderRows = (path) =>
+            path === "/dashboard"
+              ? "[data-tour=folders-section] tbody tr[aria-label], [data-tour=shared-folders-section] tbody tr[aria-label]"
+              : "tbody tr[aria-label]";
+          for (const path of ["/dashboard", "/shared-folders", "/folders"]) {
+            await go(page, path);
+            await page.locator(folderRows(path)).first().waitFor();
+            await animationsSettled(page);
+            const shape = await page.evaluate((selector) => {
+              const rows = [...document.querySelectorAll(selector)].filter((r) => r.offsetParent);
+              return rows.map((r) => {
+                const name = r.querySelector("td:nth-child(2)").getBoundingClientRect();
+                const table = r.closest("table").getBoundingClientRect();
+                const box = r.closest("table").parentElement.getBoundingClientRect();
+                return { label: r.getAttribute("aria-label"), name: name.width, overflow: table.right - box.right };
+              });
+            }, folderRows(path));
+            assert.ok(shape.length > 0, `${path}: folder rows`);
+            for (const r of shape) {
+              assert.ok(
+                r.name >= 150,
+                `${language} ${width}px ${path}: "${r.label}" has a ${Math.round(r.name)} px name`,
+              );
+              assert.ok(r.overflow <= 1, `${language} ${width}px ${path}: the table overflows by ${r.overflow} px`);
+            }
+            if (width === 1280) await page.screenshot({ path: join(shots, `names-${path.slice(1)}-${language}.png`) });
+          }
+          await context.close();
+        }
+      }
+    });
+
     await test("every page at 1280 and 450 px, light and dark", async () => {
       const pages = [
         ["dashboard", "/dashboard"],

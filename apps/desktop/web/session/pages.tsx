@@ -26,13 +26,13 @@ import {
   appendToEditor,
   replaceEditorSelection,
   countMissingAltText,
-  markOrderInReview,
   NotesPanel,
   ProNotesDialog,
   StudyAssistantPanel,
   StudyAssistantProvider,
   UnsyncedNotesGuard,
 } from "../notes";
+import { markOrderInReview } from "../data/orders/proNotesApi";
 import { PdfViewer } from "../media/document/LazyPdfViewer";
 import { useStudyAssistantBindings } from "./StudyAssistantHost";
 import {

@@ -54,10 +54,10 @@ const HISTORY_DELAY_MS = 600;
 const NARROW_QUERY = "(max-width: 450px)";
 
 export const FOLDER_COLUMNS: readonly LibraryColumn[] = Object.freeze([
-  { key: "name", labelKey: "dashboard.name", className: "w-full", sortable: true },
+  { key: "name", labelKey: "dashboard.name", className: "w-full min-w-40", sortable: true },
   { key: "actions", labelKey: "dashboard.record", className: "w-44" },
-  { key: "sessions", labelKey: "dashboard.sessions", className: "hidden w-36 xs:table-cell", sortable: true },
-  { key: "created", labelKey: "dashboard.created", className: "hidden w-40 sm:table-cell", sortable: true },
+  { key: "sessions", labelKey: "dashboard.sessions", className: "hidden w-36 @xl:table-cell", sortable: true },
+  { key: "created", labelKey: "dashboard.created", className: "hidden w-40 @3xl:table-cell", sortable: true },
 ]);
 
 export interface DashboardHomeProps extends SupplementaryHandlers {

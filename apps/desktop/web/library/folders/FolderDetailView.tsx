@@ -354,21 +354,16 @@ export function FolderDetailView(props: FolderDetailViewProps) {
             ) : null}
             <div className="ml-auto flex flex-wrap items-center gap-2">
               {props.onShareFolder ? (
-                <Button aria-label={t("folder.share.shareFolderAriaLabel")} onClick={props.onShareFolder}>
-                  {t("folder.share.shareFolderButton")}
-                </Button>
+                // Named by their visible text: a spoken command must match what is shown.
+                <Button onClick={props.onShareFolder}>{t("folder.share.shareFolderButton")}</Button>
               ) : null}
               {props.onManageShare ? (
-                <Button variant="outline" aria-label={t("folder.share.manageAriaLabel")} onClick={props.onManageShare}>
+                <Button variant="outline" onClick={props.onManageShare}>
                   {t("folder.share.manageButton")}
                 </Button>
               ) : null}
               {props.onManageCollaborators ? (
-                <Button
-                  variant="outline"
-                  aria-label={t("folder.collaborators.manageAriaLabel")}
-                  onClick={props.onManageCollaborators}
-                >
+                <Button variant="outline" onClick={props.onManageCollaborators}>
                   {t("folder.collaborators.manageButton")}
                 </Button>
               ) : null}

@@ -51,16 +51,16 @@ const col = (key: string, labelKey: string, className: string, sortable = false)
 
 export function foldersAllColumns(isShared: boolean, withRecord: boolean): LibraryColumn[] {
   return [
-    col("name", "dashboard.name", "w-full", true),
+    col("name", "dashboard.name", "w-full min-w-40", true),
     ...(isShared
       ? [
-          col("owner", "dashboard.folderOwner", "hidden w-44 lg:table-cell"),
-          col("sharedWith", "dashboard.sharedWith", "hidden w-36 md:table-cell"),
-          ...(withRecord ? [col("record", "dashboard.record", "hidden w-44 md:table-cell")] : []),
+          col("owner", "dashboard.folderOwner", "hidden w-44 @6xl:table-cell"),
+          col("sharedWith", "dashboard.sharedWith", "hidden w-36 @5xl:table-cell"),
+          ...(withRecord ? [col("record", "dashboard.record", "hidden w-44 @2xl:table-cell")] : []),
         ]
       : []),
-    col("sessions", "dashboard.sessions", "hidden w-36 xs:table-cell", true),
-    col("created", "dashboard.created", "hidden w-40 sm:table-cell", true),
+    col("sessions", "dashboard.sessions", "hidden w-36 @xl:table-cell", true),
+    col("created", "dashboard.created", "hidden w-40 @3xl:table-cell", true),
   ];
 }
 

@@ -427,7 +427,9 @@ export function LibrarySection({
           expanded ? "grid-rows-[1fr]" : "grid-rows-[0fr]",
         )}
       >
-        <div className="min-h-0 overflow-hidden" inert={!expanded}>
+        {/* The columns of a folder table show by the width the table has, not the window's:
+            the sidebar takes a share of the window that the viewport does not tell. */}
+        <div className="@container min-h-0 overflow-hidden" inert={!expanded}>
           <TooltipProvider>
             {loadFailed ? (
               <LoadFailed onRetry={onRetry} />
