@@ -99,6 +99,10 @@ export const UploadsInProgressPanel = lazy(() =>
 export { isUuid } from "./lib/isUuid";
 // The recovery cache and its list, for pages that retry kept uploads.
 export { cacheRecordingBlob, deleteCachedRecording, readCachedRecording } from "./recovery/recoveryDb";
+export { cacheRecoveryMedia, deleteRecoveryMediaById, readRecoveryMediaById } from "./recovery/recoveryMedia";
+export { NativeRecordingFile, isNativeRecordingFile } from "./files/nativeRecordingFile";
+export { NativeSoundRecorder } from "./engine/nativeSoundRecorder";
+export type { RecordingMedia } from "./upload/multipartUpload";
 export { useUploadRecoveryStore, type UploadRecoveryEntry } from "./recovery/uploadRecoveryStore";
 // The captioner's recorder chooses its container and builds its meter as the audio engine does.
 export { chooseRecorderType, RECORDER_TYPE_PREFERENCE } from "./engine/recorderType";

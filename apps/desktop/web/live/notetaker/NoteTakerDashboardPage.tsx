@@ -7,8 +7,8 @@ import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { listCaptionerAssignments, listNoteTakerSessions, listSessions, type NoteTakerSession } from "../../library";
 import {
-  deleteCachedRecording,
-  readCachedRecording,
+  deleteRecoveryMediaById,
+  readRecoveryMediaById,
   uploadCaptionerAudio,
   useUploadRecoveryStore,
 } from "../../recording";
@@ -25,7 +25,7 @@ export async function retryCachedCaptionerUpload(id: string, t: (key: string) =>
   const store = useUploadRecoveryStore.getState();
   const entry = store.pendingSessions.find((e) => e.recoveryId === recoveryId);
   if (!entry) return false;
-  const audio = await readCachedRecording(recoveryId);
+  const audio = await readRecoveryMediaById(recoveryId);
   if (!audio) {
     useUploadRecoveryStore.getState().removePendingSession(recoveryId);
     toast.error(t("toast.cachedDataNotFound"));
@@ -43,7 +43,7 @@ export async function retryCachedCaptionerUpload(id: string, t: (key: string) =>
     toast.error(t("toast.uploadFailed"));
     throw err;
   }
-  await deleteCachedRecording(recoveryId).catch(() => undefined);
+  await deleteRecoveryMediaById(recoveryId).catch(() => undefined);
   useUploadRecoveryStore.getState().removePendingSession(recoveryId);
   return true;
 }

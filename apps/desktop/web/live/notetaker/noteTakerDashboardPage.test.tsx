@@ -32,8 +32,8 @@ vi.mock("../../recording", async (real) => {
   return {
     ...actual,
     uploadCaptionerAudio: upload,
-    deleteCachedRecording: async (id: string) => {
-      await actual.deleteCachedRecording(id);
+    deleteRecoveryMediaById: async (id: string) => {
+      await actual.deleteRecoveryMediaById(id);
       events.push(`audio deleted ${id}`);
     },
   };

@@ -9,10 +9,12 @@ import { useTranslation } from "@shell/i18n";
 import { appConfig } from "@shell/config/env";
 import { getAccessToken } from "@shell/api/client";
 import {
-  cacheRecordingBlob,
-  deleteCachedRecording,
-  readCachedRecording,
+  cacheRecoveryMedia,
+  deleteRecoveryMediaById,
+  isNativeRecordingFile,
+  readRecoveryMediaById,
   recordingMediaType,
+  type RecordingMedia,
   uploadCaptionerAudio,
   useMainRegionHeight,
   useUploadRecoveryStore,
@@ -79,7 +81,7 @@ export function isExpired(info: NoteTakerSessionInfo | null, now: number): boole
 export function recoveryEntryOf(
   sessionId: string,
   title: string,
-  rec: { mimeType: string; durationMs: number; audioBlob: Blob },
+  rec: { mimeType: string; durationMs: number; audioBlob: RecordingMedia },
   now: number,
 ) {
   const { fileExtension } = recordingMediaType(rec.mimeType);
@@ -93,6 +95,8 @@ export function recoveryEntryOf(
     blobSizeBytes: rec.audioBlob.size,
     createdAt: now,
     localSessionId: sessionId,
+    // The desktop program's recording stays in its file; the entry names it.
+    ...(isNativeRecordingFile(rec.audioBlob) ? { nativeRecordingId: rec.audioBlob.recordingId } : {}),
   } satisfies UploadRecoveryEntry;
 }
 
@@ -114,8 +118,8 @@ export interface CaptionerPageDeps {
   getToken: () => Promise<string>;
   createScribeClient?: LiveCaptioningOptions["createClient"];
   uploadCaptionerAudio: typeof uploadCaptionerAudio;
-  saveRecoveryBlob: (id: string, blob: Blob) => Promise<void>;
-  readRecoveryBlob: (id: string) => Promise<Blob | null>;
+  saveRecoveryBlob: (id: string, blob: RecordingMedia) => Promise<void>;
+  readRecoveryBlob: (id: string) => Promise<RecordingMedia | null>;
   deleteRecoveryBlob: (id: string) => Promise<void>;
   /** How long a submission waits for the captions to reach the server before it says so. */
   syncWaitMs?: number;
@@ -128,9 +132,9 @@ export const defaultCaptionerPageDeps: CaptionerPageDeps = {
   recorderPlatform: browserRecorderPlatform,
   getToken: getLiveCaptioningToken,
   uploadCaptionerAudio,
-  saveRecoveryBlob: cacheRecordingBlob,
-  readRecoveryBlob: readCachedRecording,
-  deleteRecoveryBlob: deleteCachedRecording,
+  saveRecoveryBlob: cacheRecoveryMedia,
+  readRecoveryBlob: readRecoveryMediaById,
+  deleteRecoveryBlob: deleteRecoveryMediaById,
 };
 
 const collabToken = async () => (await getAccessToken()) ?? "";
@@ -161,7 +165,7 @@ export function CaptionerPage({
   const [hasExistingContent, setHasExistingContent] = useState(false);
   const pendingRecoveryId = useRef<string | null>(null);
   // The audio of the last submission, for a retry when the cache could not keep it.
-  const heldAudio = useRef<{ title: string; durationMs: number; blob: Blob | null } | null>(null);
+  const heldAudio = useRef<{ title: string; durationMs: number; blob: RecordingMedia | null } | null>(null);
   const editor = useRef<CaptionEditorHandle | null>(null);
   const queued = useRef<string[]>([]);
   const stateRef = useRef<CaptionState>("idle");
@@ -216,7 +220,7 @@ export function CaptionerPage({
 
   const live = useLiveCaptioning(
     "recording",
-    devices.selectedDeviceId || undefined,
+    devices.captureDeviceId || undefined,
     deps.getToken,
     onBlock,
     languageCode || undefined,
@@ -319,7 +323,11 @@ export function CaptionerPage({
     starting.current = true;
     try {
       try {
-        await recorder.start(devices.selectedDeviceId || undefined);
+        // In the desktop program the native side records the chosen source; the meter listens in the web view.
+        await recorder.start(
+          devices.captureDeviceId || undefined,
+          devices.nativeSources ? devices.selectedDeviceId || null : undefined,
+        );
       } catch (err) {
         showMicrophoneError(err, t);
         return;
@@ -336,7 +344,7 @@ export function CaptionerPage({
     } finally {
       starting.current = false;
     }
-  }, [recorder, devices.selectedDeviceId, t, setCaptionState]);
+  }, [recorder, devices.captureDeviceId, devices.nativeSources, devices.selectedDeviceId, t, setCaptionState]);
 
   const onPause = useCallback(() => {
     if (stateRef.current !== "running") return;

@@ -262,7 +262,9 @@ describe("captioner page", () => {
   });
 
   it("a submitted session opens the review in place of this page", async () => {
-    setup({ getSessionDetail: vi.fn(async () => ({ uploads: [{ type: "cv-instant-session", status: "processing" }] })) });
+    setup({
+      getSessionDetail: vi.fn(async () => ({ uploads: [{ type: "cv-instant-session", status: "processing" }] })),
+    });
     await waitFor(() =>
       expect(navigate).toHaveBeenCalledWith({
         to: "/captioner/$sessionId/review",
