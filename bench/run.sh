@@ -3,5 +3,5 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$here" -B "$here/build" >/dev/null
-cmake --build "$here/build" -j4 --target bench_capture_listing bench_system_audio bench_assets bench_update_package
-"$here/scripts/with-services.sh" bash -c "'$here/build/bench/bench_capture_listing'; '$here/build/bench/bench_system_audio'; '$here/build/bench/bench_assets'; '$here/build/bench/bench_update_package'"
+cmake --build "$here/build" -j4 --target bench_capture_listing bench_system_audio bench_assets bench_update_package bench_sound_recording
+"$here/scripts/with-services.sh" bash -c "'$here/build/bench/bench_capture_listing'; '$here/build/bench/bench_system_audio'; '$here/build/bench/bench_assets'; '$here/build/bench/bench_update_package'; '$here/build/bench/bench_sound_recording'"

@@ -33,7 +33,7 @@ run "Debian package (built, installed, started to the welcome page)" ctest --tes
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
 run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
 run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
-run "web (lint: import boundaries, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
+run "web (lint: layers, import cycles, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
 run "stand-in (lint)" bash -c "cd '$here/standin' && npx eslint ."
 run "web and stand-in (format: prettier --check)" bash -c "cd '$here' && apps/desktop/web/node_modules/.bin/prettier --check apps/desktop/web standin"
 need "session media and HEIC photos (made once)"

@@ -3,27 +3,57 @@
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import { importX } from "eslint-plugin-import-x";
+import reactHooks from "eslint-plugin-react-hooks";
 import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
 
-const AREAS = ["recording", "session", "notes", "library", "live"];
+// The layers, bottom first: the shell; data and media, which import only the shell;
+// notes; then the page areas. A layer imports only the layers below it.
+const LOWER = ["data", "media"];
+const PAGE_AREAS = ["recording", "session", "library", "live"];
+const AREAS = ["notes", ...PAGE_AREAS];
+/** The few places one page area uses another, each through the other's entry file. */
+const PAGE_AREA_EDGES = new Set(["live>session"]);
 
-/** The shell imports no area; an area imports another only through its entry file. */
+const above = (layer, layers, message) => layers.map((from) => ({ target: `./${layer}`, from: `./${from}`, message }));
+
 const boundaryZones = [
-  ...AREAS.map((area) => ({
-    target: "./shell",
-    from: `./${area}`,
-    message: "The shell imports no area: declare what it needs in the area's registration (shell/areas/contract.ts).",
-  })),
-  { target: "./shell", from: "./app", message: "The shell does not import the app root." },
-  ...AREAS.flatMap((area) =>
-    AREAS.filter((other) => other !== area).map((other) => ({
-      target: `./${area}`,
-      from: `./${other}`,
-      except: ["./index.ts"],
-      message: `Import another area only through its entry file (${other}/index.ts).`,
-    })),
+  ...above(
+    "shell",
+    [...LOWER, ...AREAS],
+    "The shell imports no area: declare what it needs in the area's registration (shell/areas/contract.ts).",
   ),
-  ...AREAS.map((area) => ({ target: `./${area}`, from: "./app", message: "Areas do not import the app root." })),
+  { target: "./shell", from: "./app", message: "The shell does not import the app root." },
+  ...LOWER.flatMap((layer) => [
+    ...above(layer, [...LOWER.filter((l) => l !== layer), ...AREAS, "app"], `${layer}/ imports only the shell.`),
+  ]),
+  ...above("notes", [...PAGE_AREAS, "app"], "Notes import only the shell, data/ and media/."),
+  ...AREAS.flatMap((area) =>
+    AREAS.filter((other) => other !== area && other !== "notes").map((other) =>
+      PAGE_AREA_EDGES.has(`${area}>${other}`)
+        ? {
+            target: `./${area}`,
+            from: `./${other}`,
+            except: ["./index.ts"],
+            message: `Import ${other} only through its entry file (${other}/index.ts).`,
+          }
+        : {
+            target: `./${area}`,
+            from: `./${other}`,
+            message: `${area} does not import ${other}: move the shared piece down to shell/, data/ or media/, or contribute it through the area declaration.`,
+          },
+    ),
+  ),
+  ...PAGE_AREAS.map((area) => ({
+    target: `./${area}`,
+    from: "./notes",
+    except: ["./index.ts"],
+    message: "Import notes only through its entry file (notes/index.ts).",
+  })),
+  ...[...LOWER, ...AREAS].map((area) => ({
+    target: `./${area}`,
+    from: "./app",
+    message: "Areas do not import the app root.",
+  })),
 ];
 
 export default tseslint.config(
@@ -41,11 +71,15 @@ export default tseslint.config(
   ...tseslint.configs.recommended,
   {
     files: ["**/*.{ts,tsx}"],
-    plugins: { "import-x": importX },
+    plugins: { "import-x": importX, "react-hooks": reactHooks },
     settings: {
+      "import-x/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
       "import-x/resolver-next": [createTypeScriptImportResolver({ project: "./tsconfig.json" })],
     },
     rules: {
+      "import-x/no-cycle": "error",
+      "react-hooks/rules-of-hooks": "error",
+      "react-hooks/exhaustive-deps": "error",
       "import-x/no-restricted-paths": ["error", { basePath: import.meta.dirname, zones: boundaryZones }],
       "@typescript-eslint/no-unused-vars": [
         "error",

@@ -2,7 +2,7 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
-import { pdfAssets } from "./session/document/pdfAssets.ts";
+import { pdfAssets } from "./media/document/pdfAssets.ts";
 import { pdfFontAssets } from "./notes/export/pdfFontAssets.ts";
 import { firstPageStrings } from "./shell/i18n/locales/firstPageStrings.ts";
 import { firstPageLooks } from "./shell/ui/firstPageLooks.ts";

@@ -8,7 +8,7 @@ export default defineConfig((env) =>
       // Generous limits: CI machines may have two cores and run the native suite alongside.
       testTimeout: 30_000,
       hookTimeout: 30_000,
-      include: ["{app,shell,recording,session,notes,library,live}/**/*.test.{ts,tsx}"],
+      include: ["{app,shell,data,media,recording,session,notes,library,live}/**/*.test.{ts,tsx}"],
       setupFiles: ["./shell/test/setup.ts"],
       // Exports read the theme colours from these sheets as text.
       css: { include: [/shell\/theme\/(tokens|palette)\.css/] },

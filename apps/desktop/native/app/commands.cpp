@@ -70,7 +70,17 @@ Decoded plain(AppHandle& app, const Invoke&) {
 }
 
 webm::ScreenCaptureRecorder& capture_recorder(AppHandle& app) {
-  return app.state<ScreenCaptureState>().recorder(app.events());
+  return app.state<ScreenCaptureState>().recorder(app.events(), app.state<ScreenRecorderState>());
+}
+
+sound::SoundCaptureRecorder& sound_recorder(AppHandle& app) {
+  return app.state<SoundCaptureState>().recorder(app.events(), app.state<ScreenRecorderState>());
+}
+
+template <Result<Json> (sound::SoundCaptureRecorder::*Op)(std::string_view, std::uint64_t)>
+Decoded sound_call(AppHandle& app, const Invoke& c) {
+  CORVANE_ARG(handle, args::unsigned64(c.command, c.args, "handle"));
+  return BoundCall([&app, owner = c.window_label, h = *handle] { return answer((sound_recorder(app).*Op)(owner, h)); });
 }
 
 // Rows of the screen capture that take only {handle}.
@@ -225,6 +235,18 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
     {"screen_capture_stop", M::Long, true, false, &handle_call<&webm::ScreenCaptureRecorder::stop>},
     {"screen_capture_cancel", M::Long, true, false, &handle_call<&webm::ScreenCaptureRecorder::cancel>},
     {"screen_capture_ack_preview", M::Async, true, false, &handle_call<&webm::ScreenCaptureRecorder::ack_preview>},
+    {"list_audio_sources", M::Async, true, false,
+     &plain<[](AppHandle& app) { return answer(sound::list_audio_sources(app.state<SoundCaptureState>().sources())); }>},
+    {"sound_capture_start", M::Long, true, false,
+     [](AppHandle& app, const Invoke& c) -> Decoded {
+       auto request = sound::decode_start(c.args, c.window_label);
+       if (!request) return fail("invalid args for command `" + c.command + "`: " + request.error());
+       return BoundCall([&app, r = *request] { return answer(sound_recorder(app).start(r)); });
+     }},
+    {"sound_capture_pause", M::Long, true, false, &sound_call<&sound::SoundCaptureRecorder::pause>},
+    {"sound_capture_resume", M::Long, true, false, &sound_call<&sound::SoundCaptureRecorder::resume>},
+    {"sound_capture_stop", M::Long, true, false, &sound_call<&sound::SoundCaptureRecorder::stop>},
+    {"sound_capture_cancel", M::Long, true, false, &sound_call<&sound::SoundCaptureRecorder::cancel>},
 }};
 
 #undef CORVANE_ARG

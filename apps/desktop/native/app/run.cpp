@@ -80,6 +80,7 @@ fw::Builder make_builder(std::filesystem::path instance_dir) {
   builder.manage<PendingUpdate>();
   builder.manage<RecordingActivity>();
   builder.manage<ScreenCaptureState>();
+  builder.manage<SoundCaptureState>();
   builder.invoke_handler(&dispatch_command);
   builder.setup(&setup_app);
   return builder;
@@ -155,6 +156,12 @@ void on_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
     using K = fw::RunEvent::Kind;
     if (event.kind == K::PageLoadStarted || event.kind == K::WindowDestroyed) capture->drop_owner(event.window_label);
     if (event.kind == K::ExitRequested || event.kind == K::Exit) capture->drop_all();
+  }
+  // A sound recording whose page goes is closed whole, for the recovery.
+  if (auto* sound = app.state<SoundCaptureState>().existing()) {
+    using K = fw::RunEvent::Kind;
+    if (event.kind == K::PageLoadStarted || event.kind == K::WindowDestroyed) sound->drop_owner(event.window_label);
+    if (event.kind == K::ExitRequested || event.kind == K::Exit) sound->drop_all();
   }
 }
 

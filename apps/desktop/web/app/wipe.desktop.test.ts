@@ -32,7 +32,7 @@ const { registerAreas } = await import("@shell/areas/registry");
 const { AREAS } = await import("./areas");
 const { wipeNativeRecordings } = await import("../recording/wipe");
 const { useRecordingActivityStore } = await import("../recording/stores/recordingActivityStore");
-const { WIPE_MARKER_KEY, readWipeMarker } = await import("../recording/recovery/wipeMarker");
+const { WIPE_MARKER_KEY, readWipeMarker } = await import("../data/recovery/wipeMarker");
 registerAreas(AREAS);
 
 beforeEach(() => {

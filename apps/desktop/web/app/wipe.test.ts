@@ -4,14 +4,14 @@ import { WIPE_ORDER } from "@shell/areas/wipeOrder";
 import type { AreaDeclaration } from "@shell/areas/contract";
 import { clearUserData } from "@shell/data/clearUserData";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
-import { useSessionStore } from "../library/sessions/sessionStore";
-import { useFolderStore } from "../library/sessions/folderStore";
+import { useSessionStore } from "../data/sessions/sessionStore";
+import { useFolderStore } from "../data/sessions/folderStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
 import { useDashboardSearchStore } from "@shell/stores/dashboardSearchStore";
 import { startTestStandin, storeTokensFor, waitFor, type Standin, freshClient } from "@shell/test/standin";
 import { useRecordingActivityStore } from "../recording/stores/recordingActivityStore";
-import { useUploadRecoveryStore } from "../recording/recovery/uploadRecoveryStore";
+import { useUploadRecoveryStore } from "../data/recovery/uploadRecoveryStore";
 import { useKestrumStore } from "../live/kestrum/kestrumStore";
 import { AREAS } from "./areas";
 

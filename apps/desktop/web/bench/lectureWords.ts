@@ -1,6 +1,6 @@
 // A long lecture's words for the transcript benchmarks: two speakers taking
 // turns every 300 words, a sentence end every 23 words, 0.4 s a word.
-import type { TranscriptWord } from "../session/api/sessionMedia";
+import type { TranscriptWord } from "../data/sessionDetail/sessionMedia";
 
 const VOCAB = "today we look at motion forces act on bodies does friction count as a force yes".split(" ");
 

@@ -4,8 +4,8 @@
 import { bench, describe } from "vitest";
 import { sessionValueWith } from "../library/dashboard/viewState";
 import { fixtureFolder, fixtureSession, fixtureUpload } from "../library/lists/fixtures/items";
-import { filterFoldersForSearch, sortItems, timeValue } from "../library/lists/sort";
-import type { NoteStatus } from "../library/lists/sessionMedia";
+import { filterFoldersForSearch, sortItems, timeValue } from "../shell/ui/lists/sort";
+import type { NoteStatus } from "../data/sessions/sessionMedia";
 
 const words = ["Motion", "Forces", "Waves", "Optics", "Energy", "Torque", "Fluids", "Heat"];
 const sessions = Array.from({ length: 5000 }, (_, i) =>

@@ -2,7 +2,7 @@
 // sort header click recomputes the whole list before paging slices it. Floor:
 // the same list copied once; both should stay well under a frame (16 ms).
 import { bench, describe } from "vitest";
-import type { NoteTakerSession } from "../library";
+import type { NoteTakerSession } from "../data/sessions/types";
 import {
   filterAssignedSessions,
   sortAssignedSessions,

@@ -2,7 +2,7 @@
 // (target: at most 0.5 ms), beside a floor: base64 of the same 8192 bytes
 // already laid out, which any framing must pay.
 import { bench, describe } from "vitest";
-import { Resampler, audioChunkMessage } from "../live/captioning/scribeAudio";
+import { Resampler, audioChunkMessage } from "../media/captions/scribeAudio";
 
 const buffer = new Float32Array(4096).map((_, i) => 0.6 * Math.sin(i / 7) + 0.1 * Math.sin(i / 3));
 const laidOut = String.fromCharCode(...new Uint8Array(new Int16Array(4096).fill(1234).buffer));

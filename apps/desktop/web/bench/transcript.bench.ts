@@ -8,7 +8,7 @@
 import { bench, describe } from "vitest";
 import { buildTranscriptHtml, flattenTimings } from "../session/transcript/buildTranscriptHtml";
 import { findWordAt, TranscriptFollower } from "../session/transcript/follow";
-import { escapeHtml } from "../session/lib/escapeHtml";
+import { escapeHtml } from "../shell/lib/escapeHtml";
 import { computePeaks } from "../session/waveform/peaks";
 import { lectureWords } from "./lectureWords";
 

@@ -3,11 +3,11 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { PauseIcon, SquareIcon } from "lucide-react";
 import { Button } from "@shell/ui/button";
-import { PaneLayout } from "../recording/layout/PaneLayout";
-import { guardLayoutResize, layoutPaneIds, normaliseLayout, type LayoutTree } from "../recording/layout/layoutTree";
+import { PaneLayout } from "@shell/ui/panes/PaneLayout";
+import { guardLayoutResize, layoutPaneIds, normaliseLayout, type LayoutTree } from "@shell/ui/panes/layoutTree";
 import { SlideDeckPanel } from "../recording/slides";
-import { createLocalPdfUrl, PdfViewer, revokeLocalPdfUrl } from "../session/document";
-import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNudge } from "../session/toolbar";
+import { createLocalPdfUrl, PdfViewer, revokeLocalPdfUrl } from "../media/document";
+import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNudge } from "@shell/ui/toolbar";
 import sampleSlides from "./sample-slides.pdf?url";
 
 function Section({ title, children }: { title: string; children: ReactNode }) {

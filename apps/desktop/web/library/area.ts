@@ -5,7 +5,7 @@
 import { lazy, useEffect } from "react";
 import { FRAME_DIALOG, type AreaDeclaration, type TourConditionValues } from "@shell/areas/contract";
 import { libraryRoutes } from "./routes";
-import { clearPrefetchCache, loadedResets, useFolderPresence } from "./loadedState";
+import { clearPrefetchCache, loadedResets, useFolderPresence } from "../data/sessions/loadedState";
 
 const SettingsFrameDialog = lazy(() =>
   import("./settings/SettingsFrameDialog").then((m) => ({ default: m.SettingsFrameDialog })),

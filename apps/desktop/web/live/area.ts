@@ -1,6 +1,6 @@
 // What this area declares to the shell. The app root imports only this file, so
 // the page's first script does not carry what the area offers other areas.
-import { useEffect } from "react";
+import { createElement, lazy, Suspense, useEffect } from "react";
 import type { AreaDeclaration } from "@shell/areas/contract";
 import { useAuthStore } from "@shell/auth/authStore";
 import { isNoteTaker } from "@shell/preferences/roles";
@@ -19,10 +19,18 @@ function useNoteTakerRefresh(): void {
   }, [byRole, userId]);
 }
 
+const LazyDashboardKestrumBanner = lazy(() =>
+  import("./kestrum/DashboardKestrumBanner").then((m) => ({ default: m.DashboardKestrumBanner })),
+);
+/** The dashboard's Kestrum banner with its host, for instructors only; draws nothing while it loads. */
+const DashboardKestrumBanner = () =>
+  createElement(Suspense, { fallback: null }, createElement(LazyDashboardKestrumBanner));
+
 export const liveArea = {
   name: "live",
   routes: liveRoutes,
   wipeSteps: LIVE_WIPE_STEPS,
+  dashboard: [{ id: "kestrum-banner", slot: "banner", component: DashboardKestrumBanner }],
   frame: {
     effects: [useNoteTakerRefresh],
     flags: { useNoteTakerMode },

@@ -1,7 +1,7 @@
 // The scheduled time of a live session under the captioner's and the guest's
 // titles, in en-GB form whatever the interface language, in the session's
 // zone when it has one.
-import type { NoteTakerSessionInfo } from "../library";
+import type { NoteTakerSessionInfo } from "../data/sessions/types";
 
 /** What a live page knows of the scheduled session; an empty text counts as absent. */
 export interface CaptionerSessionInfo {

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { Editor } from "@tiptap/core";
 import { appConfig } from "@shell/config/env";
 import { useAuthStore } from "@shell/auth/authStore";
-import { getSession } from "../library";
+import { getSession } from "../data/sessions/sessionsApi";
 import { createLogger } from "@shell/lib/logger";
 import { NotesPanel, personalNotesName } from "./NotesPanel";
 import { ANONYMOUS } from "./editor/NoteEditor";

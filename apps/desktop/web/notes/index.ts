@@ -2,7 +2,6 @@
 import { lazy } from "react";
 
 export { notesArea } from "./area";
-export { OrderStatusSets } from "./proNotes/orderStatus";
 
 // What other areas may use: the study assistant.
 export { StudyAssistantProvider, DISCLAIMER_HIDDEN_KEY } from "./assistant/StudyAssistantProvider";
@@ -25,26 +24,12 @@ export { useMathDialog } from "./math/useMathDialog";
 export { MathInputDialog } from "./math/MathInputDialog";
 export { countMissingAltText } from "./images/altText";
 export { SessionPersonalNotes } from "./SessionPersonalNotes";
-
-// Saving files to the user's disk: every download and export goes through these.
-export {
-  saveFile,
-  downloadToFile,
-  toSafeFileName,
-  FileSaveError,
-  saveErrorMessageKey,
-  saveErrorKey,
-  DOWNLOAD_TIMEOUT_MS,
-} from "./files/saveFile";
 // The session's quiz as the service sends it.
 export { parseQuizItems, type QuizItem } from "./quiz/parseQuizItems";
 
 // Exports of notes, transcripts and captions.
 export { exportHtmlToDocx, exportTranscriptText, hasExportableContent } from "./export/exportNotes";
 export { exportHtmlToPdf, useCaptionExport, type CaptionEditorHandle } from "./export/exportPdf";
-
-// Professional notes: the order dialog and the service calls.
-export { isActiveOrder, existingOrderState, type ExistingOrderState } from "./proNotes/orderStatus";
 export { formatMoney } from "./proNotes/formatMoney";
 export {
   ProNotesApi,

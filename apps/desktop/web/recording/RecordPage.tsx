@@ -2,7 +2,7 @@
 // activity store in step with the view, takes a held recording back, caches
 // every slice for recovery, reopens a cached recording, and saves or discards.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { useMainRegionHeight } from "./view/useMainRegionHeight";
+import { useMainRegionHeight } from "@shell/layout/useMainRegionHeight";
 import { useNavigate } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
@@ -22,17 +22,18 @@ import type { RecordingState, RestoredRecording } from "./engine/useAudioRecordi
 import { convertSlidesToPdf } from "./slides";
 import { RecordingView } from "./view/RecordingView";
 import { clearStagedBookmarks } from "./view/stagedBookmarks";
-import { getLiveCaptioningToken } from "../live";
-import { moveSessionToFolder, useSessionStore } from "../library";
-import { createBookmarksBatch } from "../session";
-import { recordingMediaType, uploadSupplementaryFile, type RecordingMedia } from "./upload/multipartUpload";
-import { cacheRecordingChunk, fixWebmDuration } from "./recovery/recoveryDb";
-import { readRecoveryMedia } from "./recovery/recoveryMedia";
-import { deleteRecordingFile, isNativeRecordingFile } from "./files/nativeRecordingFile";
-import type { NativeSlice } from "./engine/nativeSoundRecorder";
-import { useUploadRecoveryStore } from "./recovery/uploadRecoveryStore";
-import { uploadRecordingWithRecovery } from "./recovery/uploadWithRecovery";
-import { clearRecordingRecovery } from "./recovery/clearRecordingRecovery";
+import { getLiveCaptioningToken } from "../media/captions/LiveCaptioningTokenApi";
+import { moveSessionToFolder } from "../data/sessions/sessionsApi";
+import { useSessionStore } from "../data/sessions/sessionStore";
+import { createBookmarksBatch } from "../data/bookmarks/bookmarksApi";
+import { recordingMediaType, uploadSupplementaryFile, type RecordingMedia } from "../data/uploads/multipartUpload";
+import { cacheRecordingChunk, fixWebmDuration } from "../data/recovery/recoveryDb";
+import { readRecoveryMedia } from "../data/recovery/recoveryMedia";
+import { deleteRecordingFile, isNativeRecordingFile } from "../data/recovery/nativeRecordingFile";
+import type { NativeSlice } from "../media/recorder/nativeSoundRecorder";
+import { useUploadRecoveryStore } from "../data/recovery/uploadRecoveryStore";
+import { uploadRecordingWithRecovery } from "../data/recovery/uploadWithRecovery";
+import { clearRecordingRecovery } from "../data/recovery/clearRecordingRecovery";
 
 const log = createLogger("RecordPage");
 

@@ -19,10 +19,16 @@ const BackgroundRecordingPill = lazy(() =>
   import("./background/BackgroundRecordingPill").then((m) => ({ default: m.BackgroundRecordingPill })),
 );
 
+// The dashboard's panel of the user's unfinished uploads, loaded with the dashboard.
+const UploadsInProgressPanel = lazy(() =>
+  import("./upload/UploadsInProgressPanel").then((m) => ({ default: m.UploadsInProgressPanel })),
+);
+
 export const recordingArea = {
   name: "recording",
   routes: recordingRoutes,
   wipeSteps: RECORDING_WIPE_STEPS,
+  dashboard: [{ id: "uploads-in-progress", slot: "beforeLists", component: UploadsInProgressPanel }],
   resetHooks: [() => heldRecording.reset()],
   tourTargets: [
     "recording-controls",

@@ -16,8 +16,8 @@ import {
   cacheRecordingChunk,
   clearCachedRecordings,
   readCachedRecording,
-} from "./recovery/recoveryDb";
-import { useUploadRecoveryStore, type UploadRecoveryEntry } from "./recovery/uploadRecoveryStore";
+} from "../data/recovery/recoveryDb";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../data/recovery/uploadRecoveryStore";
 
 const entries = () => useUploadRecoveryStore.getState().pendingSessions;
 const entry = (over: Partial<UploadRecoveryEntry>): UploadRecoveryEntry => ({

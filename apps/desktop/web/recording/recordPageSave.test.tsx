@@ -20,18 +20,18 @@ const service = vi.hoisted(() => ({
   upload: vi.fn(),
   bookmarks: vi.fn(async (..._args: unknown[]) => undefined),
 }));
-vi.mock("./recovery/uploadWithRecovery", () => ({ uploadRecordingWithRecovery: service.upload }));
-vi.mock("../session", async (original) => ({
+vi.mock("../data/recovery/uploadWithRecovery", () => ({ uploadRecordingWithRecovery: service.upload }));
+vi.mock("../data/bookmarks/bookmarksApi", async (original) => ({
   ...(await original<object>()),
   createBookmarksBatch: service.bookmarks,
 }));
 
 const { RecordPage } = await import("./RecordPage");
 const { TooltipProvider } = await import("@shell/ui/tooltip");
-const { useUploadRecoveryStore } = await import("./recovery/uploadRecoveryStore");
+const { useUploadRecoveryStore } = await import("../data/recovery/uploadRecoveryStore");
 const { resetBackgroundRecording } = await import("./background/backgroundRecording");
 const { stagedBookmarkTimestamps } = await import("./view/stagedBookmarks");
-type Store = import("./recovery/uploadWithRecovery").RecoveryStoreActions;
+type Store = import("../data/recovery/uploadWithRecovery").RecoveryStoreActions;
 type Input = { localSessionId: string; title: string; audioBlob: Blob };
 
 beforeEach(() => {

@@ -11,7 +11,7 @@ vi.mock("./files/recordingFiles", async (original) => ({
 }));
 
 const { useRecordingActivityMirror, usePruneAndSweep } = await import("./signals");
-const { useUploadRecoveryStore } = await import("./recovery/uploadRecoveryStore");
+const { useUploadRecoveryStore } = await import("../data/recovery/uploadRecoveryStore");
 const { useRecordingActivityStore } = await import("./stores/recordingActivityStore");
 
 describe("recording-activity mirror", () => {

@@ -5,8 +5,8 @@ import { setRecordingActive } from "@shell/platform/bridge";
 import type { SignOutHold } from "@shell/areas/contract";
 import { useRecordingActivityStore } from "./stores/recordingActivityStore";
 import { heldRecording } from "./background/heldRecording";
-import { uploadsOwnedBy, useUploadRecoveryStore } from "./recovery/uploadRecoveryStore";
-import { pauseUploadQueue, resumeUploadQueue } from "./upload/uploadQueue";
+import { uploadsOwnedBy, useUploadRecoveryStore } from "../data/recovery/uploadRecoveryStore";
+import { pauseUploadQueue, resumeUploadQueue } from "../data/uploads/uploadQueue";
 import { sweepStaleRecordings } from "./files/recordingFiles";
 
 /** Keeps the native side told whether a recording runs. */

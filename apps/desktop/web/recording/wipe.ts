@@ -3,10 +3,10 @@ import { createLogger } from "@shell/lib/logger";
 import { isDesktop } from "@shell/platform/flags";
 import type { WipeStep } from "@shell/areas/wipeOrder";
 import { useRecordingActivityStore } from "./stores/recordingActivityStore";
-import { flushUploadRecoveryWrites, useUploadRecoveryStore } from "./recovery/uploadRecoveryStore";
-import { useUploadProgressStore } from "./upload/uploadProgressStore";
+import { flushUploadRecoveryWrites, useUploadRecoveryStore } from "../data/recovery/uploadRecoveryStore";
+import { useUploadProgressStore } from "../data/uploads/uploadProgressStore";
 import { clearLogFiles, deleteAllRecordingFiles, listRecordingFiles } from "./files/recordingFiles";
-import { clearWipeMarker, mergeWipeMarker } from "./recovery/wipeMarker";
+import { clearWipeMarker, mergeWipeMarker } from "../data/recovery/wipeMarker";
 
 const log = createLogger("ClearUserData");
 
@@ -80,7 +80,7 @@ export const RECORDING_WIPE_STEPS: readonly WipeStep[] = [
     run: () => {
       if (typeof indexedDB === "undefined") return;
       // The cache's module loads here, not with the first page.
-      import("./recovery/recoveryDb")
+      import("../data/recovery/recoveryDb")
         .then((db) => db.clearCachedRecordings())
         .catch((err: unknown) => log.error("Failed to clear recovery blobs from IndexedDB", err));
     },

@@ -6,7 +6,7 @@ import { LOCALES } from "@shell/i18n";
 import { useReadingVoiceStore } from "@shell/stores/readingVoiceStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { getAgentToken, getAgentVoices, StudyAssistantPanel, StudyAssistantProvider } from "../notes";
-import { previewVoiceSample } from "./api/voiceSamples";
+import { previewVoiceSample } from "../data/sessionDetail/voiceSamples";
 
 export function displayLanguageLabel(code: string): string {
   return LOCALES.find((l) => l.code === code)?.label ?? code;

@@ -8,8 +8,10 @@ import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { useAuthStore } from "@shell/auth/authStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
-import { invalidatePrefetchedSession, updateSession, useSessionStore } from "../library";
-import { fetchSessionDetail } from "./api/sessionMedia";
+import { invalidatePrefetchedSession } from "../data/sessions/prefetch";
+import { updateSession } from "../data/sessions/sessionsApi";
+import { useSessionStore } from "../data/sessions/sessionStore";
+import { fetchSessionDetail } from "../data/sessionDetail/sessionMedia";
 import { NotesDownloadButton } from "./viewer/exports";
 import {
   existingProNotesOrderState,
@@ -31,7 +33,7 @@ import {
   StudyAssistantProvider,
   UnsyncedNotesGuard,
 } from "../notes";
-import { PdfViewer } from "./index";
+import { PdfViewer } from "../media/document/LazyPdfViewer";
 import { useStudyAssistantBindings } from "./StudyAssistantHost";
 import {
   collaborationFor,

@@ -22,19 +22,19 @@ TEST(CommandTable, HasTheThirtyFourNamesWithTheirModes) {
   for (const auto& c : table) {
     names.insert(c.name);
     (c.mode == CommandMode::Sync ? sync : async)++;
-    const bool long_running = c.name == "check_for_update" || c.name == "install_update" ||
-                              c.name == "list_capture_sources" || c.name == "screen_capture_start" ||
-                              c.name == "screen_capture_pause" || c.name == "screen_capture_resume" ||
-                              c.name == "screen_capture_stop" || c.name == "screen_capture_cancel";
+    const bool long_running =
+        c.name == "check_for_update" || c.name == "install_update" || c.name == "list_capture_sources" ||
+        c.name == "screen_capture_start" || c.name == "screen_capture_pause" || c.name == "screen_capture_resume" ||
+        c.name == "screen_capture_stop" || c.name == "screen_capture_cancel" || c.name.starts_with("sound_capture_");
     EXPECT_EQ(c.mode == CommandMode::Long, long_running) << c.name;
     if (c.guarded) ++guarded;
     // Every async command is guarded; of the sync ones only set_recording_active.
     EXPECT_EQ(c.guarded, c.mode != CommandMode::Sync || c.name == "set_recording_active") << c.name;
   }
-  EXPECT_EQ(names.size(), 34u);
+  EXPECT_EQ(names.size(), 40u);
   EXPECT_EQ(sync, 6);
-  EXPECT_EQ(async, 28);
-  EXPECT_EQ(guarded, 29);
+  EXPECT_EQ(async, 34);
+  EXPECT_EQ(guarded, 35);
   for (auto name : {"popout_emit", "start_system_audio", "stop_system_audio", "system_audio_permission_granted",
                     "open_screen_recording_settings", "set_recording_active"})
     EXPECT_TRUE(names.count(name)) << name;
@@ -174,6 +174,8 @@ TEST_F(DispatchTest, CommandsNotYetBuiltFailNamingThemselves) {
       continue;
     if (kRecorderCommands.count(std::string(c.name))) continue;  // built: recorder_commands_test
     if (c.name.starts_with("screen_capture_")) continue;         // built: screen_capture_commands_test
+    if (c.name.starts_with("sound_capture_") || c.name == "list_audio_sources")
+      continue;  // sound_capture_commands_test
     Answer a = call(std::string(c.name), good_args(c.name), c.name == "popout_emit" ? "panel-a-b" : "main");
     if (a.ok()) continue;  // a built body
     auto text = a.value().is_object() ? a.value()["message"].get<std::string>() : a.value().get<std::string>();

@@ -41,6 +41,8 @@ inline nlohmann::ordered_json good_args(std::string_view name) {
   if (name == "screen_capture_push_audio") return {{"handle", 1}, {"sequence", 0}};
   if (name == "screen_capture_take_slice") return {{"handle", 1}, {"index", 0}};
   if (name.starts_with("screen_capture_")) return {{"handle", 1}};
+  if (name == "sound_capture_start") return {{"recordingId", "rec-1"}, {"sourceId", nullptr}, {"timesliceMs", 1000}};
+  if (name.starts_with("sound_capture_")) return {{"handle", 1}};
   return nlohmann::ordered_json::object();
 }
 

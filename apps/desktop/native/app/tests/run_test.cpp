@@ -43,10 +43,11 @@ TEST_F(RunTest, ConfigurationIsBuiltOnItsOwnThread) {
   EXPECT_EQ(context->assets.key, 7u);
 }
 
-TEST_F(RunTest, StartsWithTheFiveStatesAndAnUndecoratedMainWindow) {
+TEST_F(RunTest, StartsWithTheSixStatesAndAnUndecoratedMainWindow) {
   auto& app = start();
-  EXPECT_EQ(app.state_registry().size(), 5u);
+  EXPECT_EQ(app.state_registry().size(), 6u);
   EXPECT_NE(app.try_state<ScreenCaptureState>(), nullptr);
+  EXPECT_NE(app.try_state<SoundCaptureState>(), nullptr);
   EXPECT_NE(app.try_state<SystemAudioState>(), nullptr);
   EXPECT_NE(app.try_state<ScreenRecorderState>(), nullptr);
   EXPECT_NE(app.try_state<PendingUpdate>(), nullptr);

@@ -52,6 +52,10 @@ TEST_F(UpdaterFacilityTest, CommandsThroughTheDispatcher) {
   app.state<RecordingActivity>().active = false;
   *app.state<ScreenRecorderState>().active_recording.lock() = recorder::ActiveRecording{"rec-1", "/tmp/rec-1.mp4"};
   EXPECT_EQ(call("install_update", json::object()).value(), "A recording is in progress. Finish it before updating.");
+  app.state<ScreenRecorderState>().active_recording.lock()->reset();
+  // A native sound or screen recorder writing its file.
+  app.state<ScreenRecorderState>().writing.lock()->emplace("rec-2", recorder::WritingFile{"/tmp/rec-2.webm", 0});
+  EXPECT_EQ(call("install_update", json::object()).value(), "A recording is in progress. Finish it before updating.");
   EXPECT_FALSE(app.state<PendingUpdate>().installing.load());
 }
 

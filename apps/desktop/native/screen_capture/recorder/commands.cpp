@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include <fmt/format.h>
 
 #include "common/log.hpp"
+#include "screen_capture/webm_file/webm_file.hpp"
 
 namespace corvane::recorder {
 
@@ -43,7 +45,7 @@ std::string os_error(int code) { return files::fs_error(code).text; }
 // ---- recording files ----
 
 Result<Json> list_recording_files(const Env& env) {
-  auto active = files::active_recording_path(env.state);
+  auto active = files::busy_paths(env.state);
   auto dir = files::recordings_dir(env.app_data);
   if (!dir) return fail(dir.error());
   Json out = Json::array();
@@ -59,7 +61,11 @@ Result<Json> list_recording_files(const Env& env) {
 
 Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::string_view id, std::uint64_t offset,
                                                        std::uint64_t length) {
-  if (auto busy = files::ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
+  // A file a native recorder is writing may be read up to its finished part.
+  std::optional<std::uint64_t> whole = files::writing_whole_bytes(env.state, id);
+  if (!whole) {
+    if (auto busy = files::ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
+  }
   auto path = files::recording_path(env, id);
   if (!path) return fail(path.error());
 
@@ -73,7 +79,8 @@ Result<std::vector<std::uint8_t>> read_recording_chunk(const Env& env, std::stri
   if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
     return fail("Cannot seek recording file: " + os_error(errno));
   }
-  const std::uint64_t size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
+  if (whole) size = std::min(size, *whole);
   const std::uint64_t remaining = offset >= size ? 0 : size - offset;
   const std::uint64_t count = std::min({length, remaining, kMaxChunkBytes});
 
@@ -99,20 +106,28 @@ Result<Json> probe_recording(const Env& env, std::string_view id, bool skip_dura
     return fail("Cannot read recording file: " + meta.error().text);
   }
   Json out = Json::object();
-  // This system computes no media duration.
-  out["durationMs"] = skip_duration ? Json(0) : Json(nullptr);
+  // Only the native recorders' WebM files state their duration here.
+  std::optional<double> duration;
+  if (!skip_duration && path->extension() == files::kWebmExtension) duration = webm_file::read_duration_ms(*path);
+  if (skip_duration)
+    out["durationMs"] = 0;
+  else if (duration && std::isfinite(*duration) && *duration >= 0)
+    out["durationMs"] = static_cast<std::uint64_t>(std::llround(*duration));
+  else
+    out["durationMs"] = nullptr;
   out["fileSizeBytes"] = meta->size;
   return out;
 }
 
 Result<Json> delete_recording_file(const Env& env, std::string_view id) {
-  auto path = files::recording_path(env, id);
-  if (!path) return fail(path.error());
+  auto paths = files::recording_paths(env, id);
+  if (!paths) return fail(paths.error());
   // Held until the file is gone, so a start cannot claim it meanwhile.
   auto active = env.state.active_recording.lock();
   if (auto busy = files::ensure_recording_not_busy_locked(env.state, *active, id); !busy) return fail(busy.error());
-  if (env.fs.metadata(*path)) {
-    if (auto removed = env.fs.remove_file(*path); !removed) {
+  for (const auto& path : *paths) {
+    if (!env.fs.metadata(path)) continue;
+    if (auto removed = env.fs.remove_file(path); !removed) {
       return fail("Cannot delete recording file: " + removed.error().text);
     }
   }
@@ -126,8 +141,12 @@ Result<Json> delete_all_recording_files(const Env& env) {
   {
     // No recording can start or stop during the scan.
     auto active = env.state.active_recording.lock();
-    std::optional<fs::path> active_path;
-    if (*active) active_path = (*active)->path;
+    files::BusyPaths active_path;
+    if (*active) active_path.paths.push_back((*active)->path);
+    {
+      auto writing = env.state.writing.lock();
+      for (const auto& [wid, file] : *writing) active_path.paths.push_back(file.path);
+    }
     auto result = files::delete_all_files(env.fs, *dir, active_path);
     if (!result) return fail(result.error());
     deferred = std::move(*result);
@@ -143,7 +162,7 @@ Result<Json> sweep_stale_recordings(const Env& env, const std::vector<std::strin
     log::error(kLogTarget, "[ScreenRecorder] refusing the stale sweep: " + message);
     return fail(std::move(message));
   }
-  auto active = files::active_recording_path(env.state);
+  auto active = files::busy_paths(env.state);
   auto dir = files::recordings_dir(env.app_data);
   if (!dir) return fail(dir.error());
   return Json(files::sweep_stale_files(env.fs, *dir, active, keep));

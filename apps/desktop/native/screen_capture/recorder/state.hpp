@@ -3,8 +3,8 @@
 // shared by every recorder and recording-file command for the life of the
 // process.
 //
-// Lock order: session_running, then active_recording, then the mutex inside
-// finalizing. Nothing takes two of them in another order.
+// Lock order: session_running, then active_recording, then writing, then the
+// mutex inside finalizing. Nothing takes two of them in another order.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -64,6 +64,13 @@ struct FinalizingMap {
   Locked<std::map<std::string, std::uint64_t, std::less<>>> entries;
 };
 
+// A recording file a native recorder is writing: the part up to
+// whole_bytes is finished and may be read.
+struct WritingFile {
+  std::filesystem::path path;
+  std::uint64_t whole_bytes = 0;
+};
+
 struct ScreenRecorderState {
   std::shared_ptr<FinalizingMap> finalizing = std::make_shared<FinalizingMap>();
   // Preview frames sent and not yet acknowledged.
@@ -71,6 +78,9 @@ struct ScreenRecorderState {
   // The recording whose file is being written. Holds a value only inside a
   // start call, while that call holds session_running.
   Locked<std::optional<ActiveRecording>> active_recording;
+  // Files the native sound and screen recorders are writing, by id. Their
+  // entries live from the start of a recording to its stop.
+  Locked<std::map<std::string, WritingFile, std::less<>>> writing;
   // The recorder's command lock; the flag is true while a capture session runs.
   Locked<bool> session_running{false};
   // Set once by the exit finaliser.

@@ -8,6 +8,8 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -17,6 +19,7 @@
 
 #include "common/log.hpp"
 #include "screen_capture/capture/x11_service.hpp"
+#include "screen_capture/sound_recorder/pause_gate.hpp"
 #include "screen_capture/webm_recorder/pipeline.hpp"
 
 namespace corvane::webm {
@@ -48,6 +51,8 @@ Result<void> init_gstreamer() {
 // spinning, and with fewer free cores than threads it fell to a few frames
 // a second. Its backlog is at most a second of picture, which is what a stop
 // still has to encode.
+std::string describe_sound(const NativeSound& n);
+
 std::string describe(const PipelineConfig& c) {
   const auto& t = c.target;
   std::string source =
@@ -60,7 +65,7 @@ std::string describe(const PipelineConfig& c) {
   std::string text = fmt::format(
       "{} ! video/x-raw,framerate=30/1 ! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale ! "
       "video/x-raw,format=I420,width={},height={},pixel-aspect-ratio=1/1 ! tee name=t "
-      "t. ! queue leaky=downstream max-size-buffers=0 max-size-time=1000000000 max-size-bytes=33554432 ! "
+      "t. ! queue name=vq leaky=downstream max-size-buffers=0 max-size-time=1000000000 max-size-bytes=33554432 ! "
       "vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate={} keyframe-max-dist=60 ! "
       "queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux. "
       "t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1 ! "
@@ -74,18 +79,94 @@ std::string describe(const PipelineConfig& c) {
         "opusenc bitrate=128000 ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux. ",
         c.audio->sample_rate, c.audio->channels);
   }
+  if (c.native_sound && (c.native_sound->system_audio || c.native_sound->microphone))
+    text += describe_sound(*c.native_sound);
   text += "webmmux name=mux streamable=true ! appsink name=out sync=false async=false";
+  return text;
+}
+
+bool has_element(const char* name) {
+  GstElementFactory* f = gst_element_factory_find(name);
+  if (!f) return false;
+  gst_object_unref(f);
+  return true;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+// The system sound and the microphone, each metered, mixed into one Opus
+// track. The system branch is also the echo canceller's reference: it is
+// what the speakers play.
+std::string describe_sound(const NativeSound& n) {
+  static std::atomic<std::uint64_t> counter{0};
+  const std::string probe = fmt::format("cv_screen_echo_probe_{}", ++counter);
+  const bool dsp =
+      n.microphone && (n.noise_suppression || n.echo_cancellation || n.auto_gain) && has_element("webrtcdsp");
+  const bool echo = dsp && n.echo_cancellation && n.system_audio && has_element("webrtcechoprobe");
+  constexpr const char* kMixCaps = "audio/x-raw,format=F32LE,layout=interleaved,rate=48000,channels=2";
+  std::string text = fmt::format(
+      "audiomixer name=amix start-time-selection=first ! {} ! audioconvert ! opusenc bitrate=128000 ! "
+      "queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux. ",
+      kMixCaps);
+  if (n.system_audio) {
+    text += fmt::format(
+        "pulsesrc name=sys client-name=Corvane device=@DEFAULT_MONITOR@ ! audioconvert ! audioresample ! "
+        "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2 ! {}"
+        "level name=syslevel interval=100000000 ! audioconvert ! {} ! queue max-size-time=1000000000 ! amix. ",
+        echo ? "webrtcechoprobe name=" + probe + " ! " : std::string(), kMixCaps);
+  }
+  if (n.microphone) {
+    std::string source = "pulsesrc name=mic client-name=Corvane ";
+    if (n.mic_source) source += "device=" + quoted(*n.mic_source) + " ";
+    text += source +
+            "! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1 ! ";
+    if (dsp)
+      text += fmt::format(
+          "webrtcdsp high-pass-filter=true echo-cancel={} noise-suppression={} gain-control={} voice-detection=false "
+          "{} ! ",
+          echo, n.noise_suppression, n.auto_gain, echo ? "probe=" + probe : std::string());
+    text += fmt::format(
+        "level name=miclevel interval=100000000 ! audioconvert ! {} ! queue name=micq max-size-time=1000000000 ! "
+        "amix. ",
+        kMixCaps);
+  }
   return text;
 }
 
 class GstPipeline final : public CapturePipeline {
  public:
-  GstPipeline(GstElement* pipeline, PipelineEvents events, std::uint64_t window)
-      : pipeline_(pipeline), window_(window), events_(std::move(events)) {
+  GstPipeline(GstElement* pipeline, PipelineEvents events, std::uint64_t window,
+              std::optional<std::string> mic_device = std::nullopt)
+      : pipeline_(pipeline), window_(window), mic_device_(std::move(mic_device)), events_(std::move(events)) {
     out_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
     preview_ = gst_bin_get_by_name(GST_BIN(pipeline_), "preview");
     audio_ = gst_bin_get_by_name(GST_BIN(pipeline_), "audio");
     src_ = gst_bin_get_by_name(GST_BIN(pipeline_), "src");
+    mic_ = gst_bin_get_by_name(GST_BIN(pipeline_), "mic");
+    sys_ = gst_bin_get_by_name(GST_BIN(pipeline_), "sys");
+    if (mic_) {
+      GstPad* pad = gst_element_get_static_pad(mic_, "src");
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &GstPipeline::on_mic_sound, this, nullptr);
+      gst_object_unref(pad);
+    }
+    // The picture's clock for the sound too, so that a sound device which
+    // goes away takes no clock with it.
+    if (GstElement* mix = gst_bin_get_by_name(GST_BIN(pipeline_), "amix")) {
+      gst_object_unref(mix);
+      gated_ = true;
+      add_gate("vq", "sink");
+      add_gate("amix", "src");
+    }
+    GstClock* clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(reinterpret_cast<::GstPipeline*>(pipeline_), clock);
+    gst_object_unref(clock);
     GstAppSinkCallbacks out_cb{};
     out_cb.new_sample = &GstPipeline::on_output;
     gst_app_sink_set_callbacks(GST_APP_SINK(out_), &out_cb, this, nullptr);
@@ -98,7 +179,7 @@ class GstPipeline final : public CapturePipeline {
     quit_ = true;
     if (bus_thread_.joinable()) bus_thread_.join();
     gst_element_set_state(pipeline_, GST_STATE_NULL);
-    for (GstElement* e : {out_, preview_, audio_, src_})
+    for (GstElement* e : {out_, preview_, audio_, src_, mic_, sys_})
       if (e) gst_object_unref(e);
     gst_object_unref(pipeline_);
   }
@@ -109,17 +190,55 @@ class GstPipeline final : public CapturePipeline {
     bus_thread_ = std::thread([this] { watch_bus(); });
     return {};
   }
+  // With the page's sound the pipeline itself pauses (the page stamps its
+  // sound). The sound devices would stamp theirs across the pause, so with
+  // native sound the pipeline plays on and the gate leaves the pause out of
+  // both tracks alike.
   Result<void> pause() override {
+    if (gated_) {
+      gate_.pause(running_time());
+      return {};
+    }
     if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
       return fail("the pipeline did not pause");
     paused_ = true;
     return {};
   }
   Result<void> resume() override {
+    if (gated_) {
+      gate_.resume(running_time());
+      return {};
+    }
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
       return fail("the pipeline did not resume");
     paused_ = false;
     return {};
+  }
+  std::uint64_t running_time() {
+    const GstClockTime t = gst_element_get_current_running_time(pipeline_);
+    return GST_CLOCK_TIME_IS_VALID(t) ? t : 0;
+  }
+  static GstPadProbeReturn on_gate(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* self = static_cast<GstPipeline*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
+    auto mapped = self->gate_.map(GST_BUFFER_PTS(buffer));
+    if (!mapped) return GST_PAD_PROBE_DROP;
+    if (*mapped == GST_BUFFER_PTS(buffer)) return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = *mapped;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+  }
+  void add_gate(const char* element, const char* pad_name) {
+    GstElement* e = gst_bin_get_by_name(GST_BIN(pipeline_), element);
+    if (!e) return;
+    GstPad* pad = gst_element_get_static_pad(e, pad_name);
+    if (pad) {
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &GstPipeline::on_gate, this, nullptr);
+      gst_object_unref(pad);
+    }
+    gst_object_unref(e);
   }
   void push_audio(std::vector<float> samples, std::uint64_t pts_ns, std::uint64_t duration_ns) override {
     if (!audio_) return;
@@ -151,7 +270,8 @@ class GstPipeline final : public CapturePipeline {
     auto* self = static_cast<GstPipeline*>(data);
     if (auto bytes = pull(sink)) {
       const GstClockTime now = gst_element_get_current_running_time(self->pipeline_);
-      self->events_.output(std::move(*bytes), GST_CLOCK_TIME_IS_VALID(now) ? now : 0);
+      const std::uint64_t at = GST_CLOCK_TIME_IS_VALID(now) ? now : 0;
+      self->events_.output(std::move(*bytes), self->gated_ ? self->gate_.recorded(at) : at);
     }
     return GST_FLOW_OK;
   }
@@ -210,7 +330,69 @@ class GstPipeline final : public CapturePipeline {
     // A paused live source makes no data, so no end either.
     if (paused_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     if (audio_) gst_app_src_end_of_stream(GST_APP_SRC(audio_));
+    for (GstElement* e : {sys_, mic_})
+      if (e) gst_element_send_event(e, gst_event_new_eos());
     gst_element_send_event(src_, gst_event_new_eos());
+  }
+
+  static GstPadProbeReturn on_mic_sound(GstPad*, GstPadProbeInfo*, gpointer data) {
+    static_cast<GstPipeline*>(data)->mic_sound_ms_ = now_ms();
+    return GST_PAD_PROBE_OK;
+  }
+  static std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+
+  void on_level(GstMessage* m) {
+    const GstStructure* s = gst_message_get_structure(m);
+    if (!s || !gst_structure_has_name(s, "level") || !events_.level) return;
+    const std::string which = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(m))) == "miclevel" ? "mic" : "system";
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    auto loudest = [s](const char* field) {
+      double best = -200.0;
+      const GValue* v = gst_structure_get_value(s, field);
+      if (!v || G_VALUE_TYPE(v) != g_value_array_get_type()) return best;
+      auto* array = static_cast<GValueArray*>(g_value_get_boxed(v));
+      for (guint i = 0; array && i < array->n_values; ++i) {
+        const double db = g_value_get_double(g_value_array_get_nth(array, i));
+        if (std::isfinite(db) && db > best) best = db;
+      }
+      return best;
+    };
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    events_.level(which, loudest("rms"), loudest("peak"));
+  }
+
+  // The microphone went away (no sound from it, or the server moved its
+  // stream elsewhere): its input to the mix is muted, the recording goes on.
+  void check_mic() {
+    if (!mic_ || mic_lost_ || paused_) return;
+    std::optional<std::string> gone;
+    if (now_ms() - mic_sound_ms_.load() > 2000) gone = "the microphone stopped sending sound";
+    if (!gone && mic_device_) {
+      gchar* current = nullptr;
+      g_object_get(mic_, "current-device", &current, nullptr);
+      if (current && *current && *mic_device_ != current)
+        gone = fmt::format("the microphone went away; the sound server moved it to {}", current);
+      g_free(current);
+    }
+    if (!gone) return;
+    mic_lost_ = true;
+    mute_mic();
+    log::warn("app_lib::screen_capture::webm_recorder", "[ScreenCapture] " + *gone + "; recording on without it");
+    if (events_.mic_lost) events_.mic_lost(*gone);
+  }
+  void mute_mic() {
+    GstElement* queue = gst_bin_get_by_name(GST_BIN(pipeline_), "micq");
+    if (!queue) return;
+    GstPad* out = gst_element_get_static_pad(queue, "src");
+    if (GstPad* mixer_pad = out ? gst_pad_get_peer(out) : nullptr) {
+      g_object_set(mixer_pad, "mute", TRUE, nullptr);
+      gst_object_unref(mixer_pad);
+    }
+    if (out) gst_object_unref(out);
+    gst_object_unref(queue);
   }
 
   void watch_bus() {
@@ -237,8 +419,28 @@ class GstPipeline final : public CapturePipeline {
         finished = true;
         events_.error(kWindowClosed);
       }
-      GstMessage* m =
-          gst_bus_timed_pop_filtered(bus, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+      if (!finished && !sent_end) check_mic();
+      GstMessage* m = gst_bus_timed_pop_filtered(
+          bus, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_ELEMENT));
+      if (m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_ELEMENT) {
+        on_level(m);
+        gst_message_unref(m);
+        continue;
+      }
+      // A microphone that fails is lost, not the recording.
+      if (m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR && mic_ && GST_MESSAGE_SRC(m) == GST_OBJECT(mic_) &&
+          !finished) {
+        if (!mic_lost_) {
+          mic_lost_ = true;
+          mute_mic();
+          const std::string text = error_text(m);
+          log::warn("app_lib::screen_capture::webm_recorder",
+                    "[ScreenCapture] the microphone failed: " + text + "; recording on without it");
+          if (events_.mic_lost) events_.mic_lost(text);
+        }
+        gst_message_unref(m);
+        continue;
+      }
       if (!m || finished) {
         if (m) gst_message_unref(m);
         continue;
@@ -261,6 +463,13 @@ class GstPipeline final : public CapturePipeline {
   GstElement* preview_ = nullptr;
   GstElement* audio_ = nullptr;
   GstElement* src_ = nullptr;
+  GstElement* mic_ = nullptr;
+  GstElement* sys_ = nullptr;
+  std::optional<std::string> mic_device_;
+  std::atomic<std::int64_t> mic_sound_ms_{now_ms()};
+  std::atomic<bool> mic_lost_{false};
+  bool gated_ = false;
+  sound::PauseGate gate_;
   PipelineEvents events_;
   std::thread bus_thread_;
   std::atomic<bool> quit_{false}, end_requested_{false}, paused_{false};
@@ -314,7 +523,10 @@ class GstFactory final : public PipelineFactory {
       return fail("the pipeline cannot be built: " + text);
     }
     const std::uint64_t window = config.target.kind == CaptureTarget::Kind::Window ? config.target.xid : 0;
-    return std::unique_ptr<CapturePipeline>(std::make_unique<GstPipeline>(pipeline, std::move(events), window));
+    std::optional<std::string> mic_device;
+    if (config.native_sound && config.native_sound->microphone) mic_device = config.native_sound->mic_source;
+    return std::unique_ptr<CapturePipeline>(
+        std::make_unique<GstPipeline>(pipeline, std::move(events), window, std::move(mic_device)));
   }
 };
 

@@ -28,11 +28,21 @@ struct AudioFormat {
   std::uint32_t channels = 2;
 };
 
+// Sound taken and mixed in the pipeline: the default output's monitor and a
+// microphone, no sound through the page.
+struct NativeSound {
+  bool system_audio = false;
+  bool microphone = false;
+  std::optional<std::string> mic_source;  // none: the server's default source
+  bool noise_suppression = true, echo_cancellation = true, auto_gain = true;
+};
+
 struct PipelineConfig {
   CaptureTarget target;
   std::uint32_t width = 0, height = 0;  // the picture is scaled to this
   std::uint64_t video_bits_per_second = 0;
-  std::optional<AudioFormat> audio;  // none: video only
+  std::optional<AudioFormat> audio;  // the page's sound pushed in; none: video only
+  std::optional<NativeSound> native_sound = std::nullopt;
 };
 
 // Called from the pipeline's own threads, never while a pipeline call of the
@@ -45,6 +55,10 @@ struct PipelineEvents {
   std::function<void(std::string message)> error;
   // End of stream reached after end_stream(): every byte has gone to output.
   std::function<void()> ended;
+  // Native sound only: loudness of "system" or "mic" in dB, every 100 ms;
+  // the microphone went away (the recording goes on without it).
+  std::function<void(std::string which, double rms_db, double peak_db)> level = nullptr;
+  std::function<void(std::string message)> mic_lost = nullptr;
 };
 
 class CapturePipeline {

@@ -1,6 +1,7 @@
 #include "screen_capture/webm_recorder/recorder.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -47,12 +48,52 @@ Result<StartRequest> decode_start(const Json& args, std::string owner) {
     if (!channels) return fail(channels.error());
     r.audio = AudioFormat{static_cast<std::uint32_t>(*sample_rate), static_cast<std::uint32_t>(*channels)};
   }
+  if (auto id = args.find("recordingId"); id != args.end() && !id->is_null()) {
+    if (!id->is_string() || !recorder::files::is_valid_recording_id(id->get<std::string>()))
+      return fail("`recordingId` must be 1 to 80 ASCII letters, digits or hyphens");
+    r.recording_id = id->get<std::string>();
+  }
+  if (auto sound = args.find("sound"); sound != args.end() && !sound->is_null()) {
+    if (!sound->is_object()) return fail("`sound` must be null or {systemAudio, microphone, micSourceId, processing}");
+    if (r.audio) return fail("`audio` must be null when `sound` is given");
+    NativeSound n;
+    auto flag = [&](const char* key, bool& out) -> Result<void> {
+      auto it = sound->find(key);
+      if (it == sound->end()) return {};
+      if (!it->is_boolean()) return fail(fmt::format("`sound.{}` must be true or false", key));
+      out = it->get<bool>();
+      return {};
+    };
+    for (auto [key, out] : {std::pair{"systemAudio", &n.system_audio}, std::pair{"microphone", &n.microphone}})
+      if (auto ok = flag(key, *out); !ok) return fail(ok.error());
+    if (auto mic = sound->find("micSourceId"); mic != sound->end() && !mic->is_null()) {
+      const bool plain =
+          mic->is_string() && !mic->get<std::string>().empty() && mic->get<std::string>().size() <= 512 &&
+          std::all_of(mic->get_ref<const std::string&>().begin(), mic->get_ref<const std::string&>().end(),
+                      [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
+      if (!plain) return fail("`sound.micSourceId` must be a source name from list_audio_sources, or null");
+      n.mic_source = mic->get<std::string>();
+    }
+    if (auto p = sound->find("processing"); p != sound->end() && !p->is_null()) {
+      if (!p->is_object()) return fail("`sound.processing` must be an object");
+      for (auto [key, out] :
+           {std::pair{"noiseSuppression", &n.noise_suppression}, std::pair{"echoCancellation", &n.echo_cancellation},
+            std::pair{"autoGainControl", &n.auto_gain}}) {
+        auto it = p->find(key);
+        if (it == p->end()) continue;
+        if (!it->is_boolean()) return fail(fmt::format("`sound.processing.{}` must be true or false", key));
+        *out = it->get<bool>();
+      }
+    }
+    r.sound = n;
+  }
   return r;
 }
 
 ScreenCaptureRecorder::ScreenCaptureRecorder(PipelineFactory& factory, EventSink& events,
-                                             std::chrono::milliseconds stop_wait)
-    : factory_(factory), events_(events), stop_wait_(stop_wait) {}
+                                             std::chrono::milliseconds stop_wait,
+                                             std::optional<recorder::files::Env> files)
+    : factory_(factory), events_(events), stop_wait_(stop_wait), files_(std::move(files)) {}
 
 ScreenCaptureRecorder::~ScreenCaptureRecorder() { drop_all(); }
 
@@ -93,6 +134,35 @@ Result<Json> ScreenCaptureRecorder::start(const StartRequest& request) {
   config.height = std::max<std::uint32_t>(2, target->height & ~1u);
   config.video_bits_per_second = request.video_bits_per_second;
   config.audio = request.audio;
+  config.native_sound = request.sound;
+
+  std::optional<webm_file::SliceFile> file;
+  std::filesystem::path path;
+  if (request.recording_id) {
+    if (!files_) {
+      finish_start();
+      return fail("No recordings folder for this screen capture");
+    }
+    auto claimed =
+        recorder::files::claim_recording_file(*files_, *request.recording_id, recorder::files::kWebmExtension);
+    if (!claimed) {
+      finish_start();
+      return fail(claimed.error());
+    }
+    path = *claimed;
+    auto created = webm_file::SliceFile::create(path);
+    if (!created) {
+      recorder::files::release_recording_file(files_->state, *request.recording_id);
+      finish_start();
+      return fail(created.error());
+    }
+    file.emplace(std::move(*created));
+  }
+  auto unclaim = [&] {
+    if (!request.recording_id) return;
+    (void)files_->fs.remove_file(path);
+    recorder::files::release_recording_file(files_->state, *request.recording_id);
+  };
 
   {
     std::lock_guard lock(mutex_);
@@ -101,6 +171,11 @@ Result<Json> ScreenCaptureRecorder::start(const StartRequest& request) {
     s.owner = request.owner;
     s.audio = request.audio;
     s.timeslice_ns = std::uint64_t(request.timeslice_ms) * 1'000'000;
+    if (request.recording_id) {
+      s.recording_id = *request.recording_id;
+      s.path = path;
+      s.file = std::move(file);
+    }
     sessions_.emplace(handle, std::move(s));
   }
   PipelineEvents events;
@@ -108,6 +183,33 @@ Result<Json> ScreenCaptureRecorder::start(const StartRequest& request) {
   events.preview = [this, handle](std::vector<std::uint8_t> j) { on_preview(handle, std::move(j)); };
   events.error = [this, handle](std::string m) { on_error(handle, m); };
   events.ended = [this, handle] { on_ended(handle); };
+  events.level = [this, handle](std::string which, double rms_db, double peak_db) {
+    std::string owner;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = sessions_.find(handle);
+      if (it == sessions_.end() || it->second.phase == Phase::Stopped) return;
+      owner = it->second.owner;
+    }
+    auto linear = [](double db) { return db <= -200.0 ? 0.0 : std::clamp(std::pow(10.0, db / 20.0), 0.0, 1.0); };
+    events_.emit_to(owner, kLevelEvent,
+                    nlohmann::json{{"handle", handle},
+                                   {"source", which},
+                                   {"rms", linear(rms_db)},
+                                   {"peak", linear(peak_db)},
+                                   {"rmsDb", std::max(rms_db, -200.0)},
+                                   {"peakDb", std::max(peak_db, -200.0)}});
+  };
+  events.mic_lost = [this, handle](std::string message) {
+    std::string owner;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = sessions_.find(handle);
+      if (it == sessions_.end()) return;
+      owner = it->second.owner;
+    }
+    events_.emit_to(owner, kMicLostEvent, nlohmann::json{{"handle", handle}, {"message", message}});
+  };
   auto created = factory_.create(config, std::move(events));
   Result<void> started = created ? (*created)->start() : Result<void>(fail(created.error()));
   std::shared_ptr<CapturePipeline> pipeline = created ? std::shared_ptr<CapturePipeline>(std::move(*created)) : nullptr;
@@ -119,6 +221,7 @@ Result<Json> ScreenCaptureRecorder::start(const StartRequest& request) {
     if (it != sessions_.end()) sessions_.erase(it);
     lock.unlock();
     pipeline.reset();  // outside the lock: its threads may be waiting for it
+    unclaim();
     if (!started) {
       log::error(kLogTarget, "[ScreenCapture] the capture failed to start: " + started.error());
       return fail("The screen capture failed to start: " + started.error());
@@ -128,7 +231,12 @@ Result<Json> ScreenCaptureRecorder::start(const StartRequest& request) {
   it->second.pipeline = std::move(pipeline);
   log::info(kLogTarget,
             fmt::format("[ScreenCapture] recording {} at {}x{}", request.source_id, config.width, config.height));
-  return Json{{"handle", handle}, {"width", config.width}, {"height", config.height}};
+  Json answer{{"handle", handle}, {"width", config.width}, {"height", config.height}};
+  if (request.recording_id) {
+    answer["recordingId"] = *request.recording_id;
+    answer["mimeType"] = config.audio || config.native_sound ? "video/webm;codecs=vp8,opus" : "video/webm;codecs=vp8";
+  }
+  return answer;
 }
 
 Result<ScreenCaptureRecorder::Session*> ScreenCaptureRecorder::find(std::string_view owner, std::uint64_t handle) {
@@ -182,6 +290,7 @@ Result<std::vector<std::uint8_t>> ScreenCaptureRecorder::take_slice(std::string_
   auto found = find(owner, handle);
   if (!found) return fail(found.error());
   Session& s = **found;
+  if (s.file) return fail("This capture writes its slices to its file; read them with read_recording_chunk");
   if (index >= s.next_index) return fail(fmt::format("Slice {} does not exist yet", index));
   auto it = s.slices.find(index);
   if (it == s.slices.end()) return fail(fmt::format("Slice {} was already taken", index));
@@ -239,7 +348,11 @@ Result<Json> ScreenCaptureRecorder::stop(std::string_view owner, std::uint64_t h
   auto found = find(owner, handle);
   if (!found) return fail(found.error());
   Session* s = *found;
-  if (s->phase == Phase::Stopped) return Json{{"slices", s->next_index}};
+  if (s->phase == Phase::Stopped) {
+    Json answer{{"slices", s->next_index}};
+    if (s->file) answer.update(file_figures(*s));
+    return answer;
+  }
   if (!s->stream_done) {
     s->phase = Phase::Stopping;
     if (s->pipeline) s->pipeline->end_stream();
@@ -253,14 +366,17 @@ Result<Json> ScreenCaptureRecorder::stop(std::string_view owner, std::uint64_t h
     if (!done) log::warn(kLogTarget, "[ScreenCapture] the stream did not end in time; keeping what was written");
   }
   close_slice(*s);
+  close_file(*s);
   s->phase = Phase::Stopped;
   s->stream_done = true;
   pipeline = std::move(s->pipeline);
-  const Json answer{{"handle", handle}, {"slices", s->next_index}};
+  Json answer{{"handle", handle}, {"slices", s->next_index}};
+  if (s->file) answer.update(file_figures(*s));
   events_.emit_to(s->owner, kStoppedEvent, nlohmann::json::parse(answer.dump()));
   lock.unlock();
   pipeline.reset();
-  return Json{{"slices", answer["slices"]}};
+  answer.erase("handle");
+  return answer;
 }
 
 Result<Json> ScreenCaptureRecorder::cancel(std::string_view owner, std::uint64_t handle) {
@@ -270,6 +386,11 @@ Result<Json> ScreenCaptureRecorder::cancel(std::string_view owner, std::uint64_t
     auto found = find(owner, handle);
     if (!found) return fail(found.error());
     pipeline = std::move((*found)->pipeline);
+    if ((*found)->file) {
+      (*found)->file.reset();
+      (void)files_->fs.remove_file((*found)->path);
+      recorder::files::release_recording_file(files_->state, (*found)->recording_id);
+    }
     sessions_.erase(handle);
     changed_.notify_all();
   }
@@ -297,6 +418,8 @@ void ScreenCaptureRecorder::drop_owner(std::string_view owner) {
       }
       if (it->second.phase != Phase::Stopped)
         log::info(kLogTarget, "[ScreenCapture] the page of the capture went away; the capture stops");
+      close_slice(it->second);
+      close_file(it->second);  // kept whole, for the recovery
       gone.push_back(std::move(it->second.pipeline));
       it = sessions_.erase(it);
     }
@@ -309,14 +432,50 @@ void ScreenCaptureRecorder::drop_all() {
   std::vector<std::shared_ptr<CapturePipeline>> gone;
   {
     std::lock_guard lock(mutex_);
-    for (auto& [h, s] : sessions_) gone.push_back(std::move(s.pipeline));
+    for (auto& [h, s] : sessions_) {
+      close_slice(s);
+      close_file(s);
+      gone.push_back(std::move(s.pipeline));
+    }
     sessions_.clear();
     changed_.notify_all();
   }
   gone.clear();
 }
 
+Json ScreenCaptureRecorder::file_figures(const Session& s) const {
+  return Json{{"recordingId", s.recording_id},
+              {"bytes", s.file ? s.file->whole_bytes() : 0},
+              {"durationMs", s.recorded_ns / 1'000'000}};
+}
+
+void ScreenCaptureRecorder::close_file(Session& s) {
+  if (!s.file || s.file_closed) return;
+  if (auto done = s.file->finish(s.recorded_ns); !done) log::error(kLogTarget, "[ScreenCapture] " + done.error());
+  s.file_closed = true;
+  recorder::files::release_recording_file(files_->state, s.recording_id);
+}
+
 void ScreenCaptureRecorder::close_slice(Session& s) {
+  if (s.file) {
+    if (s.file_closed) return;
+    auto written = s.file->write_slice(s.recorded_ns);
+    if (!written) {
+      log::error(kLogTarget, "[ScreenCapture] " + written.error());
+      return;
+    }
+    if (!*written) return;
+    const std::uint64_t index = s.next_index++;
+    recorder::files::set_whole_bytes(files_->state, s.recording_id, s.file->whole_bytes());
+    events_.emit_to(s.owner, kSliceEvent,
+                    nlohmann::json{{"handle", s.handle},
+                                   {"index", index},
+                                   {"size", (*written)->size},
+                                   {"offset", (*written)->offset},
+                                   {"wholeBytes", s.file->whole_bytes()},
+                                   {"durationMs", s.recorded_ns / 1'000'000}});
+    return;
+  }
   if (s.current.empty()) return;
   const std::uint64_t index = s.next_index++;
   const std::uint64_t size = s.current.size();
@@ -328,9 +487,13 @@ void ScreenCaptureRecorder::close_slice(Session& s) {
 
 void ScreenCaptureRecorder::end_session(Session& s, const std::string& reason) {
   close_slice(s);
+  close_file(s);
   s.phase = Phase::Ended;
   s.stream_done = true;
-  events_.emit_to(s.owner, kEndedEvent, nlohmann::json{{"handle", s.handle}, {"reason", reason}});
+  nlohmann::json payload{{"handle", s.handle}, {"reason", reason}};
+  if (s.file)
+    for (auto& [k, v] : file_figures(s).items()) payload[k] = nlohmann::json::parse(v.dump());
+  events_.emit_to(s.owner, kEndedEvent, payload);
   changed_.notify_all();
 }
 
@@ -344,6 +507,11 @@ void ScreenCaptureRecorder::on_output(std::uint64_t handle, std::vector<std::uin
   if (bucket > s.current_bucket && s.phase != Phase::Stopping && s.phase != Phase::Ended) {
     close_slice(s);
     s.current_bucket = bucket;
+  }
+  if (s.file) {
+    if (!s.file_closed) s.file->append(bytes);
+    s.recorded_ns = std::max(s.recorded_ns, running_ns);
+    return;
   }
   s.current.insert(s.current.end(), bytes.begin(), bytes.end());
   if (s.untaken_bytes + s.current.size() > kMaxUntakenBytes &&

@@ -17,6 +17,8 @@
 
 #include "common/events.hpp"
 #include "common/result.hpp"
+#include "screen_capture/recorder/files/files.hpp"
+#include "screen_capture/webm_file/webm_file.hpp"
 #include "screen_capture/webm_recorder/pipeline.hpp"
 
 namespace corvane::webm {
@@ -28,6 +30,8 @@ inline constexpr const char* kSliceEvent = "cv:screen-capture-slice";
 inline constexpr const char* kEndedEvent = "cv:screen-capture-ended";
 inline constexpr const char* kStoppedEvent = "cv:screen-capture-stopped";
 inline constexpr const char* kPreviewEvent = "cv:screen-capture-preview";
+inline constexpr const char* kLevelEvent = "cv:screen-capture-level";
+inline constexpr const char* kMicLostEvent = "cv:screen-capture-mic-lost";
 
 // Untaken slices past this end the recording instead of dropping data.
 inline constexpr std::uint64_t kMaxUntakenBytes = 256ull << 20;
@@ -41,6 +45,9 @@ struct StartRequest {
   std::uint64_t video_bits_per_second = 0;
   std::uint32_t timeslice_ms = 1000;
   std::optional<AudioFormat> audio;
+  // Given: the recording goes to "<id>.webm" of the recordings folder.
+  std::optional<std::string> recording_id;
+  std::optional<NativeSound> sound;
 };
 
 // Decodes the arguments of screen_capture_start; the error says which one.
@@ -49,7 +56,8 @@ Result<StartRequest> decode_start(const Json& args, std::string owner);
 class ScreenCaptureRecorder {
  public:
   ScreenCaptureRecorder(PipelineFactory& factory, EventSink& events,
-                        std::chrono::milliseconds stop_wait = kStopWaitLimit);
+                        std::chrono::milliseconds stop_wait = kStopWaitLimit,
+                        std::optional<recorder::files::Env> files = std::nullopt);
   ~ScreenCaptureRecorder();
 
   // {handle, width, height}
@@ -93,6 +101,12 @@ class ScreenCaptureRecorder {
     std::uint32_t preview_in_flight = 0;
     bool stream_done = false;  // end of stream reached
     bool failure_logged = false;
+    // A recording to a file: its slices are written there, not held.
+    std::string recording_id;
+    std::filesystem::path path;
+    std::optional<webm_file::SliceFile> file;
+    bool file_closed = false;
+    std::uint64_t recorded_ns = 0;
   };
 
   Result<Session*> find(std::string_view owner, std::uint64_t handle);
@@ -101,11 +115,14 @@ class ScreenCaptureRecorder {
   void on_error(std::uint64_t handle, const std::string& message);
   void on_ended(std::uint64_t handle);
   void close_slice(Session& s);
+  void close_file(Session& s);
+  Json file_figures(const Session& s) const;
   void end_session(Session& s, const std::string& reason);
 
   PipelineFactory& factory_;
   EventSink& events_;
   std::chrono::milliseconds stop_wait_;
+  std::optional<recorder::files::Env> files_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::uint64_t, Session> sessions_;

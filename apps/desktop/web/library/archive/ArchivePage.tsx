@@ -5,10 +5,10 @@ import { useNavigate } from "@tanstack/react-router";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { useArchivedFolders, useFolderStore, useFoldersSync } from "../sessions/folderStore";
-import { listSessionsPage, unarchiveSession } from "../sessions/sessionsApi";
-import { useSessionStore } from "../sessions/sessionStore";
-import type { LocalSession } from "../sessions/types";
+import { useArchivedFolders, useFolderStore, useFoldersSync } from "../../data/sessions/folderStore";
+import { listSessionsPage, unarchiveSession } from "../../data/sessions/sessionsApi";
+import { useSessionStore } from "../../data/sessions/sessionStore";
+import type { LocalSession } from "../../data/sessions/types";
 import { ArchiveView } from "./ArchiveView";
 
 const log = createLogger("ArchivePage");

@@ -1,6 +1,6 @@
 // The archive: archived folders, then archived sessions, as one filtered,
 // paged and selectable list; restoring is its only action.
-import { ListSearchField, PageHeader } from "../lists/pageHeader";
+import { ListSearchField, PageHeader } from "@shell/ui/lists/pageHeader";
 import * as React from "react";
 import { ArchiveRestoreIcon, AudioLinesIcon, CalendarIcon, FolderIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
@@ -8,8 +8,8 @@ import { cn } from "@shell/lib/cn";
 import { formatDateTime, useDateFormat } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { IconTile } from "@shell/ui/icon-tile";
-import type { LocalFolder } from "../api/folders";
-import { PaginationBar, SelectionActionsBar } from "../lists/bars";
+import type { LocalFolder } from "../../data/library/folders";
+import { PaginationBar, SelectionActionsBar } from "@shell/ui/lists/bars";
 import { folderCreatedAt } from "../lists/folderItems";
 import {
   NativeCheckbox,
@@ -20,10 +20,10 @@ import {
   rowCellClass,
   spacerCellClass,
   trailCellEdgeClass,
-} from "../lists/rowKit";
-import { LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
-import { SessionMediaIcon } from "../lists/sessionItems";
-import type { LocalSession } from "../sessions/types";
+} from "@shell/ui/lists/rowKit";
+import { LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
+import { SessionMediaIcon } from "../../data/sessions/SessionMediaIcon";
+import type { LocalSession } from "../../data/sessions/types";
 
 export const ARCHIVE_PAGE_SIZE = 10;
 

@@ -9,8 +9,8 @@ import { freshClient, startTestStandin, storeTokensFor, waitFor, type Standin } 
 import { testUser } from "@shell/test/users";
 import { fixtureFolder, fixtureSession } from "../lists/fixtures/items";
 import { ProfileView } from "../profile/ProfileView";
-import { useFolderStore } from "../sessions/folderStore";
-import { useSessionStore } from "../sessions/sessionStore";
+import { useFolderStore } from "../../data/sessions/folderStore";
+import { useSessionStore } from "../../data/sessions/sessionStore";
 import { ArchivePage } from "./ArchivePage";
 import { ArchiveView, archivePageSlice } from "./ArchiveView";
 

@@ -14,17 +14,18 @@ import { SearchBox } from "@shell/layout/SearchBox";
 import { useTourContext } from "@shell/onboarding/tourContext";
 import { isDesktop } from "@shell/platform/flags";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import type { LocalFolder } from "../api/folders";
-import type { InviteStudentsResult, StudentInviteRequest } from "../api/people";
+import type { LocalFolder } from "../../data/library/folders";
+import type { InviteStudentsResult, StudentInviteRequest } from "../../data/library/people";
 import { CreateFolderDialog } from "../folders/CreateFolderDialog";
 import { MoveToFolderDialog } from "../folders/MoveToFolderDialog";
 import { RenameDialog } from "../folders/RenameDialog";
-import { PaginationBar, SelectionBar } from "../lists/bars";
-import { SESSION_COLUMNS, type LibraryColumn } from "../lists/columns";
+import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
+import { SESSION_COLUMNS, type LibraryColumn } from "@shell/ui/lists/columns";
 import { FolderCard, FolderRow, folderCreatedAt } from "../lists/folderItems";
-import { DashboardActionTile, LibrarySection, ViewAllButton, type LibraryView } from "../lists/sections";
-import { EmptyState, SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
-import type { NoteStatus } from "../lists/sessionMedia";
+import { DashboardActionTile, LibrarySection, ViewAllButton, type LibraryView } from "@shell/ui/lists/sections";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import { SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
+import type { NoteStatus } from "../../data/sessions/sessionMedia";
 import { SharedFoldersSection } from "../lists/SharedFoldersSection";
 import {
   effectiveSort,
@@ -38,10 +39,10 @@ import {
   type ServerOrder,
   type SortState,
   type SortValue,
-} from "../lists/sort";
+} from "@shell/ui/lists/sort";
 import type { PeopleSearch } from "../sharing/PeoplePicker";
 import type { AccessEntry } from "../sharing/pendingGrants";
-import type { LocalSession, Pagination } from "../sessions/types";
+import type { LocalSession, Pagination } from "../../data/sessions/types";
 import { SupplementaryHost, type SupplementaryHandlers } from "./SupplementaryHost";
 import { addTo, removeFrom, sessionValue, useClampedPage } from "./viewState";
 

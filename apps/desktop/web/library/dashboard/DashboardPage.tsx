@@ -12,21 +12,20 @@ import { isInstructor as isInstructorUser } from "@shell/preferences/roles";
 import { useDashboardSearchStore } from "@shell/stores/dashboardSearchStore";
 import { registerCleanup, useOnboardingStore } from "@shell/stores/onboardingStore";
 import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
-import { archiveFolder, updateFolder } from "../api/folders";
-import { inviteStudents, searchStudents } from "../api/people";
+import { archiveFolder, updateFolder } from "../../data/library/folders";
+import { inviteStudents, searchStudents } from "../../data/library/people";
 import { createFolderWithAccess } from "../folders/createFolderWithAccess";
-import type { ServerOrder } from "../lists/sort";
+import type { ServerOrder } from "@shell/ui/lists/sort";
 import { ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { viewerAccessOperations } from "../sharing/services";
-import { useActiveFolders, useFolderStore, useFoldersSync, useSharedFolders } from "../sessions/folderStore";
+import { useActiveFolders, useFolderStore, useFoldersSync, useSharedFolders } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
-import { prefetchSessions } from "../sessions/prefetch";
-import { archiveSession, updateSession } from "../sessions/sessionsApi";
-import { useSessionStore, useSessionsSync } from "../sessions/sessionStore";
+import { prefetchSessions } from "../../data/sessions/prefetch";
+import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
+import { useSessionStore, useSessionsSync } from "../../data/sessions/sessionStore";
 import { useServerPage } from "../sessions/useServerPage";
-import { DashboardKestrumBanner } from "../../live";
 import { DashboardHome } from "./DashboardHome";
-import { UploadsInProgressSlot } from "./UploadsInProgressSlot";
+import { DashboardWidgets } from "./DashboardWidgets";
 
 const log = createLogger("DashboardPage");
 const HISTORY_SCOPE = "dashboard-sessions";
@@ -124,11 +123,11 @@ export function DashboardPage() {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <DashboardKestrumBanner />
+      <DashboardWidgets slot="banner" />
       <DashboardHome
         firstName={user?.name?.firstName || null}
         currentUserName={user?.name?.fullName ?? ""}
-        uploadsInProgress={<UploadsInProgressSlot />}
+        uploadsInProgress={<DashboardWidgets slot="beforeLists" />}
         sessions={sessions}
         sessionsPagination={pagination}
         sessionsPage={sessionsPage}

@@ -1,7 +1,7 @@
 // The supplementary-files dialog of one session in a library list.
 import { Suspense } from "react";
-import { SupplementaryDialog } from "../../session";
-import type { LocalSession } from "../sessions/types";
+import { SupplementaryDialog } from "../../media/supplementary/LazySupplementaryDialog";
+import type { LocalSession } from "../../data/sessions/types";
 
 export interface SupplementaryHandlers {
   onUploadSupplementary(

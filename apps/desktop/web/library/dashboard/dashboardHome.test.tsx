@@ -2,7 +2,7 @@ import "@shell/i18n";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { fixtureFolder, fixtureSession, fixtureUpload } from "../lists/fixtures/items";
-import type { LocalSession, Pagination } from "../sessions/types";
+import type { LocalSession, Pagination } from "../../data/sessions/types";
 import { DashboardHome, TOUR_CLOSE_FOLDER_DIALOG, type DashboardHomeProps } from "./DashboardHome";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));

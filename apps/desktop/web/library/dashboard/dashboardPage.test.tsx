@@ -13,8 +13,8 @@ import {
   type DemoUser,
   type Standin,
 } from "@shell/test/standin";
-import { useFolderStore } from "../sessions/folderStore";
-import { useSessionStore } from "../sessions/sessionStore";
+import { useFolderStore } from "../../data/sessions/folderStore";
+import { useSessionStore } from "../../data/sessions/sessionStore";
 import { DashboardPage } from "./DashboardPage";
 
 const navigate = vi.hoisted(() => vi.fn());

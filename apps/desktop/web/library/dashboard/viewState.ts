@@ -1,8 +1,8 @@
 // Small pieces of view state every library page shares.
 import { useEffect } from "react";
-import type { LocalSession } from "../sessions/types";
-import { timeValue, type SortValue } from "../lists/sort";
-import type { NoteStatus } from "../lists/sessionMedia";
+import type { LocalSession } from "../../data/sessions/types";
+import { timeValue, type SortValue } from "@shell/ui/lists/sort";
+import type { NoteStatus } from "../../data/sessions/sessionMedia";
 
 export const addTo = (set: ReadonlySet<string>, id: string): ReadonlySet<string> => new Set([...set, id]);
 export const removeFrom = (set: ReadonlySet<string>, id: string): ReadonlySet<string> => {

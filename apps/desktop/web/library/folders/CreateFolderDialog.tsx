@@ -8,7 +8,7 @@ import { toast } from "@shell/feedback/Toaster";
 import { Switch } from "@shell/ui/switch";
 import { cn } from "@shell/lib/cn";
 import { createLogger } from "@shell/lib/logger";
-import type { Student } from "../api/people";
+import type { Student } from "../../data/library/people";
 import type { InviteOperation } from "../sharing/InviteUserDialog";
 import { PeoplePicker, type PeopleSearch } from "../sharing/PeoplePicker";
 import { SelectedPeoplePanel } from "../sharing/SelectedPeoplePanel";

@@ -7,14 +7,20 @@ import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { isInstructor as isInstructorUser } from "@shell/preferences/roles";
-import { getFolder, isVisibleSession, shareFolder, unshareFolder, type LocalFolderDetail } from "../api/folders";
+import {
+  getFolder,
+  isVisibleSession,
+  shareFolder,
+  unshareFolder,
+  type LocalFolderDetail,
+} from "../../data/library/folders";
 import { folderRights } from "../lists/folderItems";
 import { CollaboratorsDialog, ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { authorAccessOperations, viewerAccessOperations } from "../sharing/services";
-import { useFolderStore } from "../sessions/folderStore";
+import { useFolderStore } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
-import { prefetchSessions } from "../sessions/prefetch";
-import { archiveSession, listSessionsPage, moveSessionToFolder, updateSession } from "../sessions/sessionsApi";
+import { prefetchSessions } from "../../data/sessions/prefetch";
+import { archiveSession, listSessionsPage, moveSessionToFolder, updateSession } from "../../data/sessions/sessionsApi";
 import { FolderDetailView } from "./FolderDetailView";
 import { joinFolderSessions } from "./joinFolderSessions";
 

@@ -1,6 +1,6 @@
 // One folder's sessions: header, the instructor's actions, client-side search,
 // paging and selection, the per-session menu and the folder's dialogs.
-import { ListSearchField, PageHeader } from "../lists/pageHeader";
+import { ListSearchField, PageHeader } from "@shell/ui/lists/pageHeader";
 import * as React from "react";
 import { ArchiveIcon, FolderMinusIcon, MicIcon, PencilIcon, Trash2Icon } from "lucide-react";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
@@ -10,15 +10,16 @@ import { useDateFormat } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { Spinner } from "@shell/ui/spinner";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import { PaginationBar } from "../lists/bars";
-import { NativeCheckbox, spacerCellClass } from "../lists/rowKit";
-import { LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
-import { EmptyState, SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
-import type { NoteStatus } from "../lists/sessionMedia";
+import { PaginationBar } from "@shell/ui/lists/bars";
+import { NativeCheckbox, spacerCellClass } from "@shell/ui/lists/rowKit";
+import { LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import { SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
+import type { NoteStatus } from "../../data/sessions/sessionMedia";
 import { RenameDialog } from "./RenameDialog";
 import { SupplementaryHost, type SupplementaryHandlers } from "../dashboard/SupplementaryHost";
 import { addTo, removeFrom, useClampedPage } from "../dashboard/viewState";
-import type { LocalSession } from "../sessions/types";
+import type { LocalSession } from "../../data/sessions/types";
 
 export interface FolderDetailViewProps extends SupplementaryHandlers {
   folderTitle: string;

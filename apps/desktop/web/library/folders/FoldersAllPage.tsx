@@ -3,9 +3,9 @@ import { useNavigate } from "@tanstack/react-router";
 import { useAuthStore } from "@shell/auth/authStore";
 import { useTranslation } from "@shell/i18n";
 import { isInstructor as isInstructorUser } from "@shell/preferences/roles";
-import { archiveFolder, updateFolder } from "../api/folders";
+import { archiveFolder, updateFolder } from "../../data/library/folders";
 import { viewerAccessOperations } from "../sharing/services";
-import { useActiveFolders, useFolderStore, useFoldersSync, useSharedFolders } from "../sessions/folderStore";
+import { useActiveFolders, useFolderStore, useFoldersSync, useSharedFolders } from "../../data/sessions/folderStore";
 import { FoldersAllView } from "./FoldersAllView";
 
 export function FoldersAllPage({ shared = false }: { shared?: boolean }) {

@@ -1,17 +1,17 @@
 // A full-page list of folders: search, sort, paging and selection in memory.
-import { ListSearchField, PageHeader } from "../lists/pageHeader";
+import { ListSearchField, PageHeader } from "@shell/ui/lists/pageHeader";
 import * as React from "react";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { useDateFormat } from "@shell/lib/format";
 import { createLogger } from "@shell/lib/logger";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import type { LocalFolder } from "../api/folders";
-import { PaginationBar, SelectionBar } from "../lists/bars";
-import type { LibraryColumn } from "../lists/columns";
+import type { LocalFolder } from "../../data/library/folders";
+import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
+import type { LibraryColumn } from "@shell/ui/lists/columns";
 import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "../lists/folderItems";
-import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
-import { noSort, sortItems, timeValue, type SortState, type SortValue } from "../lists/sort";
+import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
+import { noSort, sortItems, timeValue, type SortState, type SortValue } from "@shell/ui/lists/sort";
 import { ShareFolderDialog, type ShareFolderDialogProps } from "../sharing/FolderAccessDialog";
 import { addTo, removeFrom, useClampedPage } from "../dashboard/viewState";
 import { RenameDialog } from "./RenameDialog";

@@ -1,7 +1,7 @@
 // The signed-in frame's create dialog: no sharing section; it creates an unshared
 // folder, and the guided tour locks it while it runs.
 import { useCallback } from "react";
-import { useFolderStore } from "../sessions/folderStore";
+import { useFolderStore } from "../../data/sessions/folderStore";
 import { CreateFolderDialog } from "./CreateFolderDialog";
 
 export function FrameCreateFolderDialog({

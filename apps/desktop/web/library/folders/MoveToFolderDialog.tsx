@@ -6,7 +6,7 @@ import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { toast } from "@shell/feedback/Toaster";
 import { Button } from "@shell/ui/button";
 import { createLogger } from "@shell/lib/logger";
-import type { LocalFolder } from "../api/folders";
+import type { LocalFolder } from "../../data/library/folders";
 
 const log = createLogger("MoveToFolderDialog");
 

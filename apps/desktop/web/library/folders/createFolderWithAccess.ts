@@ -3,8 +3,8 @@
 import { createLogger } from "@shell/lib/logger";
 import { toast } from "@shell/feedback/Toaster";
 import i18n from "@shell/i18n";
-import { grantFolderAccess, type GrantResults } from "../api/people";
-import { useFolderStore } from "../sessions/folderStore";
+import { grantFolderAccess, type GrantResults } from "../../data/library/people";
+import { useFolderStore } from "../../data/sessions/folderStore";
 import type { AccessEntry } from "../sharing/pendingGrants";
 
 const log = createLogger("DashboardPage");

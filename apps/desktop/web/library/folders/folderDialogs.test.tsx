@@ -1,14 +1,14 @@
 import "@shell/i18n";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { GrantResult } from "../api/people";
+import type { GrantResult } from "../../data/library/people";
 import { installObserver } from "../sharing/testing/observer";
 import { person } from "../sharing/testing/people";
 import { CreateFolderDialog, type CreateFolderDialogProps } from "./CreateFolderDialog";
 import { createFolderWithAccess } from "./createFolderWithAccess";
 import { MoveToFolderDialog } from "./MoveToFolderDialog";
 import { RenameDialog } from "./RenameDialog";
-import { useFolderStore } from "../sessions/folderStore";
+import { useFolderStore } from "../../data/sessions/folderStore";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("@shell/feedback/Toaster", () => ({ toast: toasts }));

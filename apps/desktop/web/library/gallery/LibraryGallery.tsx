@@ -3,8 +3,8 @@ import { useState, type ReactNode } from "react";
 import { FolderPlusIcon, MicIcon, UploadIcon } from "lucide-react";
 import { Toaster } from "@shell/feedback/Toaster";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import { PaginationBar, SelectionActionsBar, SelectionBar } from "../lists/bars";
-import { SESSION_COLUMNS, type LibraryColumn } from "../lists/columns";
+import { PaginationBar, SelectionActionsBar, SelectionBar } from "@shell/ui/lists/bars";
+import { SESSION_COLUMNS, type LibraryColumn } from "@shell/ui/lists/columns";
 import { FIXTURE_FOLDERS, FIXTURE_SESSIONS, fixtureFolder } from "../lists/fixtures/items";
 import { FolderCard, FolderRow } from "../lists/folderItems";
 import {
@@ -13,11 +13,12 @@ import {
   LibrarySkeleton,
   ViewAllButton,
   type LibraryView,
-} from "../lists/sections";
-import { EmptyState, SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
-import type { NoteStatus } from "../lists/sessionMedia";
+} from "@shell/ui/lists/sections";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import { SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
+import type { NoteStatus } from "../../data/sessions/sessionMedia";
 import { SharedFoldersSection } from "../lists/SharedFoldersSection";
-import { noSort, type SortState } from "../lists/sort";
+import { noSort, type SortState } from "@shell/ui/lists/sort";
 
 const nothing = () => undefined;
 const actions: SessionActions = {

@@ -3,10 +3,10 @@
 import { useState } from "react";
 import { Toaster } from "@shell/feedback/Toaster";
 import { Button } from "@shell/ui/button";
-import { inviteStudents } from "../api/people";
+import { inviteStudents } from "../../data/library/people";
 import { CreateFolderDialog } from "../folders/CreateFolderDialog";
 import { createFolderWithAccess } from "../folders/createFolderWithAccess";
-import { useFolderStore } from "../sessions/folderStore";
+import { useFolderStore } from "../../data/sessions/folderStore";
 import { CollaboratorsDialog, ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { authorAccessOperations, studentSearch, viewerAccessOperations } from "../sharing/services";
 

@@ -4,13 +4,20 @@ import * as React from "react";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import type { LocalFolder } from "../api/folders";
-import { PaginationBar } from "./bars";
-import type { LibraryColumn } from "./columns";
+import type { LocalFolder } from "../../data/library/folders";
+import { PaginationBar } from "@shell/ui/lists/bars";
+import type { LibraryColumn } from "@shell/ui/lists/columns";
 import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "./folderItems";
-import { LibrarySection, type LibraryView } from "./sections";
-import { EmptyState } from "./sessionItems";
-import { filterFoldersForSearch, noSort, sortItems, timeValue, type SortState, type SortValue } from "./sort";
+import { LibrarySection, type LibraryView } from "@shell/ui/lists/sections";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import {
+  filterFoldersForSearch,
+  noSort,
+  sortItems,
+  timeValue,
+  type SortState,
+  type SortValue,
+} from "@shell/ui/lists/sort";
 
 const log = createLogger("SharedFoldersSection");
 

@@ -19,8 +19,8 @@ import { formatDateTime, useDateFormat } from "@shell/lib/format";
 import { getInitials } from "@shell/lib/people";
 import { IconTile } from "@shell/ui/icon-tile";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "./itemMenu";
-import type { LocalFolder } from "../api/folders";
+import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "@shell/ui/lists/itemMenu";
+import type { LocalFolder } from "../../data/library/folders";
 import {
   CardCheckbox,
   RowLeadCell,
@@ -30,7 +30,7 @@ import {
   spacerCellClass,
   trailCellEdgeClass,
   useRowKeyboard,
-} from "./rowKit";
+} from "@shell/ui/lists/rowKit";
 
 export interface FolderRights {
   canRecord: boolean;

@@ -6,9 +6,9 @@ import { useAuthStore } from "@shell/auth/authStore";
 import type { User } from "@shell/auth/types";
 import { freshClient, startTestStandin, storeTokensFor, waitFor, type Standin } from "@shell/test/standin";
 import { FoldersAllView, type FoldersAllViewProps } from "../folders/FoldersAllView";
-import { useFolderStore } from "../sessions/folderStore";
+import { useFolderStore } from "../../data/sessions/folderStore";
 import { SessionsAllPage } from "../sessions/SessionsAllPage";
-import { useSessionStore } from "../sessions/sessionStore";
+import { useSessionStore } from "../../data/sessions/sessionStore";
 import { fixtureFolder } from "./fixtures/items";
 
 const navigate = vi.hoisted(() => vi.fn());

@@ -3,11 +3,18 @@ import { createEvent, fireEvent, render, screen, within } from "@testing-library
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
-import type { LocalFolder } from "../api/folders";
+import type { LocalFolder } from "../../data/library/folders";
 import { fixtureFolder, fixtureSession, fixtureUpload, SIX_AUTHORS } from "./fixtures/items";
 import { FolderCard, FolderRow, folderRights, OwnerAvatars, type FolderRowProps } from "./folderItems";
-import { EmptyState, SessionActionsMenu, SessionCard, SessionRow, type SessionActions } from "./sessionItems";
-import { mediaTypeOf, noteStatusesBySession, pickMediaUpload, sessionDuration, uploadDuration } from "./sessionMedia";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import { SessionActionsMenu, SessionCard, SessionRow, type SessionActions } from "./sessionItems";
+import {
+  mediaTypeOf,
+  noteStatusesBySession,
+  pickMediaUpload,
+  sessionDuration,
+  uploadDuration,
+} from "../../data/sessions/sessionMedia";
 
 const inTable = (row: ReactNode) => (
   <table>

@@ -3,8 +3,8 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import type { LocalFolder } from "../api/folders";
-import { SESSION_COLUMNS } from "./columns";
+import type { LocalFolder } from "../../data/library/folders";
+import { SESSION_COLUMNS } from "@shell/ui/lists/columns";
 import { fixtureFolder } from "./fixtures/items";
 import {
   DashboardActionTile,
@@ -12,9 +12,9 @@ import {
   sectionHeadingId,
   ViewToggle,
   type LibrarySectionProps,
-} from "./sections";
+} from "@shell/ui/lists/sections";
 import { SharedFoldersSection, type SharedFoldersSectionProps } from "./SharedFoldersSection";
-import type { SortState } from "./sort";
+import type { SortState } from "@shell/ui/lists/sort";
 import { TooltipProvider } from "@shell/ui/tooltip";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));

@@ -1,19 +1,15 @@
-// A session in a list or a grid, its menu, and the empty block of the lists.
+// A session in a list or a grid, and its menu.
 import * as React from "react";
 import {
   ArchiveIcon,
-  AudioLinesIcon,
   CalendarIcon,
   ClockIcon,
   CopyIcon,
   ExternalLinkIcon,
-  FileTextIcon,
   FolderInputIcon,
   GripVerticalIcon,
-  MonitorPlayIcon,
   NotebookPenIcon,
   PencilIcon,
-  PlusIcon,
   UploadIcon,
 } from "lucide-react";
 import { focusRing, NOTE_STATUS_BADGES } from "@shell/config/constants";
@@ -23,10 +19,11 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { formatDateTime, formatDurationMs, useDateFormat } from "@shell/lib/format";
 import { isDesktop } from "@shell/platform/flags";
-import type { LocalSession, SessionUpload } from "../sessions/types";
+import type { LocalSession } from "../../data/sessions/types";
 import { Button } from "@shell/ui/button";
 import { IconTile } from "@shell/ui/icon-tile";
-import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "./itemMenu";
+import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "@shell/ui/lists/itemMenu";
+import { SessionMediaIcon } from "../../data/sessions/SessionMediaIcon";
 import {
   CardCheckbox,
   RowLeadCell,
@@ -36,16 +33,14 @@ import {
   spacerCellClass,
   trailCellEdgeClass,
   useRowKeyboard,
-} from "./rowKit";
+} from "@shell/ui/lists/rowKit";
 import {
   SUPPLEMENTARY_LIMIT,
-  mediaTypeOf,
   pickMediaUpload,
   sessionDuration,
   supplementaryCount,
-  type MediaType,
   type NoteStatus,
-} from "./sessionMedia";
+} from "../../data/sessions/sessionMedia";
 
 export interface SessionSelection {
   selected: boolean;
@@ -63,27 +58,6 @@ export interface SessionActions {
   onRemoveFromFolder?: (localId: string) => void;
   onArchive?: (localId: string) => void;
   onDragStart?: (event: React.DragEvent, localId: string) => void;
-}
-
-const MEDIA: Record<MediaType, { Icon: typeof AudioLinesIcon; labelKey: string }> = {
-  video: { Icon: MonitorPlayIcon, labelKey: "session.mediaTypeVideo" },
-  audio: { Icon: AudioLinesIcon, labelKey: "session.mediaTypeAudio" },
-  pdf: { Icon: FileTextIcon, labelKey: "session.mediaTypePdf" },
-};
-
-type IconProps = Omit<React.ComponentProps<typeof AudioLinesIcon>, "ref" | "type">;
-
-export function MediaTypeIcon({ type, ...props }: { type: MediaType } & IconProps) {
-  const { t } = useTranslation();
-  const { Icon, labelKey } = MEDIA[type];
-  return <Icon role="img" aria-label={t(labelKey)} data-media={type} {...props} />;
-}
-
-export function SessionMediaIcon({
-  uploads,
-  ...props
-}: { uploads: readonly Pick<SessionUpload, "mimeType" | "duration">[] } & IconProps) {
-  return <MediaTypeIcon type={mediaTypeOf(uploads)} {...props} />;
 }
 
 const stop = (e: React.SyntheticEvent) => e.stopPropagation();
@@ -508,66 +482,5 @@ export function SessionCard({
       </div>
       <DragImage session={session} imageRef={imageRef} />
     </div>
-  );
-}
-
-export function EmptyState({
-  title,
-  description,
-  actionLabel = "",
-  onAction = () => undefined,
-  actionIcon = <PlusIcon aria-hidden="true" />,
-  secondaryActionLabel = "",
-  onSecondaryAction = () => undefined,
-  secondaryActionIcon = <PlusIcon aria-hidden="true" />,
-  colSpan,
-  variant = "table",
-}: {
-  title: string;
-  description: string;
-  actionLabel?: string;
-  onAction?: () => void;
-  actionIcon?: React.ReactNode;
-  secondaryActionLabel?: string;
-  onSecondaryAction?: () => void;
-  secondaryActionIcon?: React.ReactNode;
-  colSpan?: number;
-  variant?: "table" | "grid";
-}) {
-  const block = (
-    <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-10 text-center">
-      <p className="font-bold">{title}</p>
-      <p className="text-sm text-muted-foreground">{description}</p>
-      {actionLabel || secondaryActionLabel ? (
-        <div className="mt-3 flex flex-wrap justify-center gap-2">
-          {actionLabel ? (
-            <Button variant="secondary" onClick={onAction}>
-              {actionIcon}
-              {actionLabel}
-            </Button>
-          ) : null}
-          {secondaryActionLabel ? (
-            <Button variant="outline" onClick={onSecondaryAction}>
-              {secondaryActionIcon}
-              {secondaryActionLabel}
-            </Button>
-          ) : null}
-        </div>
-      ) : null}
-    </div>
-  );
-  if (variant === "grid") {
-    return (
-      <div role="gridcell" className="col-span-full">
-        {block}
-      </div>
-    );
-  }
-  return (
-    <tr className="border-0 hover:bg-transparent">
-      <td colSpan={colSpan} className="whitespace-normal">
-        {block}
-      </td>
-    </tr>
   );
 }

@@ -6,12 +6,12 @@ import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { useDebouncedValue } from "@shell/lib/useDebouncedValue";
-import type { ServerOrder } from "../lists/sort";
-import { useActiveFolders, useFolderStore, useFoldersSync } from "./folderStore";
+import type { ServerOrder } from "@shell/ui/lists/sort";
+import { useActiveFolders, useFolderStore, useFoldersSync } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "./pageSupport";
-import { prefetchSessions } from "./prefetch";
-import { archiveSession, updateSession } from "./sessionsApi";
-import { useSessionStore, useSessionsSync } from "./sessionStore";
+import { prefetchSessions } from "../../data/sessions/prefetch";
+import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
+import { useSessionStore, useSessionsSync } from "../../data/sessions/sessionStore";
 import { SessionsAllView } from "./SessionsAllView";
 import { useServerPage } from "./useServerPage";
 

@@ -1,19 +1,20 @@
 // The full-page list of the user's sessions outside folders: one service page at
 // a time, a server search, the shown page sorted in memory, selection and dialogs.
-import { ListSearchField, PageHeader } from "../lists/pageHeader";
+import { ListSearchField, PageHeader } from "@shell/ui/lists/pageHeader";
 import * as React from "react";
 import { useTranslation } from "@shell/i18n";
 import { useDateFormat } from "@shell/lib/format";
 import { TooltipProvider } from "@shell/ui/tooltip";
-import type { LocalFolder } from "../api/folders";
+import type { LocalFolder } from "../../data/library/folders";
 import { CreateFolderDialog } from "../folders/CreateFolderDialog";
 import { MoveToFolderDialog } from "../folders/MoveToFolderDialog";
 import { RenameDialog } from "../folders/RenameDialog";
-import { PaginationBar, SelectionBar } from "../lists/bars";
-import { SESSION_COLUMNS } from "../lists/columns";
-import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "../lists/sections";
-import { EmptyState, SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
-import type { NoteStatus } from "../lists/sessionMedia";
+import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
+import { SESSION_COLUMNS } from "@shell/ui/lists/columns";
+import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import { SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
+import type { NoteStatus } from "../../data/sessions/sessionMedia";
 import {
   effectiveSort,
   isServerSortable,
@@ -23,10 +24,10 @@ import {
   toServerOrder,
   type ServerOrder,
   type SortState,
-} from "../lists/sort";
+} from "@shell/ui/lists/sort";
 import { SupplementaryHost, type SupplementaryHandlers } from "../dashboard/SupplementaryHost";
 import { addTo, removeFrom, sessionValueWith } from "../dashboard/viewState";
-import type { LocalSession, Pagination } from "./types";
+import type { LocalSession, Pagination } from "../../data/sessions/types";
 
 export interface SessionsAllViewProps extends Omit<SupplementaryHandlers, "onDeleteSupplementary"> {
   sessions: readonly LocalSession[];

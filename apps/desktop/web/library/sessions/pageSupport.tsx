@@ -6,12 +6,14 @@ import type { User } from "@shell/auth/types";
 import { toast } from "@shell/feedback/Toaster";
 import { i18n } from "@shell/i18n";
 import type { Logger } from "@shell/lib/logger";
-import { existingOrderState, listOrders, placeProNotesOrder, ProNotesDialog, type ProNotesOrder } from "../../notes";
-import { deleteUpload } from "../../recording";
-import { getUploadPresignedUrl, uploadSupplementaryFile } from "../../session";
-import { noteStatusesBySession, pickMediaUpload, uploadDuration } from "../lists/sessionMedia";
-import { invalidatePrefetchedSession } from "./prefetch";
-import type { LocalSession } from "./types";
+import { existingOrderState } from "../../data/orders/orderStatus";
+import { listOrders, placeProNotesOrder, ProNotesDialog, type ProNotesOrder } from "../../notes";
+import { deleteUpload } from "../../data/uploads/uploadsApi";
+import { getUploadPresignedUrl } from "../../data/sessionDetail/sessionMedia";
+import { uploadSupplementaryFile } from "../../data/uploads/multipartUpload";
+import { noteStatusesBySession, pickMediaUpload, uploadDuration } from "../../data/sessions/sessionMedia";
+import { invalidatePrefetchedSession } from "../../data/sessions/prefetch";
+import type { LocalSession } from "../../data/sessions/types";
 
 /** The user's orders, loaded on mount; a failure keeps the previous list. */
 export function useOrders(log: Logger) {

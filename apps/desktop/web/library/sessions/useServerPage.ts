@@ -1,6 +1,6 @@
 // The shown page of the store's session list, kept loaded and in range.
 import { useEffect } from "react";
-import { useSessionStore, useSessionsPage } from "./sessionStore";
+import { useSessionStore, useSessionsPage } from "../../data/sessions/sessionStore";
 
 /**
  * A refresh keeps only page 1: a later page on display is loaded again, and

@@ -25,8 +25,8 @@ import { DARK_SCHEME_QUERY, applyTheme, readTheme, type ThemeChoice } from "@she
 import { Button } from "@shell/ui/button";
 import { SelectItem } from "@shell/ui/select";
 import { SettingsSelectRow } from "./SettingsSelectRow";
-import { ReadingVoiceDialog, type ReadingVoiceOption } from "./ReadingVoiceDialog";
-import { isPlayableAddress } from "./playableAddress";
+import { ReadingVoiceDialog, type ReadingVoiceOption } from "../../media/voices/ReadingVoiceDialog";
+import { isPlayableAddress } from "../../media/voices/playableAddress";
 
 export interface ReadingVoiceList {
   voices: ReadingVoiceOption[];

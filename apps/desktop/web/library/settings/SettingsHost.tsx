@@ -9,7 +9,8 @@ import { DATE_FORMAT_OPTIONS, normaliseDateFormat, resolveDateFormat } from "@sh
 import { BULLET_STYLES, DISPLAY_LANGUAGES, TEXT_SIZES } from "@shell/preferences/options";
 import { RELEASES } from "@shell/releaseNotes/releaseNotes";
 import { ZOOM_PRESETS, useZoomStore } from "@shell/zoom/zoomStore";
-import { listUploadVoices, previewVoiceSample } from "../../session";
+import { listUploadVoices } from "../../data/sessionDetail/sessionMedia";
+import { previewVoiceSample } from "../../data/sessionDetail/voiceSamples";
 import { SettingsDialog } from "./SettingsDialog";
 import { isSettingsTab } from "./tabs";
 import { changeSettingsPassword, updateSettingsLocation } from "./accountCalls";

@@ -1,7 +1,7 @@
 import "@shell/i18n";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { InviteStudentsResult } from "../api/people";
+import type { InviteStudentsResult } from "../../data/library/people";
 import { BulkInviteDialog } from "./BulkInviteDialog";
 import { SelectedPeoplePanel } from "./SelectedPeoplePanel";
 import { installObserver, showSentinels, watched } from "./testing/observer";
@@ -11,8 +11,8 @@ import { fileOf, HEADER, inviteRows, workbook, type Cells } from "./testing/work
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("@shell/feedback/Toaster", () => ({ toast: toasts }));
 const save = vi.hoisted(() => ({ saveFile: vi.fn() }));
-vi.mock("../../notes", async (actual) => ({
-  ...(await actual<typeof import("../../notes")>()),
+vi.mock("@shell/platform/saveFile", async (actual) => ({
+  ...(await actual<typeof import("@shell/platform/saveFile")>()),
   saveFile: save.saveFile,
 }));
 
@@ -159,7 +159,7 @@ describe("BulkInviteDialog", () => {
     ["a failed write of the chosen file", true, "Couldn't save there — try Downloads, Documents, or Desktop."],
     ["any other failure", false, "Couldn't download the template. Please try again."],
   ])("template download: %s shows its text", async (_, fileError, text) => {
-    const { FileSaveError } = await import("../../notes");
+    const { FileSaveError } = await import("@shell/platform/saveFile");
     save.saveFile.mockRejectedValue(fileError ? new FileSaveError("disk full") : new Error("boom"));
     open();
     fireEvent.click(screen.getByRole("button", { name: "Download template" }));

@@ -15,7 +15,7 @@ import { Button } from "@shell/ui/button";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "@shell/ui/dialog";
 import { cn } from "@shell/lib/cn";
 import { createLogger } from "@shell/lib/logger";
-import type { InviteResult, InviteStudentsResult, Student, WelcomeEmailsResult } from "../api/people";
+import type { InviteResult, InviteStudentsResult, Student, WelcomeEmailsResult } from "../../data/library/people";
 import type { InviteOperation } from "./InviteUserDialog";
 import { hasSpreadsheetName } from "./spreadsheet/guard";
 import { isEmailError, MAX_INVITE_ROWS, validateInviteRows, type InviteRow } from "./spreadsheet/inviteRows";

@@ -2,7 +2,7 @@ import "@shell/i18n";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "@shell/api/ApiError";
-import type { FolderAccessGrant, FolderAccessPage, GrantResult } from "../api/people";
+import type { FolderAccessGrant, FolderAccessPage, GrantResult } from "../../data/library/people";
 import { CollaboratorsDialog, ShareFolderDialog, type FolderAccessDialogProps } from "./FolderAccessDialog";
 import type { AccessEntry } from "./pendingGrants";
 import { installObserver, showSentinels, watched } from "./testing/observer";

@@ -8,7 +8,7 @@ import { FormDialog } from "@shell/feedback/FormDialog";
 import { toast } from "@shell/feedback/Toaster";
 import { createLogger, type Logger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
-import { isGrantSuccess, type FolderAccessGrant, type GrantResults, type Student } from "../api/people";
+import { isGrantSuccess, type FolderAccessGrant, type GrantResults, type Student } from "../../data/library/people";
 import type { InviteOperation } from "./InviteUserDialog";
 import { PeoplePicker, type PeopleSearch } from "./PeoplePicker";
 import { SelectedPeoplePanel } from "./SelectedPeoplePanel";

@@ -8,7 +8,7 @@ import { Input } from "@shell/ui/input";
 import { Label } from "@shell/ui/label";
 import { createLogger } from "@shell/lib/logger";
 import { isValidEmail, normaliseEmail, parsePersonQuery } from "@shell/lib/people";
-import type { InviteStudentsResult, Student, StudentInviteRequest } from "../api/people";
+import type { InviteStudentsResult, Student, StudentInviteRequest } from "../../data/library/people";
 import { fullName } from "./pendingGrants";
 
 const log = createLogger("InviteUserDialog");

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FormDialog } from "@shell/feedback/FormDialog";
-import type { InviteStudentsResult, StudentPage } from "../api/people";
+import type { InviteStudentsResult, StudentPage } from "../../data/library/people";
 import { PeoplePicker, type PeopleSearchRequest } from "./PeoplePicker";
 import { InviteUserDialog } from "./InviteUserDialog";
 import type { AccessEntry } from "./pendingGrants";

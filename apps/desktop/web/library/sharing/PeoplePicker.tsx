@@ -9,7 +9,7 @@ import { Input } from "@shell/ui/input";
 import { cn } from "@shell/lib/cn";
 import { createLogger } from "@shell/lib/logger";
 import { useDebouncedValue } from "@shell/lib/useDebouncedValue";
-import type { Student, StudentPage } from "../api/people";
+import type { Student, StudentPage } from "../../data/library/people";
 import { InviteUserDialog, type InviteOperation } from "./InviteUserDialog";
 import { appendPending, fullName, withoutUser, type AccessEntry } from "./pendingGrants";
 import { useSentinel } from "./useSentinel";

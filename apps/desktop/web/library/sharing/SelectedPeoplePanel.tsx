@@ -5,7 +5,7 @@ import { FileSpreadsheetIcon, LoaderCircleIcon, XIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
 import { cn } from "@shell/lib/cn";
-import type { Student } from "../api/people";
+import type { Student } from "../../data/library/people";
 import type { InviteOperation } from "./InviteUserDialog";
 import { fullName, type PersonRecord } from "./pendingGrants";
 import { useSentinel } from "./useSentinel";

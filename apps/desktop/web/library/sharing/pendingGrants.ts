@@ -1,6 +1,6 @@
 // The desired access list of a folder and what saving it would change. Every
 // comparison goes through maps keyed by user id, so a long list stays cheap per edit.
-import type { Student } from "../api/people";
+import type { Student } from "../../data/library/people";
 
 /** One entry of a desired access list; the list holds no user twice. */
 export interface AccessEntry {

@@ -7,7 +7,7 @@ import {
   revokeFolderAccess,
   searchCollaborators,
   searchStudents,
-} from "../api/people";
+} from "../../data/library/people";
 import type { FolderAccessDialogProps, ShareFolderDialogProps } from "./FolderAccessDialog";
 import type { PeopleSearch } from "./PeoplePicker";
 

@@ -1,7 +1,7 @@
 // Loads a folder's access list page by page for the sharing dialogs. Late answers
 // are dropped by two generations: one per first-page load, one per paging run.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { FolderAccessGrant, FolderAccessPage } from "../api/people";
+import type { FolderAccessGrant, FolderAccessPage } from "../../data/library/people";
 
 export const AUTO_LOAD_PAGE_LIMIT = 50;
 
@@ -85,7 +85,9 @@ export function useFolderAccess({ open, folderId, onLoadAccess, onPageLoaded, on
         if (generation === loadGeneration.current) setLoadingAccess(false);
       });
     return () => {
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- bumps the live counter, so late answers of this load are dropped
       loadGeneration.current++;
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- bumps the live counter, so late pages of this load are dropped
       pagingGeneration.current++;
     };
   }, [open, folderId, onLoadAccess, reset]);

@@ -25,5 +25,6 @@ export function useSentinel(
     );
     observer.observe(target);
     return () => observer.disconnect();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's own dependencies re-arm the observer
   }, [enabled, sentinel, root, ...deps]);
 }

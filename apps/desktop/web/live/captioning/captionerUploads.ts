@@ -1,7 +1,7 @@
 // Which of a session's uploads is the captioner's audio. A failed submit or
 // retry can leave an upload record that never received its bytes; only one
 // the service has completed counts as the session's audio.
-import { isUploadReceived } from "../../recording";
+import { isUploadReceived } from "../../data/uploads/uploadsApi";
 
 export const CAPTIONER_UPLOAD_TYPE = "cv-instant-session";
 

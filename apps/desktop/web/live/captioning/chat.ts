@@ -89,6 +89,7 @@ export function useChatChannel(
   senderName: string,
 ): ChatChannel {
   const array = useMemo(() => chatChannelOf(ydoc, arrayName), [ydoc, arrayName]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a fresh warner for each channel
   const warn = useMemo(() => createSkipWarner(`chat message in ${arrayName.slice(0, 60)}`), [arrayName, array]);
   const messages = useSharedSnapshot(array as Y.AbstractType<unknown>, () => readChannel(array, warn));
   const sender = useRef({ senderRole, senderName });
@@ -110,6 +111,7 @@ export interface ChatChannelRow extends ChatChannelEntry {
 
 export function useGuestRegistry(ydoc: Y.Doc): GuestRow[] {
   const map = useMemo(() => guestRegistryOf(ydoc), [ydoc]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a fresh warner for each registry
   const warn = useMemo(() => createSkipWarner("guest registry entry"), [map]);
   return useSharedSnapshot(map as Y.AbstractType<unknown>, () =>
     readRegistry(map, guestEntrySchema, (e) => e.joinedAt, warn).map(({ uuid, entry }) => ({
@@ -122,6 +124,7 @@ export function useGuestRegistry(ydoc: Y.Doc): GuestRow[] {
 
 export function useChatRegistry(ydoc: Y.Doc): ChatChannelRow[] {
   const map = useMemo(() => chatRegistryOf(ydoc), [ydoc]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a fresh warner for each registry
   const warn = useMemo(() => createSkipWarner("chat registry entry"), [map]);
   return useSharedSnapshot(map as Y.AbstractType<unknown>, () =>
     readRegistry(map, chatChannelEntrySchema, (e) => e.firstMessageAt, warn).map(({ uuid, entry }) => ({

@@ -6,9 +6,9 @@ export {
   type ScribeConfig,
   type ScribeEvent,
   type ScribeWord,
-} from "./RealtimeScribe";
-export { getLiveCaptioningToken } from "./LiveCaptioningTokenApi";
-export { useLiveCaptioning, type LiveCaptioning } from "./useLiveCaptioning";
+} from "../../media/captions/RealtimeScribe";
+export { getLiveCaptioningToken } from "../../media/captions/LiveCaptioningTokenApi";
+export { useLiveCaptioning, type LiveCaptioning } from "../../media/captions/useLiveCaptioning";
 export {
   captionerTags,
   groupCaptionerTags,
@@ -25,7 +25,7 @@ export {
   type CaptionFontSize,
   type CaptionSizeClass,
   type CaptionLanguage,
-} from "./captionVocabulary";
+} from "../../media/captions/captionVocabulary";
 export {
   CAPTION_FRAGMENT,
   SESSION_META,

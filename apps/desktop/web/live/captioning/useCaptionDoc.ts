@@ -111,6 +111,7 @@ export function useCaptionDoc(
   /** Lasting local changes (captions, chat, the end mark) the server has not confirmed yet. */
   hasPendingChanges: boolean;
 } {
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a fresh document for each session
   const ydoc = useMemo(() => new Y.Doc(), [sessionId]);
   const [status, setStatus] = useState<{ doc: Y.Doc; connected: boolean }>({ doc: ydoc, connected: false });
   const [pending, setPending] = useState<{ doc: Y.Doc; pending: boolean }>({ doc: ydoc, pending: false });

@@ -4,7 +4,7 @@ import { ChevronsDownIcon, MaximizeIcon, PauseCircleIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
-import { captionFontSizes, type CaptionSizeClass } from "../captioning/captionVocabulary";
+import { captionFontSizes, type CaptionSizeClass } from "../../media/captions/captionVocabulary";
 import { guestCaptionColours, guestCaptionFonts } from "./displayChoices";
 
 export interface GuestCaptionSettingsProps {

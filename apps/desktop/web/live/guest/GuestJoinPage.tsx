@@ -2,7 +2,8 @@
 // the session's public information, and hands both to the viewer.
 import { useEffect, useMemo, useState } from "react";
 import { appConfig } from "@shell/config/env";
-import { getPublicNoteTakerInfo, type NoteTakerSessionInfo } from "../../library";
+import { getPublicNoteTakerInfo } from "../../data/sessions/sessionsApi";
+import { type NoteTakerSessionInfo } from "../../data/sessions/types";
 import { useCaptionDoc } from "../captioning/useCaptionDoc";
 import { loadGuestUuid, removeGuestEntry } from "../captioning/chat";
 import { GuestCaptionViewer } from "./GuestCaptionViewer";

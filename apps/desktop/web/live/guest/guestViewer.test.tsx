@@ -19,7 +19,7 @@ vi.mock("../../notes", async (original) => ({
 
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
 import { i18n } from "@shell/i18n";
-import { getPublicNoteTakerInfo } from "../../library";
+import { getPublicNoteTakerInfo } from "../../data/sessions/sessionsApi";
 import {
   CAPTION_FRAGMENT,
   SESSION_META,

@@ -8,7 +8,8 @@ import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { Button } from "@shell/ui/button";
 import { Spinner } from "@shell/ui/spinner";
-import { isUuid, MAX_RECORDING_SECONDS } from "../../recording";
+import { isUuid } from "@shell/lib/isUuid";
+import { MAX_RECORDING_SECONDS } from "../../media/recorder/limits";
 import { KestrumProcessingDialog, KestrumRecordingConfirm, PreemptKestrumDialog } from "./KestrumDialogs";
 import { KestrumDevicePickers } from "./KestrumDevicePickers";
 import { KestrumLivePreview, KestrumPhaseStatus } from "./KestrumLivePreview";
@@ -125,7 +126,7 @@ export function InstructorKestrumPage({ sharedfolder, resume }: InstructorKestru
     return () => {
       cancelled = true;
     };
-    // Once per visit.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Once per visit.
   }, []);
 
   const refresh = useCallback(async () => {
@@ -189,7 +190,7 @@ export function InstructorKestrumPage({ sharedfolder, resume }: InstructorKestru
       const k = kestrumsRef.current.find((x) => x.id === selectedKestrumId);
       if (k) store().setStreamName(titleFor(k));
     }
-    // The lock flag is this effect's own memory, not a trigger.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- The lock flag is this effect's own memory, not a trigger.
   }, [ownRunningTitle, selectedKestrumId]);
 
   // A choice that became unavailable while choosing is dropped.
@@ -383,7 +384,7 @@ export function InstructorKestrumPage({ sharedfolder, resume }: InstructorKestru
       search: sharedfolder === undefined ? {} : { sharedfolder },
       replace: true,
     });
-    // Acts on the listed inputs only; proceed reads the store when it runs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Acts on the listed inputs only; proceed reads the store when it runs.
   }, [kestrums, selectedKestrumId, phase, recordingId, listLoaded, resume, sharedfolder]);
 
   const changeDevice = (kind: "camera" | "mic", id: string) => {

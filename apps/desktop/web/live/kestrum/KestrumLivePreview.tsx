@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Volume2Icon, VolumeXIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
-import { RemoteTrackLevelMeter } from "../../recording";
+import { RemoteTrackLevelMeter } from "../../media/meters/RemoteTrackLevelMeter";
 import type { KestrumPhase } from "./kestrumsApi";
 import { createPreviewRoom, previewRoomSupported, type PreviewRoom, type PreviewTrack } from "./previewRoom";
 
@@ -102,6 +102,7 @@ export function KestrumLivePreview(p: KestrumLivePreviewProps) {
       tornDown = true;
       clearTimeout(timer);
       room?.setHandlers(null);
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- detaches from the element still mounted at teardown, if any
       if (videoTrack && video.current) videoTrack.detach(video.current);
       videoTrack = null;
       dropAudio();

@@ -7,7 +7,11 @@ import { cn } from "@shell/lib/cn";
 import { formatDurationMs } from "@shell/lib/format";
 import { Skeleton } from "@shell/ui/skeleton";
 import { Table, TableBody, TableCell, TableRow } from "@shell/ui/table";
-import { PaginationBar, SessionMediaIcon, sessionDuration, useSortState, type NoteTakerSession } from "../../library";
+import { PaginationBar } from "@shell/ui/lists/bars";
+import { SessionMediaIcon } from "../../data/sessions/SessionMediaIcon";
+import { sessionDuration } from "../../data/sessions/sessionMedia";
+import { useSortState } from "@shell/ui/lists/sort";
+import { type NoteTakerSession } from "../../data/sessions/types";
 import {
   ASSIGNED_PAGE_SIZES,
   assignedSessionColumns,

@@ -19,7 +19,7 @@ import { Input } from "@shell/ui/input";
 import { Skeleton } from "@shell/ui/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableRow } from "@shell/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
-import { useSortState } from "../../library";
+import { useSortState } from "@shell/ui/lists/sort";
 import {
   COPIED_MARK_MS,
   guestLink,

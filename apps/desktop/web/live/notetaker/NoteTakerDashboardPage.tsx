@@ -5,13 +5,11 @@ import { toast } from "sonner";
 import { useShallow } from "zustand/react/shallow";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { listCaptionerAssignments, listNoteTakerSessions, listSessions, type NoteTakerSession } from "../../library";
-import {
-  deleteRecoveryMediaById,
-  readRecoveryMediaById,
-  uploadCaptionerAudio,
-  useUploadRecoveryStore,
-} from "../../recording";
+import { listCaptionerAssignments, listNoteTakerSessions, listSessions } from "../../data/sessions/sessionsApi";
+import { type NoteTakerSession } from "../../data/sessions/types";
+import { deleteRecoveryMediaById, readRecoveryMediaById } from "../../data/recovery/recoveryMedia";
+import { uploadCaptionerAudio } from "../../data/uploads/multipartUpload";
+import { useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
 import { toLiveSessionRows, type LiveSessionRow } from "./noteTakerModel";
 import { AssignedSessionsView } from "./AssignedSessionsView";
 

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import type { NoteTakerSession } from "../../library";
+import type { NoteTakerSession } from "../../data/sessions/types";
 import { AssignedSessionsView } from "./AssignedSessionsView";
 import { orderStatusBadge, sortAssignedSessions, turnaroundKey } from "./noteTakerModel";
 

@@ -27,24 +27,23 @@ vi.mock("@shell/auth/tokenStorage", async (real) => ({
 }));
 const events = vi.hoisted(() => [] as string[]);
 const upload = vi.hoisted(() => vi.fn());
-vi.mock("../../recording", async (real) => {
-  const actual = await real<typeof import("../../recording")>();
+vi.mock("../../data/uploads/multipartUpload", async (real) => ({
+  ...(await real<typeof import("../../data/uploads/multipartUpload")>()),
+  uploadCaptionerAudio: upload,
+}));
+vi.mock("../../data/recovery/recoveryDb", async (real) => {
+  const actual = await real<typeof import("../../data/recovery/recoveryDb")>();
   return {
     ...actual,
-    uploadCaptionerAudio: upload,
-    deleteRecoveryMediaById: async (id: string) => {
-      await actual.deleteRecoveryMediaById(id);
+    deleteCachedRecording: async (id: string) => {
+      await actual.deleteCachedRecording(id);
       events.push(`audio deleted ${id}`);
     },
   };
 });
 
-import {
-  cacheRecordingBlob,
-  readCachedRecording,
-  useUploadRecoveryStore,
-  type UploadRecoveryEntry,
-} from "../../recording";
+import { cacheRecordingBlob, readCachedRecording } from "../../data/recovery/recoveryDb";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../../data/recovery/uploadRecoveryStore";
 import { NoteTakerDashboardPage, retryCachedCaptionerUpload } from "./NoteTakerDashboardPage";
 
 const API = "http://api.test";

@@ -20,7 +20,11 @@ vi.mock("@shell/auth/tokenStorage", async (real) => ({
 import { useAuthStore } from "@shell/auth/authStore";
 import { bumpDataEpoch } from "@shell/data/dataEpoch";
 import { testUser } from "@shell/test/users";
-import { listCaptionerAssignments, listNoteTakerSessions, toNoteTakerSessionInfo } from "../../library";
+import {
+  listCaptionerAssignments,
+  listNoteTakerSessions,
+  toNoteTakerSessionInfo,
+} from "../../data/sessions/sessionsApi";
 import { useNoteTakerStore } from "./noteTakerStore";
 import { useIsNoteTakerRole, useNoteTakerMode } from "./noteTakerMode";
 

@@ -1,5 +1,6 @@
 // The note-taker tables' rows, badges and orders.
-import { sortItems, timeValue, type NoteTakerSession, type ScheduledSession, type SortState } from "../../library";
+import { sortItems, timeValue, type SortState } from "@shell/ui/lists/sort";
+import { type NoteTakerSession, type ScheduledSession } from "../../data/sessions/types";
 import { hasCaptionerAudio, isCaptionerUpload } from "../captioning/captionerUploads";
 
 export type BadgeColour = "success" | "info" | "warning" | "error" | "accent" | "muted";

@@ -19,7 +19,7 @@ export const useNoteTakerStore = create<NoteTakerState>()((set, get) => ({
     set({ loading: true });
     try {
       // The library loads here, not with the first page.
-      const { listNoteTakerSessions } = await import("../../library");
+      const { listNoteTakerSessions } = await import("../../data/sessions/sessionsApi");
       const list = await listNoteTakerSessions();
       if (!isCurrentDataEpoch(epoch)) return;
       set({ hasAssignedSessions: get().hasAssignedSessions === true || list.length > 0, loading: false });

@@ -6,7 +6,8 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { TableHead, TableHeader, TableRow } from "@shell/ui/table";
-import { ariaSortValue, sortHint, sortIcon, type SortState } from "../../library";
+import { ariaSortValue, sortHint, sortIcon } from "@shell/ui/lists/header";
+import { type SortState } from "@shell/ui/lists/sort";
 import type { Badge, BadgeColour } from "./noteTakerModel";
 
 const PILL: Record<BadgeColour, string> = {

@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { appConfig } from "@shell/config/env";
-import { fetchSessionDetail, getUploadPresignedUrl } from "../../session";
+import { fetchSessionDetail, getUploadPresignedUrl } from "../../data/sessionDetail/sessionMedia";
 import { captionerAudioUpload } from "../captioning/captionerUploads";
 import { CaptionerReviewView } from "./CaptionerReviewView";
 

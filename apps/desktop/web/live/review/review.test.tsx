@@ -10,9 +10,12 @@ const sessionApi = vi.hoisted(() => ({
   fetchSessionDetail: vi.fn(),
   getUploadPresignedUrl: vi.fn(async (id: string) => `https://media.test/${id}`),
 }));
+vi.mock("../../data/sessionDetail/sessionMedia", async (original) => ({
+  ...(await original<typeof import("../../data/sessionDetail/sessionMedia")>()),
+  ...sessionApi,
+}));
 vi.mock("../../session", async (original) => ({
   ...(await original<typeof import("../../session")>()),
-  ...sessionApi,
   WaveformScrubber: (p: { audioUrl: string; visible: boolean }) => (
     <div data-testid="waveform" data-visible={String(p.visible)} data-url={p.audioUrl} />
   ),
@@ -30,7 +33,7 @@ vi.mock("../captioning/useCaptionDoc", async (original) => {
 });
 
 import { ApiError } from "@shell/api/ApiError";
-import { SessionNotFoundError } from "../../session";
+import { SessionNotFoundError } from "../../data/sessionDetail/sessionMedia";
 import { chatChannelName } from "../captioning/captionDoc";
 import { CaptionerReviewView } from "./CaptionerReviewView";
 import { failureText, loadReview } from "./CaptionerReviewPage";

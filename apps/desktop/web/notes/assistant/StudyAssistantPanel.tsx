@@ -22,8 +22,8 @@ import { Button } from "@shell/ui/button";
 import { Label } from "@shell/ui/label";
 import { Select, SelectTrigger, SelectValue } from "@shell/ui/select";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { ReadingVoiceDialog } from "../../library";
-import { MicrophoneSelectContent, RecordingSettingsDialog } from "../../recording";
+import { ReadingVoiceDialog } from "../../media/voices/ReadingVoiceDialog";
+import { MicrophoneSelectContent, RecordingSettingsDialog } from "../../media/devices/RecordingSettingsDialog";
 import type { AgentOrbProps, OrbAgentState } from "../orb/AgentOrb";
 import { type StudyAssistantContextValue, useStudyAssistantContext } from "./context";
 

@@ -3,7 +3,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { needsInputDeviceSwitch, useAudioInputDevices } from "../../recording";
+import { needsInputDeviceSwitch } from "../../media/devices/inputDevices";
+import { useAudioInputDevices } from "../../media/devices/useAudioInputDevices";
 import type { AgentVoice, AgentVoiceList } from "./agentsApi";
 import {
   type AssistantMessage,

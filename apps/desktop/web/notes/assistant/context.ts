@@ -1,6 +1,6 @@
 // The state the study assistant publishes to its panel.
 import { createContext, useContext } from "react";
-import type { AudioInputDevice } from "../../recording";
+import type { AudioInputDevice } from "../../media/devices/inputDevices";
 import type { AgentVoice } from "./agentsApi";
 
 export type ConnectionStatus = "idle" | "connecting" | "connected" | "disconnected";

@@ -31,7 +31,7 @@ vi.mock("@shell/lib/logger", () => ({
   },
 }));
 
-import { FileSaveError } from "../files/saveFile";
+import { FileSaveError } from "@shell/platform/saveFile";
 import { NotesDownloadMenu } from "./NotesDownloadMenu";
 
 beforeEach(() => {

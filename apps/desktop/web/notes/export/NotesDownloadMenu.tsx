@@ -7,7 +7,7 @@ import { toast } from "@shell/feedback/Toaster";
 import { createLogger } from "@shell/lib/logger";
 import { Button } from "@shell/ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@shell/ui/dropdown-menu";
-import { saveErrorMessageKey } from "../files/saveFile";
+import { saveErrorMessageKey } from "@shell/platform/saveFile";
 import { exportHtmlToDocx } from "./exportNotes";
 import { exportHtmlToPdf } from "./exportPdf";
 

@@ -8,7 +8,7 @@ import { PNG } from "pngjs";
 import { GIF_DATA_URL, JPEG_DATA_URL, PNG_DATA_URL } from "./testImages";
 
 const saved = vi.hoisted(() => ({ files: [] as { blob: Blob; name: string }[], logs: [] as [string, string][] }));
-vi.mock("../files/saveFile", () => ({
+vi.mock("@shell/platform/saveFile", () => ({
   saveFile: async (blob: Blob, name: string) => void saved.files.push({ blob, name }),
 }));
 vi.mock("@shell/lib/logger", () => ({

@@ -19,7 +19,7 @@ import {
   type ParagraphChild,
 } from "docx";
 import { createLogger } from "@shell/lib/logger";
-import { saveFile } from "../files/saveFile";
+import { saveFile } from "@shell/platform/saveFile";
 import { shadingColour, textColour } from "./colour";
 import { decodeDataUrl, fitInside, imagePixelSize, sniffImageKind } from "./imageBytes";
 import { resolveThemeColoursInHtml } from "./themeColours";

@@ -17,7 +17,7 @@ vi.mock("@shell/platform/flags", () => ({
   isMac: false,
   isWindowsDesktop: true,
 }));
-vi.mock("../files/saveFile", () => ({
+vi.mock("@shell/platform/saveFile", () => ({
   saveFile: async (blob: Blob, name: string) => void state.files.push({ blob, name }),
 }));
 vi.mock("@shell/lib/logger", () => ({

@@ -4,7 +4,7 @@
 import { useCallback, type RefObject } from "react";
 import { createLogger } from "@shell/lib/logger";
 import { isDesktop } from "@shell/platform/flags";
-import { saveFile } from "../files/saveFile";
+import { saveFile } from "@shell/platform/saveFile";
 import { exportHtmlToDocx } from "./exportNotes";
 import { decodeDataUrl, sniffImageKind } from "./imageBytes";
 import { resolveThemeColoursInHtml } from "./themeColours";

@@ -5,7 +5,7 @@ const calls = vi.hoisted(() => [] as [string, string, string][]);
 vi.mock("./exportNotes", () => ({
   exportHtmlToDocx: async (html: string, name: string) => void calls.push(["docx", html, name]),
 }));
-vi.mock("../files/saveFile", () => ({
+vi.mock("@shell/platform/saveFile", () => ({
   saveFile: async (_blob: Blob, name: string) => void calls.push(["pdf", "", name]),
 }));
 vi.mock("@shell/platform/flags", () => ({ isDesktop: true, isMac: false, isWindowsDesktop: true }));

@@ -103,6 +103,7 @@ export function AgentOrb({
   useEffect(() => {
     targetColors.current = colors;
     colorsChanged.current = true;
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed by the colour values, not the array's identity
   }, [colorsKey]);
   const seedRef = useRef(seed ?? randomSeed());
 

@@ -7,7 +7,7 @@ import { cn } from "@shell/lib/cn";
 import { formatDurationMs } from "@shell/lib/format";
 import { createLogger } from "@shell/lib/logger";
 import { formatMoney } from "./formatMoney";
-import type { ExistingOrderState } from "./orderStatus";
+import type { ExistingOrderState } from "../../data/orders/orderStatus";
 import type { TurnaroundTime } from "./proNotesApi";
 
 const log = createLogger("ProNotesDialog");
@@ -81,7 +81,7 @@ export function ProNotesDialog({
   useEffect(() => {
     if (!open) return;
     if (existingOrder === "none" && !isOrganisationUser && !quote && !quotingRef.current) void fetchQuote(turnaround);
-    // Only an opening starts the automatic quote.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Only an opening starts the automatic quote.
   }, [open]);
 
   const confirm = async () => {

@@ -19,7 +19,7 @@ vi.mock("@shell/auth/tokenStorage", async (real) => ({
 }));
 
 import { formatMoney } from "./formatMoney";
-import { existingOrderState, isActiveOrder } from "./orderStatus";
+import { existingOrderState, isActiveOrder } from "../../data/orders/orderStatus";
 import {
   convertNotesJsonToHtml,
   downloadOrderNotes,

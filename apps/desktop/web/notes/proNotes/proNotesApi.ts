@@ -3,8 +3,8 @@
 import { z } from "zod";
 import { apiPostBlob, apiRequest } from "@shell/api";
 import { createLogger } from "@shell/lib/logger";
-import { readBlobBytes } from "../files/saveFile";
-import { isActiveOrder } from "./orderStatus";
+import { readBlobBytes } from "@shell/platform/saveFile";
+import { isActiveOrder } from "../../data/orders/orderStatus";
 
 const log = createLogger("ProNotesApi");
 

@@ -1,4 +1,4 @@
-import { escapeHtml } from "../../session";
+import { escapeHtml } from "@shell/lib/escapeHtml";
 import type { QuizItem } from "./parseQuizItems";
 
 /** A card as it goes into the notes: the question in bold, then the answer, both as text. */

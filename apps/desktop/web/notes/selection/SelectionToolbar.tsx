@@ -16,7 +16,7 @@ import { toast } from "@shell/feedback/Toaster";
 import { createLogger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { escapeHtml } from "../../session";
+import { escapeHtml } from "@shell/lib/escapeHtml";
 import type { DefineResult, ProofreadHandler, RewriteHandler, TextChunkHandler } from "../ai/aiTextApi";
 import { defineView } from "../ai/defineView";
 import { WritingToolsPopover } from "../writingTools/WritingToolsPopover";

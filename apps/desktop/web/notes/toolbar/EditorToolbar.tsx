@@ -34,7 +34,7 @@ import { cn } from "@shell/lib/cn";
 import { toast } from "@shell/feedback/Toaster";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { convertHeicIfNeeded, isHeicFile } from "../../session";
+import { convertHeicIfNeeded, isHeicFile } from "@shell/lib/heic";
 import type { CollabStatus } from "../collab/connection";
 import { ToolbarButton, ToolbarSeparator } from "./ToolbarButton";
 import { ToolbarDropdown } from "./ToolbarDropdown";

@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { Editor } from "@tiptap/core";
 import { noteSchemaExtensions } from "../editor/schema";
 import { EditorToolbar, insertPictureFile } from "./EditorToolbar";
-import { setHeicConverterLoaderForTests } from "../../session";
+import { setHeicConverterLoaderForTests } from "@shell/lib/heic";
 import { toast } from "@shell/feedback/Toaster";
 
 const editors: Editor[] = [];

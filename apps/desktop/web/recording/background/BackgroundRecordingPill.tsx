@@ -5,7 +5,7 @@ import { useNavigate, useRouterState } from "@tanstack/react-router";
 import { RecordingPill } from "@shell/feedback/RecordingPill";
 import { useNoteTakerMode } from "@shell/layout/frameHooks";
 import { useRecordingActivityStore } from "../stores/recordingActivityStore";
-import { recordingStopwatch } from "../engine/stopwatch";
+import { recordingStopwatch } from "../../media/recorder/stopwatch";
 import {
   backgroundRecordingRuns,
   startBackgroundTicker,

@@ -2,9 +2,9 @@
 // recording view hands its recorder here when it closes and takes it back
 // when it opens again; the signed-in frame's pill pauses and resumes it.
 import { togglePauseBackgroundRecording } from "@shell/feedback/recordingToggle";
-import { recordingStopwatch } from "../engine/stopwatch";
+import { recordingStopwatch } from "../../media/recorder/stopwatch";
 import { heldRecording } from "./heldRecording";
-import type { SoundRecorder } from "../engine/nativeSoundRecorder";
+import type { SoundRecorder } from "../../media/recorder/nativeSoundRecorder";
 
 export interface BackgroundRecording {
   mediaRecorder: SoundRecorder | null;

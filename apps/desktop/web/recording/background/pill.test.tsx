@@ -17,7 +17,7 @@ vi.mock("@shell/areas/frame", async (original) => ({
 const { BackgroundRecordingPill } = await import("./BackgroundRecordingPill");
 const { getBackgroundRecording, resetBackgroundRecording } = await import("./backgroundRecording");
 const { useRecordingActivityStore } = await import("../stores/recordingActivityStore");
-const { recordingStopwatch } = await import("../engine/stopwatch");
+const { recordingStopwatch } = await import("../../media/recorder/stopwatch");
 const { openingSessionId, recordingStateHandler } = await import("../RecordPage");
 
 function holdRecorder(): FakeMediaRecorder {

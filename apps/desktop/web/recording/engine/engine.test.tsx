@@ -1,10 +1,10 @@
 import { act, render, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeAudioContext, FakeMediaRecorder, installRecordingFakes } from "../test/fakeMedia";
-import { RemoteTrackLevelMeter } from "./RemoteTrackLevelMeter";
-import { Stopwatch, recordingStopwatch } from "./stopwatch";
-import { chooseRecorderType } from "./recorderType";
-import { AudioLevelVisualiser, barsPerSide, meterBars, nextFadeLevel } from "./AudioLevelVisualiser";
+import { RemoteTrackLevelMeter } from "../../media/meters/RemoteTrackLevelMeter";
+import { Stopwatch, recordingStopwatch } from "../../media/recorder/stopwatch";
+import { chooseRecorderType } from "../../media/recorder/recorderType";
+import { AudioLevelVisualiser, barsPerSide, meterBars, nextFadeLevel } from "../../media/meters/AudioLevelVisualiser";
 import { useAudioRecording, type AudioRecordingOptions } from "./useAudioRecording";
 import {
   getBackgroundRecording,

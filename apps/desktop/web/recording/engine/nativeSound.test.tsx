@@ -3,10 +3,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, removeFakeShell, type FakeShell } from "@shell/test/fakeShell";
 import { FakeMediaRecorder, installRecordingFakes } from "../test/fakeMedia";
 import { resetBackgroundRecording, getBackgroundRecording } from "../background/backgroundRecording";
-import { NativeRecordingFile } from "../files/nativeRecordingFile";
+import { NativeRecordingFile } from "../../data/recovery/nativeRecordingFile";
 import { useAudioRecording, type AudioRecordingOptions } from "./useAudioRecording";
-import { recordingStopwatch } from "./stopwatch";
-import { useAudioInputDevices } from "../devices/useAudioInputDevices";
+import { recordingStopwatch } from "../../media/recorder/stopwatch";
+import { useAudioInputDevices } from "../../media/devices/useAudioInputDevices";
 
 let shell: FakeShell;
 

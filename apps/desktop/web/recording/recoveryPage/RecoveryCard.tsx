@@ -6,9 +6,9 @@ import { formatDurationMs } from "@shell/lib/format";
 import { cn } from "@shell/lib/cn";
 import { Button } from "@shell/ui/button";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
-import { NativeCheckbox } from "../../library";
-import { formatFileSize } from "../../session";
-import type { UploadRecoveryEntry } from "../recovery/uploadRecoveryStore";
+import { NativeCheckbox } from "@shell/ui/lists/rowKit";
+import { formatFileSize } from "@shell/lib/fileLabels";
+import type { UploadRecoveryEntry } from "../../data/recovery/uploadRecoveryStore";
 
 export type RecoveryProgress = (current: number, total: number) => void;
 

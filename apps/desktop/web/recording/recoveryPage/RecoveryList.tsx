@@ -6,15 +6,11 @@ import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
 import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
-import {
-  EmptyState,
-  NativeCheckbox,
-  PaginationBar,
-  SelectionActionsBar,
-  ViewToggle,
-  type LibraryView,
-} from "../../library";
-import type { UploadRecoveryEntry } from "../recovery/uploadRecoveryStore";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import { NativeCheckbox } from "@shell/ui/lists/rowKit";
+import { PaginationBar, SelectionActionsBar } from "@shell/ui/lists/bars";
+import { ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
+import type { UploadRecoveryEntry } from "../../data/recovery/uploadRecoveryStore";
 import { RecoveryCard, type RecoveryProgress } from "./RecoveryCard";
 
 export interface RecoveryListProps {

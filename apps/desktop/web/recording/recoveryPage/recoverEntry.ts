@@ -1,8 +1,8 @@
 // Uploads one recovery entry again from its cached media.
-import { uploadFile, uploadRecordingBlob } from "../upload/multipartUpload";
-import { fixWebmDuration } from "../recovery/recoveryDb";
-import type { RecordingMedia } from "../upload/multipartUpload";
-import type { UploadRecoveryEntry } from "../recovery/uploadRecoveryStore";
+import { uploadFile, uploadRecordingBlob } from "../../data/uploads/multipartUpload";
+import { fixWebmDuration } from "../../data/recovery/recoveryDb";
+import type { RecordingMedia } from "../../data/uploads/multipartUpload";
+import type { UploadRecoveryEntry } from "../../data/recovery/uploadRecoveryStore";
 
 export type RecoveryKind = "audio-recording" | "file";
 

@@ -23,9 +23,9 @@ vi.mock("@tanstack/react-router", async (original) => ({
   ...(await original<object>()),
   useNavigate: () => h.navigate,
 }));
-vi.mock("../upload/multipartUpload", () => ({ uploadRecordingBlob: h.recording, uploadFile: h.file }));
-vi.mock("../recovery/recoveryDb", async (original) => ({
-  ...(await original<typeof import("../recovery/recoveryDb")>()),
+vi.mock("../../data/uploads/multipartUpload", () => ({ uploadRecordingBlob: h.recording, uploadFile: h.file }));
+vi.mock("../../data/recovery/recoveryDb", async (original) => ({
+  ...(await original<typeof import("../../data/recovery/recoveryDb")>()),
   fixWebmDuration: vi.fn(async (blob: Blob, ms: number) => {
     h.fixed.push(ms);
     return blob;
@@ -40,8 +40,8 @@ import {
   cacheRecordingChunk,
   clearCachedRecordings,
   readCachedRecording,
-} from "../recovery/recoveryDb";
-import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../recovery/uploadRecoveryStore";
+} from "../../data/recovery/recoveryDb";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../../data/recovery/uploadRecoveryStore";
 
 const entry = (over: Partial<UploadRecoveryEntry>): UploadRecoveryEntry => ({
   recoveryId: "r1",

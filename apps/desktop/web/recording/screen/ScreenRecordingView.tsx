@@ -18,10 +18,10 @@ import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { ProgressBar } from "@shell/feedback/ProgressBar";
 import { useSteppedPulse } from "@shell/feedback/PulsingDot";
 import { COLLAB_CURSOR_COLOR, NoteEditor, currentAccessToken, type CollabConfig } from "../../notes";
-import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNudge } from "../../session";
-import { useAudioInputDevices } from "../devices/useAudioInputDevices";
-import { AudioLevelVisualiser } from "../engine/AudioLevelVisualiser";
-import { buildLevelChain, releaseStream } from "../engine/levelChain";
+import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNudge } from "@shell/ui/toolbar/index";
+import { useAudioInputDevices } from "../../media/devices/useAudioInputDevices";
+import { AudioLevelVisualiser } from "../../media/meters/AudioLevelVisualiser";
+import { buildLevelChain, releaseStream } from "../../media/meters/levelChain";
 import { stageBookmark, stagedBookmarkTimestamps } from "../view/stagedBookmarks";
 import { IconControl, RecordingActionControls, RecordingMainButton } from "../view/RecordingControls";
 import { useNotesPaneResize } from "./notesPane";
@@ -646,7 +646,7 @@ function SettingsDialog(props: {
     const resize = () => setPixels(screenPixelSize());
     window.addEventListener("resize", resize);
     return () => window.removeEventListener("resize", resize);
-    // Copied once per opening.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Copied once per opening.
   }, [props.open]);
   const changed = (Object.keys(current) as (keyof PendingSettings)[]).some((k) => current[k] !== pending[k]);
   const lock = props.locked ? <LockIcon className="size-3" aria-hidden /> : null;

@@ -5,8 +5,8 @@
 // the web view's own, and tests a fake.
 import { useEffect, useRef } from "react";
 import { createLogger } from "@shell/lib/logger";
-import { Stopwatch } from "../engine/stopwatch";
-import { createMeterAnalyser } from "../engine/levelChain";
+import { Stopwatch } from "../../media/recorder/stopwatch";
+import { createMeterAnalyser } from "../../media/meters/levelChain";
 import {
   CAPTURE_FRAME_RATE,
   classifyDisplayMediaError,
@@ -276,7 +276,7 @@ export function useWebviewCaptureEngine(callbacks: CaptureCallbacks, platform?: 
       mine.dispose();
       engine.current = null;
     };
-    // The engine lives as long as the view.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- The engine lives as long as the view.
   }, []);
   return engine.current;
 }

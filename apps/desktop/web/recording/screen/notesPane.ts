@@ -1,7 +1,7 @@
 // Width of the screen recording's notes pane: its separator drags with the
 // mouse and steps with the keys, always within the view's room.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
-import { useElementSize } from "../layout/useElementSize";
+import { useElementSize } from "@shell/ui/panes/useElementSize";
 
 export const NOTES_MIN_WIDTH = 258;
 export const NOTES_DEFAULT_WIDTH = 320;

@@ -6,8 +6,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 vi.stubGlobal("Blob", NodeBlob);
 
 import { SCREEN_RECORDING_FILENAME, screenChunkHandler, screenRecordingIdOf } from "./ScreenRecordPage";
-import { clearCachedRecordings, readCachedRecording } from "../recovery/recoveryDb";
-import { useUploadRecoveryStore } from "../recovery/uploadRecoveryStore";
+import { clearCachedRecordings, readCachedRecording } from "../../data/recovery/recoveryDb";
+import { useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
 
 const entries = () => useUploadRecoveryStore.getState().pendingSessions;
 

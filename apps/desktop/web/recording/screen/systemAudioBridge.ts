@@ -3,7 +3,7 @@
 // the capture engine can mix.
 import { invoke as shellInvoke, listen as shellListen, type UnlistenFn } from "@shell/platform/invoke";
 import type { SystemAudioStartResult } from "./captureEngine";
-import { createMeterAnalyser } from "../engine/levelChain";
+import { createMeterAnalyser } from "../../media/meters/levelChain";
 
 const BLOCK_FRAMES = 4096;
 export const CONFIG_TIMEOUT_MS = 5000;

@@ -8,7 +8,7 @@ import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
 import { Label } from "@shell/ui/label";
 import { Spinner } from "@shell/ui/spinner";
-import { PdfViewer } from "../../session";
+import { PdfViewer } from "../../media/document/LazyPdfViewer";
 import { formatMegabytes, SLIDE_FILE_ACCEPT, SLIDES_MAX_BYTES, splitFileName, type SlideDeckStatus } from "./slides";
 
 export interface SlideDeckPanelHandle {

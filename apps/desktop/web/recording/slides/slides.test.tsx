@@ -14,7 +14,7 @@ import {
   useSlideDeck,
 } from ".";
 
-vi.mock("../../session/document/PdfViewer", () => ({
+vi.mock("../../media/document/PdfViewer", () => ({
   PdfViewer: ({ pdfUrl }: { pdfUrl: string }) => <div data-testid="viewer">{pdfUrl}</div>,
 }));
 

@@ -2,7 +2,7 @@
 // by the service, PDF files are shown as they are.
 import { apiPostBlob } from "@shell/api/client";
 import { createLogger } from "@shell/lib/logger";
-import { createLocalPdfUrl } from "../../session";
+import { createLocalPdfUrl } from "../../media/document/localPdf";
 
 const log = createLogger("Slides");
 

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { createLogger } from "@shell/lib/logger";
-import { revokeLocalPdfUrl } from "../../session";
+import { revokeLocalPdfUrl } from "../../media/document/localPdf";
 import { isSupportedSlideFile, type SlideDeckStatus } from "./slides";
 
 const log = createLogger("Slides");

@@ -3,8 +3,8 @@
 import { UploadIcon } from "lucide-react";
 import { useAuthStore } from "@shell/auth/authStore";
 import { useTranslation } from "@shell/i18n";
-import { uploadsOwnedBy, useUploadRecoveryStore } from "../recovery/uploadRecoveryStore";
-import { useUploadProgressStore } from "./uploadProgressStore";
+import { uploadsOwnedBy, useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
+import { useUploadProgressStore } from "../../data/uploads/uploadProgressStore";
 
 const text = (v: unknown): string | null => (typeof v === "string" && v.trim() ? v : null);
 

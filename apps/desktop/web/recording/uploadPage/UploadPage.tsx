@@ -7,11 +7,11 @@ import { useTranslation } from "@shell/i18n";
 import { i18n } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { getAuthGeneration } from "@shell/auth/tokenStorage";
-import { useSessionStore } from "../../library";
-import { uploadStatusLabel } from "../../session";
-import { getUploadStatus } from "../upload/uploadsApi";
-import { useUploadRecoveryStore } from "../recovery/uploadRecoveryStore";
-import { uploadFileWithRecovery } from "../recovery/uploadWithRecovery";
+import { useSessionStore } from "../../data/sessions/sessionStore";
+import { uploadStatusLabel } from "@shell/lib/fileLabels";
+import { getUploadStatus } from "../../data/uploads/uploadsApi";
+import { useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
+import { uploadFileWithRecovery } from "../../data/recovery/uploadWithRecovery";
 import { UploadView } from "./UploadView";
 
 const log = createLogger("UploadPage");

@@ -19,7 +19,7 @@ import {
   mediaKindLabel,
   supportedUploadFormatsText,
   uploadStatusLabel,
-} from "../../session";
+} from "@shell/lib/fileLabels";
 import { MAX_RECORDING_SECONDS } from "../view/guards";
 import { readMediaDuration } from "./mediaDuration";
 

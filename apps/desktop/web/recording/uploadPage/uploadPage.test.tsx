@@ -15,7 +15,7 @@ vi.mock("sonner", () => {
 vi.mock("./mediaDuration", () => ({
   readMediaDuration: () => ({ promise: Promise.resolve(h.duration), cancel: () => undefined }),
 }));
-vi.mock("../upload/uploadsApi", () => ({ getUploadStatus: h.status }));
+vi.mock("../../data/uploads/uploadsApi", () => ({ getUploadStatus: h.status }));
 vi.mock("@shell/auth/tokenStorage", async (original) => ({
   ...(await original<object>()),
   getAuthGeneration: () => h.generation,

@@ -4,7 +4,7 @@ import { cn } from "@shell/lib/cn";
 import { formatDurationSeconds } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
-import type { LiveCaptioning } from "../../live";
+import type { LiveCaptioning } from "../../media/captions/useLiveCaptioning";
 
 export function CaptionsPane({
   captions,

@@ -19,8 +19,8 @@ import { formatDurationSeconds } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { PulsingDot } from "@shell/feedback/PulsingDot";
-import { ToolbarNudgeControl, type ToolbarNudge } from "../../session";
-import { AudioLevelVisualiser } from "../engine/AudioLevelVisualiser";
+import { ToolbarNudgeControl, type ToolbarNudge } from "@shell/ui/toolbar/index";
+import { AudioLevelVisualiser } from "../../media/meters/AudioLevelVisualiser";
 import type { RecordingState } from "../engine/useAudioRecording";
 import type { RecordingPaneId } from "./recordingLayout";
 

@@ -17,23 +17,24 @@ import {
 } from "@shell/ui/dropdown-menu";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { COLLAB_CURSOR_COLOR, NoteEditor, currentAccessToken, type CollabConfig } from "../../notes";
-import { isTyping, useDraggableToolbar, useToolbarNudge } from "../../session";
-import { PaneLayout } from "../layout/PaneLayout";
+import { isTyping, useDraggableToolbar, useToolbarNudge } from "@shell/ui/toolbar/index";
+import { PaneLayout } from "@shell/ui/panes/PaneLayout";
 import {
   guardLayoutResize,
   MIN_PANE_SIZE_PX,
   normaliseLayout,
   RECORDING_TILING_MIN_PERCENT,
-} from "../layout/layoutTree";
-import type { LayoutTree } from "../layout/layoutTree";
-import { useElementSize } from "../layout/useElementSize";
-import { useMaxPanes } from "../layout/usePaneLimit";
+} from "@shell/ui/panes/layoutTree";
+import type { LayoutTree } from "@shell/ui/panes/layoutTree";
+import { useElementSize } from "@shell/ui/panes/useElementSize";
+import { useMaxPanes } from "@shell/ui/panes/usePaneLimit";
 import { SlideDeckPanel, useSlideDeck, type SlideDeckPanelHandle } from "../slides";
-import { RecordingSettingsDialog } from "../settings/RecordingSettingsDialog";
-import { AudioLevelVisualiser } from "../engine/AudioLevelVisualiser";
+import { RecordingSettingsDialog } from "../../media/devices/RecordingSettingsDialog";
+import { AudioLevelVisualiser } from "../../media/meters/AudioLevelVisualiser";
 import { useAudioRecording, type AudioRecordingOptions, type RestoredRecording } from "../engine/useAudioRecording";
 import { lengthVerdict, useSilenceCheck } from "./guards";
-import { captionerTags, useLiveCaptioning } from "../../live";
+import { captionerTags } from "../../media/captions/captionVocabulary";
+import { useLiveCaptioning } from "../../media/captions/useLiveCaptioning";
 import { CaptionsPane } from "./CaptionsPane";
 import { RecordingControls } from "./RecordingControls";
 import { DiscardRecordingDialog, MAX_TITLE_LENGTH, SaveRecordingDialog, type SaveProgress } from "./RecordingDialogs";
@@ -48,7 +49,7 @@ import {
   type RecordingPaneId,
 } from "./recordingLayout";
 import { stageBookmark, stagedBookmarkTimestamps } from "./stagedBookmarks";
-import type { RecordingMedia } from "../upload/multipartUpload";
+import type { RecordingMedia } from "../../data/uploads/multipartUpload";
 
 const log = createLogger("RecordingView");
 

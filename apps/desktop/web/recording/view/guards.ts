@@ -1,8 +1,9 @@
 // The length limit and the silence warning of a recording.
 import { useEffect, useRef } from "react";
 import type { RecordingState } from "../engine/useAudioRecording";
+import { MAX_RECORDING_SECONDS } from "../../media/recorder/limits";
 
-export const MAX_RECORDING_SECONDS = 10_800;
+export { MAX_RECORDING_SECONDS };
 export const LENGTH_WARNING_SECONDS = MAX_RECORDING_SECONDS - 300;
 export const SILENCE_RMS = 0.01;
 export const SILENCE_WARN_MS = 15_000;

@@ -9,7 +9,7 @@ import {
   removePane,
   type LayoutNode,
   type LayoutTree,
-} from "../layout/layoutTree";
+} from "@shell/ui/panes/layoutTree";
 
 const log = createLogger("RecordingLayout");
 

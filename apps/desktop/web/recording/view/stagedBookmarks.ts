@@ -1,7 +1,8 @@
 // Bookmarks taken during a recording, kept on this device until the save step
 // sends them with the upload.
 import { z } from "zod";
-import { bookmarkSchema, type Bookmark } from "../../session";
+import { bookmarkSchema } from "../../data/bookmarks/bookmarks";
+import { type Bookmark } from "../../data/sessionDetail/sessionMedia";
 
 export const MAX_STAGED_BOOKMARKS_SENT = 500;
 

@@ -4,9 +4,9 @@ const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { addBookmarkAtTime, bookmarkNoteHtml, BookmarksPanel, cardTextAndTime, type BookmarksPanelProps } from ".";
-import type { Bookmark } from "./bookmarks";
+import type { Bookmark } from "../../data/bookmarks/bookmarks";
 
 const word = (text: string, start: number): TranscriptWord => ({ text, start, end: start + 0.5 }) as TranscriptWord;
 const bookmark = (over: Partial<Bookmark> = {}): Bookmark => ({

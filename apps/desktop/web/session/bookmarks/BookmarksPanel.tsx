@@ -11,10 +11,10 @@ import { createLogger } from "@shell/lib/logger";
 import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
-import type { TranscriptWord } from "../api/sessionMedia";
-import { escapeHtml } from "../lib/escapeHtml";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
+import { escapeHtml } from "@shell/lib/escapeHtml";
 import { nearestWordIndex, sentenceAtWord } from "../words/words";
-import { bookmarkColourOptions, type Bookmark, type BookmarkColour } from "./bookmarks";
+import { bookmarkColourOptions, type Bookmark, type BookmarkColour } from "../../data/bookmarks/bookmarks";
 
 const log = createLogger("BookmarksPanel");
 

@@ -12,7 +12,7 @@ export {
   type BookmarkColour,
   type BookmarkColourOption,
   type WireBookmark,
-} from "./bookmarks";
+} from "../../data/bookmarks/bookmarks";
 export {
   BookmarksApi,
   createBookmark,
@@ -20,7 +20,7 @@ export {
   deleteBookmark,
   listBookmarks,
   updateBookmarkColour,
-} from "./bookmarksApi";
+} from "../../data/bookmarks/bookmarksApi";
 export {
   sortByTimestamp,
   useBookmarkActions,

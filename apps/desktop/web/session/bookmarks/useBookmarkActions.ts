@@ -2,8 +2,8 @@
 // request puts back the list as it stood when the change began.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { createLogger } from "@shell/lib/logger";
-import { DEFAULT_BOOKMARK_COLOUR, type Bookmark, type BookmarkColour } from "./bookmarks";
-import { BookmarksApi } from "./bookmarksApi";
+import { DEFAULT_BOOKMARK_COLOUR, type Bookmark, type BookmarkColour } from "../../data/bookmarks/bookmarks";
+import { BookmarksApi } from "../../data/bookmarks/bookmarksApi";
 
 const log = createLogger("Bookmarks");
 
@@ -56,7 +56,7 @@ export function useBookmarkActions({
     return () => {
       live = false;
     };
-    // `initial` is read once, when the session opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `initial` is read once, when the session opens.
   }, [uploadId, api, setItems]);
 
   // A list handed over later (the session finished loading) replaces the shown one.

@@ -12,7 +12,7 @@ import {
   type SessionDetail,
   type SessionDetailUpload,
   type TranscriptWord,
-} from "../api/sessionMedia";
+} from "../../data/sessionDetail/sessionMedia";
 
 const log = createLogger("SessionData");
 

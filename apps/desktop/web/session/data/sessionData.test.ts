@@ -15,7 +15,7 @@ import {
   parseKeywords,
   SessionNotFoundError,
   type SessionDetail,
-} from "../api/sessionMedia";
+} from "../../data/sessionDetail/sessionMedia";
 import { classifyLoadFailure, INITIAL_SESSION_DATA, loadSessionData, type SessionLoadDeps } from "./loadSession";
 import { deriveSessionValues } from "./useSessionData";
 

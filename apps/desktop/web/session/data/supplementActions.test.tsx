@@ -7,7 +7,7 @@ import { freshClient, startTestStandin, storeTokensFor, type Standin } from "@sh
 vi.stubGlobal("Blob", NodeBlob);
 vi.stubGlobal("File", NodeFile);
 
-import type { SessionDetail } from "../api/sessionMedia";
+import type { SessionDetail } from "../../data/sessionDetail/sessionMedia";
 import { INITIAL_SESSION_DATA } from "./loadSession";
 import { useSessionActions } from "./useSessionData";
 

@@ -8,9 +8,10 @@ import { appConfig } from "@shell/config/env";
 import { useNoteTakerMode } from "@shell/layout/frameHooks";
 import type { User } from "@shell/auth/types";
 import { createLogger } from "@shell/lib/logger";
-import { getPrefetchedSession, invalidatePrefetchedSession } from "../../library";
+import { getPrefetchedSession, invalidatePrefetchedSession } from "../../data/sessions/prefetch";
 import { getAgentToken } from "../../notes";
-import { deleteUpload, uploadSupplementaryFile } from "../../recording";
+import { deleteUpload } from "../../data/uploads/uploadsApi";
+import { uploadSupplementaryFile } from "../../data/uploads/multipartUpload";
 import { listBookmarks, useBookmarkActions, type Bookmark, type BookmarkActions } from "../bookmarks";
 import {
   fetchSessionDetail,
@@ -18,7 +19,7 @@ import {
   loadRecordingWords,
   proNotesOrderForNoteTaker,
   type SessionDetail,
-} from "../api/sessionMedia";
+} from "../../data/sessionDetail/sessionMedia";
 import { speakerMaps, useSpeakerCustomisationStore } from "../words/speakerStore";
 import { INITIAL_SESSION_DATA, loadSessionData, type SessionDataState, type SessionLoadDeps } from "./loadSession";
 

@@ -9,9 +9,9 @@ import { formatDateTime, useDateFormat } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { isVideoUpload, primaryMediaUpload } from "../api/sessionMedia";
-import { fileTypeBadge, formatDetailsDuration, formatFileSize } from "./fileLabels";
-import { downloadToFile, saveErrorMessageKey } from "../../notes";
+import { isVideoUpload, primaryMediaUpload } from "../../data/sessionDetail/sessionMedia";
+import { fileTypeBadge, formatDetailsDuration, formatFileSize } from "@shell/lib/fileLabels";
+import { downloadToFile, saveErrorMessageKey } from "@shell/platform/saveFile";
 
 const log = createLogger("SessionDetailsPopover");
 export const SUPPLEMENTARY_LIMIT = 5;

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
-import { guardLayoutResize, type LayoutTree } from "../../recording";
+import { guardLayoutResize, type LayoutTree } from "@shell/ui/panes/layoutTree";
 import {
   LEGACY_LAYOUT_KEY,
   layoutKey,

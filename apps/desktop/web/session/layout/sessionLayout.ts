@@ -15,7 +15,7 @@ import {
   removePane,
   type LayoutNode,
   type LayoutTree,
-} from "../../recording";
+} from "@shell/ui/panes/layoutTree";
 
 export const log = createLogger("useSessionLayout");
 

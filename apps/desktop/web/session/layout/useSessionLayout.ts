@@ -10,7 +10,7 @@ import {
   removePane,
   normaliseLayout,
   type LayoutTree,
-} from "../../recording";
+} from "@shell/ui/panes/layoutTree";
 import {
   defaultSessionLayout,
   readSavedLayout,

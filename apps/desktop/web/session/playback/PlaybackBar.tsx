@@ -24,7 +24,7 @@ import { PLAYBACK_RATES } from "@shell/theme/tokens";
 import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { ToolbarNudgeControl, type ToolbarNudge } from "../toolbar";
+import { ToolbarNudgeControl, type ToolbarNudge } from "@shell/ui/toolbar";
 import { PanelToggleList, type OfferedPanel } from "../layout/PanelToggleList";
 import type { DockPosition } from "../layout/sessionLayout";
 import { usePlaybackTime, type PlaybackMedia } from "./usePlaybackMedia";

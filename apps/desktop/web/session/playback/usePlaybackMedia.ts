@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
 import { createLogger } from "@shell/lib/logger";
-import { isTyping } from "../toolbar";
+import { isTyping } from "@shell/ui/toolbar";
 
 const log = createLogger("usePlaybackMedia");
 

@@ -14,7 +14,7 @@ import { useAuthStore } from "@shell/auth/authStore";
 import { NotesPanel, appendToEditor, personalNotesName } from "../../notes";
 import { BookmarksPanel, bookmarkNoteHtml, type Bookmark, type BookmarkColour } from "../bookmarks";
 import { deriveSessionValues, useSessionData } from "../data/useSessionData";
-import { PdfViewer } from "../index";
+import { PdfViewer } from "../../media/document/LazyPdfViewer";
 import { SessionStudyAssistant } from "../StudyAssistantHost";
 import { TranscriptPanel } from "../transcript/TranscriptPanel";
 import { usePopoutPlatform } from "./platform";

@@ -65,7 +65,7 @@ vi.mock("../../notes", () => ({
   ),
 }));
 vi.mock("../StudyAssistantHost", () => ({ SessionStudyAssistant: () => null }));
-vi.mock("../index", () => ({ PdfViewer: () => null }));
+vi.mock("../../media/document/LazyPdfViewer", () => ({ PdfViewer: () => null }));
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 

@@ -15,16 +15,16 @@ vi.mock("@shell/lib/logger", () => ({
   },
 }));
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { FileSaveError } from "../../notes";
+import { FileSaveError } from "@shell/platform/saveFile";
 import { supplementaryUploads } from "../viewer/SessionViewer";
-import { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from "./heic";
+import { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from "@shell/lib/heic";
 import {
   runSupplementaryBatch,
   SupplementaryDialog,
   type BatchSteps,
   type SupplementaryDialogProps,
   type SupplementaryUpload,
-} from "./SupplementaryDialog";
+} from "../../media/supplementary/SupplementaryDialog";
 
 const file = (name: string, type: string, body = "x") => new File([body], name, { type, lastModified: 1234 });
 const listed = (n: number, mimeType = "application/pdf"): SupplementaryUpload[] =>

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi, afterEach } from "vitest";
 import { act, fireEvent, render } from "@testing-library/react";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { TranscriptPanel, type TranscriptPanelProps } from "./TranscriptPanel";
 
 const words: TranscriptWord[] = Array.from({ length: 30 }, (_, i) => ({

@@ -5,7 +5,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "rea
 import { ChevronDownIcon, Loader2Icon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { buildTranscriptHtml, flattenTimings, type WordTiming } from "./buildTranscriptHtml";
 import { lastStartedAt, TranscriptFollower, wordIndexOfSpan } from "./follow";
 import { insertTranscript, type TranscriptInsertion } from "./insertTranscript";

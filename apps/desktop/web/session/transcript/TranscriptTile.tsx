@@ -2,7 +2,7 @@
 // cache lookup under the current key, and the panel fed by the playback time.
 import { useCallback, useMemo, useState } from "react";
 import { useCurrentTimeMs } from "../playback/CurrentTimeContext";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { useTranscriptCacheStore } from "../caches/persistedCaches";
 import type { WordTiming } from "./buildTranscriptHtml";
 import { TranscriptPanel, type TranscriptPanelProps } from "./TranscriptPanel";
@@ -42,7 +42,7 @@ export function useTranscriptCache(sessionId: string, key: string) {
   const [stored, setStored] = useState(0);
   const cached = useMemo(
     () => useTranscriptCacheStore.getState().get(sessionId, key),
-    // `stored` makes the lookup run again once newly built markup is in the cache.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `stored` makes the lookup run again once newly built markup is in the cache.
     [sessionId, key, stored],
   );
   const onTranscriptBuilt = useCallback(

@@ -2,8 +2,8 @@
 // and inserting it once keeps a long transcript cheap (no element per word
 // is made by script).
 import { formatDurationMs } from "@shell/lib/format";
-import type { TranscriptWord } from "../api/sessionMedia";
-import { escapeHtml } from "../lib/escapeHtml";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
+import { escapeHtml } from "@shell/lib/escapeHtml";
 import { toMilliseconds } from "../words/words";
 
 export interface WordTimestamp {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { buildTranscriptHtml, flattenTimings } from "./buildTranscriptHtml";
 import { TranscriptFollower } from "./follow";
 import { insertTranscript, splitTranscriptBlocks } from "./insertTranscript";

@@ -1,5 +1,5 @@
 import { describe, expect, it, beforeEach, vi } from "vitest";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { buildTranscriptHtml, flattenTimings, sanitiseSpeakerColour } from "./buildTranscriptHtml";
 import { findWordAt, TranscriptFollower, wordIndexOfSpan } from "./follow";
 import { useTranscriptCacheStore, withEntry, writeBounded } from "../caches/persistedCaches";

@@ -1,5 +1,5 @@
 // The video tile in the main window: captions follow the playback time.
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { useCurrentTimeMs } from "../playback/CurrentTimeContext";
 import { useActiveCaption, type CaptionPlace, type CaptionSize } from "./captions";
 import { VideoPanel } from "./VideoPanel";

@@ -1,7 +1,7 @@
 // Caption cues made on the device from the transcript words: an overlay text
 // per time and a WebVTT track for fullscreen.
 import { useEffect, useMemo, useState } from "react";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { splitSentences, toMilliseconds } from "../words/words";
 
 export interface CaptionCue {

@@ -13,13 +13,13 @@ import {
   layoutPaneIds,
   MIN_PANE_SIZE_PX,
   normaliseLayout,
-  PaneLayout,
   panesOverLimit,
   removePane,
   SESSION_TILING_MIN_PERCENT,
-  useElementSize,
   type LayoutTree,
-} from "../../recording";
+} from "@shell/ui/panes/layoutTree";
+import { PaneLayout } from "@shell/ui/panes/PaneLayout";
+import { useElementSize } from "@shell/ui/panes/useElementSize";
 import {
   addBookmarkAtTime,
   bookmarkNoteHtml,
@@ -39,10 +39,10 @@ import {
   simplifyText,
   type QuizItem,
 } from "../../notes";
-import type { SessionDetailUpload, TranscriptWord } from "../api/sessionMedia";
-import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "../toolbar";
+import type { SessionDetailUpload, TranscriptWord } from "../../data/sessionDetail/sessionMedia";
+import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "@shell/ui/toolbar";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
-import { SupplementaryDialog, type SupplementaryUpload } from "../supplementary/SupplementaryDialog";
+import { SupplementaryDialog, type SupplementaryUpload } from "../../media/supplementary/SupplementaryDialog";
 import { PanelToggleList } from "../layout/PanelToggleList";
 import {
   offeredPanelIds,
@@ -79,9 +79,14 @@ import { captionsShown, toggledOverride, useCaptionTrackUrl } from "../video/cap
 import { LiveWaveform } from "../waveform/LiveWaveform";
 import { useWaveformCacheStore } from "../caches/persistedCaches";
 import { DISPLAY_LANGUAGES } from "@shell/preferences/options";
-import { ReadingVoiceDialog } from "../../library";
-import { documentUpload, primaryMediaUpload, synthesizeSpeech, DEFAULT_VOICE_ID } from "../api/sessionMedia";
-import { previewVoiceSample } from "../api/voiceSamples";
+import { ReadingVoiceDialog } from "../../media/voices/ReadingVoiceDialog";
+import {
+  documentUpload,
+  primaryMediaUpload,
+  synthesizeSpeech,
+  DEFAULT_VOICE_ID,
+} from "../../data/sessionDetail/sessionMedia";
+import { previewVoiceSample } from "../../data/sessionDetail/voiceSamples";
 import { useReadingVoices } from "../voices/useReadingVoices";
 import { hasReadingVoice, readAloudVoiceId } from "../voices/readingVoices";
 import { ReadAloudMenu } from "../voices/ReadAloudMenu";
@@ -348,7 +353,7 @@ function LoadedViewer(props: SessionViewerProps) {
     if (!pending || !playback.mediaElement) return;
     pendingPlay.current = null;
     playNow(pending.fromStart);
-    // Only a new element carries the pending play out.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- Only a new element carries the pending play out.
   }, [playback.mediaElement]);
 
   const [voiceDialogOpen, setVoiceDialogOpen] = useState(false);

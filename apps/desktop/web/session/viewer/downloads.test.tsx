@@ -11,7 +11,8 @@ vi.mock("@shell/lib/logger", () => ({
 }));
 import { act, render, renderHook, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { FileSaveError, parseSeedDocument } from "../../notes";
+import { FileSaveError } from "@shell/platform/saveFile";
+import { parseSeedDocument } from "../../notes";
 import {
   ExportStatus,
   NotesDownloadButton,

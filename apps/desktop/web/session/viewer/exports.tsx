@@ -12,9 +12,9 @@ import {
   exportTranscriptText,
   hasExportableContent,
   NotesDownloadMenu,
-  saveErrorMessageKey,
 } from "../../notes";
-import type { TranscriptWord } from "../api/sessionMedia";
+import { saveErrorMessageKey } from "@shell/platform/saveFile";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 
 const log = createLogger("ViewerExports");
 

@@ -9,12 +9,12 @@ import type { User } from "@shell/auth/types";
 import {
   convertEditorDocumentToHtml,
   downloadOrderNotes,
-  existingOrderState,
   parseSeedDocument,
   placeProNotesOrder,
   type ProNotesQuote,
   type TurnaroundTime,
 } from "../../notes";
+import { existingOrderState } from "../../data/orders/orderStatus";
 
 const log = createLogger("ProNotes");
 

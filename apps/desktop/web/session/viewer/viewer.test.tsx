@@ -3,8 +3,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("sonner", () => ({ toast }));
 const media = vi.hoisted(() => ({ listUploadVoices: vi.fn(), synthesizeSpeech: vi.fn() }));
-vi.mock("../api/sessionMedia", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../api/sessionMedia")>()),
+vi.mock("../../data/sessionDetail/sessionMedia", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../data/sessionDetail/sessionMedia")>()),
   ...media,
 }));
 const ai = vi.hoisted(() => ({ proofread: vi.fn(), rewrite: vi.fn() }));
@@ -15,13 +15,13 @@ vi.mock("../../notes/ai/aiTextApi", async (importOriginal) => ({
 }));
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import type { SessionDetailUpload } from "../api/sessionMedia";
+import type { SessionDetailUpload } from "../../data/sessionDetail/sessionMedia";
 import { NO_POPOUTS } from "./popout";
 import { SessionViewer, type SessionViewerProps, type ViewerSession } from "./SessionViewer";
 import { TitleEditor } from "./TitleEditor";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
-import { fileTypeBadge, formatDetailsDuration, formatFileSize } from "../details/fileLabels";
-import { FileSaveError } from "../../notes";
+import { fileTypeBadge, formatDetailsDuration, formatFileSize } from "@shell/lib/fileLabels";
+import { FileSaveError } from "@shell/platform/saveFile";
 
 const upload = (over: Partial<SessionDetailUpload> = {}): SessionDetailUpload => ({
   id: "m1",

@@ -3,7 +3,12 @@
 // switch raises one generation counter; answers of older generations are
 // dropped, nothing is aborted on the network.
 import { createLogger } from "@shell/lib/logger";
-import { DEFAULT_VOICE_ID, type ReadingVoice, type TranscriptWord, type VoiceTrack } from "../api/sessionMedia";
+import {
+  DEFAULT_VOICE_ID,
+  type ReadingVoice,
+  type TranscriptWord,
+  type VoiceTrack,
+} from "../../data/sessionDetail/sessionMedia";
 
 const log = createLogger("ReadingVoice");
 

@@ -8,7 +8,7 @@ import {
   getVoicePresignedUrl,
   listUploadVoices,
   DEFAULT_VOICE_ID,
-} from "../api/sessionMedia";
+} from "../../data/sessionDetail/sessionMedia";
 import {
   INITIAL_VOICE_VIEW,
   ReadingVoiceController,

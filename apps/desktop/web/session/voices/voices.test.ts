@@ -1,5 +1,5 @@
 import { describe, expect, it, vi, afterEach } from "vitest";
-import type { ReadingVoice, TranscriptWord, VoiceTrack } from "../api/sessionMedia";
+import type { ReadingVoice, TranscriptWord, VoiceTrack } from "../../data/sessionDetail/sessionMedia";
 import {
   alignDubWords,
   MAX_POLL_ATTEMPT,

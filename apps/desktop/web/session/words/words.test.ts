@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { nearestWordIndex, sentenceAtWord, speakerCount, splitSentences, toMilliseconds } from "./words";
 import { speakerMaps, useSpeakerCustomisationStore } from "./speakerStore";
 

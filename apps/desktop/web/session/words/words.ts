@@ -1,5 +1,5 @@
 // Word times and sentences shared by the transcript, captions and bookmarks.
-import type { TranscriptWord } from "../api/sessionMedia";
+import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 
 /** Times under 1,000,000 are seconds, larger ones milliseconds. */
 export const toMilliseconds = (value: number): number => (value < 1_000_000 ? value * 1000 : value);

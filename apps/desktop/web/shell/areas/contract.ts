@@ -81,6 +81,16 @@ export interface FrameContributions {
   useTourConditions?: () => TourConditionValues;
 }
 
+/** Where on the dashboard a widget shows: above the whole page, or above its lists. */
+export type DashboardSlot = "banner" | "beforeLists";
+
+/** A widget an area adds to the dashboard; it loads its own code when first drawn. */
+export interface DashboardWidget {
+  id: string;
+  slot: DashboardSlot;
+  component: ComponentType;
+}
+
 export interface AreaRoutes {
   /** Routes inside the signed-in frame (under the route `signedInRoute`). */
   signedIn?: readonly AnyRoute[];
@@ -100,6 +110,8 @@ export interface AreaDeclaration {
   tourTargets?: readonly string[];
   /** What the area adds to the signed-in frame. */
   frame?: FrameContributions;
+  /** What the area adds to the dashboard, which belongs to another area. */
+  dashboard?: readonly DashboardWidget[];
   /** Hooks mounted once per page by the root component, after the shell's own. */
   appEffects?: readonly (() => void)[];
   /** The recording activity, for the shell's readers (update banner, tour, native mirror). */

@@ -6,6 +6,8 @@ import type {
   AreaDeclaration,
   AreaName,
   CloseHold,
+  DashboardSlot,
+  DashboardWidget,
   FrameDialog,
   ReadonlyStore,
   RecordingActivitySignal,
@@ -20,6 +22,7 @@ export function registerAreas(declarations: readonly AreaDeclaration[]): void {
   const names = new Set<AreaName>();
   const steps = new Map<WipeStepName, AreaName>();
   const dialogs = new Set<string>();
+  const widgets = new Set<string>();
   let activityFrom: AreaName | null = null;
   for (const area of declarations) {
     if (names.has(area.name)) throw new Error(`Area "${area.name}" is registered twice`);
@@ -36,6 +39,10 @@ export function registerAreas(declarations: readonly AreaDeclaration[]): void {
     for (const dialog of area.frame?.dialogs ?? []) {
       if (dialogs.has(dialog.id)) throw new Error(`Frame dialog "${dialog.id}" is declared twice`);
       dialogs.add(dialog.id);
+    }
+    for (const widget of area.dashboard ?? []) {
+      if (widgets.has(widget.id)) throw new Error(`Dashboard widget "${widget.id}" is declared twice`);
+      widgets.add(widget.id);
     }
     if (area.recordingActivity) {
       if (activityFrom) throw new Error(`Recording activity is declared by both "${activityFrom}" and "${area.name}"`);
@@ -68,6 +75,11 @@ export function runAreaResetHooks(): void {
 
 export function frameDialogs(): FrameDialog[] {
   return areas.flatMap((a) => a.frame?.dialogs ?? []);
+}
+
+/** The dashboard widgets of one slot, in the order the areas were registered. */
+export function dashboardWidgets(slot: DashboardSlot): DashboardWidget[] {
+  return areas.flatMap((a) => a.dashboard ?? []).filter((w) => w.slot === slot);
 }
 
 export function signOutHolds(): SignOutHold[] {

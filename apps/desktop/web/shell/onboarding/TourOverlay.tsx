@@ -186,6 +186,7 @@ export function TourOverlay(props: TourOverlayProps) {
     return () => document.removeEventListener("keydown", onKeyDown, true);
   }, [run, step]);
 
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- measures after every render, since the tip resizes with its text; equal positions keep the state
   useLayoutEffect(() => {
     const tip = tipRef.current;
     if (!tip || !step) return;

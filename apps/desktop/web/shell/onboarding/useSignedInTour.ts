@@ -55,7 +55,10 @@ export function useSignedInTour(
   const activity = useRecordingActivity((s) => (s.isActive ? s.state : "inactive-" + s.state));
   const { hasFolders, hasSharedFolders } = useAreaTourConditions();
   const conditions = useMemo<TourConditions>(() => ({ hasFolders, hasSharedFolders }), [hasFolders, hasSharedFolders]);
-  const steps = running ? runningTourSteps(moduleRoute, conditions) : [];
+  const steps = useMemo(
+    () => (running ? runningTourSteps(moduleRoute, conditions) : []),
+    [running, moduleRoute, conditions],
+  );
   const step = steps[stepIndex];
   const mainTour = running && moduleRoute === null;
   const awaiting = mainTour ? step?.advanceOn : undefined;

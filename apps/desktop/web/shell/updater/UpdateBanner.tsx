@@ -52,7 +52,7 @@ export function UpdateBanner() {
       gone = true;
       clearTimeout(timer);
     };
-    // One check per mount.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- One check per mount.
   }, []);
 
   const dismiss = () => {

@@ -29,15 +29,70 @@ Result<fs::path> recordings_dir(const AppDataResolver& app_data) {
   return *base / "recordings";
 }
 
-Result<fs::path> recording_path(const Env& env, std::string_view id) {
+bool BusyPaths::contains(const fs::path& path) const {
+  return std::any_of(paths.begin(), paths.end(), [&](const fs::path& p) { return p.compare(path) == 0; });
+}
+
+Result<std::vector<fs::path>> recording_paths(const Env& env, std::string_view id) {
   if (!is_valid_recording_id(id)) return fail("Invalid recording id: " + std::string(id));
   auto dir = recordings_dir(env.app_data);
   if (!dir) return fail(dir.error());
-  fs::path path = *dir / (std::string(id) + ".mov");
-  // A missing file is the normal case here; only a link is refused.
-  auto meta = env.fs.symlink_metadata(path);
-  if (meta && meta->kind == EntryKind::Symlink) return fail("Recording path is a symlink: " + std::string(id));
+  std::vector<fs::path> out;
+  for (std::string_view ext : {kWebmExtension, kMovExtension}) {
+    fs::path path = *dir / (std::string(id) + std::string(ext));
+    // A missing file is the normal case here; only a link is refused.
+    auto meta = env.fs.symlink_metadata(path);
+    if (meta && meta->kind == EntryKind::Symlink) return fail("Recording path is a symlink: " + std::string(id));
+    out.push_back(std::move(path));
+  }
+  return out;
+}
+
+Result<fs::path> recording_path(const Env& env, std::string_view id) {
+  auto paths = recording_paths(env, id);
+  if (!paths) return fail(paths.error());
+  if (env.fs.symlink_metadata(paths->front())) return paths->front();
+  return paths->back();
+}
+
+BusyPaths busy_paths(ScreenRecorderState& state) {
+  BusyPaths out;
+  auto slot = state.active_recording.lock();
+  if (*slot) out.paths.push_back((*slot)->path);
+  auto writing = state.writing.lock();
+  for (const auto& [id, file] : *writing) out.paths.push_back(file.path);
+  return out;
+}
+
+Result<fs::path> claim_recording_file(const Env& env, std::string_view id, std::string_view extension) {
+  auto paths = recording_paths(env, id);
+  if (!paths) return fail(paths.error());
+  auto active = env.state.active_recording.lock();
+  if (auto busy = ensure_recording_not_busy_locked(env.state, *active, id); !busy) return fail(busy.error());
+  for (const auto& path : *paths)
+    if (env.fs.symlink_metadata(path)) return fail("A recording file already exists for id " + std::string(id));
+  const fs::path path = paths->front().parent_path() / (std::string(id) + std::string(extension));
+  if (auto made = env.fs.create_dir_all(path.parent_path()); !made)
+    return fail("Cannot create recordings dir: " + made.error().text);
+  auto writing = env.state.writing.lock();
+  writing->insert_or_assign(std::string(id), WritingFile{path, 0});
   return path;
+}
+
+void set_whole_bytes(ScreenRecorderState& state, std::string_view id, std::uint64_t whole_bytes) {
+  auto writing = state.writing.lock();
+  if (auto it = writing->find(id); it != writing->end()) it->second.whole_bytes = whole_bytes;
+}
+
+std::optional<std::uint64_t> writing_whole_bytes(ScreenRecorderState& state, std::string_view id) {
+  auto writing = state.writing.lock();
+  if (auto it = writing->find(id); it != writing->end()) return it->second.whole_bytes;
+  return std::nullopt;
+}
+
+void release_recording_file(ScreenRecorderState& state, std::string_view id) {
+  auto writing = state.writing.lock();
+  if (auto it = writing->find(id); it != writing->end()) writing->erase(it);
 }
 
 std::optional<fs::path> active_recording_path(ScreenRecorderState& state) {
@@ -49,6 +104,10 @@ std::optional<fs::path> active_recording_path(ScreenRecorderState& state) {
 Result<void> ensure_recording_not_busy_locked(ScreenRecorderState& state, const std::optional<ActiveRecording>& active,
                                               std::string_view id) {
   if (active && active->id == id) return fail("Recording is still being written or finalized");
+  {
+    auto writing = state.writing.lock();
+    if (writing->find(id) != writing->end()) return fail("Recording is still being written or finalized");
+  }
   if (is_recording_finalizing(state, id)) return fail("The recording is still finalizing");
   return {};
 }
@@ -62,10 +121,13 @@ std::optional<std::string_view> recording_file_stem(std::string_view name) {
   // A leading dot starts a hidden name, not an extension (".mov" has none).
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string_view ext = name.substr(dot + 1);
-  if (ext.size() != 3) return std::nullopt;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (lower(ext[0]) != 'm' || lower(ext[1]) != 'o' || lower(ext[2]) != 'v') return std::nullopt;
+  std::string_view ext = name.substr(dot);
+  auto same = [ext](std::string_view wanted) {
+    return ext.size() == wanted.size() && std::equal(ext.begin(), ext.end(), wanted.begin(), [](char a, char b) {
+             return ((a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+  };
+  if (!same(kMovExtension) && !same(kWebmExtension)) return std::nullopt;
   return name.substr(0, dot);
 }
 
@@ -78,14 +140,11 @@ std::uint64_t modified_millis(const FileTime& t) {
 
 namespace {
 
-bool is_active(const DirEntry& entry, const std::optional<fs::path>& active) {
-  return active && entry.path.compare(*active) == 0;
-}
+bool is_active(const DirEntry& entry, const BusyPaths& active) { return active.contains(entry.path); }
 
 }  // namespace
 
-std::vector<FileRecord> list_recording_entries(FileSystem& fs, const fs::path& folder,
-                                               const std::optional<fs::path>& active) {
+std::vector<FileRecord> list_recording_entries(FileSystem& fs, const fs::path& folder, const BusyPaths& active) {
   std::vector<FileRecord> out;
   auto entries = fs.list(folder);
   if (!entries) return out;
@@ -100,7 +159,7 @@ std::vector<FileRecord> list_recording_entries(FileSystem& fs, const fs::path& f
   return out;
 }
 
-std::uint32_t sweep_stale_files(FileSystem& fs, const fs::path& folder, const std::optional<fs::path>& active,
+std::uint32_t sweep_stale_files(FileSystem& fs, const fs::path& folder, const BusyPaths& active,
                                 const std::vector<std::string>& keep, std::chrono::system_clock::time_point now) {
   auto entries = fs.list(folder);
   if (!entries) return 0;
@@ -134,8 +193,7 @@ void defer_recording_id(std::vector<std::string>& deferred, const fs::path& path
   deferred.push_back(std::move(stem));
 }
 
-Result<std::vector<std::string>> delete_all_files(FileSystem& fs, const fs::path& folder,
-                                                  const std::optional<fs::path>& active) {
+Result<std::vector<std::string>> delete_all_files(FileSystem& fs, const fs::path& folder, const BusyPaths& active) {
   std::vector<std::string> deferred;
   auto entries = fs.list(folder);
   if (!entries) {
@@ -153,7 +211,7 @@ Result<std::vector<std::string>> delete_all_files(FileSystem& fs, const fs::path
     if (!fs.remove_file(entry.path)) defer_recording_id(deferred, entry.path);
   }
   // Reports the active recording even before its file exists.
-  if (active) defer_recording_id(deferred, *active);
+  for (const auto& path : active.paths) defer_recording_id(deferred, path);
   return deferred;
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "framework/testing/log_capture.hpp"
+#include "screen_capture/recorder/files/tests/support.hpp"
 #include "screen_capture/webm_recorder/recorder.hpp"
 
 namespace corvane::webm {
@@ -398,6 +399,120 @@ TEST_F(RecorderTest, CancelDropsTheSlicesAndOutputAfterwardsIsIgnored) {
   EXPECT_FALSE(recorder.take_slice("main", h, 0).ok());
   EXPECT_FALSE(recorder.active());
   EXPECT_EQ(sink.named(kSliceEvent).size(), 1u);
+}
+
+// A recording to a file with its sound taken natively: the slices go to
+// "<id>.webm" of the recordings folder, levels and a lost microphone reach
+// the page, and the file outlives a page that goes.
+class FileCaptureTest : public ::testing::Test {
+ protected:
+  recorder::testing::TempAppData app;
+  recorder::ScreenRecorderState state;
+  FakeFactory factory;
+  Sink sink;
+  ScreenCaptureRecorder recorder{factory, sink, std::chrono::milliseconds(2000),
+                                 recorder::files::Env{state, app.resolver(), recorder::files::real_file_system()}};
+  static Bytes header() {
+    return {0x1A, 0x45, 0xDF, 0xA3, 0x84, 0x42, 0x82, 0x81, 'w',  0x18, 0x53, 0x80, 0x67, 0x01, 0xFF,
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x15, 0x49, 0xA9, 0x66, 0x87, 0x2A, 0xD7, 0xB1, 0x83,
+            0x0F, 0x42, 0x40, 0x1F, 0x43, 0xB6, 0x75, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  }
+  std::uint64_t start(const std::string& id) {
+    StartRequest r;
+    r.owner = "main";
+    r.source_id = "window-77";
+    r.video_bits_per_second = 3'110'400;
+    r.timeslice_ms = 1000;
+    r.recording_id = id;
+    r.sound = NativeSound{true, true, std::string("alsa_input.usb"), true, true, true};
+    auto started = recorder.start(r);
+    EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+    if (!started.ok()) return 0;
+    EXPECT_EQ((*started)["recordingId"], id);
+    EXPECT_EQ((*started)["mimeType"], "video/webm;codecs=vp8,opus");
+    return (*started)["handle"].get<std::uint64_t>();
+  }
+  std::filesystem::path file(const std::string& id) { return app.recordings() / (id + ".webm"); }
+};
+
+TEST_F(FileCaptureTest, SlicesGoToTheFileAndStopAnswersItsFigures) {
+  const auto h = start("screen-1");
+  ASSERT_TRUE(factory.config.native_sound);
+  EXPECT_EQ(factory.config.native_sound->mic_source, "alsa_input.usb");
+  EXPECT_FALSE(factory.config.audio);
+  factory.events.output(header(), 0);
+  factory.events.output({0xE7, 0x81, 0x00}, 500 * kMs);
+  factory.events.output({0xA3, 0x81, 0x01}, 1200 * kMs);  // a new slice
+  const auto slices = sink.named(kSliceEvent);
+  ASSERT_EQ(slices.size(), 1u);
+  EXPECT_EQ(slices[0].payload["offset"], 0);
+  EXPECT_EQ(slices[0].payload["durationMs"], 500);
+  EXPECT_EQ(slices[0].payload["wholeBytes"].get<std::uint64_t>(), std::filesystem::file_size(file("screen-1")));
+  EXPECT_FALSE(recorder.take_slice("main", h, 0).ok());
+  EXPECT_FALSE(recorder::files::ensure_recording_not_busy(state, "screen-1").ok());
+
+  factory.events.level("mic", -20.0, -6.0);
+  factory.events.mic_lost("the microphone went away");
+  ASSERT_EQ(sink.named(kLevelEvent).size(), 1u);
+  EXPECT_EQ(sink.named(kLevelEvent)[0].payload["source"], "mic");
+  ASSERT_EQ(sink.named(kMicLostEvent).size(), 1u);
+  EXPECT_EQ(sink.named(kMicLostEvent)[0].payload["message"], "the microphone went away");
+  EXPECT_TRUE(recorder.active());  // the recording goes on
+
+  auto stopped = recorder.stop("main", h);
+  ASSERT_TRUE(stopped.ok()) << stopped.error();
+  EXPECT_EQ((*stopped)["recordingId"], "screen-1");
+  EXPECT_EQ((*stopped)["bytes"].get<std::uint64_t>(), std::filesystem::file_size(file("screen-1")));
+  EXPECT_EQ((*stopped)["durationMs"], 99'000);  // the fake's tail
+  EXPECT_TRUE(recorder::files::ensure_recording_not_busy(state, "screen-1").ok());
+  EXPECT_TRUE(webm_file::read_duration_ms(file("screen-1")));
+}
+
+TEST_F(FileCaptureTest, APageThatGoesKeepsTheFileAndACancelDeletesIt) {
+  start("kept-1");
+  factory.events.output(header(), 0);
+  recorder.drop_owner("main");
+  EXPECT_TRUE(std::filesystem::exists(file("kept-1")));
+  EXPECT_GT(std::filesystem::file_size(file("kept-1")), 0u);
+  EXPECT_TRUE(recorder::files::ensure_recording_not_busy(state, "kept-1").ok());
+
+  const auto h = start("gone-1");
+  factory.events.output(header(), 0);
+  ASSERT_TRUE(recorder.cancel("main", h).ok());
+  EXPECT_FALSE(std::filesystem::exists(file("gone-1")));
+  EXPECT_TRUE(recorder::files::ensure_recording_not_busy(state, "gone-1").ok());
+}
+
+TEST(FileCaptureArguments, SoundAndRecordingIdAreChecked) {
+  const nlohmann::json base = {
+      {"sourceId", "window-1"}, {"videoBitsPerSecond", 1000}, {"timesliceMs", 1000}, {"audio", nullptr}};
+  auto with = [&](nlohmann::json extra) {
+    auto a = base;
+    a.update(extra);
+    return a;
+  };
+  auto ok =
+      decode_start(with({{"recordingId", "rec-1"}, {"sound", {{"systemAudio", true}, {"microphone", true}}}}), "main");
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_TRUE(ok->sound->system_audio);
+  EXPECT_FALSE(ok->sound->mic_source);
+  struct Case {
+    nlohmann::json args;
+    const char* names;
+  };
+  const Case cases[] = {
+      {with({{"recordingId", "a/b"}}), "`recordingId`"},
+      {with({{"sound", "yes"}}), "`sound`"},
+      {with({{"sound", {{"systemAudio", 1}}}}), "`sound.systemAudio`"},
+      {with({{"sound", {{"micSourceId", ""}}}}), "`sound.micSourceId`"},
+      {with({{"sound", {{"processing", {{"echoCancellation", "on"}}}}}}), "`sound.processing.echoCancellation`"},
+      {with({{"audio", {{"sampleRate", 48000}, {"channels", 2}}}, {"sound", {{"systemAudio", true}}}}), "`audio`"},
+  };
+  for (const auto& c : cases) {
+    auto r = decode_start(c.args, "main");
+    ASSERT_FALSE(r.ok()) << c.args.dump();
+    EXPECT_NE(r.error().find(c.names), std::string::npos) << r.error();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The template workbook, written by the spreadsheet worker and saved like any export.
-import { saveErrorKey, saveFile } from "../../../notes";
+import { saveErrorKey, saveFile } from "@shell/platform/saveFile";
 import { runSheetJob } from "./sheetClient";
 import { TEMPLATE_FILE_NAME, XLSX_MEDIA_TYPE } from "./sheetProtocol";
 

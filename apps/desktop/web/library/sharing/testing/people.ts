@@ -1,5 +1,5 @@
 // People records for the sharing tests.
-import type { Student } from "../../api/people";
+import type { Student } from "../../../data/library/people";
 
 export const person = (n: number, extra: Partial<Student> = {}): Student => ({
   userId: `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`,

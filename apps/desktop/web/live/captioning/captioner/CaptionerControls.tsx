@@ -11,8 +11,9 @@ import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@shell/ui/select";
 import { Spinner } from "@shell/ui/spinner";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { microphoneLabel, type AudioInputDevice, type AudioInputStatus } from "../../../recording";
-import { captionLanguages, captionerTags, groupCaptionerTags } from "../captionVocabulary";
+import { microphoneLabel, type AudioInputDevice } from "../../../media/devices/inputDevices";
+import { type AudioInputStatus } from "../../../media/devices/useAudioInputDevices";
+import { captionLanguages, captionerTags, groupCaptionerTags } from "../../../media/captions/captionVocabulary";
 
 export type CaptionState = "idle" | "running" | "paused";
 

@@ -11,18 +11,16 @@ import { getAccessToken } from "@shell/api/client";
 import {
   cacheRecoveryMedia,
   deleteRecoveryMediaById,
-  isNativeRecordingFile,
   readRecoveryMediaById,
-  recordingMediaType,
-  type RecordingMedia,
-  uploadCaptionerAudio,
-  useMainRegionHeight,
-  useUploadRecoveryStore,
-  type UploadRecoveryEntry,
-} from "../../../recording";
-import { fetchSessionDetail } from "../../../session";
+} from "../../../data/recovery/recoveryMedia";
+import { isNativeRecordingFile } from "../../../data/recovery/nativeRecordingFile";
+import { recordingMediaType, uploadCaptionerAudio, type RecordingMedia } from "../../../data/uploads/multipartUpload";
+import { useMainRegionHeight } from "@shell/layout/useMainRegionHeight";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../../../data/recovery/uploadRecoveryStore";
+import { fetchSessionDetail } from "../../../data/sessionDetail/sessionMedia";
 import { useCaptionExport } from "../../../notes";
-import { getNoteTakerInfo, type NoteTakerSessionInfo } from "../../../library";
+import { getNoteTakerInfo } from "../../../data/sessions/sessionsApi";
+import { type NoteTakerSessionInfo } from "../../../data/sessions/types";
 import {
   META_CAPTIONER_LAST_SEEN,
   META_PARTIAL,
@@ -32,9 +30,9 @@ import {
   sessionMetaOf,
 } from "../captionDoc";
 import { useCaptionDoc, type CaptionDocProviderFactory } from "../useCaptionDoc";
-import { useLiveCaptioning, type LiveCaptioningOptions } from "../useLiveCaptioning";
-import { getLiveCaptioningToken } from "../LiveCaptioningTokenApi";
-import type { CaptionBlock } from "../captionVocabulary";
+import { useLiveCaptioning, type LiveCaptioningOptions } from "../../../media/captions/useLiveCaptioning";
+import { getLiveCaptioningToken } from "../../../media/captions/LiveCaptioningTokenApi";
+import type { CaptionBlock } from "../../../media/captions/captionVocabulary";
 import type { CaptionEditorHandle } from "../editor/CaptionEditor";
 import { toCaptionerSessionInfo } from "../../sessionTime";
 import { hasCaptionerAudio } from "../captionerUploads";
@@ -275,6 +273,7 @@ export function CaptionerPage({
     return () => {
       open = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- checks once per session, with the callbacks as they are then
   }, [sessionId]);
 
   // Heartbeat from opening to closing; the closing "0" is a last write of the document.

@@ -18,13 +18,15 @@ import { useTourContext } from "@shell/onboarding/tourContext";
 import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import { AudioLevelVisualiser, type AudioInputDevice, type AudioInputStatus } from "../../../recording";
+import { AudioLevelVisualiser } from "../../../media/meters/AudioLevelVisualiser";
+import { type AudioInputDevice } from "../../../media/devices/inputDevices";
+import { type AudioInputStatus } from "../../../media/devices/useAudioInputDevices";
 import {
   CAPTIONER_AUTO_SCROLL_KEY,
   CAPTIONER_FONT_SIZE_KEY,
   captionFontSizes,
   type CaptionSizeClass,
-} from "../captionVocabulary";
+} from "../../../media/captions/captionVocabulary";
 import { chatChannelName, chatChannelOf } from "../captionDoc";
 import { useGuestRegistry, type GuestRow } from "../chat";
 import { CaptionEditor, type CaptionEditorHandle } from "../editor/CaptionEditor";
@@ -51,6 +53,7 @@ export const TICK_MS = 1000;
 /** Messages of the guests present now, over their chat arrays. */
 export function useTotalGuestMessages(ydoc: Y.Doc, guests: GuestRow[]): number {
   const key = guests.map((g) => g.uuid).join("\u0000");
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- keyed by the guests' ids, not the array's identity
   const uuids = useMemo(() => guests.map((g) => g.uuid), [key]);
   const count = useCallback(
     () => uuids.reduce((sum, uuid) => sum + chatChannelOf(ydoc, chatChannelName(uuid)).length, 0),

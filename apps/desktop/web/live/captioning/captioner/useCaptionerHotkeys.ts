@@ -1,7 +1,7 @@
 // The captioner screen's document-wide keys: Alt with a letter inserts a
 // caption tag (not from text entry), Escape leaves presentation mode.
 import { useEffect, useRef } from "react";
-import { captionerTags } from "../captionVocabulary";
+import { captionerTags } from "../../../media/captions/captionVocabulary";
 
 /** The tag a key press asks for, matched by character or, when Alt changes it, by the physical key. */
 export function tagForKey(e: Pick<KeyboardEvent, "key" | "code" | "altKey" | "ctrlKey" | "shiftKey" | "metaKey">) {

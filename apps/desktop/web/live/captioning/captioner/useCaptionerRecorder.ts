@@ -4,14 +4,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 import type { TFunction } from "i18next";
-import {
-  buildLevelChain,
-  chooseRecorderType,
-  NativeSoundRecorder,
-  useAudioInputDevices,
-  type AudioInputDevicesState,
-  type RecordingMedia,
-} from "../../../recording";
+import { buildLevelChain } from "../../../media/meters/levelChain";
+import { chooseRecorderType } from "../../../media/recorder/recorderType";
+import { useAudioInputDevices, type AudioInputDevicesState } from "../../../media/devices/useAudioInputDevices";
+import { NativeSoundRecorder } from "../../../media/recorder/nativeSoundRecorder";
+import type { RecordingMedia } from "../../../data/uploads/multipartUpload";
+import { NativeRecordingFile } from "../../../data/recovery/nativeRecordingFile";
 
 export const SLICE_MS = 1000;
 
@@ -182,7 +180,9 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
       paused += now - c.pausedAt;
       c.pausedAt = 0;
     }
-    const audioBlob = nativeRun ? nativeRun.file() : new Blob(chunks.current, { type: mimeType.current });
+    const audioBlob = nativeRun
+      ? new NativeRecordingFile(nativeRun.recordingId, nativeRun.wholeBytes, nativeRun.mimeType)
+      : new Blob(chunks.current, { type: mimeType.current });
     chunks.current = [];
     current.stream.getTracks().forEach((t) => t.stop());
     closeContext(current.context);

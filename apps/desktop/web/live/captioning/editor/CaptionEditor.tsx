@@ -7,7 +7,7 @@ import type { Editor } from "@tiptap/core";
 import type * as Y from "yjs";
 import { cn } from "@shell/lib/cn";
 import { MathInputDialog, useMathDialog, type CaptionEditorHandle as ExportHandle } from "../../../notes";
-import { CAPTION_SIZE_PROPERTY, captionSizeOf, type CaptionSizeClass } from "../captionVocabulary";
+import { CAPTION_SIZE_PROPERTY, captionSizeOf, type CaptionSizeClass } from "../../../media/captions/captionVocabulary";
 import { captionEditorExtensions } from "./captionEditorExtensions";
 import { appendCaptionText } from "./appendText";
 import { CaptionToolbar } from "./CaptionToolbar";

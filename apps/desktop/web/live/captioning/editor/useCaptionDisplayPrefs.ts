@@ -2,7 +2,11 @@
 // Storage that fails never fails the view: reads give the defaults, writes
 // are dropped and the choice still applies in memory.
 import { useCallback, useState } from "react";
-import { readCaptionAutoScroll, readCaptionSizeClass, type CaptionSizeClass } from "../captionVocabulary";
+import {
+  readCaptionAutoScroll,
+  readCaptionSizeClass,
+  type CaptionSizeClass,
+} from "../../../media/captions/captionVocabulary";
 
 function readKey(key: string): string | null {
   try {

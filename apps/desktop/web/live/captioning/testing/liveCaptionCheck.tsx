@@ -5,9 +5,13 @@ import { StrictMode, useEffect, useMemo } from "react";
 import { createRoot } from "react-dom/client";
 import { loadWholeFallback } from "@shell/i18n";
 import { Toaster } from "@shell/feedback/Toaster";
-import { RealtimeScribeClient, browserScribeEnvironment, type ScribeEnvironment } from "../RealtimeScribe";
-import { speechToTextBaseUrl } from "../speechConfig";
-import { useLiveCaptioning } from "../useLiveCaptioning";
+import {
+  RealtimeScribeClient,
+  browserScribeEnvironment,
+  type ScribeEnvironment,
+} from "../../../media/captions/RealtimeScribe";
+import { speechToTextBaseUrl } from "../../../media/captions/speechConfig";
+import { useLiveCaptioning } from "../../../media/captions/useLiveCaptioning";
 
 // #api=<API base>&bearer=<access token>&speech=<ws base>
 const params = new URLSearchParams(location.hash.slice(1));

@@ -91,6 +91,32 @@ TEST(RecordingPath, MissingFileGivesThePathAndALinkIsRefused) {
 
   write_file(app.recordings() / "plain.mov", 3);
   EXPECT_TRUE(recording_path(env, "plain").ok());
+
+  // A native recorder's ".webm" is the id's file when it is there.
+  write_file(app.recordings() / "native.webm", 3);
+  EXPECT_EQ(*recording_path(env, "native"), app.recordings() / "native.webm");
+  fs::create_symlink(app.root() / "target", app.recordings() / "sneaky.webm");
+  write_file(app.recordings() / "sneaky.mov", 3);
+  EXPECT_FALSE(recording_path(env, "sneaky").ok());
+}
+
+TEST(WritingFiles, ClaimedFilesAreBusyUntilReleased) {
+  TempAppData app;
+  ScreenRecorderState state;
+  Env env{state, app.resolver(), real_file_system()};
+  auto path = claim_recording_file(env, "rec-1", kWebmExtension);
+  ASSERT_TRUE(path.ok()) << path.error();
+  EXPECT_EQ(*path, app.recordings() / "rec-1.webm");
+  EXPECT_TRUE(fs::is_directory(app.recordings()));  // made by the claim
+  EXPECT_EQ(ensure_recording_not_busy(state, "rec-1").error(), "Recording is still being written or finalized");
+  EXPECT_FALSE(claim_recording_file(env, "rec-1", kWebmExtension).ok());
+  EXPECT_EQ(busy_paths(state).paths, std::vector<fs::path>{*path});
+  set_whole_bytes(state, "rec-1", 42);
+  EXPECT_EQ(writing_whole_bytes(state, "rec-1"), 42u);
+  release_recording_file(state, "rec-1");
+  EXPECT_TRUE(ensure_recording_not_busy(state, "rec-1").ok());
+  EXPECT_FALSE(writing_whole_bytes(state, "rec-1"));
+  EXPECT_FALSE(claim_recording_file(env, "bad/id", kWebmExtension).ok());
 }
 
 TEST(RecordingsDir, UnresolvableAppDataNamesTheResolverError) {
@@ -115,14 +141,15 @@ TEST(BusyCheck, ActiveThenFinalizingThenFree) {
   EXPECT_TRUE(ensure_recording_not_busy(state, "c").ok());
 }
 
-TEST(RecordingFileStem, ExtensionIsMovInAnyCase) {
+TEST(RecordingFileStem, ExtensionIsMovOrWebmInAnyCase) {
   struct Case {
     const char* name;
     const char* stem;  // nullptr: not a recording file
   } cases[] = {
-      {"a.mov", "a"},     {"ABC.MOV", "ABC"}, {"x.Mov", "x"},      {"x.y.mov", "x.y"},
-      {"..mov", "."},     {".mov", nullptr},  {"mov", nullptr},    {"a.mov.bak", nullptr},
-      {"a.mp4", nullptr}, {"a.", nullptr},    {"a.movv", nullptr}, {"notes.txt", nullptr},
+      {"a.mov", "a"},      {"ABC.MOV", "ABC"},     {"x.Mov", "x"},           {"x.y.mov", "x.y"}, {"..mov", "."},
+      {".mov", nullptr},   {"mov", nullptr},       {"a.mov.bak", nullptr},   {"a.mp4", nullptr}, {"a.", nullptr},
+      {"a.movv", nullptr}, {"notes.txt", nullptr}, {"a.webm", "a"},          {"B.WebM", "B"},    {".webm", nullptr},
+      {"a.web", nullptr},  {"a.webmm", nullptr},   {"a.webm.part", nullptr},
   };
   for (const auto& c : cases) {
     auto stem = recording_file_stem(c.name);
@@ -176,6 +203,26 @@ TEST_F(FolderScan, ListKeepsOnlyRegularRecordingFilesWithValidIds) {
   EXPECT_EQ(entries[0].modified_ms, 1'700'000'000'123u);
   EXPECT_EQ(entries[1].id, "old");
   EXPECT_EQ(entries[1].modified_ms, 0u);
+}
+
+TEST_F(FolderScan, WebmFilesAreRecordingsAndFilesBeingWrittenAreLeftAlone) {
+  file("sound-1.webm", 4);
+  set_mtime(file("old-1.webm", 2), 1);
+  set_mtime(file("writing-1.webm", 3), 1);
+  BusyPaths busy;
+  busy.paths = {dir() / "writing-1.webm", dir() / "active.mov"};
+  auto entries = list_recording_entries(fsys, dir(), busy);
+  std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.id < b.id; });
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].id, "old-1");
+  EXPECT_EQ(entries[1].id, "sound-1");
+  EXPECT_EQ(sweep_stale_files(fsys, dir(), busy, {}), 1u);
+  EXPECT_FALSE(fs::exists(dir() / "old-1.webm"));
+  auto deferred = delete_all_files(fsys, dir(), busy);
+  ASSERT_TRUE(deferred.ok());
+  EXPECT_EQ(*deferred, (std::vector<std::string>{"writing-1", "active"}));
+  EXPECT_FALSE(fs::exists(dir() / "sound-1.webm"));
+  EXPECT_TRUE(fs::exists(dir() / "writing-1.webm"));
 }
 
 TEST_F(FolderScan, UnreadableFolderListsNothing) {
