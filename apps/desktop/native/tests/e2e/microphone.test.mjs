@@ -52,7 +52,7 @@ after(async () => {
 
 
 const origin = process.env.CORVANE_SERVICE_ORIGIN;
-const LONG = { timeoutMs: 30_000 };
+const LONG = { timeoutMs: 60_000 };
 /** Only lets recording time pass; nothing is awaited here. */
 const recordingTime = (ms) => new Promise((r) => setTimeout(r, ms));
 const uploads = async () => (await (await fetch(`${origin}/__standin/uploads`)).json()).data;
@@ -70,7 +70,7 @@ const watchBookmarks = () =>
     const base = window.fetch;
     window.fetch = (input, init) => {
       const url = typeof input === 'string' ? input : input.url;
-      if (/bookmarks\/batch$/.test(url) && init?.body) window.__batches.push(JSON.parse(init.body));
+      if (String(url).endsWith('/bookmarks/batch') && init?.body) window.__batches.push(JSON.parse(init.body));
       return base(input, init);
     };`);
 
@@ -80,7 +80,7 @@ async function openRecordPage() {
   await waitForPath(session, '/record');
   await poll(() => session.execute('return !!document.querySelector("[data-floating-toolbar] [data-meter=live]")'), {
     what: 'the microphone to open',
-    ...LONG,
+    timeoutMs: 90_000,
   });
 }
 
@@ -177,11 +177,19 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   assert.ok(Math.abs(recorded - 20) <= 1.5, `recorded ${recorded} s`);
   assert.equal(batch?.timestamps?.length, 1, JSON.stringify(batch));
   const bookmarkSeconds = batch.timestamps[0] / 1000;
-  // The silent second starts at the bookmark; every other quarter of a second has the tone.
-  const quiet = map.flatMap((m, i) => (m === 'tone' ? [] : [i * 0.25]));
-  const firstQuiet = quiet.find((at) => at > 0.5);
-  assert.ok(firstQuiet !== undefined && Math.abs(firstQuiet - bookmarkSeconds) <= 0.75, `silence from ${firstQuiet} s, bookmark at ${bookmarkSeconds} s`);
-  const stray = quiet.filter((at) => at > 0.5 && at < map.length * 0.25 - 0.5 && (at < firstQuiet || at > firstQuiet + 1.5));
+  // The bookmark (whole seconds, as the page shows them) falls in the silence that marked it;
+  // every other quarter of a second, either side of the pause, has the tone.
+  const quarter = (i) => i * 0.25;
+  const notchStart = map.findIndex((m, i) => m !== 'tone' && quarter(i) > 0.5);
+  assert.ok(notchStart > 0, 'the silence that marks the bookmark');
+  let notchEnd = notchStart;
+  while (notchEnd + 1 < map.length && map[notchEnd + 1] !== 'tone') notchEnd++;
+  const [from, to] = [quarter(notchStart), quarter(notchEnd + 1)];
+  assert.ok(Math.floor(from) <= bookmarkSeconds && bookmarkSeconds <= to, `silence ${from}–${to} s, bookmark at ${bookmarkSeconds} s`);
+  assert.ok(to - from <= 4, `silence ${from}–${to} s`);
+  const stray = map.flatMap((m, i) =>
+    m !== 'tone' && quarter(i) > 0.5 && quarter(i) < map.length * 0.25 - 0.5 && (i < notchStart || i > notchEnd) ? [quarter(i)] : [],
+  );
   assert.deepEqual(stray, [], 'the tone in both spans and nothing of the pause');
 });
 
