@@ -120,6 +120,7 @@ async function captionAndSubmit() {
   // A second's delay keeps the connecting state on screen long enough to see.
   await control("PUT", "/speech/config", { sessionStartedDelayMs: 1500 });
   await control("POST", "/speech/commits", { texts });
+  const clickedAt = Date.now();
   await session.click(button("Start captioning"));
   await poll(() => pageHas("Connecting to live captioning…"), { what: "the connecting note" });
 
@@ -167,7 +168,7 @@ async function captionAndSubmit() {
 
   // End and Submit: the audio goes up as one multipart upload of the session.
   const uploadsBefore = (await control("GET", "/uploads")).length;
-  const startedAt = speech.frameTimes[0];
+  const firstFrameAt = speech.frameTimes[0];
   await session.click(button("End session"));
   const endedAt = Date.now();
   await session.click(button("Submit recording"));
@@ -193,9 +194,9 @@ async function captionAndSubmit() {
     const media = probeMedia(file);
     assert.deepEqual(media.codecs, ["audio:opus"]);
     assert.equal(decodeErrors(file), "");
-    // As long as the time recorded: from the first frame heard to End, give or take the start.
-    const recorded = (endedAt - startedAt) / 1000;
-    assert.ok(media.seconds > recorded - 3 && media.seconds < recorded + 1, `file ${media.seconds} s, recorded about ${recorded} s`);
+    // As long as the time recorded: the recorder starts after the click and before the speech stream's first frame.
+    const [most, least] = [(endedAt - clickedAt) / 1000, (endedAt - firstFrameAt) / 1000];
+    assert.ok(media.seconds > least - 1 && media.seconds < most + 1, `file ${media.seconds} s, recorded ${least}–${most} s`);
     assert.ok(Math.abs(upload.duration / 1000 - media.seconds) < 1.5, `duration ${upload.duration} ms, file ${media.seconds} s`);
     const map = toneMap(decodedSound(file, 16000), 16000, MICS.corvane_mic.hz);
     assert.ok(map.filter((m) => m === "tone").length >= map.length - 2, map.join(" "));
