@@ -46,8 +46,8 @@ const boundaryZones = [
   ...PAGE_AREAS.map((area) => ({
     target: `./${area}`,
     from: "./notes",
-    except: ["./index.ts"],
-    message: "Import notes only through its entry file (notes/index.ts).",
+    except: ["./index.ts", "./lazy.ts"],
+    message: "Import notes only through its entry files (notes/index.ts, or notes/lazy.ts for what loads when drawn).",
   })),
   ...[...LOWER, ...AREAS].map((area) => ({
     target: `./${area}`,

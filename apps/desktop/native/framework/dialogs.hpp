@@ -28,6 +28,9 @@ struct FileDialog {
   std::string default_path;
   bool multiple = false;
   bool directory = false;
+  // Saving: a pick the program could not write answers why, and the chooser
+  // shows that and stays open instead of closing on a place it would refuse.
+  std::function<std::optional<std::string>(const std::string& picked)> refuse;
 };
 
 // Each answers on the main thread through its callback.

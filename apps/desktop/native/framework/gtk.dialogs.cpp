@@ -106,25 +106,64 @@ class GtkDialogs : public Dialogs {
     });
   }
 
+  // A chooser of GTK's own, not the native one: only it can stay open when a
+  // pick is refused, and say why over it.
   void save(Window* parent, const FileDialog& d, std::function<void(std::optional<std::string>)> done) override {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        d.title.empty() ? nullptr : d.title.c_str(), parent_of(parent), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    add_filters(GTK_FILE_CHOOSER(chooser), d);
-    set_default(GTK_FILE_CHOOSER(chooser), d.default_path, true);
-    run_chooser(chooser, [done = std::move(done)](GtkFileChooser* c, bool accepted) {
-      std::optional<std::string> picked;
-      if (accepted) {
-        if (gchar* name = gtk_file_chooser_get_filename(c)) {
-          picked = name;
-          g_free(name);
-        }
-      }
-      done(std::move(picked));
-    });
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(d.title.empty() ? nullptr : d.title.c_str(), parent_of(parent),
+                                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                    "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    add_filters(chooser, d);
+    set_default(chooser, d.default_path, true);
+    auto* pending = new SaveDialog{std::move(done), d.refuse};
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dlg, gint response, gpointer data) {
+                       auto* p = static_cast<SaveDialog*>(data);
+                       std::optional<std::string> picked;
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg))) {
+                           picked = name;
+                           g_free(name);
+                         }
+                       }
+                       if (picked && p->refuse) {
+                         if (auto why = p->refuse(*picked)) {
+                           GtkWidget* note = gtk_message_dialog_new(
+                               GTK_WINDOW(dlg),
+                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", why->c_str());
+                           g_signal_connect(note, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+                           gtk_widget_show_all(note);
+                           return;  // the chooser stays open
+                         }
+                       }
+                       auto done = std::move(p->done);
+                       p->done = nullptr;
+                       gtk_widget_destroy(GTK_WIDGET(dlg));  // releases `p`
+                       if (done) done(std::move(picked));
+                     }),
+                     pending);
+    // Gone with its window unanswered: the caller still hears of it, as a cancel.
+    g_signal_connect_data(
+        dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+          auto* p = static_cast<SaveDialog*>(data);
+          if (auto done = std::move(p->done)) {
+            p->done = nullptr;
+            done(std::nullopt);
+          }
+        }),
+        pending, [](gpointer data, GClosure*) { delete static_cast<SaveDialog*>(data); }, GConnectFlags(0));
+    gtk_widget_show_all(dialog);
   }
 
  private:
+  struct SaveDialog {
+    std::function<void(std::optional<std::string>)> done;
+    std::function<std::optional<std::string>(const std::string&)> refuse;
+  };
   struct OpenMessage {
     std::function<void(std::optional<std::size_t>)> done;
     GtkDialogs* owner;

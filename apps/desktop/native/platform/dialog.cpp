@@ -3,6 +3,7 @@
 #include "framework/url.hpp"
 #include "platform/args.hpp"
 #include "platform/facilities.hpp"
+#include "platform/fs_scope.hpp"
 #include "platform/plugin_support.hpp"
 #include "platform/resources.hpp"
 
@@ -49,9 +50,50 @@ Result<FileDialog> file_dialog(const fw::Invoke& call) {
   return d;
 }
 
+// Where the page's write of a picked path will be allowed: the file-system
+// scope of the same caller, over the user's folders as they are now.
+WriteScope save_scope(const permissions::CommandAuthority* authority, const fw::Invoke& call, const EnvLookup& env) {
+  permissions::ScopeSet set;
+  if (authority) {
+    auto d = permissions::check_command_access(*authority, "plugin:fs|write_file",
+                                               {call.window_label, call.webview_label, call.local_origin});
+    if (d.granted()) set = d.scope;
+  }
+  return resolve_write_scope(set, env ? read_user_dirs(env) : UserDirs{});
+}
+
+}  // namespace
+
+void place_save_dialog(FileDialog& d, const WriteScope& scope, const std::optional<fs::path>& downloads) {
+  fs::path wanted(d.default_path);
+  std::string name = wanted.filename().string();
+  if (name == "." || name == "..") name.clear();
+  // A bare name would open in the working folder, where nothing may be saved;
+  // a folder outside the scope likewise. Downloads is where saving works.
+  bool inside = wanted.is_absolute() && check_write_target(d.default_path, scope).ok();
+  if (!inside) {
+    std::optional<fs::path> folder = downloads;
+    if (!folder && !scope.allow.empty()) folder = scope.allow.front();
+    if (folder) d.default_path = (name.empty() ? *folder : *folder / name).string();
+  }
+  if (d.title.empty()) d.title = name;
+  if (scope.allow.empty()) return;
+  std::string places;
+  for (const auto& p : scope.allow) places += (places.empty() ? "" : ", ") + p.string();
+  d.refuse = [scope, places](const std::string& picked) -> std::optional<std::string> {
+    if (check_write_target(picked, scope).ok()) return std::nullopt;
+    return "Files can be saved only in the Downloads, Documents and Desktop folders (" + places +
+           "). Choose a place in one of them.";
+  };
+}
+
+namespace {
+
 class DialogPlugin : public fw::Plugin {
  public:
-  DialogPlugin(std::shared_ptr<Dialogs> dialogs, EnvLookup env) : dialogs_(std::move(dialogs)), env_(std::move(env)) {}
+  DialogPlugin(std::shared_ptr<Dialogs> dialogs, EnvLookup env,
+               std::shared_ptr<const permissions::CommandAuthority> authority)
+      : dialogs_(std::move(dialogs)), env_(std::move(env)), authority_(std::move(authority)) {}
   std::string name() const override { return "dialog"; }
 
   Result<fw::PluginInit> initialize(fw::AppHandle& app, const nlohmann::json&) override {
@@ -119,6 +161,8 @@ class DialogPlugin : public fw::Plugin {
         return call.responder.ok(*scripted);
       }
       if (!dialogs_) return call.responder.fail("the window system shows no dialogs");
+      WriteScope scope = save_scope(authority_.get(), call, env_);
+      place_save_dialog(*d, scope, env_ ? read_user_dirs(env_).download : std::nullopt);
       auto shared = std::make_shared<fw::Invoke>(std::move(call));
       dialogs_->save(app.window(shared->window_label), *d, [shared](std::optional<std::string> picked) {
         shared->responder.ok(picked ? json(*picked) : json(nullptr));
@@ -130,6 +174,7 @@ class DialogPlugin : public fw::Plugin {
  private:
   std::shared_ptr<Dialogs> dialogs_;
   EnvLookup env_;
+  std::shared_ptr<const permissions::CommandAuthority> authority_;
 };
 
 // ---- file system ----
@@ -151,7 +196,7 @@ std::optional<std::string> scripted_save_path(bool automation, const EnvLookup& 
 }
 
 std::unique_ptr<fw::Plugin> Facilities::dialog() {
-  return std::make_unique<DialogPlugin>(options_.dialogs, options_.env);
+  return std::make_unique<DialogPlugin>(options_.dialogs, options_.env, options_.authority);
 }
 
 }  // namespace corvane::platform

@@ -75,6 +75,13 @@ inline fw::AccessCheck access_check(std::shared_ptr<const permissions::CommandAu
 inline constexpr const char* kScriptedSavePathVar = "CORVANE_TEST_SAVE_PATH";
 std::optional<std::string> scripted_save_path(bool automation, const EnvLookup& env);
 
+struct WriteScope;
+// The save dialog opens where saving works: a bare or out-of-scope default
+// path goes to Downloads (else the first folder of the scope); an untitled
+// dialog is titled by the file's name; a pick outside the scope is refused in
+// the dialog itself.
+void place_save_dialog(FileDialog& d, const WriteScope& scope, const std::optional<std::filesystem::path>& downloads);
+
 // The page script that hands link clicks to the opener.
 std::string link_click_script();
 

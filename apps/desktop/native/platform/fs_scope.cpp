@@ -150,7 +150,9 @@ Result<std::unique_ptr<PendingFile>> PendingFile::open(const WriteTarget& target
   if (exists && options.create_new) return fail("Failed to write " + f->display_ + ": the file exists already");
   if (!exists && !options.create && !options.create_new)
     return fail("Failed to write " + f->display_ + ": the file does not exist");
-  unsigned mode = exists ? (st.st_mode & 07777) : options.mode.value_or(0666);
+  // Never an executable in the user's folders: a saved file is data, whatever mode the page asks for
+  // or the replaced file had; the special bits go too.
+  unsigned mode = (exists ? st.st_mode : options.mode.value_or(0666)) & 0666;
 
   std::random_device rd;
   for (int attempt = 0; attempt < 16 && f->fd_ < 0; ++attempt) {

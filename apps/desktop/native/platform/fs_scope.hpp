@@ -42,7 +42,7 @@ struct WriteOptions {
   bool create = true;            // false: the file must exist already
   bool create_new = false;       // true: the file must not exist yet
   bool append = false;           // keep the existing contents and add to them
-  std::optional<unsigned> mode;  // of a new file; umask applies
+  std::optional<unsigned> mode;  // of a new file; umask applies, execute bits never do
 };
 
 // A file being written. Data goes to a temporary sibling; commit() renames it

@@ -95,12 +95,16 @@ UserDirs read_user_dirs(const EnvLookup& env) {
       found[name] = parse_user_dir_value(l.substr(eq + 1), home);
     }
   }
-  auto pick = [&](const char* name) -> std::optional<fs::path> {
+  // A folder neither the file nor the environment names is the XDG default
+  // under home: a home without the file (no xdg-user-dirs run yet) can still save.
+  auto pick = [&](const char* name, const char* fallback) -> std::optional<fs::path> {
     if (auto it = found.find(name); it != found.end()) return usable_user_dir(it->second, home);
     if (auto v = env(name); v && !v->empty()) return usable_user_dir(fs::path(*v), home);
-    return std::nullopt;
+    if (home.empty()) return std::nullopt;
+    return usable_user_dir(home / fallback, home);
   };
-  return UserDirs{pick("XDG_DOWNLOAD_DIR"), pick("XDG_DOCUMENTS_DIR"), pick("XDG_DESKTOP_DIR")};
+  return UserDirs{pick("XDG_DOWNLOAD_DIR", "Downloads"), pick("XDG_DOCUMENTS_DIR", "Documents"),
+                  pick("XDG_DESKTOP_DIR", "Desktop")};
 }
 
 }  // namespace corvane::platform

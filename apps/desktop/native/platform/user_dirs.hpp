@@ -22,7 +22,8 @@ struct UserDirs {
 
 // Reads "$XDG_CONFIG_HOME/user-dirs.dirs" (default "~/.config"); a folder
 // the file leaves unset is taken from the environment variable of the same
-// name (XDG_DOWNLOAD_DIR, ...), as xdg-user-dir does.
+// name (XDG_DOWNLOAD_DIR, ...), as xdg-user-dir does; one named by neither is
+// the XDG default ($HOME/Downloads, $HOME/Documents, $HOME/Desktop).
 UserDirs read_user_dirs(const EnvLookup& env = process_env());
 
 // One value of the file, as written between the quotes' outside:

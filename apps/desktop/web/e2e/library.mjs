@@ -1,6 +1,7 @@
 // Sharing folders in Debian's Chromium: the release build with the development
 // sharing page beside it, the stand-in service behind the same origin.
 import assert from "node:assert/strict";
+import { zipSync } from "fflate";
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -142,6 +143,43 @@ async function main() {
       await page.getByRole("complementary", { name: "5 selected users" }).waitFor();
       await page.getByRole("button", { name: "Remove Grace Hopper" }).waitFor({ state: "attached" });
       assert.deepEqual(problems, []);
+      await context.close();
+    });
+
+    await test("a spreadsheet bomb is refused off the page's thread, with no long task on it", async () => {
+      const { page, context } = await signedIn("/library-sharing.html");
+      await page.getByRole("button", { name: "Create shared folder" }).click();
+      await page.getByTestId("create-folder-dialog").waitFor();
+      await page.getByRole("button", { name: "Bulk upload" }).click();
+      await page.getByTestId("bulk-invite-dropzone").waitFor();
+      // 100 MiB of zeros in about 100 KB, its headers claiming 1000 bytes.
+      const bomb = zipSync({ "xl/worksheets/sheet1.xml": new Uint8Array(100 * 1024 * 1024) });
+      const view = new DataView(bomb.buffer, bomb.byteOffset, bomb.byteLength);
+      view.setUint32(22, 1000, true);
+      let central = bomb.length - 4;
+      while (central > 0 && view.getUint32(central, true) !== 0x02014b50) central--;
+      view.setUint32(central + 24, 1000, true);
+      await page.evaluate(() => {
+        window.__longest = 0;
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) window.__longest = Math.max(window.__longest, e.duration);
+        }).observe({ type: "longtask", buffered: false });
+      });
+      await page.evaluate(
+        (data) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([new Uint8Array(data)], "students.xlsx"));
+          const zone = document.querySelector("[data-testid=bulk-invite-dropzone]");
+          zone.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+          zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+        },
+        [...bomb],
+      );
+      await page.getByText("Could not read the file.", { exact: false }).waitFor({ timeout: 60_000 });
+      const longest = await page.evaluate(() => window.__longest);
+      // Inflated on the page's thread it froze the window (1.4 s here, 15 s on a loaded machine); the worker leaves it free.
+      console.log(`  the longest main-thread task while the bomb was read: ${Math.round(longest)} ms`);
+      assert.ok(longest < 500, `the longest main-thread task took ${Math.round(longest)} ms`);
       await context.close();
     });
 

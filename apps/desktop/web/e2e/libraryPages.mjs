@@ -191,6 +191,95 @@ async function main() {
       await context.close();
     });
 
+    await test("a failed or malformed list answer reads as a failure with a retry, never as an empty account", async () => {
+      const cut = { path: "/self/sessions/list", status: 200, rawBody: '{"status":"success","data":[{"id":' };
+      const gateway = { path: "/self/sessions/list", status: 502, rawBody: "<html><body>Bad gateway</body></html>" };
+      const shapeless = { path: "/self/folders/list", status: 200, body: { status: "success", data: { folders: 7 } } };
+      // Where to go, what fails, and the part of the page that must not read as empty.
+      const cases = [
+        ["/sessions", cut, null],
+        ["/sessions", gateway, null],
+        ["/dashboard", gateway, "My sessions"],
+        ["/folders", shapeless, null],
+        ["/dashboard", shapeless, "My folders"],
+        ["/archive", gateway, null],
+      ];
+      for (const [path, rule, region] of cases) {
+        // A fresh sign-in each time: a failed refresh of a list already shown keeps that list.
+        await control("rules", { method: "GET", times: "always", ...rule });
+        const { page, context } = await signedIn(DEMO_USERS.instructor);
+        await go(page, path);
+        // The dashboard's own failure must be gone before the page's is looked for.
+        if (path !== "/dashboard") await page.locator("[data-tour=record-button]").waitFor({ state: "detached" });
+        const scope = region ? page.getByRole("region", { name: region, exact: true }) : page.locator("main");
+        const alert = scope.getByRole("alert").filter({ hasText: "This list could not be loaded" }).first();
+        await alert.waitFor();
+        const text = await scope.innerText();
+        assert.doesNotMatch(text, /No sessions yet|No folders created|Archive is empty/, `${path} ${rule.path}`);
+        await control("rules", undefined, "DELETE");
+        await alert
+          .getByRole("button", { name: "Try again" })
+          .click({ timeout: 10_000 })
+          .catch((e) => {
+            throw new Error(`${path} ${rule.path}: ${e.message}`);
+          });
+        await alert.waitFor({ state: "detached" });
+        await context.close();
+      }
+    });
+
+    await test("the folder name column keeps a readable width in French and English at 1280 and 1024 px", async () => {
+      for (const language of ["fr-FR", "en-US"]) {
+        for (const [width, height] of [
+          [1280, 800],
+          [1024, 768],
+        ]) {
+          const context = await browser.newContext({ viewport: { width, height } });
+          await context.addInitScript(withoutTour);
+          await context.addInitScript(
+            (lang) => localStorage.setItem("cv-ui", JSON.stringify({ state: { displayLanguage: lang }, version: 0 })),
+            language,
+          );
+          const page = await context.newPage();
+          // The form's own labels are French here: signed in through its fields and submit button.
+          await page.goto(`${ui.url}/login`);
+          await page.locator("#email").fill(DEMO_USERS.instructor.email);
+          await page.locator("#password").fill(DEMO_PASSWORD_DEFAULT);
+          await page.locator("form button[type=submit]").click();
+          await until(page, () => !!document.querySelector("[data-tour=record-button]"), null, "the dashboard");
+          // The folder tables: the dashboard's two folder sections, and the two folder pages.
+          const folderRows = (path) =>
+            path === "/dashboard"
+              ? "[data-tour=folders-section] tbody tr[aria-label], [data-tour=shared-folders-section] tbody tr[aria-label]"
+              : "tbody tr[aria-label]";
+          for (const path of ["/dashboard", "/shared-folders", "/folders"]) {
+            await go(page, path);
+            await page.locator(folderRows(path)).first().waitFor();
+            await animationsSettled(page);
+            const shape = await page.evaluate((selector) => {
+              const rows = [...document.querySelectorAll(selector)].filter((r) => r.offsetParent);
+              return rows.map((r) => {
+                const name = r.querySelector("td:nth-child(2)").getBoundingClientRect();
+                const table = r.closest("table").getBoundingClientRect();
+                const box = r.closest("table").parentElement.getBoundingClientRect();
+                return { label: r.getAttribute("aria-label"), name: name.width, overflow: table.right - box.right };
+              });
+            }, folderRows(path));
+            assert.ok(shape.length > 0, `${path}: folder rows`);
+            for (const r of shape) {
+              assert.ok(
+                r.name >= 150,
+                `${language} ${width}px ${path}: "${r.label}" has a ${Math.round(r.name)} px name`,
+              );
+              assert.ok(r.overflow <= 1, `${language} ${width}px ${path}: the table overflows by ${r.overflow} px`);
+            }
+            if (width === 1280) await page.screenshot({ path: join(shots, `names-${path.slice(1)}-${language}.png`) });
+          }
+          await context.close();
+        }
+      }
+    });
+
     await test("every page at 1280 and 450 px, light and dark", async () => {
       const pages = [
         ["dashboard", "/dashboard"],

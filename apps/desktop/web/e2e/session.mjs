@@ -147,6 +147,57 @@ async function main() {
       await context.close();
     });
 
+    await test("the floating bar's controls never overlap at 1000, 900 and 800 px, nor at 150 % zoom in a 1280 px window", async () => {
+      // 150 % zoom in a 1280 px window leaves the page 853 CSS px.
+      for (const [width, scale] of [
+        [1000, 1],
+        [900, 1],
+        [800, 1],
+        [853, 1.5],
+      ]) {
+        const context = await browser.newContext({ viewport: { width, height: 820 }, deviceScaleFactor: scale });
+        await context.addInitScript(withoutTour);
+        const page = await context.newPage();
+        await signInThroughForm(page, ui.url, DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT);
+        await goTo(page, `/session/${ids.audio}`);
+        const bar = page.locator("[data-floating-toolbar] [data-playback-bar]");
+        await bar.waitFor();
+        await page.locator("[data-floating-toolbar] [data-playback-time]").waitFor();
+        const boxes = await bar.evaluate((root) => {
+          const outer = root.getBoundingClientRect();
+          const parts = [
+            ...root.querySelectorAll("button, [data-playback-time], [role=slider], [data-playback-middle] > span"),
+          ]
+            .filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden")
+            .filter((el) => !el.parentElement.closest("button"))
+            .map((el) => {
+              const r = el.getBoundingClientRect();
+              const name = el.getAttribute("aria-label") || el.textContent.trim().slice(0, 20) || el.tagName;
+              return { name, left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+            })
+            .filter((b) => b.right - b.left > 0 && b.bottom - b.top > 0);
+          return { outer: { left: outer.left, right: outer.right, top: outer.top, bottom: outer.bottom }, parts };
+        });
+        const { outer, parts } = boxes;
+        const over = [];
+        for (const b of parts) {
+          if (b.left < outer.left - 1 || b.right > outer.right + 1) over.push(`${b.name} past the bar's edge`);
+        }
+        for (let i = 0; i < parts.length; i++)
+          for (let j = i + 1; j < parts.length; j++) {
+            const a = parts[i];
+            const b = parts[j];
+            const x = Math.min(a.right, b.right) - Math.max(a.left, b.left);
+            const y = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+            if (x > 1 && y > 1) over.push(`${a.name} over ${b.name}`);
+          }
+        await page.screenshot({ path: join(shots, `session-bar-${width}${scale > 1 ? "-zoom150" : ""}.png`) });
+        assert.deepEqual(over, [], `at ${width} px, scale ${scale}`);
+        assert.ok(parts.length >= 8, `the bar's controls at ${width} px: ${parts.map((p) => p.name).join(", ")}`);
+        await context.close();
+      }
+    });
+
     await test("the video session shows the picture above the transcript", async () => {
       const { page, context } = await open(ids.video);
       assert.deepEqual(await tileHeadings(page), ["Personal Notes", "Transcript", "Video"]);

@@ -18,6 +18,8 @@ export { NoteEditor, DEFAULT_NOTE_PLACEHOLDER, COLLAB_CURSOR_COLOR, type NoteEdi
 export { NotesPanel, personalNotesName, currentAccessToken, type NotesPanelProps } from "./NotesPanel";
 export type { CollabConfig, CollabStatus } from "./collab/connection";
 export { hasUnsyncedNotes } from "./collab/unsynced";
+// Every editor bound to a shared fragment keeps content its schema lacks.
+export { collaborationKeepingUnknown, holdsUnknownContent, useHoldsUnknownContent } from "./collab/keepUnknownContent";
 export { parseSeedDocument, type SeedSupplier } from "./editor/seed";
 export { configureMathematics, insertInlineMath, applyMathEdit, type MathEditRequest } from "./math/mathematics";
 export { useMathDialog } from "./math/useMathDialog";
@@ -31,23 +33,7 @@ export { parseQuizItems, type QuizItem } from "./quiz/parseQuizItems";
 export { exportHtmlToDocx, exportTranscriptText, hasExportableContent } from "./export/exportNotes";
 export { exportHtmlToPdf, useCaptionExport, type CaptionEditorHandle } from "./export/exportPdf";
 export { formatMoney } from "./proNotes/formatMoney";
-export {
-  ProNotesApi,
-  placeProNotesOrder,
-  findActiveProNotesOrder,
-  listOrders,
-  downloadOrderNotes,
-  convertNotesJsonToHtml,
-  convertEditorDocumentToHtml,
-  markOrderInReview,
-  type ProNotesOrder,
-  type OrderPlacement,
-  type TurnaroundTime,
-} from "./proNotes/proNotesApi";
-export type { ProNotesDialogProps, ProNotesQuote } from "./proNotes/ProNotesDialog";
-export const ProNotesDialog = lazy(() =>
-  import("./proNotes/ProNotesDialog").then((m) => ({ default: m.ProNotesDialog })),
-);
+export { ProNotesDialog, type ProNotesDialogProps, type ProNotesQuote } from "./lazy";
 export { quizCardNoteHtml } from "./quiz/quizNote";
 export type { QuizPanelProps } from "./quiz/QuizPanel";
 // The panel loads with the first session that offers a quiz.

@@ -26,13 +26,13 @@ import {
   appendToEditor,
   replaceEditorSelection,
   countMissingAltText,
-  markOrderInReview,
   NotesPanel,
   ProNotesDialog,
   StudyAssistantPanel,
   StudyAssistantProvider,
   UnsyncedNotesGuard,
 } from "../notes";
+import { markOrderInReview } from "../data/orders/proNotesApi";
 import { PdfViewer } from "../media/document/LazyPdfViewer";
 import { useStudyAssistantBindings } from "./StudyAssistantHost";
 import {
@@ -177,6 +177,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
           keywords: data.keywords,
           quiz: data.quiz,
           transcript: data.transcript,
+          transcriptUnreadable: data.transcriptUnreadable,
           audioUrl: data.audioUrl,
           isVideo: data.isVideo,
           isPdf: data.isPdf,
@@ -188,6 +189,7 @@ export function SessionPage({ sessionId }: { sessionId: string }) {
           uploads: session?.uploads ?? [],
           loading: data.loading,
           error: data.error,
+          errorTitle: data.errorTitle,
         }}
         bookmarks={actions.bookmarkActions}
         speakers={actions.speakerConfig}

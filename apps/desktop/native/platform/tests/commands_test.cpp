@@ -40,8 +40,10 @@ struct FakeDialogs : Dialogs {
     done({"/picked/a.pdf"});
   }
   int saves = 0;
-  void save(fw::Window*, const FileDialog&, std::function<void(std::optional<std::string>)> done) override {
+  FileDialog last_save;
+  void save(fw::Window*, const FileDialog& d, std::function<void(std::optional<std::string>)> done) override {
     ++saves;
+    last_save = d;
     done(std::nullopt);
   }
 };
@@ -371,6 +373,58 @@ TEST_F(Commands, OpenerAndDialogs) {
   EXPECT_EQ(call("plugin:dialog|open", {{"options", {{"multiple", true}}}}).value(),
             nlohmann::json::array({"/picked/a.pdf"}));
   EXPECT_EQ(call("plugin:dialog|save", J::object()).value(), nullptr);
+}
+
+TEST_F(Commands, TheSaveDialogOpensWhereSavingWorksAndRefusesOtherPlaces) {
+  // A home that never ran xdg-user-dirs: the default folders still count.
+  fs::remove(home / ".config" / "user-dirs.dirs");
+  fs::create_directories(home / "Documents");
+  start(false);
+  const fs::path dl = home / "Downloads";
+  struct C {
+    J default_path;
+    fs::path opens;
+  } cases[] = {
+      {"notes.docx", dl / "notes.docx"},  // a bare name: not the working folder
+      {"/etc/passwd", dl / "passwd"},     // a folder outside: its name in Downloads
+      {(home / "Documents" / "a.pdf").string(), home / "Documents" / "a.pdf"},  // inside: kept
+      {(dl / ".." / "a.pdf").string(), dl / "a.pdf"},                           // the home itself is outside
+      {nullptr, dl},
+  };
+  for (const auto& c : cases) {
+    J options = {{"options", J::object()}};
+    if (!c.default_path.is_null()) options["options"]["defaultPath"] = c.default_path;
+    EXPECT_EQ(call("plugin:dialog|save", options).value(), nullptr);
+    EXPECT_EQ(fs::path(dialogs->last_save.default_path), c.opens) << c.default_path;
+  }
+  call("plugin:dialog|save", {{"options", {{"defaultPath", "Physics notes.pdf"}}}});
+  EXPECT_EQ(dialogs->last_save.title, "Physics notes.pdf");
+  call("plugin:dialog|save", {{"options", {{"defaultPath", "x.pdf"}, {"title", "Export"}}}});
+  EXPECT_EQ(dialogs->last_save.title, "Export");
+  // A pick the write would refuse is answered in the dialog, naming the folders.
+  auto& refuse = dialogs->last_save.refuse;
+  ASSERT_TRUE(refuse);
+  EXPECT_EQ(refuse((dl / "x.pdf").string()), std::nullopt);
+  EXPECT_EQ(refuse((home / "Documents" / "x.pdf").string()), std::nullopt);
+  for (const fs::path& bad : {home / "x.pdf", fs::path("/tmp/x.pdf"), home / ".bashrc"}) {
+    auto why = refuse(bad.string());
+    ASSERT_TRUE(why) << bad;
+    EXPECT_NE(why->find(dl.string()), std::string::npos) << *why;
+  }
+  // And the write of what the dialog lets through goes through.
+  EXPECT_TRUE(call("plugin:fs|write_file", {{"path", (dl / "x.pdf").string()}, {"dataBase64", "eA=="}}).ok());
+}
+
+TEST_F(Commands, WritesGiveNoExecuteBits) {
+  const mode_t old_umask = ::umask(022);
+  const fs::path target = home / "Downloads" / "tool";
+  ASSERT_TRUE(
+      call("plugin:fs|write_file", {{"path", target.string()}, {"dataBase64", "eA=="}, {"options", {{"mode", 0777u}}}})
+          .ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ::umask(old_umask);
 }
 
 TEST_F(Commands, ScriptedSaveAnswerNeedsAutomation) {

@@ -83,8 +83,13 @@ TEST(UserDirs, ReadsTheFileThenTheEnvironment) {
   EXPECT_EQ(dirs.document, home / "Docs");  // unset in the file: from the environment
   EXPECT_EQ(dirs.desktop, std::nullopt);    // the file says home: absent, not overridden
 
-  auto none = read_user_dirs(env_of({{"HOME", home.string()}, {"XDG_CONFIG_HOME", (t.path() / "x").string()}}));
-  EXPECT_FALSE(none.download || none.document || none.desktop);
+  // No file and no variables: the XDG defaults under home, so a fresh home can still save.
+  auto defaults = read_user_dirs(env_of({{"HOME", home.string()}, {"XDG_CONFIG_HOME", (t.path() / "x").string()}}));
+  EXPECT_EQ(defaults.download, home / "Downloads");
+  EXPECT_EQ(defaults.document, home / "Documents");
+  EXPECT_EQ(defaults.desktop, home / "Desktop");
+  auto homeless = read_user_dirs(env_of({{"XDG_CONFIG_HOME", (t.path() / "x").string()}}));
+  EXPECT_FALSE(homeless.download || homeless.document || homeless.desktop);
 }
 
 // A home with Downloads, Documents (a link to a folder elsewhere) and no
@@ -176,6 +181,24 @@ TEST_F(FileScope, WritesAtomicallyAndLeavesNoPartialFile) {
   auto missing_parent = check_write_target((home / "Downloads" / "sub" / "deep" / "x.pdf").string(), scope);
   ASSERT_TRUE(missing_parent.ok());
   EXPECT_FALSE(write_file_atomically(*missing_parent, bytes("x")).ok());
+}
+
+TEST_F(FileScope, NoExecuteBitsWhateverTheModeAsked) {
+  const mode_t old_umask = ::umask(022);
+  auto target = check_write_target((home / "Downloads" / "run.sh").string(), scope);
+  ASSERT_TRUE(target.ok());
+  WriteOptions exec;
+  exec.mode = 0777;
+  ASSERT_TRUE(write_file_atomically(*target, bytes("#!/bin/sh\n"), exec).ok());
+  struct stat st {};
+  ::stat((home / "Downloads" / "run.sh").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  // A replaced executable keeps its read and write bits, not its execute bits.
+  ::chmod((home / "Downloads" / "run.sh").c_str(), 04755);
+  ASSERT_TRUE(write_file_atomically(*target, bytes("data"), exec).ok());
+  ::stat((home / "Downloads" / "run.sh").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ::umask(old_umask);
 }
 
 TEST_F(FileScope, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {

@@ -26,6 +26,7 @@ import {
   withProgram,
   demoStudent,
   webProcesses,
+  navigate,
 } from './harness.mjs';
 
 skipUnlessReady({ service: true });
@@ -200,6 +201,56 @@ test('a sign-in without remember-me survives a restart; auth.json holds no token
     assert.equal(left.value?.[1], false, 'the stored session is cleared');
     await second.screenshot('app-expired-start-page');
   });
+});
+
+test('a sign-out after the access token expired revokes the sign-in: the pair renewed during it is refused', async () => {
+  const config = (body) =>
+    fetch(`${origin}/__standin/config`, {
+      method: 'PUT',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+  const logged = async (path) => (await (await fetch(`${origin}/__standin/requests?path=${encodeURIComponent(path)}`)).json()).data;
+  assert.equal((await config({ accessTtlMs: 4000, refreshTtlMs: 3_600_000 })).status, 200);
+  try {
+    await withProgram(async ({ start }) => {
+      const session = await start();
+      await signIn(session, { rememberMe: true });
+      const rid = await session.invoke('plugin:store|load', { path: 'auth.json' });
+      const stored = await session.invoke('plugin:store|get', { rid: rid.value, key: 'accessTokenExpiresAt' });
+      const expiresAt = Date.parse(stored.value[0]);
+      assert.ok(Number.isFinite(expiresAt), JSON.stringify(stored));
+      await navigate(session, '/profile');
+      await session.waitFor('//main//button[normalize-space()="Sign out"]');
+      // The access token runs out while the user is on the page.
+      await poll(() => Date.now() > expiresAt + 1000, { what: 'the access token to expire', timeoutMs: 30_000 });
+      await fetch(`${origin}/__standin/requests`, { method: 'DELETE' });
+      await session.click('//main//button[normalize-space()="Sign out"]', { once: true });
+      await waitForPath(session, '/');
+      const revoke = await poll(
+        async () => (await logged('/users/*')).find((r) => r.path.endsWith('/revoke-auth-tokens') && r.status !== null),
+        { what: 'the revocation' },
+      );
+      const renewals = await logged('/auth/refresh');
+      assert.deepEqual(
+        renewals.map((r) => r.status),
+        [200],
+        'one renewal, which every caller waited for',
+      );
+      assert.equal(revoke.status, 200, 'the revocation is accepted');
+      // The pair issued during the sign-out is the one revoked, and is refused afterwards.
+      const renewed = await fetch(`${origin}/api/auth/refresh`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ refreshToken: revoke.body.refreshToken }),
+      });
+      assert.equal(renewed.status, 401, 'the renewed refresh token is refused');
+      const self = await fetch(`${origin}/api/self`, { headers: { Authorization: `Bearer ${revoke.token}` } });
+      assert.equal(self.status, 401, 'the renewed access token is refused');
+    });
+  } finally {
+    await config({ accessTtlMs: 15 * 60_000, refreshTtlMs: 7 * 24 * 3_600_000 });
+  }
 });
 
 test('title bar: minimise, maximise and restore, close ends the program with code 0', async () => {

@@ -105,6 +105,22 @@ async function captionAndSubmit() {
     { what: "the assignment on the dashboard", timeoutMs: 60_000 },
   );
 
+  // Built without a web base, the program has no address a guest could open:
+  // its own origin is its private scheme, so no copy button offers it.
+  const copyButtons = () =>
+    session.execute(`return [...document.querySelectorAll("button")]
+      .filter((b) => (b.getAttribute("aria-label") || b.textContent.trim()) === "Copy guest link")
+      .map((b) => [b.getAttribute("aria-disabled"), document.getElementById(b.getAttribute("aria-describedby"))?.textContent ?? null])`);
+  const heldBack = ["true", "No guest address is set up for this app, so there is no link guests could open."];
+  const expectGuestLinks = async (where) => {
+    const found = await copyButtons();
+    assert.ok(found.length > 0, `a copy button on ${where}`);
+    for (const b of found)
+      if (process.env.VITE_WEB_BASE_URL) assert.equal(b[0], null, `enabled on ${where}`);
+      else assert.deepEqual(b, heldBack, `held back on ${where}`);
+  };
+  await expectGuestLinks("the dashboard");
+
   // The row opens its captioner page (its title cell takes the click).
   await session.execute(
     'document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.scrollIntoView({ block: "center" })',
@@ -113,6 +129,7 @@ async function captionAndSubmit() {
   await session.click(`${row}/td[1]`);
   await waitForPath(session, `/captioner/${assignmentId}`);
   await session.waitFor(button("Start captioning"), { timeoutMs: 60_000 });
+  await expectGuestLinks("the captioner page");
   // Start waits for the microphone list ("Finding microphones..." holds it).
   await poll(() => pageHas(MICS.corvane_mic.label), { what: "the microphone in the list", timeoutMs: 60_000 });
 

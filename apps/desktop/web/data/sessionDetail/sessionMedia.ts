@@ -3,6 +3,9 @@ import { z } from "zod";
 import { $ZodError } from "zod/v4/core";
 import { apiRequest, envelopeOf } from "@shell/api/client";
 import { parseLooseBoolean, optionalText as optText, seg } from "@shell/api/wire";
+import { createLogger } from "@shell/lib/logger";
+
+const mediaLog = createLogger("SessionMedia");
 
 /** A flag in any of the service's forms; the converted value must be a boolean. */
 export const LooseBoolean = z.preprocess(parseLooseBoolean, z.boolean());
@@ -203,8 +206,32 @@ const readingVoiceSchema = z.object({
 });
 export type ReadingVoice = z.infer<typeof readingVoiceSchema>;
 
-const voiceTrackSchema = z.object({ id: z.string(), alignmentJson: z.array(transcriptWordSchema) });
-export type VoiceTrack = z.infer<typeof voiceTrackSchema>;
+/** A transcript that holds words, none of which could be read. */
+export class TranscriptUnreadableError extends Error {
+  constructor(readonly wordCount: number) {
+    super(`None of the transcript's ${wordCount} words could be read`);
+    this.name = "TranscriptUnreadableError";
+  }
+}
+
+/** The words that fit, in order; one malformed word costs only itself. */
+export function readTranscriptWords(raw: readonly unknown[]): TranscriptWord[] {
+  const words: TranscriptWord[] = [];
+  for (const item of raw) {
+    const word = transcriptWordSchema.safeParse(item);
+    if (word.success) words.push(word.data);
+  }
+  if (words.length < raw.length) mediaLog.warn(`Skipped ${raw.length - words.length} malformed transcript words`);
+  if (raw.length > 0 && words.length === 0) throw new TranscriptUnreadableError(raw.length);
+  return words;
+}
+
+// The words are read one by one below, not by the schema.
+const voiceTrackSchema = z.object({ id: z.string(), alignmentJson: z.array(z.unknown()) });
+export interface VoiceTrack {
+  id: string;
+  alignmentJson: TranscriptWord[];
+}
 
 export const DEFAULT_VOICE_ID = "default";
 
@@ -220,7 +247,8 @@ export async function getUploadVoice(uploadId: string, voiceId: string): Promise
   const answer = envelopeOf(voiceTrackSchema.nullish()).parse(
     await apiRequest(`/self/uploads/${seg(uploadId)}/voices/${seg(voiceId)}`),
   );
-  return answer.data ?? null;
+  const track = answer.data;
+  return track ? { id: track.id, alignmentJson: readTranscriptWords(track.alignmentJson) } : null;
 }
 
 export async function getVoicePresignedUrl(voiceAudioId: string): Promise<string> {

@@ -150,3 +150,17 @@ export function useSharedFolders() {
     syncState: useFolderStore((s) => s.syncState),
   };
 }
+
+/**
+ * How far the folder list got: loading until its first answer, failed when the
+ * load failed with nothing known. A failure must never read as "no folders".
+ */
+export function useFolderLoad() {
+  const syncState = useFolderStore((s) => s.syncState);
+  const known = useFolderStore((s) => s.lastSyncedAt !== null || s.folders.length > 0);
+  return {
+    loading: !known && (syncState === "idle" || syncState === "syncing"),
+    failed: syncState === "error" && !known,
+    retry: () => void useFolderStore.getState().refresh(),
+  };
+}

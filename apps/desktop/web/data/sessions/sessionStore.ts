@@ -17,6 +17,8 @@ export interface SearchSort {
 interface SessionStoreData {
   pages: Record<number, LocalSession[]>;
   pagination: Pagination | null;
+  /** Pages past the first whose last load failed. */
+  pageErrors: Record<number, true>;
   perPage: number;
   syncState: SyncState;
   error: string | null;
@@ -52,6 +54,7 @@ const initialSearch = {
 const initial: SessionStoreData = {
   pages: {},
   pagination: null,
+  pageErrors: {},
   perPage: 5,
   syncState: "idle",
   error: null,
@@ -93,8 +96,9 @@ export const useSessionStore = create<SessionStore>()((set, get) => {
         pagination: answer.pagination ?? notedPagination,
       }));
     } catch (err) {
-      if (!isCurrentDataEpoch(epoch)) return;
+      if (!isCurrentDataEpoch(epoch) || get().perPage !== perPage) return;
       log.warn("Failed to fetch sessions page", err);
+      set((s) => ({ pageErrors: { ...s.pageErrors, [page]: true } }));
     }
   }
 
@@ -118,6 +122,7 @@ export const useSessionStore = create<SessionStore>()((set, get) => {
         if (!current()) return;
         set({
           pages: { 1: answer.sessions },
+          pageErrors: {},
           pagination: answer.pagination,
           syncState: "done",
           lastSyncedAt: Date.now(),
@@ -138,6 +143,10 @@ export const useSessionStore = create<SessionStore>()((set, get) => {
       const key = `${get().perPage}:${page}`;
       const running = fetching.get(key);
       if (running) return running;
+      if (get().pageErrors[page]) {
+        const { [page]: _dropped, ...rest } = get().pageErrors;
+        set({ pageErrors: rest });
+      }
       const done = loadPage(page).finally(() => fetching.delete(key));
       fetching.set(key, done);
       return done;
@@ -181,7 +190,7 @@ export const useSessionStore = create<SessionStore>()((set, get) => {
     },
 
     setPerPage(size) {
-      set({ perPage: size, pages: {}, pagination: null, syncState: "idle" });
+      set({ perPage: size, pages: {}, pageErrors: {}, pagination: null, syncState: "idle" });
       void get().sync();
       const { searchQuery, searchSort } = get();
       if (searchQuery) void get().searchSessions(searchQuery, 1, searchSort);
@@ -243,4 +252,23 @@ export function useSessionsPage(page: number) {
     if (page > 1) void fetchPage(page);
   }, [page, fetchPage]);
   return { sessions, pagination, syncState };
+}
+
+/**
+ * The shown page's load: loading until it is there, failed when its load failed
+ * with nothing to show. A failure must never read as "no sessions".
+ */
+export function useSessionsLoad(page: number) {
+  const syncState = useSessionStore((s) => s.syncState);
+  const known = useSessionStore((s) => s.pages[page] !== undefined);
+  const pageFailed = useSessionStore((s) => page > 1 && s.pageErrors[page] === true);
+  const firstFailed = syncState === "error" && !known;
+  return {
+    loading: !known && !pageFailed && !firstFailed && (page > 1 || syncState === "idle" || syncState === "syncing"),
+    failed: !known && (pageFailed || firstFailed),
+    retry: () => {
+      const store = useSessionStore.getState();
+      void (page > 1 && syncState !== "error" ? store.fetchPage(page) : store.refresh());
+    },
+  };
 }

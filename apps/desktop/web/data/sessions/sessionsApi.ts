@@ -3,6 +3,8 @@ import { z } from "zod";
 import { apiRequest, getApiBaseUrl, type ApiEnvelope } from "@shell/api/client";
 import { ApiError } from "@shell/api/ApiError";
 import { seg } from "@shell/api/wire";
+import { createLogger } from "@shell/lib/logger";
+import { checked } from "../library/checked";
 import type {
   LocalSession,
   NoteTakerSession,
@@ -12,6 +14,8 @@ import type {
   SessionListQuery,
   SessionUpload,
 } from "./types";
+
+const log = createLogger("Sessions");
 
 export const SEARCH_MAX_LENGTH = 100;
 
@@ -90,8 +94,12 @@ export interface SessionsPage {
   matchingFolderIds: string[];
 }
 
+// The list itself must be a list: any other answer is a failed load, never an empty account.
+const sessionListAnswer = z.object({ data: z.array(z.unknown()) });
+
 export async function listSessionsPage(query: SessionListQuery = {}): Promise<SessionsPage> {
   const answer = await apiRequest<ApiEnvelope<unknown>>(`/self/sessions/list?${buildSessionListQuery(query)}`);
+  checked(log, "session list", sessionListAnswer, answer);
   const meta = (answer?.meta ?? {}) as { pagination?: Pagination; matchingFolderIds?: unknown };
   return {
     sessions: asList(answer?.data).map(toLocalSession),

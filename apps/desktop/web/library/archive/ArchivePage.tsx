@@ -5,7 +5,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { useArchivedFolders, useFolderStore, useFoldersSync } from "../../data/sessions/folderStore";
+import { useArchivedFolders, useFolderLoad, useFolderStore, useFoldersSync } from "../../data/sessions/folderStore";
 import { listSessionsPage, unarchiveSession } from "../../data/sessions/sessionsApi";
 import { useSessionStore } from "../../data/sessions/sessionStore";
 import type { LocalSession } from "../../data/sessions/types";
@@ -19,12 +19,17 @@ export function ArchivePage() {
   const navigate = useNavigate();
   useFoldersSync();
   const { folders, syncState } = useArchivedFolders();
+  const foldersLoad = useFolderLoad();
   const counts = useFolderStore((s) => s.sessionCounts);
   const [sessions, setSessions] = useState<LocalSession[]>([]);
   const [sessionsLoading, setSessionsLoading] = useState(true);
+  const [sessionsFailed, setSessionsFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
     let alive = true;
+    setSessionsLoading(true);
+    setSessionsFailed(false);
     listSessionsPage({
       perPage: ARCHIVE_SESSION_LIMIT,
       currentPage: 1,
@@ -35,7 +40,9 @@ export function ArchivePage() {
         if (alive) setSessions(answer.sessions);
       })
       .catch((error: unknown) => {
-        if (alive) log.warn("Failed to load archived sessions", error);
+        if (!alive) return;
+        log.warn("Failed to load archived sessions", error);
+        setSessionsFailed(true);
       })
       .finally(() => {
         if (alive) setSessionsLoading(false);
@@ -43,7 +50,14 @@ export function ArchivePage() {
     return () => {
       alive = false;
     };
-  }, []);
+  }, [attempt]);
+
+  // Half a list would hide what the failed half holds: the whole archive fails.
+  const failed = sessionsFailed || foldersLoad.failed;
+  const retry = () => {
+    if (sessionsFailed) setAttempt((n) => n + 1);
+    if (foldersLoad.failed) foldersLoad.retry();
+  };
 
   const onRestoreFolder = async (localId: string) => {
     try {
@@ -72,7 +86,9 @@ export function ArchivePage() {
     <ArchiveView
       folders={folders}
       sessions={sessions}
-      loading={syncState === "syncing" || sessionsLoading}
+      loading={!failed && (foldersLoad.loading || syncState === "syncing" || sessionsLoading)}
+      loadFailed={failed}
+      onRetry={retry}
       folderSessionCounts={counts}
       onRestoreFolder={onRestoreFolder}
       onRestoreSession={onRestoreSession}

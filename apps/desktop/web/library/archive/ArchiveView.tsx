@@ -22,6 +22,7 @@ import {
   trailCellEdgeClass,
 } from "@shell/ui/lists/rowKit";
 import { LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { SessionMediaIcon } from "../../data/sessions/SessionMediaIcon";
 import type { LocalSession } from "../../data/sessions/types";
 
@@ -39,6 +40,8 @@ export interface ArchiveViewProps {
   folders: readonly LocalFolder[];
   sessions: readonly LocalSession[];
   loading: boolean;
+  loadFailed?: boolean;
+  onRetry?(): void;
   /** The count a folder row shows under its title. */
   folderSessionCounts?: Readonly<Record<string, number>>;
   onRestoreFolder(localId: string): Promise<void>;
@@ -313,6 +316,8 @@ export function ArchiveView({
   onRestoreFolder,
   onRestoreSession,
   onNavigateHome,
+  loadFailed,
+  onRetry,
 }: ArchiveViewProps) {
   const { t } = useTranslation();
   const [query, setQuery] = React.useState("");
@@ -413,7 +418,8 @@ export function ArchiveView({
   });
 
   let body: React.ReactNode;
-  if (loading) body = <LibrarySkeleton rows={perPage} />;
+  if (loadFailed) body = <LoadFailed className="py-16" onRetry={onRetry} />;
+  else if (loading) body = <LibrarySkeleton rows={perPage} />;
   else if (total === 0) {
     body = (
       <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">

@@ -54,10 +54,10 @@ const HISTORY_DELAY_MS = 600;
 const NARROW_QUERY = "(max-width: 450px)";
 
 export const FOLDER_COLUMNS: readonly LibraryColumn[] = Object.freeze([
-  { key: "name", labelKey: "dashboard.name", className: "w-full", sortable: true },
+  { key: "name", labelKey: "dashboard.name", className: "w-full min-w-40", sortable: true },
   { key: "actions", labelKey: "dashboard.record", className: "w-44" },
-  { key: "sessions", labelKey: "dashboard.sessions", className: "hidden w-36 xs:table-cell", sortable: true },
-  { key: "created", labelKey: "dashboard.created", className: "hidden w-40 sm:table-cell", sortable: true },
+  { key: "sessions", labelKey: "dashboard.sessions", className: "hidden w-36 @xl:table-cell", sortable: true },
+  { key: "created", labelKey: "dashboard.created", className: "hidden w-40 @3xl:table-cell", sortable: true },
 ]);
 
 export interface DashboardHomeProps extends SupplementaryHandlers {
@@ -71,6 +71,9 @@ export interface DashboardHomeProps extends SupplementaryHandlers {
   sessionsPage: number;
   sessionsPerPage: number;
   sessionsSyncing: boolean;
+  /** The sessions' load failed: a retry, never "No sessions yet". */
+  sessionsFailed?: boolean;
+  onRetrySessions?(): void;
   onSessionsPageChange(page: number): void;
   onSessionsPerPageChange(perPage: number): void;
   searchQuery: string;
@@ -84,6 +87,8 @@ export interface DashboardHomeProps extends SupplementaryHandlers {
   folders: readonly LocalFolder[];
   folderSessionCounts: Readonly<Record<string, number>>;
   foldersSyncing: boolean;
+  foldersFailed?: boolean;
+  onRetryFolders?(): void;
   sharedFolders: readonly LocalFolder[];
   sharedFolderSessionCounts: Readonly<Record<string, number>>;
   sharedFoldersSyncing: boolean;
@@ -381,6 +386,10 @@ export function DashboardHome(props: DashboardHomeProps) {
     />
   );
 
+  const foldersKnown = !props.foldersFailed && !(props.foldersSyncing && folders.length === 0);
+  const sessionsKnown = searching
+    ? mode !== "pending" && mode !== "failed"
+    : !props.sessionsFailed && !(props.sessionsSyncing && sessions.length === 0);
   const sessionVariant = sessionView === "grid" ? "grid" : "table";
   let sessionItems: React.ReactNode;
   if (mode === "failed") {
@@ -570,18 +579,18 @@ export function DashboardHome(props: DashboardHomeProps) {
             {showShared ? (
               <ViewAllButton
                 title={sharedTitle}
-                count={sharedFolders.length}
+                count={foldersKnown ? sharedFolders.length : undefined}
                 onViewAll={props.onViewAllSharedFolders}
               />
             ) : null}
             <ViewAllButton
               title={t("dashboard.myFolders")}
-              count={shownFolders.length}
+              count={foldersKnown ? shownFolders.length : undefined}
               onViewAll={props.onViewAllFolders}
             />
             <ViewAllButton
               title={t("dashboard.mySessions")}
-              count={sessionsCount}
+              count={sessionsKnown ? sessionsCount : undefined}
               onViewAll={props.onViewAllSessions}
             />
           </nav>
@@ -599,6 +608,8 @@ export function DashboardHome(props: DashboardHomeProps) {
                   sharedFolders={sharedFolders}
                   sharedFolderSessionCounts={props.sharedFolderSessionCounts}
                   sharedFoldersSyncing={props.sharedFoldersSyncing}
+                  sharedFoldersFailed={props.foldersFailed}
+                  onRetry={props.onRetryFolders}
                   isInstructor={isInstructor}
                   currentUserName={props.currentUserName}
                   isSearching={searching}
@@ -640,6 +651,8 @@ export function DashboardHome(props: DashboardHomeProps) {
                 onViewChange={setFolderView}
                 loading={props.foldersSyncing && folders.length === 0}
                 loadingRows={folderPerPage}
+                loadFailed={props.foldersFailed}
+                onRetry={props.onRetryFolders}
                 footer={
                   !searching && shownFolders.length > 0 ? (
                     <PaginationBar
@@ -684,8 +697,10 @@ export function DashboardHome(props: DashboardHomeProps) {
                 selectAllDisabled={sessionsLocked}
                 currentView={sessionView}
                 onViewChange={setSessionView}
-                loading={(props.sessionsSyncing && sessions.length === 0) || mode === "pending"}
+                loading={(props.sessionsSyncing && sessions.length === 0 && !searching) || mode === "pending"}
                 loadingRows={sessionsPerPage}
+                loadFailed={!searching && props.sessionsFailed}
+                onRetry={props.onRetrySessions}
                 footer={sessionFooter}
               >
                 {sessionItems}

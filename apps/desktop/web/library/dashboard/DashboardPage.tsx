@@ -18,11 +18,17 @@ import { createFolderWithAccess } from "../folders/createFolderWithAccess";
 import type { ServerOrder } from "@shell/ui/lists/sort";
 import { ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { viewerAccessOperations } from "../sharing/services";
-import { useActiveFolders, useFolderStore, useFoldersSync, useSharedFolders } from "../../data/sessions/folderStore";
+import {
+  useActiveFolders,
+  useFolderLoad,
+  useFolderStore,
+  useFoldersSync,
+  useSharedFolders,
+} from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
 import { prefetchSessions } from "../../data/sessions/prefetch";
 import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
-import { useSessionStore, useSessionsSync } from "../../data/sessions/sessionStore";
+import { useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
 import { useServerPage } from "../sessions/useServerPage";
 import { DashboardHome } from "./DashboardHome";
 import { DashboardWidgets } from "./DashboardWidgets";
@@ -61,6 +67,8 @@ export function DashboardPage() {
   useFoldersSync({ skip: noteTakerMode });
   const { sessions, pagination } = useServerPage(sessionsPage, setSessionsPage);
   const store = useSessionStore();
+  const sessionsLoad = useSessionsLoad(sessionsPage);
+  const foldersLoad = useFolderLoad();
   const active = useActiveFolders();
   const shared = useSharedFolders();
   const query = useDashboardSearchStore((s) => s.query);
@@ -132,7 +140,9 @@ export function DashboardPage() {
         sessionsPagination={pagination}
         sessionsPage={sessionsPage}
         sessionsPerPage={store.perPage}
-        sessionsSyncing={store.syncState === "syncing"}
+        sessionsSyncing={sessionsLoad.loading}
+        sessionsFailed={sessionsLoad.failed}
+        onRetrySessions={sessionsLoad.retry}
         onSessionsPageChange={setSessionsPage}
         onSessionsPerPageChange={(n) => {
           setSessionsPage(1);
@@ -151,10 +161,12 @@ export function DashboardPage() {
         onRemoveSearch={(text) => useSearchHistoryStore.getState().remove(HISTORY_SCOPE, text)}
         folders={active.folders}
         folderSessionCounts={active.sessionCounts}
-        foldersSyncing={active.syncState === "syncing"}
+        foldersSyncing={foldersLoad.loading}
+        foldersFailed={foldersLoad.failed}
+        onRetryFolders={foldersLoad.retry}
         sharedFolders={shared.folders}
         sharedFolderSessionCounts={shared.sessionCounts}
-        sharedFoldersSyncing={shared.syncState === "syncing"}
+        sharedFoldersSyncing={foldersLoad.loading}
         isInstructor={instructor}
         noteStatuses={noteStatuses}
         onRecord={() => void navigate({ to: "/record", search: {} })}

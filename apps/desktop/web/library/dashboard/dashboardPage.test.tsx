@@ -179,3 +179,42 @@ describe("DashboardPage against the stand-in", () => {
     expect(within(dialog).getByText(other.title, { exact: false })).toBeTruthy();
   });
 });
+
+describe("DashboardPage: a failed load is never an empty account", () => {
+  const SESSIONS = { method: "GET", path: "/self/sessions/list", status: 200 };
+  const FOLDERS = { method: "GET", path: "/self/folders/list", status: 200 };
+  const faults = [
+    { what: "sessions cut short", rule: { ...SESSIONS, rawBody: '{"status":"success","data":[{"id":' } },
+    { what: "sessions 502 HTML", rule: { ...SESSIONS, status: 502, rawBody: "<html><body>Bad gateway</body></html>" } },
+    { what: "sessions not a list", rule: { ...SESSIONS, body: { status: "success", data: 7 } } },
+    { what: "folders of the wrong shape", rule: { ...FOLDERS, body: { status: "success", data: { folders: 7 } } } },
+    { what: "folders cut short", rule: { ...FOLDERS, rawBody: '{"status":"success","data":[' } },
+  ];
+  it.each(faults)("$what: a retry in place of the empty state, and the retry loads", async ({ rule }) => {
+    await signIn("instructor");
+    const ruleId = standin.control.addRule(rule);
+    render(<DashboardPage />);
+    const region = screen.getByRole("region", { name: rule.path.includes("folders") ? "My folders" : "My sessions" });
+    await waitFor(() => within(region).queryByRole("alert") !== null, "the failure", 15_000);
+    expect(within(region).getByRole("alert").textContent).toContain("This list could not be loaded");
+    expect(region.textContent).not.toMatch(/No sessions yet|No folders created/);
+    // No count is shown for a list that is not there.
+    expect(within(region).getByRole("heading").textContent).not.toMatch(/\(\d+\)/);
+
+    standin.control.removeRule(ruleId);
+    fireEvent.click(within(region).getByRole("button", { name: "Try again" }));
+    await waitFor(() => within(region).queryByRole("alert") === null, "the retried load", 15_000);
+    await waitFor(() => /\(\d+\)/.test(within(region).getByRole("heading").textContent ?? ""), "the count");
+  });
+
+  it("no folder count is shown while the folders load", async () => {
+    await signIn("instructor");
+    standin.control.addRule({ method: "GET", path: "/self/folders/list", hold: "folders" });
+    render(<DashboardPage />);
+    const region = screen.getByRole("region", { name: "My folders" });
+    await waitFor(() => standin.control.heldCount("folders") === 1, "the held list");
+    expect(within(region).getByRole("heading").textContent).not.toContain("(0)");
+    act(() => void standin.control.release("folders"));
+    await waitFor(() => /\(\d+\)/.test(within(region).getByRole("heading").textContent ?? ""), "the count");
+  });
+});

@@ -55,6 +55,8 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
   const instructor = isInstructorUser(user);
   const [folder, setFolder] = useState<LocalFolderDetail | null>(null);
   const [loading, setLoading] = useState(true);
+  const [loadFailed, setLoadFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [proNotesId, setProNotesId] = useState<string | null>(null);
   const [shareOpen, setShareOpen] = useState(false);
   const [collaboratorsOpen, setCollaboratorsOpen] = useState(false);
@@ -81,12 +83,16 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
   useEffect(() => {
     const id = folderId;
     setLoading(true);
+    setLoadFailed(false);
     reload()
-      .catch(() => undefined)
+      .catch((error: unknown) => {
+        log.warn("Failed to load folder", error);
+        if (alive.current && currentId.current === id) setLoadFailed(true);
+      })
       .finally(() => {
         if (alive.current && currentId.current === id) setLoading(false);
       });
-  }, [folderId, reload]);
+  }, [folderId, reload, attempt]);
 
   const shown = useMemo(
     () => (!folder ? [] : folder.remoteIsShared ? folder.sessions.filter(isVisibleSession) : folder.sessions),
@@ -151,9 +157,11 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       <FolderDetailView
-        folderTitle={folder?.title ?? t("common.loading")}
+        folderTitle={folder?.title ?? (loadFailed ? t("routeTitle.folder") : t("common.loading"))}
         sessions={shown}
         loading={loading}
+        loadFailed={loadFailed && !folder}
+        onRetry={() => setAttempt((n) => n + 1)}
         isInstructor={instructor}
         isReadOnly={!canRecord}
         isOwner={canManage}

@@ -14,6 +14,7 @@ import { PaginationBar } from "@shell/ui/lists/bars";
 import { NativeCheckbox, spacerCellClass } from "@shell/ui/lists/rowKit";
 import { LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
 import { EmptyState } from "@shell/ui/lists/emptyState";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
 import type { NoteStatus } from "../../data/sessions/sessionMedia";
 import { RenameDialog } from "./RenameDialog";
@@ -25,6 +26,9 @@ export interface FolderDetailViewProps extends SupplementaryHandlers {
   folderTitle: string;
   sessions: readonly LocalSession[];
   loading: boolean;
+  /** The folder could not be loaded: a retry, never an empty folder. */
+  loadFailed?: boolean;
+  onRetry?(): void;
   isInstructor: boolean;
   isReadOnly: boolean;
   isOwner: boolean;
@@ -248,7 +252,9 @@ export function FolderDetailView(props: FolderDetailViewProps) {
     />
   );
 
-  const content = props.loading ? (
+  const content = props.loadFailed ? (
+    <LoadFailed className="py-16" onRetry={props.onRetry} />
+  ) : props.loading ? (
     <LibrarySkeleton rows={pageSize} />
   ) : view === "grid" ? (
     <div className="flex flex-col gap-3">
@@ -348,21 +354,16 @@ export function FolderDetailView(props: FolderDetailViewProps) {
             ) : null}
             <div className="ml-auto flex flex-wrap items-center gap-2">
               {props.onShareFolder ? (
-                <Button aria-label={t("folder.share.shareFolderAriaLabel")} onClick={props.onShareFolder}>
-                  {t("folder.share.shareFolderButton")}
-                </Button>
+                // Named by their visible text: a spoken command must match what is shown.
+                <Button onClick={props.onShareFolder}>{t("folder.share.shareFolderButton")}</Button>
               ) : null}
               {props.onManageShare ? (
-                <Button variant="outline" aria-label={t("folder.share.manageAriaLabel")} onClick={props.onManageShare}>
+                <Button variant="outline" onClick={props.onManageShare}>
                   {t("folder.share.manageButton")}
                 </Button>
               ) : null}
               {props.onManageCollaborators ? (
-                <Button
-                  variant="outline"
-                  aria-label={t("folder.collaborators.manageAriaLabel")}
-                  onClick={props.onManageCollaborators}
-                >
+                <Button variant="outline" onClick={props.onManageCollaborators}>
                   {t("folder.collaborators.manageButton")}
                 </Button>
               ) : null}

@@ -5,7 +5,13 @@ import { useTranslation } from "@shell/i18n";
 import { isInstructor as isInstructorUser } from "@shell/preferences/roles";
 import { archiveFolder, updateFolder } from "../../data/library/folders";
 import { viewerAccessOperations } from "../sharing/services";
-import { useActiveFolders, useFolderStore, useFoldersSync, useSharedFolders } from "../../data/sessions/folderStore";
+import {
+  useActiveFolders,
+  useFolderLoad,
+  useFolderStore,
+  useFoldersSync,
+  useSharedFolders,
+} from "../../data/sessions/folderStore";
 import { FoldersAllView } from "./FoldersAllView";
 
 export function FoldersAllPage({ shared = false }: { shared?: boolean }) {
@@ -17,6 +23,7 @@ export function FoldersAllPage({ shared = false }: { shared?: boolean }) {
   const active = useActiveFolders();
   const sharedList = useSharedFolders();
   const list = shared ? sharedList : active;
+  const load = useFolderLoad();
   const title = !shared
     ? t("dashboard.myFolders")
     : instructor
@@ -35,7 +42,9 @@ export function FoldersAllPage({ shared = false }: { shared?: boolean }) {
       title={title}
       folders={list.folders}
       sessionCounts={list.sessionCounts}
-      loading={list.syncState === "syncing"}
+      loading={load.loading}
+      loadFailed={load.failed}
+      onRetry={load.retry}
       isShared={shared}
       isInstructor={instructor}
       currentUserName={user?.name?.fullName ?? ""}

@@ -10,6 +10,7 @@ import type { LocalFolder } from "../../data/library/folders";
 import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
 import type { LibraryColumn } from "@shell/ui/lists/columns";
 import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "../lists/folderItems";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
 import { noSort, sortItems, timeValue, type SortState, type SortValue } from "@shell/ui/lists/sort";
 import { ShareFolderDialog, type ShareFolderDialogProps } from "../sharing/FolderAccessDialog";
@@ -28,6 +29,9 @@ export interface FoldersAllViewProps extends Partial<ShareOperations> {
   folders: readonly LocalFolder[];
   sessionCounts: Readonly<Record<string, number>>;
   loading: boolean;
+  /** The list's load failed: a retry, never "No folders created.". */
+  loadFailed?: boolean;
+  onRetry?(): void;
   isShared: boolean;
   isInstructor: boolean;
   currentUserName: string;
@@ -47,16 +51,16 @@ const col = (key: string, labelKey: string, className: string, sortable = false)
 
 export function foldersAllColumns(isShared: boolean, withRecord: boolean): LibraryColumn[] {
   return [
-    col("name", "dashboard.name", "w-full", true),
+    col("name", "dashboard.name", "w-full min-w-40", true),
     ...(isShared
       ? [
-          col("owner", "dashboard.folderOwner", "hidden w-44 lg:table-cell"),
-          col("sharedWith", "dashboard.sharedWith", "hidden w-36 md:table-cell"),
-          ...(withRecord ? [col("record", "dashboard.record", "hidden w-44 md:table-cell")] : []),
+          col("owner", "dashboard.folderOwner", "hidden w-44 @6xl:table-cell"),
+          col("sharedWith", "dashboard.sharedWith", "hidden w-36 @5xl:table-cell"),
+          ...(withRecord ? [col("record", "dashboard.record", "hidden w-44 @2xl:table-cell")] : []),
         ]
       : []),
-    col("sessions", "dashboard.sessions", "hidden w-36 xs:table-cell", true),
-    col("created", "dashboard.created", "hidden w-40 sm:table-cell", true),
+    col("sessions", "dashboard.sessions", "hidden w-36 @xl:table-cell", true),
+    col("created", "dashboard.created", "hidden w-40 @3xl:table-cell", true),
   ];
 }
 
@@ -159,7 +163,8 @@ export function FoldersAllView(props: FoldersAllViewProps) {
   });
 
   let body: React.ReactNode;
-  if (props.loading && folders.length === 0) body = <LibrarySkeleton rows={pageSize} />;
+  if (props.loadFailed) body = <LoadFailed className="py-16" onRetry={props.onRetry} />;
+  else if (props.loading && folders.length === 0) body = <LibrarySkeleton rows={pageSize} />;
   else if (sorted.length === 0) {
     body = (
       <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">

@@ -1,5 +1,5 @@
 import "@shell/i18n";
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { GrantResult } from "../../data/library/people";
 import { installObserver } from "../sharing/testing/observer";
@@ -117,6 +117,27 @@ describe("CreateFolderDialog", () => {
     fireEvent.click(screen.getByRole("switch"));
     fireEvent.click(await screen.findByRole("button", { name: "Stop sharing" }));
     expect(screen.getByRole("switch")).not.toBeChecked();
+  });
+
+  it("Enter in the invite dialog's fields never creates the folder, whether the invite can be sent or not", async () => {
+    const onInviteStudents = vi.fn(async () => ({ results: [], welcomeEmails: { status: "sent" as const } }));
+    const { props } = create({ onSearch: vi.fn(async () => ({ students: [], nextCursor: null })), onInviteStudents });
+    fireEvent.change(nameField(), { target: { value: "Mechanics" } });
+    fireEvent.click(screen.getByRole("switch"));
+    const picker = screen.getByRole("combobox");
+    fireEvent.click(picker);
+    fireEvent.change(picker, { target: { value: "Nobody Known" } });
+    fireEvent.click(await screen.findByRole("button", { name: "Add" }));
+    const invite = await screen.findByRole("dialog", { name: "Invite a user" });
+    const firstName = within(invite).getByLabelText("First name");
+    fireEvent.change(firstName, { target: { value: "" } });
+    // Enter in a field submits its own form, as the browser does.
+    fireEvent.submit(firstName.closest("form")!);
+    fireEvent.change(firstName, { target: { value: "Ada" } });
+    fireEvent.change(within(invite).getByLabelText("Email address"), { target: { value: "ada@example.test" } });
+    fireEvent.submit(firstName.closest("form")!);
+    await waitFor(() => expect(onInviteStudents).toHaveBeenCalledTimes(1));
+    expect(props.onConfirm).not.toHaveBeenCalled();
   });
 
   it("keeps its state when the host closes it, and keeps input when the create fails", async () => {

@@ -155,12 +155,13 @@ describe("FolderDetailPage against the stand-in", () => {
     expect(screen.queryAllByRole("checkbox")).toHaveLength(0);
   });
 
-  it("hostile ids reach the service as one segment, a dot segment not at all; each leaves Loading...", async () => {
+  it("hostile ids reach the service as one segment, a dot segment not at all; each is a failed load, never an empty folder", async () => {
     await signIn("student");
     const page = render(<FolderDetailPage folderId=".." />);
     await settle(100);
     expect(standin.control.requests().filter((r) => r.path.startsWith("/self/folders"))).toEqual([]);
-    expect(screen.getByRole("heading", { name: "Loading..." })).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Folder" })).toBeTruthy();
+    expect(screen.getByRole("alert").textContent).toContain("This list could not be loaded");
     page.unmount();
     for (const id of ["%2F", "a/../b?x=1", "a".repeat(2000), "файл 文件"]) {
       standin.control.clearRequests();
@@ -172,7 +173,8 @@ describe("FolderDetailPage against the stand-in", () => {
       await settle();
       const req = standin.control.requests().find((r) => r.path.startsWith("/self/folders/"))!;
       expect(req.path).toBe(`/self/folders/${encodeURIComponent(id)}`);
-      expect(screen.getByRole("heading", { name: "Loading..." })).toBeTruthy();
+      expect(screen.getByRole("heading", { name: "Folder" })).toBeTruthy();
+      expect(screen.getByRole("alert").textContent).toContain("This list could not be loaded");
       page.unmount();
     }
   });
@@ -226,7 +228,7 @@ describe("FolderDetailPage against the stand-in", () => {
     const folderId = created.data.id;
     render(<FolderDetailPage folderId={folderId} />);
     await screen.findByRole("heading", { name: "Optics" });
-    fireEvent.click(screen.getByRole("button", { name: "Share this folder" }));
+    fireEvent.click(screen.getByRole("button", { name: "Share folder" }));
     await waitFor(() => dialogs.share?.open === true, "the share dialog");
     standin.control.clearRequests();
     const student = standin.state.demo.student.id;
@@ -239,7 +241,20 @@ describe("FolderDetailPage against the stand-in", () => {
       .map((r) => `${r.method} ${r.path}`);
     expect(writes).toEqual([`POST /self/folders/${folderId}/access`, `PUT /self/folders/${folderId}`]);
     act(() => dialogs.share!.onToggleDialog(false));
-    await screen.findByRole("button", { name: "Manage folder sharing" });
+    await screen.findByRole("button", { name: "Manage sharing" });
+  });
+
+  it("each button of the owner's folder actions is named by a text that holds its visible label", async () => {
+    await signIn("instructor");
+    render(<FolderDetailPage folderId={folderNamed("Mechanics lectures").id} />);
+    await screen.findByRole("heading", { name: "Mechanics lectures" });
+    const bar = document.querySelector("[data-slot=folder-actions]")!;
+    const buttons = [...bar.querySelectorAll("button")];
+    expect(buttons.map((b) => b.textContent)).toContain("Manage collaborators");
+    for (const button of buttons) {
+      const name = (button.getAttribute("aria-label") ?? button.textContent ?? "").toLowerCase();
+      expect(name).toContain((button.textContent ?? "").trim().toLowerCase());
+    }
   });
 
   it("a failed stop sharing closes the confirmation and shows the error", async () => {

@@ -21,30 +21,34 @@ import {
 
 const log = createLogger("SharedFoldersSection");
 
-const NAME: LibraryColumn = { key: "name", labelKey: "dashboard.name", className: "w-full", sortable: true };
+const NAME: LibraryColumn = { key: "name", labelKey: "dashboard.name", className: "w-full min-w-40", sortable: true };
 const OWNER: LibraryColumn = {
   key: "sharedBy",
   labelKey: "dashboard.folderOwner",
-  className: "hidden w-44 lg:table-cell",
+  className: "hidden w-44 @6xl:table-cell",
   sortable: true,
 };
 const SHARED_WITH: LibraryColumn = {
   key: "sharedWith",
   labelKey: "dashboard.sharedWith",
-  className: "hidden w-36 md:table-cell",
+  className: "hidden w-36 @5xl:table-cell",
   sortable: true,
 };
-const RECORD: LibraryColumn = { key: "actions", labelKey: "dashboard.record", className: "hidden w-44 md:table-cell" };
+const RECORD: LibraryColumn = {
+  key: "actions",
+  labelKey: "dashboard.record",
+  className: "hidden w-44 @2xl:table-cell",
+};
 const SESSIONS: LibraryColumn = {
   key: "sessions",
   labelKey: "dashboard.sessions",
-  className: "hidden w-36 xs:table-cell",
+  className: "hidden w-36 @xl:table-cell",
   sortable: true,
 };
 const CREATED: LibraryColumn = {
   key: "created",
   labelKey: "dashboard.created",
-  className: "hidden w-40 sm:table-cell",
+  className: "hidden w-40 @3xl:table-cell",
   sortable: true,
 };
 
@@ -58,6 +62,8 @@ export interface SharedFoldersSectionProps {
   sharedFolders: readonly LocalFolder[];
   sharedFolderSessionCounts: Readonly<Record<string, number>>;
   sharedFoldersSyncing: boolean;
+  sharedFoldersFailed?: boolean;
+  onRetry?(): void;
   isInstructor: boolean;
   currentUserName?: string;
   isSearching: boolean;
@@ -234,6 +240,8 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
       onViewAll={props.onViewAll}
       loading={sharedFoldersSyncing && sharedFolders.length === 0}
       loadingRows={pageSize}
+      loadFailed={props.sharedFoldersFailed}
+      onRetry={props.onRetry}
       sectionAttributes={{ "data-tour": "shared-folders-section" }}
       footer={
         !isSearching && list.length > 0 ? (

@@ -334,7 +334,7 @@ export function FolderRow(props: FolderRowProps) {
       <RowLeadCell
         selected={selected}
         dragOver={dragOver}
-        cellClassName="w-full max-w-0"
+        cellClassName="w-full max-w-0 min-w-40"
         icon={<FolderGlyph shared={shared} />}
         iconClassName={tileTint(shared)}
         selection={
@@ -357,14 +357,14 @@ export function FolderRow(props: FolderRowProps) {
       </RowLeadCell>
       {shared ? (
         <>
-          <td className={cn(cell, "hidden w-44 lg:table-cell")}>
+          <td className={cn(cell, "hidden w-44 @6xl:table-cell")}>
             <OwnerAvatars names={rowOwners(folder, currentUserName)} />
           </td>
-          <td className={cn(cell, "hidden w-36 text-muted-foreground md:table-cell")}>
+          <td className={cn(cell, "hidden w-36 text-muted-foreground @5xl:table-cell")}>
             {t("dashboard.sharedWithCount", { count: folder.sharedWithCount ?? 0 })}
           </td>
           {showRecordAction ? (
-            <td className={cn(cell, "hidden w-44 md:table-cell")} onClick={sharedRecord ? stop : undefined}>
+            <td className={cn(cell, "hidden w-44 @2xl:table-cell")} onClick={sharedRecord ? stop : undefined}>
               {sharedRecord ? <RecordButton onRecord={() => props.onRecord!(folder.localId)} /> : null}
             </td>
           ) : null}
@@ -374,10 +374,10 @@ export function FolderRow(props: FolderRowProps) {
           <RecordButton onRecord={() => props.onRecordLocally!(folder.localId)} />
         </td>
       ) : null}
-      <td className={cn(cell, "hidden w-36 text-muted-foreground tabular-nums xs:table-cell")}>
+      <td className={cn(cell, "hidden w-36 text-muted-foreground tabular-nums @xl:table-cell")}>
         {t("common.sessionCount", { count: sessionCount })}
       </td>
-      <td className={cn(cell, "hidden w-40 text-muted-foreground tabular-nums sm:table-cell")}>
+      <td className={cn(cell, "hidden w-40 text-muted-foreground tabular-nums @3xl:table-cell")}>
         {formatDateTime(folderCreatedAt(folder))}
       </td>
       <td className={cn(cell, trailCellEdgeClass, "w-14 text-right")} onClick={stop}>

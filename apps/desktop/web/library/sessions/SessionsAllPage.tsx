@@ -11,7 +11,7 @@ import { useActiveFolders, useFolderStore, useFoldersSync } from "../../data/ses
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "./pageSupport";
 import { prefetchSessions } from "../../data/sessions/prefetch";
 import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
-import { useSessionStore, useSessionsSync } from "../../data/sessions/sessionStore";
+import { useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
 import { SessionsAllView } from "./SessionsAllView";
 import { useServerPage } from "./useServerPage";
 
@@ -30,6 +30,7 @@ export function SessionsAllPage() {
   useFoldersSync();
   const { sessions, pagination } = useServerPage(page, setPage);
   const store = useSessionStore();
+  const load = useSessionsLoad(page);
   const { folders } = useActiveFolders();
 
   const debounced = useDebouncedValue(rawQuery, SEARCH_DELAY_MS);
@@ -61,7 +62,9 @@ export function SessionsAllPage() {
         searchFailed={store.searchState === "error"}
         sessionsPagination={pagination}
         sessionsPage={page}
-        sessionsSyncing={store.syncState === "syncing"}
+        sessionsSyncing={load.loading}
+        sessionsFailed={load.failed}
+        onRetrySessions={load.retry}
         sessionsPerPage={store.perPage}
         folders={folders}
         noteStatuses={noteStatuses}

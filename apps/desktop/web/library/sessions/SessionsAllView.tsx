@@ -13,6 +13,7 @@ import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
 import { SESSION_COLUMNS } from "@shell/ui/lists/columns";
 import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
 import { EmptyState } from "@shell/ui/lists/emptyState";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
 import type { NoteStatus } from "../../data/sessions/sessionMedia";
 import {
@@ -37,6 +38,8 @@ export interface SessionsAllViewProps extends Omit<SupplementaryHandlers, "onDel
   sessionsPagination: Pagination | null;
   sessionsPage: number;
   sessionsSyncing: boolean;
+  sessionsFailed?: boolean;
+  onRetrySessions?(): void;
   sessionsPerPage: number;
   folders: readonly LocalFolder[];
   noteStatuses?: ReadonlyMap<string, NoteStatus>;
@@ -150,6 +153,8 @@ export function SessionsAllView(props: SessionsAllViewProps) {
   let body: React.ReactNode;
   if ((props.sessionsSyncing && sessions.length === 0 && !searching) || mode === "pending") {
     body = <LibrarySkeleton rows={sessionsPerPage} />;
+  } else if (props.sessionsFailed && !searching) {
+    body = <LoadFailed className="py-16" onRetry={props.onRetrySessions} />;
   } else if (mode === "failed") {
     body = (
       <div role="status" data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">

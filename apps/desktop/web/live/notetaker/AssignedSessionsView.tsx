@@ -8,6 +8,7 @@ import { formatDurationMs } from "@shell/lib/format";
 import { Skeleton } from "@shell/ui/skeleton";
 import { Table, TableBody, TableCell, TableRow } from "@shell/ui/table";
 import { PaginationBar } from "@shell/ui/lists/bars";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { SessionMediaIcon } from "../../data/sessions/SessionMediaIcon";
 import { sessionDuration } from "../../data/sessions/sessionMedia";
 import { useSortState } from "@shell/ui/lists/sort";
@@ -27,10 +28,15 @@ import { CollapsibleSection, SortHeaderRow, StatusPill } from "./tableParts";
 export interface AssignedSessionsViewProps {
   sessions: readonly NoteTakerSession[];
   loading: boolean;
+  /** The list's load failed: a retry, never "no sessions". */
+  failed?: boolean;
+  onRetry?(): void;
   onOpenSession(id: string): void;
   onJoinBySessionId?(id: string): void;
   liveSessions?: readonly LiveSessionRow[];
   liveSessionsLoading?: boolean;
+  liveSessionsFailed?: boolean;
+  onRetryLiveSessions?(): void;
   onOpenLiveSession?(id: string): void;
   pendingUploadSessionIds?: ReadonlySet<string>;
   onRetryUpload?(id: string): Promise<void>;
@@ -41,10 +47,14 @@ const NO_ROWS: readonly LiveSessionRow[] = [];
 export function AssignedSessionsView({
   sessions,
   loading,
+  failed = false,
+  onRetry,
   onOpenSession,
   onJoinBySessionId,
   liveSessions = NO_ROWS,
   liveSessionsLoading = false,
+  liveSessionsFailed = false,
+  onRetryLiveSessions,
   onOpenLiveSession,
   pendingUploadSessionIds,
   onRetryUpload,
@@ -71,6 +81,14 @@ export function AssignedSessionsView({
         </TableCell>
       </TableRow>
     ));
+  } else if (failed) {
+    body = (
+      <TableRow>
+        <TableCell colSpan={3} className="whitespace-normal">
+          <LoadFailed className="py-4" onRetry={onRetry} />
+        </TableCell>
+      </TableRow>
+    );
   } else if (shown.length === 0) {
     body = (
       <TableRow>
@@ -159,14 +177,14 @@ export function AssignedSessionsView({
       <CollapsibleSection
         heading={t("noteTaker.mySessions")}
         loading={loading}
-        empty={sessions.length === 0}
+        empty={sessions.length === 0 && !failed}
         emptyHint={t("noteTaker.noSessionsDescription")}
       >
         <Table aria-label={t("noteTaker.assignedSessions")} className="table-fixed">
           <SortHeaderRow columns={assignedSessionColumns} sort={sort} onSort={toggleSort} />
           <TableBody>{body}</TableBody>
         </Table>
-        {!loading && matching.length > 0 ? (
+        {!loading && !failed && matching.length > 0 ? (
           <PaginationBar
             page={page}
             totalPages={pages}
@@ -186,6 +204,8 @@ export function AssignedSessionsView({
         <LiveSessionsSection
           sessions={liveSessions}
           loading={liveSessionsLoading}
+          failed={liveSessionsFailed}
+          onRetry={onRetryLiveSessions}
           onOpenSession={onOpenLiveSession}
           onJoinBySessionId={onJoinBySessionId}
           pendingUploadSessionIds={pendingUploadSessionIds}

@@ -11,7 +11,6 @@ import {
   RotateCwIcon,
 } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
-import { appConfig } from "@shell/config/env";
 import { cn } from "@shell/lib/cn";
 import { formatDateTime, useDateFormat } from "@shell/lib/format";
 import { Button } from "@shell/ui/button";
@@ -19,6 +18,7 @@ import { Input } from "@shell/ui/input";
 import { Skeleton } from "@shell/ui/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableRow } from "@shell/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
+import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { useSortState } from "@shell/ui/lists/sort";
 import {
   COPIED_MARK_MS,
@@ -29,17 +29,25 @@ import {
   type LiveSessionRow,
 } from "./noteTakerModel";
 import { CollapsibleSection, SortHeaderRow, StatusPill } from "./tableParts";
+import { currentGuestLinkBase } from "../guestLink";
 
 export interface LiveSessionsSectionProps {
   sessions: readonly LiveSessionRow[];
   loading: boolean;
+  /** The list's load failed: a retry, never "no live sessions". */
+  failed?: boolean;
+  onRetry?(): void;
   onOpenSession(id: string): void;
   onJoinBySessionId?(id: string): void;
   pendingUploadSessionIds?: ReadonlySet<string>;
+  /** Where guest links point; null when this build has none, which disables the copy buttons. */
+  guestLinkBase?: string | null;
   onRetryUpload?(id: string): Promise<void>;
 }
 
 type RetryState = "idle" | "retrying" | "error";
+
+const NO_GUEST_LINK_HINT_ID = "live-sessions-no-guest-link";
 
 /** Keys on the row itself open it; keys on its buttons stay with the buttons. */
 export function rowKeyHandler(open: () => void) {
@@ -51,15 +59,16 @@ export function rowKeyHandler(open: () => void) {
   };
 }
 
-const webBase = () => appConfig.webBaseUrl || window.location.origin;
-
 export function LiveSessionsSection({
   sessions,
   loading,
+  failed = false,
+  onRetry,
   onOpenSession,
   onJoinBySessionId,
   pendingUploadSessionIds,
   onRetryUpload,
+  guestLinkBase = currentGuestLinkBase(),
 }: LiveSessionsSectionProps) {
   const { t } = useTranslation();
   const dateFormat = useDateFormat();
@@ -84,7 +93,8 @@ export function LiveSessionsSection({
   }, []);
 
   const copy = (id: string) => {
-    const link = guestLink(webBase(), id);
+    if (guestLinkBase === null) return;
+    const link = guestLink(guestLinkBase, id);
     // The mark only confirms a write that happened.
     navigator.clipboard?.writeText(link).then(
       () => {
@@ -120,7 +130,8 @@ export function LiveSessionsSection({
     setTypedId("");
   };
 
-  const empty = !loading && rows.length === 0;
+  const noGuestLink = guestLinkBase === null;
+  const empty = !loading && !failed && rows.length === 0;
   const body = loading ? (
     [0, 1, 2].map((i) => (
       <TableRow key={i} data-placeholder="">
@@ -129,6 +140,12 @@ export function LiveSessionsSection({
         </TableCell>
       </TableRow>
     ))
+  ) : failed ? (
+    <TableRow>
+      <TableCell colSpan={5} className="whitespace-normal">
+        <LoadFailed className="py-4" onRetry={onRetry} />
+      </TableCell>
+    </TableRow>
   ) : empty ? (
     <TableRow>
       <TableCell colSpan={5} className="py-8 text-center">
@@ -214,6 +231,9 @@ export function LiveSessionsSection({
                     variant="ghost"
                     size="icon"
                     aria-label={t("captioner.copyGuestLink")}
+                    aria-disabled={noGuestLink || undefined}
+                    aria-describedby={noGuestLink ? NO_GUEST_LINK_HINT_ID : undefined}
+                    className={cn(noGuestLink && "cursor-not-allowed opacity-60")}
                     data-copied={copied ? "" : undefined}
                     onClick={() => copy(id)}
                   >
@@ -225,7 +245,13 @@ export function LiveSessionsSection({
                   </Button>
                 </TooltipTrigger>
                 <TooltipContent side="left" sideOffset={8}>
-                  {t(copied ? "captioner.copied" : "captioner.copyGuestLink")}
+                  {t(
+                    noGuestLink
+                      ? "captioner.guestLinkUnavailable"
+                      : copied
+                        ? "captioner.copied"
+                        : "captioner.copyGuestLink",
+                  )}
                 </TooltipContent>
               </Tooltip>
             </div>
@@ -239,9 +265,14 @@ export function LiveSessionsSection({
     <CollapsibleSection
       heading={t("noteTaker.liveSessionsHeading")}
       loading={loading}
-      empty={rows.length === 0}
+      empty={rows.length === 0 && !failed}
       emptyHint={t("noteTaker.noLiveSessionsDescription")}
     >
+      {noGuestLink && (
+        <span id={NO_GUEST_LINK_HINT_ID} className="sr-only">
+          {t("captioner.guestLinkUnavailable")}
+        </span>
+      )}
       <Table aria-label={t("noteTaker.liveSessionsHeading")} className="table-fixed">
         <SortHeaderRow columns={liveSessionColumns} sort={sort} onSort={toggleSort}>
           <TableHead className="w-24">

@@ -51,8 +51,12 @@ export function NoteTakerDashboardPage() {
   const navigate = useNavigate();
   const [sessions, setSessions] = useState<NoteTakerSession[]>([]);
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [liveSessions, setLiveSessions] = useState<LiveSessionRow[]>([]);
   const [liveLoading, setLiveLoading] = useState(true);
+  const [liveFailed, setLiveFailed] = useState(false);
+  const [liveAttempt, setLiveAttempt] = useState(0);
   const alive = useRef(true);
   useEffect(() => {
     alive.current = true;
@@ -72,10 +76,13 @@ export function NoteTakerDashboardPage() {
     let current = true;
     listNoteTakerSessions()
       .then((list) => current && setSessions(list))
-      .catch((err) => log.warn("Failed to load note-taker sessions", err))
+      .catch((err) => {
+        log.warn("Failed to load note-taker sessions", err);
+        if (current) setFailed(true);
+      })
       .finally(() => current && setLoading(false));
     return () => void (current = false);
-  }, []);
+  }, [attempt]);
 
   // Again on a change of language: the fallback title is resolved here.
   const language = i18n.language;
@@ -87,10 +94,13 @@ export function NoteTakerDashboardPage() {
         if (!current) return;
         setLiveSessions(toLiveSessionRows(tasks, new Map(own.map((s) => [s.localId, s.uploads])), fallbackTitle));
       })
-      .catch((err) => log.warn("Failed to load live caption sessions", err))
+      .catch((err) => {
+        log.warn("Failed to load live caption sessions", err);
+        if (current) setLiveFailed(true);
+      })
       .finally(() => current && setLiveLoading(false));
     return () => void (current = false);
-  }, [i18n, language]);
+  }, [i18n, language, liveAttempt]);
 
   const rowsRef = useRef(liveSessions);
   rowsRef.current = liveSessions;
@@ -117,10 +127,22 @@ export function NoteTakerDashboardPage() {
     <AssignedSessionsView
       sessions={sessions}
       loading={loading}
+      failed={failed}
+      onRetry={() => {
+        setLoading(true);
+        setFailed(false);
+        setAttempt((n) => n + 1);
+      }}
       onOpenSession={(id) => void navigate({ to: "/session/$sessionId", params: { sessionId: id } })}
       onJoinBySessionId={(id) => void navigate({ to: "/captioner/$sessionId", params: { sessionId: id } })}
       liveSessions={liveSessions}
       liveSessionsLoading={liveLoading}
+      liveSessionsFailed={liveFailed}
+      onRetryLiveSessions={() => {
+        setLiveLoading(true);
+        setLiveFailed(false);
+        setLiveAttempt((n) => n + 1);
+      }}
       onOpenLiveSession={openLiveSession}
       pendingUploadSessionIds={pendingUploadSessionIds}
       onRetryUpload={retry}

@@ -153,6 +153,22 @@ describe("the live sessions table", () => {
     expect(marked()).toEqual([]);
   });
 
+  it("copies the configured address, and without one the buttons are held back with the reason", async () => {
+    const view = renderSection({ sessions: [row("a", { title: "A" })], guestLinkBase: "https://guests.test/" });
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Copy guest link" })));
+    expect(writeText).toHaveBeenCalledWith("https://guests.test/join/a");
+    view.unmount();
+    writeText.mockClear();
+    renderSection({ sessions: [row("a", { title: "A" }), row("b", { title: "B" })], guestLinkBase: null });
+    for (const copy of screen.getAllByRole("button", { name: "Copy guest link" })) {
+      expect(copy).toHaveAttribute("aria-disabled", "true");
+      expect(copy).toHaveAccessibleDescription(/No guest address is set up/);
+      await act(async () => void fireEvent.click(copy));
+    }
+    expect(writeText).not.toHaveBeenCalled();
+    expect(document.querySelector("[data-copied]")).toBeNull();
+  });
+
   it("a failed clipboard write shows no mark", async () => {
     writeText.mockRejectedValue(new Error("denied"));
     renderSection({ sessions: [row("a", { title: "A" })] });

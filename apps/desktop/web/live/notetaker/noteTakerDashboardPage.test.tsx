@@ -1,5 +1,5 @@
 import "fake-indexeddb/auto";
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { http, HttpResponse } from "msw";
 import { setupServer } from "msw/node";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
@@ -174,11 +174,16 @@ describe("the note-taker dashboard", () => {
     expect(navigate).toHaveBeenCalledWith({ to: "/captioner/$sessionId", params: { sessionId: "a" } });
   });
 
-  it("an assignment failing its schema logs once and leaves the empty state", async () => {
+  it("an assignment failing its schema logs once and shows the failure, never the empty state", async () => {
     assignments = [task("a"), { id: "b" }];
     render(<NoteTakerDashboardPage />);
     expect(await liveRowNames()).toEqual([]);
-    expect(screen.getByText("No live sessions yet")).toBeInTheDocument();
+    const group = screen.getByRole("group", { name: "My live sessions" });
+    expect(await within(group).findByRole("alert")).toHaveTextContent("This list could not be loaded");
+    expect(screen.queryByText("No live sessions yet")).toBeNull();
+    assignments = [task("a")];
+    fireEvent.click(within(group).getByRole("button", { name: "Try again" }));
+    await waitFor(() => expect(group.querySelector("tr[data-row-id]")).not.toBeNull());
     expect(logs.filter((l) => l.includes("Failed to load live caption sessions"))).toHaveLength(1);
   });
 

@@ -136,5 +136,4 @@ export function toLiveSessionRows(
   });
 }
 
-export const guestLink = (webBase: string, id: string): string =>
-  `${webBase.replace(/\/+$/, "")}/join/${encodeURIComponent(id)}`;
+export { guestLink } from "../guestLink";

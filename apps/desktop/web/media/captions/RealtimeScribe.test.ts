@@ -283,7 +283,7 @@ describe("RealtimeScribeClient", () => {
     await client.start();
     state.sockets[0]!.open();
     state.sockets[0]!.serverClose(code, reason);
-    expect(events).toEqual([{ type: "error", message }]);
+    expect(events).toEqual([{ type: "error", message, cause: "connection" }]);
     expect(client.isConnected()).toBe(false);
   });
 
@@ -294,7 +294,7 @@ describe("RealtimeScribeClient", () => {
     socket.fail();
     client.stop();
     socket.serverClose(1006);
-    expect(events).toEqual([{ type: "error", message: "WebSocket connection error" }]);
+    expect(events).toEqual([{ type: "error", message: "WebSocket connection error", cause: "connection" }]);
   });
 
   it("an invalid JSON frame warns once and the connection goes on", async () => {

@@ -32,7 +32,8 @@ export type ScribeEvent =
   | { type: "session_started"; sessionId: string }
   | { type: "partial"; text: string }
   | { type: "committed"; text: string; words: ScribeWord[]; languageCode: string | null }
-  | { type: "error"; message: string };
+  /** `cause` "connection": the socket failed or closed by itself (the message carries the code). */
+  | { type: "error"; message: string; cause?: "connection" };
 
 const ERROR_TYPES = new Set(["error", "auth_error", "quota_exceeded", "rate_limited", "session_time_limit_exceeded"]);
 
@@ -154,13 +155,13 @@ export class RealtimeScribeClient {
       this.buildAudioGraph();
     };
     socket.onmessage = (e: MessageEvent) => this.handleFrame(e.data);
-    socket.onerror = () => this.onEvent({ type: "error", message: "WebSocket connection error" });
+    socket.onerror = () => this.onEvent({ type: "error", message: "WebSocket connection error", cause: "connection" });
     socket.onclose = (e: CloseEvent) => {
       this.connected = false;
       if (this.stopping || this.socket !== socket) return;
       // Any close the owner did not ask for ends the session, 1000 included:
       // otherwise the owner would show captioning on with nothing sent.
-      this.onEvent({ type: "error", message: `Connection closed: ${e.reason || e.code}` });
+      this.onEvent({ type: "error", message: `Connection closed: ${e.reason || e.code}`, cause: "connection" });
     };
   }
 

@@ -1,8 +1,11 @@
 import { describe, expect, it, vi, beforeEach } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 
-const { toastError } = vi.hoisted(() => ({ toastError: vi.fn() }));
+const { toastError, warn } = vi.hoisted(() => ({ toastError: vi.fn(), warn: vi.fn() }));
 vi.mock("sonner", () => ({ toast: { error: toastError } }));
+vi.mock("@shell/lib/logger", () => ({
+  createLogger: () => ({ debug: vi.fn(), info: vi.fn(), warn, error: vi.fn() }),
+}));
 
 import { i18n } from "@shell/i18n";
 import { RealtimeScribeClient } from "./RealtimeScribe";
@@ -20,6 +23,7 @@ import { fakeScribeEnvironment } from "./testing/fakeScribeEnvironment";
 
 beforeEach(async () => {
   toastError.mockReset();
+  warn.mockReset();
   await i18n.changeLanguage("en-US");
 });
 
@@ -144,11 +148,24 @@ describe("useLiveCaptioning", () => {
     expect(socket.closedWith).toEqual({ code: 1000, reason: "Session ended" });
   });
 
-  it("a service close 1000 turns captioning off", async () => {
+  it.each<[string, (s: ReturnType<typeof setup>) => void]>([
+    ["an abnormal close", (s) => s.socket().serverClose(1006)],
+    ["a service close 1000", (s) => s.socket().serverClose(1000)],
+    ["a socket error", (s) => s.socket().fail()],
+  ])("%s says the connection was lost in words, not codes, and turns captioning off", async (_, drop) => {
     const s = setup();
     await startActive(s);
-    act(() => s.socket().serverClose(1000));
-    expect(toastError).toHaveBeenCalledWith("Live captioning: Connection closed: 1000");
+    act(() => drop(s));
+    expect(toastError).toHaveBeenCalledTimes(1);
+    expect(toastError).toHaveBeenCalledWith(
+      "Live captioning lost its connection, so captions have stopped. Turn live captions on again to continue.",
+    );
+    expect(toastError.mock.calls[0]![0]).not.toMatch(/\d{4}|Connection closed/);
+    // The code is for the log.
+    expect(warn).toHaveBeenCalledWith(
+      "Live captioning lost its connection",
+      expect.stringMatching(/^Connection closed: \d+$|^WebSocket connection error$/),
+    );
     expect(s.hook.result.current.liveCaptionActive).toBe(false);
   });
 

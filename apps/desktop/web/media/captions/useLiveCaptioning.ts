@@ -43,6 +43,8 @@ export function useLiveCaptioning(
   languageCode?: string,
   getElapsedSeconds?: () => number,
   createClient?: LiveCaptioningOptions["createClient"],
+  /** The toast for a lost connection, in the words of what the owner's screen offers next. */
+  connectionLostKey: string = "toast.liveCaptioningConnectionLost",
 ): LiveCaptioning {
   const [liveCaptionActive, setActive] = useState(false);
   const [liveCaptionConnecting, setConnecting] = useState(false);
@@ -51,8 +53,16 @@ export function useLiveCaptioning(
   const captionScrollRef = useRef<HTMLDivElement | null>(null);
 
   // The latest owner inputs, read when a start begins or a block is made.
-  const inputs = useRef({ deviceId, getToken, onBlock, languageCode, getElapsedSeconds, createClient });
-  inputs.current = { deviceId, getToken, onBlock, languageCode, getElapsedSeconds, createClient };
+  const inputs = useRef({
+    deviceId,
+    getToken,
+    onBlock,
+    languageCode,
+    getElapsedSeconds,
+    createClient,
+    connectionLostKey,
+  });
+  inputs.current = { deviceId, getToken, onBlock, languageCode, getElapsedSeconds, createClient, connectionLostKey };
 
   // Every start and stop takes a new generation; a client of an older one
   // is stale and changes nothing.
@@ -126,7 +136,13 @@ export function useLiveCaptioning(
             setPartial("");
             break;
           case "error":
-            toast.error(i18n.t("toast.liveCaptioningError", { message: event.message }));
+            // A dropped socket is told in the user's words; its code stays in the log.
+            if (event.cause === "connection") {
+              log.warn("Live captioning lost its connection", event.message);
+              toast.error(i18n.t(inputs.current.connectionLostKey));
+            } else {
+              toast.error(i18n.t("toast.liveCaptioningError", { message: event.message }));
+            }
             generation.current++;
             client.current?.stop();
             client.current = null;

@@ -161,7 +161,10 @@ describe("stripPastedColour", () => {
     ['<p class="color: red">a</p>', '<p class="color: red">a</p>'],
     // Text that reads like a style attribute is text, not markup.
     ['<p>Set style="color: red" in CSS</p>', '<p>Set style="color: red" in CSS</p>'],
-    ['<p>Set style=&quot;color: red&quot; in <code>CSS</code></p>', '<p>Set style=&quot;color: red&quot; in <code>CSS</code></p>'],
+    [
+      "<p>Set style=&quot;color: red&quot; in <code>CSS</code></p>",
+      "<p>Set style=&quot;color: red&quot; in <code>CSS</code></p>",
+    ],
     [
       '<p title=\'style="color: red"\' style="color: blue">Set style="color: red"</p>',
       '<p title="style=&quot;color: red&quot;" style="">Set style="color: red"</p>',

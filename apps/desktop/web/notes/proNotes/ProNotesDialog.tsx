@@ -8,7 +8,7 @@ import { formatDurationMs } from "@shell/lib/format";
 import { createLogger } from "@shell/lib/logger";
 import { formatMoney } from "./formatMoney";
 import type { ExistingOrderState } from "../../data/orders/orderStatus";
-import type { TurnaroundTime } from "./proNotesApi";
+import type { TurnaroundTime } from "../../data/orders/proNotesApi";
 
 const log = createLogger("ProNotesDialog");
 

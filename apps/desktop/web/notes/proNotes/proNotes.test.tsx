@@ -26,7 +26,7 @@ import {
   listOrders,
   markOrderInReview,
   placeProNotesOrder,
-} from "./proNotesApi";
+} from "../../data/orders/proNotesApi";
 import { ProNotesDialog, type ProNotesDialogProps, type ProNotesQuote } from "./ProNotesDialog";
 
 const API = "http://api.test";

@@ -106,6 +106,29 @@ describe("the bookmark list of an open session", () => {
     expect(logged).toContain(`warn [Bookmarks] ${message}`);
   });
 
+  it.each([
+    ["removed", (a: ReturnType<typeof useBookmarkActions>, id: string) => a.onDelete(id), [], "blue"],
+    ["recoloured", (a: ReturnType<typeof useBookmarkActions>, id: string) => a.onUpdateColour(id, "red"), [500], "red"],
+  ] as const)(
+    "a bookmark %s while its creation is pending stays so once the service answers",
+    async (_name, act1, stampsAfter, colour) => {
+      seed();
+      const { result } = await openList();
+      standin.control.addRule({ method: "POST", path: `/self/uploads/${uploadId}/bookmarks`, delayMs: 50 });
+      let created!: Promise<void>;
+      act(() => void (created = result.current.onCreate(500, null)));
+      const temp = result.current.items[0]!.id;
+      await act(() => act1(result.current, temp));
+      await act(() => created);
+      await act(() => new Promise((r) => setTimeout(r, 10)));
+      expect(stamps(result.current.items)).toEqual(stampsAfter);
+      const stored = standin.state.bookmarks.get(uploadId) ?? [];
+      expect(stored.map((b) => b.timestamp)).toEqual(stampsAfter);
+      if (stored.length) expect(stored[0]!.color).toBe(colour);
+      expect(logged.filter((l) => l.startsWith("warn"))).toEqual([]);
+    },
+  );
+
   it("a successful colour change stands without merging the answer", async () => {
     seed(wire("a", 1000));
     const { result } = await openList();

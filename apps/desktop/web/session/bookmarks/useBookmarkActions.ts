@@ -66,24 +66,61 @@ export function useBookmarkActions({
     handedOver.current = initial;
   }, [initial, setItems]);
 
+  // A bookmark shown before the service confirmed it has no id there yet:
+  // what the user does to it waits for the creation's answer.
+  const unconfirmed = useRef(new Map<string, { removed: boolean; colour: BookmarkColour | null }>());
+
+  // Two creates in one millisecond still get ids of their own.
+  const temporaryId = (at: number) => {
+    let id = `temp-${at}`;
+    for (let n = 1; unconfirmed.current.has(id); n++) id = `temp-${at}${n}`;
+    return id;
+  };
+
   const onCreate = useCallback(
     async (timestamp: number, wordIndex: number | null) => {
       if (!uploadId) return;
       const at = now();
       const temp: Bookmark = {
-        id: `temp-${at}`,
+        id: temporaryId(at),
         timestamp,
         wordIndex,
         colour: DEFAULT_BOOKMARK_COLOUR,
         updatedAt: new Date(at).toISOString(),
       };
+      const waiting = { removed: false, colour: null as BookmarkColour | null };
+      unconfirmed.current.set(temp.id, waiting);
       setItems((list) => sortByTimestamp([...list, temp]));
+      let saved: Bookmark;
       try {
-        const saved = await api.createBookmark(uploadId, timestamp, wordIndex);
-        setItems((list) => list.map((b) => (b === temp ? saved : b)));
+        saved = await api.createBookmark(uploadId, timestamp, wordIndex);
       } catch (error) {
         log.warn("Failed to create bookmark", error);
-        setItems((list) => list.filter((b) => b !== temp));
+        setItems((list) => list.filter((b) => b.id !== temp.id));
+        return;
+      } finally {
+        unconfirmed.current.delete(temp.id);
+      }
+      if (waiting.removed) {
+        // Removed while it was being made: remove it on the service too.
+        try {
+          await api.deleteBookmark(uploadId, saved.id);
+        } catch (error) {
+          log.warn("Failed to delete bookmark", error);
+          setItems((list) => sortByTimestamp([...list, saved]));
+        }
+        return;
+      }
+      setItems((list) =>
+        list.map((b) => (b.id === temp.id ? { ...saved, colour: waiting.colour ?? saved.colour } : b)),
+      );
+      if (waiting.colour && waiting.colour !== saved.colour) {
+        try {
+          await api.updateBookmarkColour(uploadId, saved.id, waiting.colour);
+        } catch (error) {
+          log.warn("Failed to update bookmark colour", error);
+          setItems((list) => list.map((b) => (b.id === saved.id ? saved : b)));
+        }
       }
     },
     [uploadId, api, now, setItems],
@@ -92,6 +129,12 @@ export function useBookmarkActions({
   const onDelete = useCallback(
     async (bookmarkId: string) => {
       if (!uploadId) return;
+      const waiting = unconfirmed.current.get(bookmarkId);
+      if (waiting) {
+        waiting.removed = true;
+        setItems((list) => list.filter((b) => b.id !== bookmarkId));
+        return;
+      }
       const snapshot = current.current;
       setItems(snapshot.filter((b) => b.id !== bookmarkId));
       try {
@@ -107,6 +150,12 @@ export function useBookmarkActions({
   const onUpdateColour = useCallback(
     async (bookmarkId: string, colour: BookmarkColour) => {
       if (!uploadId) return;
+      const waiting = unconfirmed.current.get(bookmarkId);
+      if (waiting) {
+        waiting.colour = colour;
+        setItems((list) => list.map((b) => (b.id === bookmarkId ? { ...b, colour } : b)));
+        return;
+      }
       const snapshot = current.current;
       setItems(snapshot.map((b) => (b.id === bookmarkId ? { ...b, colour } : b)));
       try {

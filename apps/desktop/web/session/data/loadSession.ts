@@ -9,6 +9,7 @@ import {
   isVideoUpload,
   primaryMediaUpload,
   SessionNotFoundError,
+  TranscriptUnreadableError,
   type SessionDetail,
   type SessionDetailUpload,
   type TranscriptWord,
@@ -20,7 +21,11 @@ export interface SessionDataState {
   session: SessionDetail | null;
   loading: boolean;
   error: string | null;
+  /** The heading over the error: a lost connection is not a missing session. */
+  errorTitle: string | null;
   transcript: TranscriptWord[];
+  /** The service sent a transcript of which no word could be read. */
+  transcriptUnreadable: boolean;
   abstract: string | null;
   keywords: string[] | null;
   quiz: QuizItem[] | null;
@@ -39,7 +44,9 @@ export const INITIAL_SESSION_DATA: SessionDataState = {
   session: null,
   loading: true,
   error: null,
+  errorTitle: null,
   transcript: [],
+  transcriptUnreadable: false,
   abstract: null,
   keywords: null,
   quiz: null,
@@ -105,7 +112,12 @@ export async function loadSessionData(
   apply: Patch,
   abandoned: () => boolean,
 ): Promise<void> {
-  const refuse = () => apply({ error: deps.translate("session.noAccess"), loading: false });
+  const refuse = () =>
+    apply({
+      error: deps.translate("session.noAccess"),
+      errorTitle: deps.translate("session.notFound"),
+      loading: false,
+    });
 
   const loadDocument = async (doc: SessionDetailUpload) => {
     apply({ isPdf: true, pdfUploadId: doc.id });
@@ -170,12 +182,25 @@ export async function loadSessionData(
       patch.transcript = words.value;
       patch.baseWords = words.value;
     }
+    if (words.status === "rejected" && words.reason instanceof TranscriptUnreadableError)
+      patch.transcriptUnreadable = true;
     apply(patch);
   } catch (error) {
     if (abandoned()) return;
-    apply({ error: deps.translate(classifyLoadFailure(error, sessionId)), loading: false });
+    const key = classifyLoadFailure(error, sessionId);
+    apply({
+      error: deps.translate(key),
+      errorTitle: deps.translate(ERROR_TITLES[key] ?? "session.notFound"),
+      loading: false,
+    });
   }
 }
+
+const ERROR_TITLES: Record<string, string> = {
+  "session.notFound": "session.notFound",
+  "session.unexpectedData": "session.unreadableTitle",
+  "session.loadFailed": "session.connectionFailedTitle",
+};
 
 /** Logs the failure and answers the key of the text the viewer shows. */
 export function classifyLoadFailure(error: unknown, sessionId: string): string {

@@ -11,9 +11,11 @@ import {
   describeSchemaIssues,
   fetchSessionDetail,
   getUploadPresignedUrl,
+  loadRecordingWords,
   parseFileSize,
   parseKeywords,
   SessionNotFoundError,
+  TranscriptUnreadableError,
   type SessionDetail,
 } from "../../data/sessionDetail/sessionMedia";
 import { classifyLoadFailure, INITIAL_SESSION_DATA, loadSessionData, type SessionLoadDeps } from "./loadSession";
@@ -45,6 +47,32 @@ beforeEach(() => {
   apiRequest.mockReset();
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+
+describe("the recording's words", () => {
+  const voices = () =>
+    answer({ voices: [{ voiceId: "default", name: "D", description: "", accents: null, status: "ready" }] });
+  const good = { text: "kept", start: 0, end: 0.4, speaker_id: 0 };
+
+  it("one malformed word costs only itself", async () => {
+    voices();
+    answer({
+      id: "v",
+      alignmentJson: [good, { text: "no end", start: 1 }, { text: null, start: 2, end: 2.5 }, { ...good, text: "too" }],
+    });
+    expect((await loadRecordingWords("u1"))?.map((w) => w.text)).toEqual(["kept", "too"]);
+  });
+
+  it("words of which none can be read are said to be unreadable, not absent; no words stay no words", async () => {
+    voices();
+    answer({ id: "v", alignmentJson: [{ text: "no end", start: 1 }, "junk"] });
+    await expect(loadRecordingWords("u1")).rejects.toBeInstanceOf(TranscriptUnreadableError);
+    voices();
+    answer({ id: "v", alignmentJson: [] });
+    expect(await loadRecordingWords("u1")).toEqual([]);
+    const { state } = await run("s1", { loadRecordingWords: () => Promise.reject(new TranscriptUnreadableError(2)) });
+    expect(state).toMatchObject({ loading: false, error: null, transcript: [], transcriptUnreadable: true });
+  });
 });
 
 describe("fetchSessionDetail", () => {
@@ -228,14 +256,24 @@ describe("loadSessionData", () => {
   });
 
   it.each([
-    ["not the owner, not shared", { userId: "other" }, "session.noAccess"],
-    ["no user", { userId: null }, "session.noAccess"],
-    ["missing", { fetchSessionDetail: () => Promise.reject(new SessionNotFoundError("s1")) }, "session.notFound"],
-    ["network", { fetchSessionDetail: () => Promise.reject(new TypeError("Failed to fetch")) }, "session.loadFailed"],
-  ])("%s ends in %s", async (_name, deps, key) => {
+    ["not the owner, not shared", { userId: "other" }, "session.noAccess", "session.notFound"],
+    ["no user", { userId: null }, "session.noAccess", "session.notFound"],
+    [
+      "missing",
+      { fetchSessionDetail: () => Promise.reject(new SessionNotFoundError("s1")) },
+      "session.notFound",
+      "session.notFound",
+    ],
+    [
+      "network",
+      { fetchSessionDetail: () => Promise.reject(new TypeError("Failed to fetch")) },
+      "session.loadFailed",
+      "session.connectionFailedTitle",
+    ],
+  ])("%s: the error text and its heading", async (_name, deps, key, title) => {
     const fetched = vi.fn(() => Promise.resolve([]));
     const { state } = await run("s1", { ...deps, listBookmarks: fetched } as Partial<SessionLoadDeps>);
-    expect(state).toMatchObject({ error: key, loading: false, audioUrl: null });
+    expect(state).toMatchObject({ error: key, errorTitle: title, loading: false, audioUrl: null });
     expect(fetched).not.toHaveBeenCalled();
   });
 

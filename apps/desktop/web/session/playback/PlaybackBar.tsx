@@ -3,6 +3,7 @@
 import { useCallback, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import {
   BookmarkPlusIcon,
+  ExternalLinkIcon,
   GripVerticalIcon,
   Loader2Icon,
   PauseIcon,
@@ -223,259 +224,270 @@ export function PlaybackBar(p: PlaybackBarProps) {
   const effectiveDock: DockPosition = p.dockPosition;
   const icon = "size-9 min-h-0 min-w-0 p-0";
 
+  // Laid out by the bar's own room, not the window's: the title goes first
+  // when room is short, then the time and seek track take a row of their own.
+  // Nothing is ever drawn over its neighbour.
   return (
     <TooltipProvider delayDuration={400}>
-      <div
-        role="region"
-        aria-label={t("session.playbackBarLabel")}
-        className="flex w-full items-center gap-2 px-1"
-        data-playback-bar=""
-        data-dock={effectiveDock}
-      >
-        {floating &&
-          (p.nudge ? (
-            <ToolbarNudgeControl nudge={p.nudge} />
-          ) : (
-            <GripVerticalIcon className="size-4 text-muted-foreground" aria-hidden="true" />
-          ))}
-        <div className="flex items-center gap-1">
-          <Tip label={t("session.skipBack")}>
-            <Button
-              type="button"
-              variant="ghost"
-              className={icon}
-              aria-label={t("session.skipBack")}
-              disabled={transportDisabled}
-              onClick={playback.handleSkipBack}
-            >
-              <RotateCcwIcon className="size-4" aria-hidden="true" />
-            </Button>
-          </Tip>
-          <Tip
-            label={
-              p.voiceGenerating
-                ? t("session.voiceGenerating")
-                : playback.isPlaying
-                  ? t("session.pause")
-                  : t("session.play")
-            }
-          >
-            <Button
-              type="button"
-              className="size-10 min-h-0 min-w-0 rounded-full p-0"
-              aria-label={
+      <div className="@container w-full">
+        <div
+          role="region"
+          aria-label={t("session.playbackBarLabel")}
+          className="flex w-full flex-wrap items-center gap-x-2 gap-y-1 px-1"
+          data-playback-bar=""
+          data-dock={effectiveDock}
+        >
+          {floating &&
+            (p.nudge ? (
+              <ToolbarNudgeControl nudge={p.nudge} />
+            ) : (
+              <GripVerticalIcon className="size-4 text-muted-foreground" aria-hidden="true" />
+            ))}
+          <div className="flex shrink-0 items-center gap-1">
+            <Tip label={t("session.skipBack")}>
+              <Button
+                type="button"
+                variant="ghost"
+                className={icon}
+                aria-label={t("session.skipBack")}
+                disabled={transportDisabled}
+                onClick={playback.handleSkipBack}
+              >
+                <RotateCcwIcon className="size-4" aria-hidden="true" />
+              </Button>
+            </Tip>
+            <Tip
+              label={
                 p.voiceGenerating
                   ? t("session.voiceGenerating")
                   : playback.isPlaying
                     ? t("session.pause")
                     : t("session.play")
               }
-              disabled={transportDisabled}
-              onClick={playback.isPlaying ? playback.handlePause : playback.handlePlay}
             >
-              {p.voiceGenerating ? (
-                <Loader2Icon className="size-4 animate-spin" aria-hidden="true" />
-              ) : playback.isPlaying ? (
-                <PauseIcon className="size-4" aria-hidden="true" />
-              ) : (
-                <PlayIcon className="size-4" aria-hidden="true" />
-              )}
-            </Button>
-          </Tip>
-          <Tip label={t("session.skipForward")}>
-            <Button
-              type="button"
-              variant="ghost"
-              className={icon}
-              aria-label={t("session.skipForward")}
-              disabled={transportDisabled}
-              onClick={playback.handleSkipForward}
-            >
-              <RotateCwIcon className="size-4" aria-hidden="true" />
-            </Button>
-          </Tip>
-        </div>
-        <div className="flex min-w-0 flex-1 items-center gap-3" onMouseDown={(e) => e.stopPropagation()}>
-          {p.readingVoiceName ? (
-            <span className="flex shrink-0 items-center gap-1 text-xs">
-              <Volume2Icon className="size-3" aria-hidden="true" />
-              {t("session.readingTranscript")}
-              <span className="rounded-full bg-primary/10 px-2 py-0.5">{p.readingVoiceName}</span>
-            </span>
-          ) : (
-            !p.hideTitle && <span className="max-w-48 shrink-0 truncate text-sm font-medium">{p.title}</span>
-          )}
-          <TimeText playback={playback} duration={p.duration} />
-          {p.waveform ? (
-            <div className="min-w-16 flex-1">{p.waveform}</div>
-          ) : (
-            <SeekTrack playback={playback} duration={p.duration} />
-          )}
-        </div>
-        <div className="flex items-center gap-1">
-          {p.showStudyAssistant && !p.studyAssistantInMenu && (
-            <Tip label={t("session.studyAssistant")}>
               <Button
                 type="button"
-                variant={assistantOpen ? "secondary" : "ghost"}
-                className={cn(icon, "rounded-full")}
-                aria-label={t("session.studyAssistant")}
-                aria-pressed={assistantOpen}
-                onClick={() => p.onTogglePanel("assistant")}
+                className="size-10 min-h-0 min-w-0 rounded-full p-0"
+                aria-label={
+                  p.voiceGenerating
+                    ? t("session.voiceGenerating")
+                    : playback.isPlaying
+                      ? t("session.pause")
+                      : t("session.play")
+                }
+                disabled={transportDisabled}
+                onClick={playback.isPlaying ? playback.handlePause : playback.handlePlay}
               >
-                <SparklesIcon className="size-4" aria-hidden="true" />
+                {p.voiceGenerating ? (
+                  <Loader2Icon className="size-4 animate-spin" aria-hidden="true" />
+                ) : playback.isPlaying ? (
+                  <PauseIcon className="size-4" aria-hidden="true" />
+                ) : (
+                  <PlayIcon className="size-4" aria-hidden="true" />
+                )}
               </Button>
             </Tip>
-          )}
-          <Popover>
-            <Tip label={t("session.playbackSpeed")}>
-              <PopoverTrigger>
+            <Tip label={t("session.skipForward")}>
+              <Button
+                type="button"
+                variant="ghost"
+                className={icon}
+                aria-label={t("session.skipForward")}
+                disabled={transportDisabled}
+                onClick={playback.handleSkipForward}
+              >
+                <RotateCwIcon className="size-4" aria-hidden="true" />
+              </Button>
+            </Tip>
+          </div>
+          <div
+            className="flex min-w-48 flex-1 basis-0 items-center gap-3 @max-xl:order-last @max-xl:basis-full"
+            onMouseDown={(e) => e.stopPropagation()}
+            data-playback-middle=""
+          >
+            {p.readingVoiceName ? (
+              <span className="flex shrink-0 items-center gap-1 text-xs">
+                <Volume2Icon className="size-3" aria-hidden="true" />
+                {t("session.readingTranscript")}
+                <span className="rounded-full bg-primary/10 px-2 py-0.5">{p.readingVoiceName}</span>
+              </span>
+            ) : (
+              !p.hideTitle && (
+                <span className="max-w-48 min-w-0 shrink truncate text-sm font-medium @max-3xl:hidden">{p.title}</span>
+              )
+            )}
+            <TimeText playback={playback} duration={p.duration} />
+            {p.waveform ? (
+              <div className="min-w-16 flex-1 basis-0">{p.waveform}</div>
+            ) : (
+              <SeekTrack playback={playback} duration={p.duration} />
+            )}
+          </div>
+          <div className="ml-auto flex shrink-0 items-center gap-1">
+            {p.showStudyAssistant && !p.studyAssistantInMenu && (
+              <Tip label={t("session.studyAssistant")}>
                 <Button
                   type="button"
-                  variant="ghost"
-                  className="h-9 min-h-0 px-2 text-xs tabular-nums"
-                  aria-label={t("session.playbackSpeed")}
+                  variant={assistantOpen ? "secondary" : "ghost"}
+                  className={cn(icon, "rounded-full")}
+                  aria-label={t("session.studyAssistant")}
+                  aria-pressed={assistantOpen}
+                  onClick={() => p.onTogglePanel("assistant")}
                 >
-                  {rateText}
+                  <SparklesIcon className="size-4" aria-hidden="true" />
                 </Button>
-              </PopoverTrigger>
-            </Tip>
-            <PopoverContent side="top" className="w-auto p-1">
-              <ul className="flex flex-col">
-                {PLAYBACK_RATES.map((rate) => (
-                  <li key={rate}>
-                    <button
-                      type="button"
-                      aria-label={t("session.playbackSpeedRate", { rate })}
-                      aria-current={rate === playback.playbackRate || undefined}
-                      onClick={() => playback.handlePlaybackRateChange(rate)}
-                      className={cn(
-                        "w-full rounded px-3 py-1 text-left text-sm tabular-nums hover:bg-muted",
-                        rate === playback.playbackRate && "bg-primary/10 font-semibold text-primary",
-                      )}
-                    >
-                      {rate}x
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            </PopoverContent>
-          </Popover>
-          <Popover>
-            <Tip label={playback.isMuted ? t("session.unmute") : t("session.mute")}>
-              <PopoverTrigger>
+              </Tip>
+            )}
+            <Popover>
+              <Tip label={t("session.playbackSpeed")}>
+                <PopoverTrigger>
+                  <Button
+                    type="button"
+                    variant="ghost"
+                    className="h-9 min-h-0 px-2 text-xs tabular-nums"
+                    aria-label={t("session.playbackSpeed")}
+                  >
+                    {rateText}
+                  </Button>
+                </PopoverTrigger>
+              </Tip>
+              <PopoverContent side="top" className="w-auto p-1">
+                <ul className="flex flex-col">
+                  {PLAYBACK_RATES.map((rate) => (
+                    <li key={rate}>
+                      <button
+                        type="button"
+                        aria-label={t("session.playbackSpeedRate", { rate })}
+                        aria-current={rate === playback.playbackRate || undefined}
+                        onClick={() => playback.handlePlaybackRateChange(rate)}
+                        className={cn(
+                          "w-full rounded px-3 py-1 text-left text-sm tabular-nums hover:bg-muted",
+                          rate === playback.playbackRate && "bg-primary/10 font-semibold text-primary",
+                        )}
+                      >
+                        {rate}x
+                      </button>
+                    </li>
+                  ))}
+                </ul>
+              </PopoverContent>
+            </Popover>
+            <Popover>
+              <Tip label={playback.isMuted ? t("session.unmute") : t("session.mute")}>
+                <PopoverTrigger>
+                  <Button
+                    type="button"
+                    variant="ghost"
+                    className={icon}
+                    aria-label={playback.isMuted ? t("session.unmute") : t("session.mute")}
+                    aria-pressed={playback.isMuted}
+                  >
+                    <VolumeIcon className="size-4" aria-hidden="true" />
+                  </Button>
+                </PopoverTrigger>
+              </Tip>
+              <PopoverContent side="top" className="w-auto p-3">
+                <VolumeSlider playback={playback} />
+              </PopoverContent>
+            </Popover>
+            {!p.noteTakerMode && !p.readOnlyMode && (
+              <Tip label={t("session.addBookmark")}>
                 <Button
                   type="button"
                   variant="ghost"
                   className={icon}
-                  aria-label={playback.isMuted ? t("session.unmute") : t("session.mute")}
-                  aria-pressed={playback.isMuted}
+                  aria-label={t("session.addBookmark")}
+                  onClick={p.onAddBookmark}
                 >
-                  <VolumeIcon className="size-4" aria-hidden="true" />
+                  <BookmarkPlusIcon className="size-4" aria-hidden="true" />
                 </Button>
-              </PopoverTrigger>
-            </Tip>
-            <PopoverContent side="top" className="w-auto p-3">
-              <VolumeSlider playback={playback} />
-            </PopoverContent>
-          </Popover>
-          {!p.noteTakerMode && !p.readOnlyMode && (
-            <Tip label={t("session.addBookmark")}>
-              <Button
-                type="button"
-                variant="ghost"
-                className={icon}
-                aria-label={t("session.addBookmark")}
-                onClick={p.onAddBookmark}
-              >
-                <BookmarkPlusIcon className="size-4" aria-hidden="true" />
-              </Button>
-            </Tip>
-          )}
-          {!p.waveformDisabled && (
-            <Tip label={t("session.waveform")}>
-              <Button
-                type="button"
-                variant={p.showWaveform ? "secondary" : "ghost"}
-                className={icon}
-                aria-label={t("session.waveform")}
-                aria-pressed={p.showWaveform}
-                onClick={() => p.onSetShowWaveform(!p.showWaveform)}
-              >
-                <AudioWaveformIcon className="size-4" aria-hidden="true" />
-              </Button>
-            </Tip>
-          )}
-          {!p.isPdf && !p.readOnlyMode && p.onRequestProNotes && (
-            <Tip label={t("dashboard.requestProNotes")}>
-              <Button
-                type="button"
-                variant="ghost"
-                className={icon}
-                aria-label={t("dashboard.requestProNotes")}
-                onClick={p.onRequestProNotes}
-              >
-                <NotebookPenIcon className="size-4" aria-hidden="true" />
-              </Button>
-            </Tip>
-          )}
-          <Popover>
-            <Tip label={t("nav.settings")}>
-              <PopoverTrigger>
-                <Button type="button" variant="ghost" className={icon} aria-label={t("nav.settings")}>
-                  <SettingsIcon className="size-4" aria-hidden="true" />
-                </Button>
-              </PopoverTrigger>
-            </Tip>
-            <PopoverContent side="top" align="end" className="w-64">
-              <h3 className="mb-1 text-xs font-semibold text-muted-foreground uppercase">
-                {t("session.dockPosition")}
-              </h3>
-              <div className="mb-3 flex gap-1">
-                {(
-                  [
-                    ["floating", "session.dockFloating"],
-                    ["top", "session.dockToTop"],
-                    ["bottom", "session.dockToBottom"],
-                  ] as const
-                ).map(([dock, key]) => (
-                  <Button
-                    key={dock}
-                    type="button"
-                    size="sm"
-                    variant={effectiveDock === dock ? "secondary" : "ghost"}
-                    aria-pressed={effectiveDock === dock}
-                    onClick={() => p.onSetDockPosition(dock)}
-                    className="flex-1 text-xs"
-                  >
-                    {t(key)}
-                  </Button>
-                ))}
-              </div>
-              <h3 className="mb-1 text-xs font-semibold text-muted-foreground uppercase">{t("session.panels")}</h3>
-              <PanelToggleList
-                activePanelIds={p.activePanelIds}
-                availablePanels={menuPanels}
-                hasSavedLayout={p.hasSavedLayout}
-                onTogglePanel={p.onTogglePanel}
-                onLoadSaved={p.onLoadSaved}
-              />
-              <Button type="button" size="sm" className="mt-3 w-full" onClick={p.onSaveLayout}>
-                {t("session.saveLayout")}
-              </Button>
-              {p.noteTakerMode && p.noteTakerOrderId && p.onSubmitProNotes && (
+              </Tip>
+            )}
+            {!p.waveformDisabled && (
+              <Tip label={t("session.waveform")}>
                 <Button
                   type="button"
-                  size="sm"
-                  variant="outline"
-                  className="mt-2 w-full"
-                  onClick={() => p.onSetSubmitConfirmOpen?.(true)}
+                  variant={p.showWaveform ? "secondary" : "ghost"}
+                  className={icon}
+                  aria-label={t("session.waveform")}
+                  aria-pressed={p.showWaveform}
+                  onClick={() => p.onSetShowWaveform(!p.showWaveform)}
                 >
-                  {t("noteTaker.submitProNotes")}
+                  <AudioWaveformIcon className="size-4" aria-hidden="true" />
                 </Button>
-              )}
-            </PopoverContent>
-          </Popover>
+              </Tip>
+            )}
+            {!p.isPdf && !p.readOnlyMode && p.onRequestProNotes && (
+              <Tip label={t("dashboard.requestProNotes")}>
+                <Button
+                  type="button"
+                  variant="ghost"
+                  className={icon}
+                  aria-label={t("dashboard.requestProNotes")}
+                  onClick={p.onRequestProNotes}
+                >
+                  <NotebookPenIcon className="size-4" aria-hidden="true" />
+                </Button>
+              </Tip>
+            )}
+            <Popover>
+              <Tip label={t("nav.settings")}>
+                <PopoverTrigger>
+                  <Button type="button" variant="ghost" className={icon} aria-label={t("nav.settings")}>
+                    <SettingsIcon className="size-4" aria-hidden="true" />
+                  </Button>
+                </PopoverTrigger>
+              </Tip>
+              <PopoverContent side="top" align="end" className="w-64">
+                <h3 className="mb-1 text-xs font-semibold text-muted-foreground uppercase">
+                  {t("session.dockPosition")}
+                </h3>
+                <div className="mb-3 flex gap-1">
+                  {(
+                    [
+                      ["floating", "session.dockFloating"],
+                      ["top", "session.dockToTop"],
+                      ["bottom", "session.dockToBottom"],
+                    ] as const
+                  ).map(([dock, key]) => (
+                    <Button
+                      key={dock}
+                      type="button"
+                      size="sm"
+                      variant={effectiveDock === dock ? "secondary" : "ghost"}
+                      aria-pressed={effectiveDock === dock}
+                      onClick={() => p.onSetDockPosition(dock)}
+                      className="flex-1 text-xs"
+                    >
+                      {t(key)}
+                    </Button>
+                  ))}
+                </div>
+                <h3 className="mb-1 text-xs font-semibold text-muted-foreground uppercase">{t("session.panels")}</h3>
+                <PanelToggleList
+                  activePanelIds={p.activePanelIds}
+                  availablePanels={menuPanels}
+                  hasSavedLayout={p.hasSavedLayout}
+                  onTogglePanel={p.onTogglePanel}
+                  onLoadSaved={p.onLoadSaved}
+                />
+                <Button type="button" size="sm" className="mt-3 w-full" onClick={p.onSaveLayout}>
+                  {t("session.saveLayout")}
+                </Button>
+                {p.noteTakerMode && p.noteTakerOrderId && p.onSubmitProNotes && (
+                  <Button
+                    type="button"
+                    size="sm"
+                    variant="outline"
+                    className="mt-2 w-full"
+                    onClick={() => p.onSetSubmitConfirmOpen?.(true)}
+                  >
+                    {t("noteTaker.submitProNotes")}
+                  </Button>
+                )}
+              </PopoverContent>
+            </Popover>
+          </div>
         </div>
       </div>
     </TooltipProvider>
@@ -493,8 +505,15 @@ export function PoppedOutPlaceholder({
   onFocusPopout(): void;
 }) {
   const { t } = useTranslation();
+  // Centred while it fits; in a short tile it scrolls from its top instead of
+  // being cut there ("safe" centring).
   return (
-    <div role="status" className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center">
+    <div
+      role="status"
+      data-popped-out-placeholder=""
+      className="flex h-full flex-col items-center justify-center-safe gap-3 overflow-y-auto p-6 text-center"
+    >
+      <ExternalLinkIcon aria-hidden="true" className="size-8 shrink-0 text-muted-foreground" />
       <p className="text-sm text-muted-foreground">{t("session.panelPoppedOut", { name: panelTitle })}</p>
       <Button type="button" autoFocus onClick={onBringBack}>
         {t("session.bringBackPanel")}

@@ -206,6 +206,7 @@ function PanelContent({
             abstract={data.abstract}
             keywords={data.keywords}
             transcript={data.transcript}
+            transcriptUnreadable={data.transcriptUnreadable}
             currentTimeMs={playback.currentTimeMs}
             showSpeakers={prefs?.showSpeakers ?? true}
             showTimestamps={prefs?.showTimestamps ?? true}

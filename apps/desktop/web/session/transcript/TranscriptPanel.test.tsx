@@ -32,6 +32,14 @@ const frame = () => act(() => vi.advanceTimersByTime(20));
 afterEach(() => vi.useRealTimers());
 
 describe("TranscriptPanel", () => {
+  it.each([
+    [false, "No transcript available yet."],
+    [true, "The transcript could not be read."],
+  ])("without words, unreadable %s reads %j", (transcriptUnreadable, text) => {
+    const view = render(<TranscriptPanel {...base({ transcript: [], transcriptUnreadable })} />);
+    expect(view.getByText(text)).toBeInTheDocument();
+  });
+
   it("inserts the markup once, follows the time and seeks on a word click", async () => {
     vi.useFakeTimers({
       toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "Date"],
@@ -62,6 +70,42 @@ describe("TranscriptPanel", () => {
     expect(props.onAutoScrollChange).toHaveBeenLastCalledWith(true);
     fireEvent.click(markup.querySelector(".transcript-header")!);
     expect(props.onSeek).toHaveBeenCalledTimes(1);
+  });
+
+  it.each<[string, boolean, boolean]>([
+    // The tile spans 0–400 px; the bar floats over its lowest quarter (300–400).
+    ["a word under the floating bar is brought into view", true, true],
+    ["the same word with no bar over the tile stays where it is", false, false],
+  ])("%s", async (_case, withBar, scrolls) => {
+    vi.useFakeTimers({
+      toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "Date"],
+    });
+    const box = (top: number, bottom: number, left = 0, right = 600) =>
+      ({ top, bottom, left, right, height: bottom - top, width: right - left }) as DOMRect;
+    const bar = document.createElement("div");
+    bar.setAttribute("data-floating-toolbar", "");
+    bar.getBoundingClientRect = () => box(300, 400, 30, 570);
+    if (withBar) document.body.append(bar);
+    const props = base();
+    const { container, rerender } = render(<TranscriptPanel {...props} />);
+    await frame();
+    const area = container.querySelector<HTMLElement>("[data-transcript-scroll]")!;
+    area.getBoundingClientRect = () => box(0, 400);
+    const scrolled = vi.fn();
+    area.scrollBy = scrolled;
+    area.scrollTo = scrolled;
+    const intoView = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = scrolled;
+    // The followed word sits at 290–310: inside the middle 60 % of the whole tile, half under the bar.
+    for (const w of container.querySelectorAll<HTMLElement>("[data-transcript-markup] span"))
+      w.getBoundingClientRect = () => box(290, 310);
+    scrolled.mockClear();
+    // Past the first check's pause between checks.
+    act(() => vi.advanceTimersByTime(2_000));
+    rerender(<TranscriptPanel {...props} currentTimeMs={5_300} />);
+    expect(scrolled.mock.calls.length > 0).toBe(scrolls);
+    Element.prototype.scrollIntoView = intoView;
+    bar.remove();
   });
 
   it("a wheel turns auto-scroll off until 5 s after the last wheel", async () => {

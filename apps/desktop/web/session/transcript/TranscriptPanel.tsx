@@ -7,7 +7,7 @@ import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { buildTranscriptHtml, flattenTimings, type WordTiming } from "./buildTranscriptHtml";
-import { lastStartedAt, TranscriptFollower, wordIndexOfSpan } from "./follow";
+import { followScrollDelta, lastStartedAt, TranscriptFollower, visibleBand, wordIndexOfSpan } from "./follow";
 import { insertTranscript, type TranscriptInsertion } from "./insertTranscript";
 import type { CachedTranscript } from "../caches/persistedCaches";
 
@@ -31,6 +31,8 @@ export interface TranscriptPanelProps {
   cachedTranscript?: CachedTranscript | null;
   onTranscriptBuilt?: (html: string, timings: WordTiming[], detectedSpeakers: string[]) => void;
   voiceGenerating?: boolean;
+  /** Words came but none could be read: said as such, not as "no transcript yet". */
+  transcriptUnreadable?: boolean;
 }
 
 interface Markup {
@@ -97,7 +99,9 @@ export function TranscriptPanel(p: TranscriptPanelProps) {
           onSeek={p.onSeek}
         />
       ) : (
-        <p className="p-4 text-sm text-muted-foreground italic">{t("session.noTranscript")}</p>
+        <p className="p-4 text-sm text-muted-foreground italic" role={p.transcriptUnreadable ? "alert" : undefined}>
+          {t(p.transcriptUnreadable ? "session.transcriptUnreadable" : "session.noTranscript")}
+        </p>
       )}
       {p.voiceGenerating && (
         <div
@@ -229,11 +233,11 @@ const TranscriptMarkup = memo(function TranscriptMarkup(p: MarkupProps) {
     lastScrollCheck.current = now;
     const area = scroller.current;
     if (!area) return;
-    const box = area.getBoundingClientRect();
-    const word = active.getBoundingClientRect();
-    const top = box.top + box.height * 0.2;
-    const bottom = box.bottom - box.height * 0.2;
-    if (word.top < top || word.bottom > bottom) active.scrollIntoView?.({ behavior: "smooth", block: "center" });
+    // Measured on the part the floating player bar leaves visible.
+    const covers = [...document.querySelectorAll("[data-floating-toolbar]")].map((b) => b.getBoundingClientRect());
+    const band = visibleBand(area.getBoundingClientRect(), covers);
+    const delta = followScrollDelta(active.getBoundingClientRect(), band);
+    if (delta !== 0 && typeof area.scrollBy === "function") area.scrollBy({ top: delta, behavior: "smooth" });
   }, [p.currentTimeMs, ready]);
 
   // A wheel turns auto-scroll off; it comes back 5 s after the last one.

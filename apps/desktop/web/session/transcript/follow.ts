@@ -115,6 +115,40 @@ export class TranscriptFollower {
   }
 }
 
+interface Box {
+  top: number;
+  bottom: number;
+  left: number;
+  right: number;
+}
+
+/**
+ * The part of the scroll area a reader can see: a bar floating over its top
+ * or bottom edge takes that part away. A bar across the middle leaves the
+ * larger side.
+ */
+export function visibleBand(area: Box, covers: readonly Box[]): { top: number; bottom: number } {
+  let top = area.top;
+  let bottom = area.bottom;
+  for (const c of covers) {
+    if (c.right <= area.left || c.left >= area.right || c.bottom <= top || c.top >= bottom) continue;
+    if (c.top - top >= bottom - c.bottom) bottom = Math.max(top, c.top);
+    else top = Math.min(bottom, c.bottom);
+  }
+  return { top, bottom };
+}
+
+/** How far to scroll so the word sits in the middle of the visible band; 0 while it is in the band's middle 60 %. */
+export function followScrollDelta(
+  word: { top: number; bottom: number },
+  band: { top: number; bottom: number },
+): number {
+  const height = band.bottom - band.top;
+  if (height <= 0) return 0;
+  if (word.top >= band.top + height * 0.2 && word.bottom <= band.bottom - height * 0.2) return 0;
+  return (word.top + word.bottom) / 2 - (band.top + band.bottom) / 2;
+}
+
 /** A word span's word index from its id "<block>-<word>", else null (headers, names). */
 export function wordIndexOfSpan(target: EventTarget | null): number | null {
   if (!(target instanceof Element)) return null;

@@ -1,7 +1,7 @@
 import { describe, expect, it, beforeEach, vi } from "vitest";
 import type { TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { buildTranscriptHtml, flattenTimings, sanitiseSpeakerColour } from "./buildTranscriptHtml";
-import { findWordAt, TranscriptFollower, wordIndexOfSpan } from "./follow";
+import { findWordAt, followScrollDelta, TranscriptFollower, visibleBand, wordIndexOfSpan } from "./follow";
 import { useTranscriptCacheStore, withEntry, writeBounded } from "../caches/persistedCaches";
 
 const LABEL = "Speaker {{num}}";
@@ -230,4 +230,23 @@ describe("transcript cache", () => {
     expect(JSON.parse(localStorage.getItem("cv-transcript-cache")!).state.cache).toEqual([]);
     expect(withEntry(entries, { sessionId: "s1", cachedAt: 9 }).map((e) => e.cachedAt)).toEqual([2, 3, 9]);
   });
+});
+
+describe("the part of the transcript a reader sees", () => {
+  const box = (top: number, bottom: number, left = 0, right = 600) => ({ top, bottom, left, right });
+  it.each<[string, ReturnType<typeof box>[], { top: number; bottom: number }]>([
+    ["no bar", [], { top: 0, bottom: 400 }],
+    ["a bar over the lowest quarter", [box(300, 400, 30, 570)], { top: 0, bottom: 300 }],
+    ["a bar over the top edge", [box(-20, 60)], { top: 60, bottom: 400 }],
+    ["a bar beside the tile", [box(300, 400, 700, 900)], { top: 0, bottom: 400 }],
+    ["a bar below the tile", [box(420, 480)], { top: 0, bottom: 400 }],
+  ])("%s", (_case, covers, band) => expect(visibleBand(box(0, 400), covers)).toEqual(band));
+
+  it.each<[string, { top: number; bottom: number }, number]>([
+    ["in the middle 60 % of what is visible", { top: 140, bottom: 160 }, 0],
+    ["below it, under where the bar begins", { top: 290, bottom: 310 }, 150],
+    ["above it", { top: 10, bottom: 30 }, -130],
+  ])("a word %s scrolls by %i", (_case, word, delta) =>
+    expect(followScrollDelta(word, { top: 0, bottom: 300 })).toBe(delta),
+  );
 });

@@ -106,6 +106,7 @@ export interface ViewerSession {
   keywords: string[] | null;
   quiz: QuizItem[] | null;
   transcript: TranscriptWord[];
+  transcriptUnreadable?: boolean;
   audioUrl: string | null;
   isVideo: boolean;
   isPdf: boolean;
@@ -117,6 +118,8 @@ export interface ViewerSession {
   uploads: SessionDetailUpload[];
   loading: boolean;
   error: string | null;
+  /** The heading over `error`; "Session not found" when absent. */
+  errorTitle?: string | null;
 }
 
 /** Panels whose content is drawn by the viewer's host. */
@@ -192,7 +195,7 @@ export function SessionViewer(props: SessionViewerProps) {
   if (s.error)
     return (
       <div className="flex flex-1 flex-col items-center justify-center gap-3 p-8 text-center">
-        <h1 className="text-xl font-semibold">{t("session.notFound")}</h1>
+        <h1 className="text-xl font-semibold">{s.errorTitle || t("session.notFound")}</h1>
         <p className="text-muted-foreground">{s.error}</p>
         <Button type="button" onClick={props.onBack}>
           {t("session.backToDashboard")}
@@ -646,7 +649,8 @@ function LoadedViewer(props: SessionViewerProps) {
       onMouseDown={(e) => (id === "transcript" || id === "video") && e.stopPropagation()}
     >
       <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{label(id)}</h2>
-      {tileTools(id)}
+      {/* A panel in its own window is driven there: its tile offers only to close it. */}
+      {!(isPanelId(id) && popout.poppedPanelIds.includes(id)) && tileTools(id)}
       {canPopOut(id) && (
         <IconTip label={t("session.popOutPanelNamed", { name: label(id) })}>
           <Button
@@ -747,6 +751,7 @@ function LoadedViewer(props: SessionViewerProps) {
               cachedTranscript={transcriptCache.cached}
               onTranscriptBuilt={transcriptCache.onTranscriptBuilt}
               voiceGenerating={voiceView.generating}
+              transcriptUnreadable={words.length === 0 && !!s.transcriptUnreadable}
             />
           ) : id === "bookmarks" ? (
             <BookmarksPanel

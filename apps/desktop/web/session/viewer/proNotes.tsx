@@ -9,11 +9,10 @@ import type { User } from "@shell/auth/types";
 import {
   convertEditorDocumentToHtml,
   downloadOrderNotes,
-  parseSeedDocument,
   placeProNotesOrder,
-  type ProNotesQuote,
   type TurnaroundTime,
-} from "../../notes";
+} from "../../data/orders/proNotesApi";
+import { parseSeedDocument, type ProNotesQuote } from "../../notes";
 import { existingOrderState } from "../../data/orders/orderStatus";
 
 const log = createLogger("ProNotes");

@@ -13,7 +13,7 @@ vi.mock("../../notes/ai/aiTextApi", async (importOriginal) => ({
   proofreadText: ai.proofread,
   rewriteText: ai.rewrite,
 }));
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { SessionDetailUpload } from "../../data/sessionDetail/sessionMedia";
 import { NO_POPOUTS } from "./popout";
@@ -233,12 +233,13 @@ describe("session viewer", () => {
   });
 
   it.each([
-    ["session.loadFailed text", { error: "The session could not be loaded." }],
-    ["no access text", { error: "You don't have access to this session." }],
-  ])("an error shows the not-found heading with the %s", (_name, over) => {
+    ["a lost connection", { error: "The session could not be loaded.", errorTitle: "Connection problem" }],
+    ["no access", { error: "You don't have access to this session.", errorTitle: "Session not found" }],
+    ["no heading given", { error: "You don't have access to this session.", errorTitle: null }],
+  ])("an error shows its own heading and text: %s", (_name, over) => {
     const p = props({ session: session(over) });
     render(<SessionViewer {...p} />);
-    expect(screen.getByRole("heading", { name: "Session not found" })).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: over.errorTitle ?? "Session not found" })).toBeInTheDocument();
     expect(screen.getByText(over.error)).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Back to dashboard" }));
     expect(p.onBack).toHaveBeenCalled();
@@ -301,6 +302,21 @@ describe("session viewer", () => {
     view.rerender(<SessionViewer {...props({ popout: { ...popout, poppedPanelIds: [] } })} />);
     view.rerender(<SessionViewer {...props({ popout: { ...popout, poppedPanelIds: ["bookmarks"] } })} />);
     expect(screen.getByText("Bookmarks is open in a separate window")).toBeInTheDocument();
+  });
+
+  it("a popped-out panel's tile shows the pop-out symbol and offers only its close, not the panel's own tools", () => {
+    render(<SessionViewer {...props()} />);
+    const tile = () => screen.getByRole("heading", { level: 2, name: "Transcript" }).parentElement!;
+    expect(within(tile()).getByRole("button", { name: "Read" })).toBeInTheDocument();
+    expect(within(tile()).getByRole("button", { name: "Transcript options" })).toBeInTheDocument();
+    cleanup();
+    const popout = { ...NO_POPOUTS, canPopOut: true, poppedPanelIds: ["transcript" as const] };
+    render(<SessionViewer {...props({ popout })} />);
+    expect(within(tile()).queryByRole("button", { name: "Read" })).toBeNull();
+    expect(within(tile()).queryByRole("button", { name: "Transcript options" })).toBeNull();
+    expect(within(tile()).getByRole("button", { name: "Close Transcript" })).toBeInTheDocument();
+    const placeholder = screen.getByText("Transcript is open in a separate window").closest("[role=status]")!;
+    expect(placeholder.querySelector("svg")).not.toBeNull();
   });
 
   it("a PDF session has a footer and no player bar", () => {

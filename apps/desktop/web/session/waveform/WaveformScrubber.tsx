@@ -126,7 +126,9 @@ export function WaveformScrubber(p: WaveformScrubberProps) {
           },
           isCancelled,
         );
-        if (cancelled || !bytes) return;
+        if (cancelled) return;
+        // Nothing to decode: the decoder would wait for ever on an empty body.
+        if (!bytes || bytes.byteLength === 0) throw new Error("The media body is empty");
         setProgress(100);
         setPhase("processing");
         setProgress(0);

@@ -221,12 +221,21 @@ describe("WaveformScrubber", () => {
     await waitFor(() => expect(made[0]?.renderer.load).toHaveBeenCalled());
   });
 
-  it("a page that is not audio leaves flat peaks that still seek, and caches nothing", async () => {
+  it.each<[string, () => Response]>([
+    ["a page that is not audio", () => new Response("<html>error</html>", { status: 200 })],
+    ["an empty body", () => new Response(new Uint8Array(0), { status: 200, headers: { "Content-Length": "0" } })],
+    ["no body at all", () => new Response(null, { status: 200 })],
+  ])("%s leaves flat peaks that still seek, and caches nothing", async (_case, answer) => {
     vi.stubGlobal(
       "fetch",
-      vi.fn(async () => new Response("<html>error</html>", { status: 200 })),
+      vi.fn(async () => answer()),
     );
-    decode.mockRejectedValue(new DOMException("Unable to decode", "EncodingError"));
+    decode.mockImplementation((buffer: ArrayBuffer) =>
+      // As the platform does: an empty buffer is never answered.
+      buffer.byteLength === 0
+        ? new Promise(() => {})
+        : Promise.reject(new DOMException("Unable to decode", "EncodingError")),
+    );
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const onSeek = vi.fn();
     const computed = vi.fn();

@@ -193,11 +193,42 @@ const refreshAnswerSchema = envelopeOf(storedTokensSchema);
 export type TokenRenewal =
   { ok: true; tokens: StoredTokens } | { ok: false; status: number | null; reason: "refused" | "malformed" };
 
+// One renewal at a time for the whole program. The service rotates the refresh
+// token on each renewal, so a second request with the same token would be
+// refused, and a caller left with the old pair (a sign-out revoking it) would
+// leave the newly issued pair valid. Callers with a token already renewed, or
+// being renewed, get that renewal's answer.
+let renewalInFlight: { refreshToken: string; answer: Promise<TokenRenewal> } | null = null;
+let lastRenewal: { refreshToken: string; answer: TokenRenewal } | null = null;
+
 /**
- * One "POST /auth/refresh" with the given refresh token; stores nothing.
+ * A renewal of the given refresh token, shared by every caller; stores nothing.
  * Network failures and aborts raise.
  */
-export async function requestTokenRenewal(refreshToken: string, signal?: AbortSignal): Promise<TokenRenewal> {
+export function requestTokenRenewal(refreshToken: string, signal?: AbortSignal): Promise<TokenRenewal> {
+  if (lastRenewal?.refreshToken === refreshToken && lastRenewal.answer.ok) return Promise.resolve(lastRenewal.answer);
+  const running = renewalInFlight;
+  if (running) {
+    if (running.refreshToken === refreshToken) return running.answer;
+    return running.answer.then(
+      () => requestTokenRenewal(refreshToken, signal),
+      () => requestTokenRenewal(refreshToken, signal),
+    );
+  }
+  const answer = sendTokenRenewal(refreshToken, signal).then((result) => {
+    lastRenewal = { refreshToken, answer: result };
+    return result;
+  });
+  const entry = { refreshToken, answer };
+  renewalInFlight = entry;
+  const done = () => {
+    if (renewalInFlight === entry) renewalInFlight = null;
+  };
+  answer.then(done, done);
+  return answer;
+}
+
+async function sendTokenRenewal(refreshToken: string, signal?: AbortSignal): Promise<TokenRenewal> {
   const res = await fetch(`${baseUrl}/auth/refresh`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
@@ -286,6 +317,8 @@ export async function fetchWithAuth(send: Sender): Promise<Response> {
 /** Test hook: a fresh page load of the client state. */
 export function __resetApiClientForTests(): void {
   pending = null;
+  renewalInFlight = null;
+  lastRenewal = null;
   pendingGeneration = -1;
   baseUrl = "";
 }

@@ -205,6 +205,40 @@ describe("signing out", () => {
     expect(later.status).toBe(401);
   });
 
+  it("a sign-out during a page's renewal waits for it and revokes the pair it issued", async () => {
+    const t = await storeTokensFor(standin, "student", {
+      accessTtlMs: -1,
+      clientAccessExpiresAt: new Date(Date.now() - 1000).toISOString(),
+    });
+    useAuthStore.getState().setAuth(testUser({ id: demoUserId(standin, "student") }), t.accessToken);
+    standin.control.addRule({ method: "POST", path: "/auth/refresh", hold: "renew" });
+    // A page's request renews the expired token; the user signs out while it is in flight.
+    const pageRequest = apiRequest("/self").catch((e: unknown) => e);
+    await waitFor(() => standin.control.heldCount("renew") === 1, "the page's renewal");
+    await useAuthStore.getState().logout();
+    standin.control.release("renew");
+    await waitFor(
+      () => standin.control.requests({ path: "/users/*" }).some((e) => e.status !== null),
+      "the revocation",
+    );
+    await pageRequest;
+    const renewals = standin.control.requests({ path: "/auth/refresh" });
+    expect(renewals.map((r) => r.body)).toEqual([{ refreshToken: t.refreshToken }]);
+    const revoke = standin.control.requests({ path: "/users/*" })[0]!;
+    expect(revoke.status).toBe(200);
+    // The pair issued during the sign-out is refused afterwards.
+    const issued = revoke.body as { refreshToken: string };
+    expect(issued.refreshToken).not.toBe(t.refreshToken);
+    const later = await fetch(`${standin.url}/api/auth/refresh`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ refreshToken: issued.refreshToken }),
+    });
+    expect(later.status).toBe(401);
+    const self = await fetch(`${standin.url}/api/self`, { headers: { Authorization: `Bearer ${revoke.token}` } });
+    expect(self.status).toBe(401);
+  });
+
   it("logout while the service is unreachable still completes locally", async () => {
     const data = await login(DEMO_USERS.student.email, DEMO_PASSWORD_DEFAULT, true);
     useAuthStore.getState().setAuth(data.self, data.accessToken);

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { testUser } from "@shell/test/users";
 
-const files = vi.hoisted(() => ({ auth: new Map<string, unknown>(), opens: 0, failNextOpen: false }));
+const files = vi.hoisted(() => ({ auth: new Map<string, unknown>(), opens: 0, failNextOpen: false, keyring: true }));
 
 vi.mock("@shell/platform/flags", () => ({ isDesktop: true, isMac: false, isWindowsDesktop: true }));
 vi.mock("@shell/platform/bridge", () => ({
@@ -15,12 +15,22 @@ vi.mock("@shell/platform/bridge", () => ({
       get: async (k: string) => files.auth.get(k),
       set: async (k: string, v: unknown) => void files.auth.set(k, v),
       delete: async (k: string) => files.auth.delete(k),
+      save: async () => {
+        if (!files.keyring) throw "Failed to save auth.json: its values cannot be protected without the user's keyring";
+      },
     };
   },
 }));
 
-const { __resetTokenStorageForTests, clearStoredAuth, loadStoredUser, loadTokens, saveStoredUser, saveTokens } =
-  await import("./tokenStorage");
+const {
+  __resetTokenStorageForTests,
+  clearStoredAuth,
+  loadStoredUser,
+  loadTokens,
+  saveStoredUser,
+  saveTokens,
+  signInKeptBetweenRuns,
+} = await import("./tokenStorage");
 
 const tokens = {
   accessToken: "a",
@@ -38,6 +48,23 @@ beforeEach(() => {
 });
 
 describe("token storage in the desktop shell", () => {
+  it("says whether a sign-in is kept for the next start, and logs once why not", async () => {
+    // Only errors reach the log file: the reason is an error line.
+    const warn = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    expect(await signInKeptBetweenRuns()).toBe(true);
+    files.keyring = false;
+    try {
+      expect(await signInKeptBetweenRuns()).toBe(false);
+      expect(await signInKeptBetweenRuns()).toBe(false);
+      const said = warn.mock.calls.map((c) => c.join(" ")).filter((l) => /cannot be kept/.test(l));
+      expect(said).toHaveLength(1);
+      expect(said[0]).toMatch(/keyring/);
+    } finally {
+      files.keyring = true;
+      warn.mockRestore();
+    }
+  });
+
   it("keeps a sign-in without remember-me in the store file across a restart", async () => {
     await saveTokens(tokens, false);
     await saveStoredUser(testUser(), false);

@@ -1,5 +1,6 @@
 // Where the signed-in session is kept between runs: the desktop store file
 // (protected per user by the native side) or web storage in a browser.
+import { createLogger } from "@shell/lib/logger";
 import { isDesktop } from "@shell/platform/flags";
 import { loadAuthStore } from "@shell/platform/bridge";
 import { userRecordSchema, type StoredTokens, type User } from "./types";
@@ -8,8 +9,31 @@ const TOKEN_KEYS = ["accessToken", "accessTokenExpiresAt", "refreshToken", "refr
 const USER_KEY = "user";
 const ALL_KEYS = [...TOKEN_KEYS, USER_KEY] as const;
 
+const log = createLogger("TokenStorage");
+
 let generation = 0;
 let reloadChecked = false;
+let unkeptReported = false;
+
+/**
+ * Whether a sign-in here is kept for the next start. The desktop store refuses
+ * to write the session without the user's keyring (no Secret Service), so a
+ * save answers it; the reason is logged once.
+ */
+export async function signInKeptBetweenRuns(): Promise<boolean> {
+  if (!isDesktop) return true;
+  try {
+    const store = await loadAuthStore();
+    await store.save();
+    return true;
+  } catch (err) {
+    if (!unkeptReported) {
+      unkeptReported = true;
+      log.error("The sign-in cannot be kept for the next start", err);
+    }
+    return false;
+  }
+}
 
 export function getAuthGeneration(): number {
   return generation;
@@ -131,4 +155,5 @@ export async function getRefreshTokenRemainingMs(): Promise<number | null> {
 export function __resetTokenStorageForTests(): void {
   generation = 0;
   reloadChecked = false;
+  unkeptReported = false;
 }

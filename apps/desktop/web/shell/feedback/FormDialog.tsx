@@ -75,6 +75,9 @@ export function FormDialog({
   };
 
   const handleSubmit = (event: FormEvent<HTMLFormElement>) => {
+    // A dialog opened from another dialog's form sits in a portal, yet React
+    // bubbles its submit to that form: Enter here must never submit the other.
+    event.stopPropagation();
     if (loading || submitDisabled) {
       event.preventDefault();
       return;

@@ -1,10 +1,11 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { toast } from "sonner";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { login, sendForgotPasswordEmail } from "@shell/auth/authApi";
+import { login, MalformedAuthAnswerError, sendForgotPasswordEmail } from "@shell/auth/authApi";
 import { useAuthStore } from "@shell/auth/authStore";
+import { signInKeptBetweenRuns } from "@shell/auth/tokenStorage";
 import { AuthPageLayout, useDocumentTitle } from "./auth/parts";
 import { BackToLogo } from "./auth/BackToLogo";
 import { LoginPanel } from "./auth/LoginPanel";
@@ -17,7 +18,17 @@ export function LoginPage() {
   const navigate = useNavigate();
   const [error, setError] = useState<string | null>(null);
   const [isLoading, setLoading] = useState(false);
+  const [signInNotKept, setSignInNotKept] = useState(false);
   useDocumentTitle(t("auth.pageTitleLogIn"));
+  useEffect(() => {
+    let alive = true;
+    void signInKeptBetweenRuns().then((kept) => {
+      if (alive) setSignInNotKept(!kept);
+    });
+    return () => {
+      alive = false;
+    };
+  }, []);
 
   const submit = async (values: LoginValues) => {
     setError(null);
@@ -28,6 +39,14 @@ export function LoginPage() {
       toast.success(t("toast.welcomeBack"));
       await navigate({ to: "/dashboard" });
     } catch (err) {
+      if (err instanceof MalformedAuthAnswerError) {
+        // The password was right; the service's answer was not usable. Saying
+        // otherwise would send the user after a password that works.
+        log.error("Login failed: the service's answer could not be used", err.message);
+        setError(t("auth.serviceAnswerUnusable"));
+        toast.error(t("auth.serviceAnswerUnusable"));
+        return;
+      }
       log.warn("Login failed", err);
       setError(t("auth.invalidCredentials"));
       toast.error(t("toast.loginFailed"));
@@ -61,6 +80,7 @@ export function LoginPage() {
         onSignUp={() => void navigate({ to: "/signup" })}
         error={error}
         isLoading={isLoading}
+        signInNotKept={signInNotKept}
       />
     </AuthPageLayout>
   );

@@ -240,8 +240,9 @@ TEST_F(SoundRecording, ListsTheMicrophoneAndNotTheMonitors) {
   }
 }
 
-// Record, pause while another tone plays, resume, stop: the file is as long
-// as the recorded time, holds the tone of both spans and nothing of the pause.
+// Record 10 s, pause 5 s while another tone plays, resume for 10 s, stop: the
+// file is as long as the recorded time, holds the tone of both spans and
+// nothing of the pause.
 TEST_F(SoundRecording, PauseLeavesItsTimeAndItsSoundOut) {
   Tone tone(mic.sink(), 440);
   ASSERT_TRUE(tone.ok());
@@ -251,20 +252,20 @@ TEST_F(SoundRecording, PauseLeavesItsTimeAndItsSoundOut) {
   const auto handle = (*started)["handle"].get<std::uint64_t>();
   EXPECT_EQ((*started)["mimeType"], "audio/webm;codecs=opus");
   const auto t0 = std::chrono::steady_clock::now();
-  ASSERT_TRUE(events.wait([](auto& e) { return Events::recorded_ms(e) >= 4000; }));
+  ASSERT_TRUE(events.wait([](auto& e) { return Events::recorded_ms(e) >= 10'000; }));
 
   ASSERT_TRUE(rec.pause("main", handle));
   const auto t1 = std::chrono::steady_clock::now();
   tone.set(1500);
-  // The meter goes on while paused: 3 s of it, then the first tone again.
+  // The meter goes on while paused: 5 s of it, the first tone again at the end.
   const auto levels = Events::count(events.all(), kLevelEvent);
-  ASSERT_TRUE(events.wait([&](auto& e) { return Events::count(e, kLevelEvent) >= levels + 30; }));
+  ASSERT_TRUE(events.wait([&](auto& e) { return Events::count(e, kLevelEvent) >= levels + 44; }));
   tone.set(440);
-  ASSERT_TRUE(events.wait([&](auto& e) { return Events::count(e, kLevelEvent) >= levels + 36; }));
+  ASSERT_TRUE(events.wait([&](auto& e) { return Events::count(e, kLevelEvent) >= levels + 50; }));
   const std::uint64_t before_resume = Events::recorded_ms(events.all());
   ASSERT_TRUE(rec.resume("main", handle));
   const auto t2 = std::chrono::steady_clock::now();
-  ASSERT_TRUE(events.wait([&](auto& e) { return Events::recorded_ms(e) >= before_resume + 4000; }));
+  ASSERT_TRUE(events.wait([&](auto& e) { return Events::recorded_ms(e) >= before_resume + 10'000; }));
 
   const auto t3 = std::chrono::steady_clock::now();
   auto stopped = rec.stop("main", handle);

@@ -201,6 +201,9 @@ TEST_F(SoundRecorder, ADeviceThatGoesKeepsTheFileAndTellsThePage) {
   ASSERT_TRUE(stopped);
   EXPECT_EQ((*stopped)["bytes"], ended[0].payload["wholeBytes"]);
   EXPECT_TRUE(fake.calls.empty());
+  // Discarded after it ended by itself: the file goes.
+  ASSERT_TRUE(rec.cancel("main", handle));
+  EXPECT_FALSE(fs::exists(file()));
   // And the next recording may start.
   EXPECT_TRUE(rec.start(request("rec-2")));
 }

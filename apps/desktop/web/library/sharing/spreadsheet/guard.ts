@@ -25,8 +25,15 @@ export function checkWorkbookContainer(bytes: Uint8Array) {
   if (!isZip(bytes) && !startsWith(bytes, COMPOUND_FILE)) throw new SpreadsheetRefused("Not an Excel workbook");
 }
 
-/** Refuses a zip whose entries declare or really inflate to more than the budget. */
-export function checkInflatedSize(bytes: Uint8Array, budget = MAX_INFLATED_BYTES) {
+// Input per inflate step. Deflate expands a byte to at most about a thousand, so
+// a step of 1 KiB yields at most about 1 MiB before the count is looked at again.
+const INFLATE_STEP = 1024;
+
+/**
+ * Refuses a zip whose entries declare or really inflate to more than the budget.
+ * `seen`, when given, receives how many bytes were inflated before it stopped.
+ */
+export function checkInflatedSize(bytes: Uint8Array, budget = MAX_INFLATED_BYTES, seen?: { inflated: number }) {
   if (!isZip(bytes)) return;
   // The central directory's declared sizes, without inflating anything.
   let declared = 0;
@@ -59,6 +66,7 @@ export function checkInflatedSize(bytes: Uint8Array, budget = MAX_INFLATED_BYTES
         return;
       }
       inflated += chunk.length;
+      if (seen) seen.inflated = inflated;
       if (inflated > budget) {
         refused = new SpreadsheetRefused("The workbook inflates past the budget");
         file.terminate();
@@ -67,10 +75,9 @@ export function checkInflatedSize(bytes: Uint8Array, budget = MAX_INFLATED_BYTES
     file.start();
   });
   unzip.register(UnzipInflate);
-  const step = 64 * 1024;
   try {
-    for (let at = 0; at < bytes.length && !refused; at += step) {
-      const end = Math.min(at + step, bytes.length);
+    for (let at = 0; at < bytes.length && !refused; at += INFLATE_STEP) {
+      const end = Math.min(at + INFLATE_STEP, bytes.length);
       unzip.push(bytes.subarray(at, end), end === bytes.length);
     }
   } catch {

@@ -1,10 +1,4 @@
-import {
-  checkInflatedSize,
-  checkWorkbookContainer,
-  hasSpreadsheetName,
-  MAX_SPREADSHEET_BYTES,
-  SpreadsheetRefused,
-} from "./guard";
+import { hasSpreadsheetName, MAX_SPREADSHEET_BYTES, SpreadsheetRefused } from "./guard";
 import { rowsFromRecords, type InviteRow } from "./inviteRows";
 import { runSheetJob } from "./sheetClient";
 
@@ -24,10 +18,10 @@ export async function parseInviteSpreadsheet(file: File): Promise<InviteRow[]> {
   if (file.size > MAX_SPREADSHEET_BYTES) throw new SpreadsheetRefused("The file is too large");
   const bytes = new Uint8Array(await readBytes(file));
   if (bytes.length > MAX_SPREADSHEET_BYTES) throw new SpreadsheetRefused("The file is too large");
-  checkWorkbookContainer(bytes);
-  checkInflatedSize(bytes);
+  // The container and inflate checks run in the worker too: a bomb inflated on
+  // this thread would freeze the page before any budget could stop it.
   const answer = await runSheetJob({ kind: "read", bytes: bytes.buffer }, [bytes.buffer]);
-  if (!answer.ok) throw new Error(answer.message);
+  if (!answer.ok) throw answer.refused ? new SpreadsheetRefused(answer.message) : new Error(answer.message);
   if (answer.kind !== "read") throw new Error("Unexpected spreadsheet answer");
   if (!answer.result.hasSheet) throw new Error("No sheets found in the workbook");
   return rowsFromRecords(answer.result.records);

@@ -47,13 +47,7 @@ function runInWorker(request: SheetRequest, transfer: Transferable[]): Promise<S
 
 async function runInProcess(request: SheetRequest): Promise<SheetResponse> {
   const reader = await import("./sheetReader");
-  try {
-    return request.kind === "read"
-      ? { ok: true, kind: "read", result: reader.readInviteRecords(new Uint8Array(request.bytes)) }
-      : { ok: true, kind: "template", bytes: reader.writeInviteTemplate() };
-  } catch (err) {
-    return { ok: false, message: err instanceof Error ? err.message : String(err) };
-  }
+  return reader.answerSheetRequest(request);
 }
 
 /** One job at a time, so a timeout ends only the job that overran. */

@@ -5,7 +5,7 @@ export type SheetRequest = { kind: "read"; bytes: ArrayBuffer } | { kind: "templ
 export type SheetResponse =
   | { ok: true; kind: "read"; result: SheetRecords }
   | { ok: true; kind: "template"; bytes: Uint8Array }
-  | { ok: false; message: string };
+  | { ok: false; message: string; refused?: boolean };
 
 export const TEMPLATE_FILE_NAME = "CV_BulkInvite_Template.xlsx";
 export const XLSX_MEDIA_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";

@@ -1,7 +1,9 @@
 // Reads the first sheet of a workbook into invitation records and writes the
 // template. Runs inside the spreadsheet worker (or in-process where no worker exists).
 import * as XLSX from "@e965/xlsx";
+import { checkInflatedSize, checkWorkbookContainer, SpreadsheetRefused } from "./guard";
 import { INVITE_HEADERS, MAX_INVITE_ROWS, type InviteRecord } from "./inviteRows";
+import type { SheetRequest, SheetResponse } from "./sheetProtocol";
 
 export interface SheetRecords {
   /** At most one more than the row limit: enough to tell that a file has too many. */
@@ -91,4 +93,18 @@ export function writeInviteTemplate(): Uint8Array {
   sheet["!cols"] = [{ wch: 16 }, { wch: 16 }, { wch: 28 }];
   XLSX.utils.book_append_sheet(book, sheet, "Users");
   return new Uint8Array(XLSX.write(book, { type: "array", bookType: "xlsx" }) as ArrayBuffer);
+}
+
+/** One job of the worker: a read is checked for its container and inflated size before the reader sees it. */
+export function answerSheetRequest(request: SheetRequest): SheetResponse {
+  try {
+    if (request.kind === "template") return { ok: true, kind: "template", bytes: writeInviteTemplate() };
+    const bytes = new Uint8Array(request.bytes);
+    checkWorkbookContainer(bytes);
+    checkInflatedSize(bytes);
+    return { ok: true, kind: "read", result: readInviteRecords(bytes) };
+  } catch (err) {
+    const message = err instanceof Error ? err.message : String(err);
+    return { ok: false, message, refused: err instanceof SpreadsheetRefused };
+  }
 }

@@ -107,6 +107,20 @@ describe("the inflate budget", () => {
     expect(() => checkInflatedSize(bytes)).toThrow(/budget/);
   });
 
+  it("a lying archive of 100 MiB of zeros stops within a small step past the budget", () => {
+    const bytes = zipSync({ "xl/worksheets/sheet1.xml": new Uint8Array(100 * 1024 * 1024) });
+    const view = new DataView(bytes.buffer);
+    view.setUint32(22, 1000, true);
+    let central = bytes.length - 4;
+    while (central > 0 && view.getUint32(central, true) !== 0x02014b50) central--;
+    view.setUint32(central + 24, 1000, true);
+    const seen = { inflated: 0 };
+    expect(() => checkInflatedSize(bytes, MAX_INFLATED_BYTES, seen)).toThrow(/budget/);
+    // Not a whole input slice's worth (tens of MiB) past it: the check looks again every ~1 MiB.
+    expect(seen.inflated).toBeGreaterThan(MAX_INFLATED_BYTES);
+    expect(seen.inflated).toBeLessThan(MAX_INFLATED_BYTES + 2 * 1024 * 1024);
+  });
+
   it("lets an ordinary workbook through", () => {
     expect(() => checkInflatedSize(workbook([HEADER, ...inviteRows(15)]))).not.toThrow();
   });

@@ -36,6 +36,7 @@ import type { CaptionBlock } from "../../../media/captions/captionVocabulary";
 import type { CaptionEditorHandle } from "../editor/CaptionEditor";
 import { toCaptionerSessionInfo } from "../../sessionTime";
 import { hasCaptionerAudio } from "../captionerUploads";
+import { currentGuestLinkBase, guestLink } from "../../guestLink";
 import { CaptionerView } from "./CaptionerView";
 import type { CaptionState } from "./CaptionerControls";
 import type { UploadProgress } from "./CaptionerDialogs";
@@ -64,9 +65,9 @@ export function submissionTitle(name: string | null | undefined, now: Date = new
   return `Live Caption — ${date}`;
 }
 
-/** The guest link: the id is one path segment. */
-export function guestUrlOf(sessionId: string, webBase: string | null | undefined, origin: string): string {
-  return `${(webBase || origin).replace(/\/+$/, "")}/join/${encodeURIComponent(sessionId)}`;
+/** The guest link, or null when this build has no address guests can open. */
+export function guestUrlOf(sessionId: string, base: string | null): string | null {
+  return base === null ? null : guestLink(base, sessionId);
 }
 
 export function isExpired(info: NoteTakerSessionInfo | null, now: number): boolean {
@@ -121,6 +122,8 @@ export interface CaptionerPageDeps {
   deleteRecoveryBlob: (id: string) => Promise<void>;
   /** How long a submission waits for the captions to reach the server before it says so. */
   syncWaitMs?: number;
+  /** Where guest links point; null when this build has none. */
+  guestLinkBase?: string | null;
 }
 
 export const defaultCaptionerPageDeps: CaptionerPageDeps = {
@@ -224,6 +227,8 @@ export function CaptionerPage({
     languageCode || undefined,
     undefined,
     deps.createScribeClient,
+    // The page pauses on a lost connection (audio kept): Resume goes on.
+    "toast.liveCaptioningConnectionLostPaused",
   );
   const { liveCaptionActive, liveCaptionConnecting, captionPartial } = live;
   const liveRef = useRef(live);
@@ -495,7 +500,10 @@ export function CaptionerPage({
   const guarded = () => stateRef.current !== "idle" || pendingRef.current;
   const blocker = useBlocker({ shouldBlockFn: guarded, enableBeforeUnload: guarded, withResolver: true });
 
-  const guestUrl = guestUrlOf(sessionId, appConfig.webBaseUrl, window.location.origin);
+  const guestUrl = guestUrlOf(
+    sessionId,
+    deps.guestLinkBase === undefined ? currentGuestLinkBase() : deps.guestLinkBase,
+  );
   const viewInfo = useMemo(() => (sessionInfo ? toCaptionerSessionInfo(sessionInfo) : undefined), [sessionInfo]);
 
   if (!sessionChecked) return null;

@@ -48,6 +48,7 @@ import type { CaptionerSessionInfo } from "../../sessionTime";
 import { useCaptionerHotkeys } from "./useCaptionerHotkeys";
 
 export const COPIED_MS = 2000;
+const GUEST_LINK_HINT_ID = "captioner-guest-link-hint";
 export const TICK_MS = 1000;
 
 /** Messages of the guests present now, over their chat arrays. */
@@ -73,7 +74,8 @@ export function useTotalGuestMessages(ydoc: Y.Doc, guests: GuestRow[]): number {
 export interface CaptionerViewProps {
   sessionTitle?: string;
   sessionInfo?: CaptionerSessionInfo;
-  guestUrl: string;
+  /** Null when this build has no address guests could open. */
+  guestUrl: string | null;
   ydoc: Y.Doc;
   editorRef: RefObject<CaptionEditorHandle | null> | ((handle: CaptionEditorHandle | null) => void);
   captionPartial: string;
@@ -128,6 +130,8 @@ export interface CaptionerHeaderProps {
   isConnected: boolean;
   copied: boolean;
   onCopyGuestLink: () => void;
+  /** No guest address in this build: the copy button says so and does nothing. */
+  guestLinkUnavailable?: boolean;
   chatOpen: boolean;
   unreadCount: number;
   onChatOpen: () => void;
@@ -160,8 +164,19 @@ export function CaptionerHeader(p: CaptionerHeaderProps) {
           {p.isConnected ? t("captioner.statusSyncing") : t("captioner.statusOffline")}
         </span>
         <span aria-hidden className="h-5 w-px bg-border" />
-        <HeaderTooltip label={t("captioner.copyLinkTooltip")}>
-          <Button variant="outline" size="sm" onClick={p.onCopyGuestLink}>
+        <HeaderTooltip
+          label={p.guestLinkUnavailable ? t("captioner.guestLinkUnavailable") : t("captioner.copyLinkTooltip")}
+        >
+          <Button
+            variant="outline"
+            size="sm"
+            aria-disabled={p.guestLinkUnavailable || undefined}
+            aria-describedby={p.guestLinkUnavailable ? GUEST_LINK_HINT_ID : undefined}
+            className={cn(p.guestLinkUnavailable && "cursor-not-allowed opacity-60")}
+            onClick={() => {
+              if (!p.guestLinkUnavailable) p.onCopyGuestLink();
+            }}
+          >
             {p.copied ? (
               <CheckIcon aria-hidden className="size-4 text-status-success" />
             ) : (
@@ -170,6 +185,11 @@ export function CaptionerHeader(p: CaptionerHeaderProps) {
             {p.copied ? t("captioner.copied") : t("captioner.copyGuestLink")}
           </Button>
         </HeaderTooltip>
+        {p.guestLinkUnavailable && (
+          <span id={GUEST_LINK_HINT_ID} className="sr-only">
+            {t("captioner.guestLinkUnavailable")}
+          </span>
+        )}
         <DownloadTranscriptButton
           onPdf={p.onDownloadPdf}
           onDocx={p.onDownloadDocx}
@@ -311,6 +331,7 @@ export function CaptionerView(p: CaptionerViewProps) {
   }, [totalMessages]);
 
   const copyGuestLink = async () => {
+    if (p.guestUrl === null) return;
     try {
       await navigator.clipboard.writeText(p.guestUrl);
       setCopied(true);
@@ -347,6 +368,7 @@ export function CaptionerView(p: CaptionerViewProps) {
           isConnected={p.isConnected}
           copied={copied}
           onCopyGuestLink={() => void copyGuestLink()}
+          guestLinkUnavailable={p.guestUrl === null}
           chatOpen={chatOpen}
           unreadCount={unreadCount}
           onChatOpen={openChat}

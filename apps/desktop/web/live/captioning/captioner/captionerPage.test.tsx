@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { toast } from "sonner";
 import type * as Y from "yjs";
 import { useUploadRecoveryStore } from "../../../data/recovery/uploadRecoveryStore";
 import { readSessionMeta, sessionMetaOf } from "../captionDoc";
 import type { ScribeEvent } from "../../../media/captions/RealtimeScribe";
 import type { CaptionDocProviderOptions } from "../useCaptionDoc";
+import { guestLinkBase } from "../../guestLink";
 import { CaptionerPage, guestUrlOf, submissionTitle, type CaptionerPageDeps } from "./CaptionerPage";
 import { fakeRecorderPlatform } from "./testRecorder";
 
@@ -116,9 +118,13 @@ describe("captioner page", () => {
     expect(f.deps.getToken).toHaveBeenCalledTimes(2);
     f.speech.emit({ type: "session_started" } as ScribeEvent);
     f.rec.advance(4_000);
-    // The speech connection drops: paused, audio kept.
-    f.speech.emit({ type: "error", message: "closed" } as ScribeEvent);
+    // The speech connection drops: paused, audio kept, and the toast says what to press.
+    const toastError = vi.spyOn(toast, "error");
+    f.speech.emit({ type: "error", message: "Connection closed: 1006", cause: "connection" } as ScribeEvent);
     expect(await screen.findByRole("button", { name: /Resume/ })).toBeInTheDocument();
+    expect(toastError).toHaveBeenCalledWith(
+      "Live captioning lost its connection. Captions are paused — press Resume to continue.",
+    );
     expect(f.rec.recorders).toHaveLength(1);
     expect(f.rec.recorders[0]!.stop).not.toHaveBeenCalled();
 
@@ -306,6 +312,18 @@ describe("captioner page", () => {
     expect(useUploadRecoveryStore.getState().pendingSessions).toEqual([]);
   });
 
+  it("without an address guests could open, Copy guest link is held back and says why", async () => {
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    setup({ guestLinkBase: null });
+    const copy = await screen.findByRole("button", { name: /Copy guest link/ });
+    expect(copy).toHaveAttribute("aria-disabled", "true");
+    expect(copy).toHaveAccessibleDescription(/No guest address is set up/);
+    await userEvent.click(copy);
+    expect(writeText).not.toHaveBeenCalled();
+    expect(screen.queryByText("Copied!")).toBeNull();
+  });
+
   it("a second start while one is opening the microphone is ignored", async () => {
     const f = setup();
     let release!: () => void;
@@ -329,9 +347,14 @@ describe("page texts", () => {
     [" Biology ", "Biology"],
   ])("title for %j", (name, title) => expect(submissionTitle(name, new Date(2025, 2, 5, 12))).toBe(title));
 
-  it.each<[string, string | null, string]>([
-    ["s1", "https://web.test", "https://web.test/join/s1"],
-    ["a/b?c#d", "https://web.test/", "https://web.test/join/a%2Fb%3Fc%23d"],
-    ["s1", null, "http://origin.test/join/s1"],
-  ])("guest link of %s", (id, base, url) => expect(guestUrlOf(id, base, "http://origin.test")).toBe(url));
+  it.each<[string, string | null, boolean, string | null]>([
+    ["s1", "https://web.test", true, "https://web.test/join/s1"],
+    ["a/b?c#d", "https://web.test/", false, "https://web.test/join/a%2Fb%3Fc%23d"],
+    // The browser build's own origin is a real address; the desktop program's is not.
+    ["s1", null, false, "http://origin.test/join/s1"],
+    ["s1", null, true, null],
+    ["s1", "", true, null],
+  ])("guest link of %s with the web base %j, desktop %s", (id, webBase, desktop, url) =>
+    expect(guestUrlOf(id, guestLinkBase(webBase, "http://origin.test", desktop))).toBe(url),
+  );
 });

@@ -6,7 +6,13 @@ import { EditorContent, useEditor } from "@tiptap/react";
 import type { Editor } from "@tiptap/core";
 import type * as Y from "yjs";
 import { cn } from "@shell/lib/cn";
-import { MathInputDialog, useMathDialog, type CaptionEditorHandle as ExportHandle } from "../../../notes";
+import { useTranslation } from "@shell/i18n";
+import {
+  MathInputDialog,
+  useHoldsUnknownContent,
+  useMathDialog,
+  type CaptionEditorHandle as ExportHandle,
+} from "../../../notes";
 import { CAPTION_SIZE_PROPERTY, captionSizeOf, type CaptionSizeClass } from "../../../media/captions/captionVocabulary";
 import { captionEditorExtensions } from "./captionEditorExtensions";
 import { appendCaptionText } from "./appendText";
@@ -99,6 +105,8 @@ export function CaptionEditor({
     [extensions],
   );
   editorRef.current = editor;
+  const holdsUnknown = useHoldsUnknownContent(editor);
+  const { t } = useTranslation();
 
   useEffect(() => {
     if (!editor || editor.isDestroyed || editor.isEditable === editable) return;
@@ -125,6 +133,11 @@ export function CaptionEditor({
   return (
     <div className={cn("caption-surface flex min-h-0 flex-col", className)} style={surfaceStyle}>
       {editable && editor && <CaptionToolbar editor={editor} onInsertMath={handleInsertMath} />}
+      {editable && holdsUnknown && (
+        <p role="status" data-testid="unknown-content" className="border-b border-border bg-muted/40 px-4 py-2 text-xs">
+          {t("captioner.unknownContentPaused")}
+        </p>
+      )}
       <div ref={scrollRef} className="min-h-0 flex-1 overflow-y-auto px-4 py-3">
         <EditorContent editor={editor} />
         {partialText ? (

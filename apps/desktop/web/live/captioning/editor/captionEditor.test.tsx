@@ -29,6 +29,16 @@ function makeEditor(ydoc: Y.Doc, editable = true) {
   return new Editor({ extensions: captionEditorExtensions(ydoc), editable });
 }
 
+function element(name: string, children: (Y.XmlElement | Y.XmlText)[]) {
+  const el = new Y.XmlElement(name);
+  el.insert(0, children);
+  return el;
+}
+const paragraph = (text: string) => element("paragraph", [new Y.XmlText(text)]);
+/** A node of a richer editor than this one. */
+const table = (cell: string) => element("table", [element("tableRow", [element("tableCell", [paragraph(cell)])])]);
+const names = (fragment: Y.XmlFragment) => fragment.toArray().map((n) => (n as Y.XmlElement).nodeName);
+
 /** Lets the binding's first render (a zero-delay timer) run. */
 const settle = () => act(() => new Promise((r) => setTimeout(r, 5)));
 
@@ -155,6 +165,26 @@ describe("read-only surfaces", () => {
     editor.destroy();
   });
 
+  it("a viewer that meets nodes its schema lacks keeps them and writes nothing", async () => {
+    const { mine, peer } = linkedDocs();
+    captionFragmentOf(peer).push([paragraph("before"), table("cell one"), paragraph("after")]);
+    const updates: unknown[] = [];
+    mine.on("update", (_u: Uint8Array, origin: unknown) => {
+      if (origin !== REMOTE) updates.push(origin);
+    });
+    const editor = makeEditor(mine, false);
+    await settle();
+    expect(editor.getText()).toContain("after");
+    // A second unknown node while the viewer is open, then a line after it.
+    captionFragmentOf(peer).push([table("cell two"), paragraph("marker")]);
+    await settle();
+    expect(editor.getText()).toContain("marker");
+    expect(updates).toHaveLength(0);
+    expect(names(captionFragmentOf(peer))).toEqual(["paragraph", "table", "paragraph", "table", "paragraph"]);
+    expect(captionFragmentOf(peer).toString()).toContain("cell two");
+    editor.destroy();
+  });
+
   it("an editable editor does add the trailing paragraph after a heading", async () => {
     const doc = new Y.Doc();
     const h = new Y.XmlElement("heading");
@@ -164,6 +194,27 @@ describe("read-only surfaces", () => {
     await settle();
     expect(editor.state.doc.lastChild!.type.name).toBe("paragraph");
     editor.destroy();
+  });
+});
+
+describe("the captioner's editor and content its schema lacks", () => {
+  it("keeps it, pauses editing with a notice, and still adds each caption line after it", async () => {
+    const { mine, peer } = linkedDocs();
+    captionFragmentOf(peer).push([paragraph("before"), table("cell"), paragraph("after")]);
+    const handle = createRef<CaptionEditorHandle>();
+    render(<CaptionEditor ref={handle} ydoc={mine} />);
+    await settle();
+    expect(screen.getByTestId("unknown-content")).toHaveTextContent("Editing is paused");
+    act(() => handle.current!.appendText("a new line"));
+    act(() => handle.current!.appendText("and one more"));
+    await settle();
+    expect(names(captionFragmentOf(peer))).toEqual(["paragraph", "table", "paragraph", "paragraph", "paragraph"]);
+    expect(captionFragmentOf(peer).toString()).toContain("cell");
+    expect(handle.current!.getText()).toContain("and one more");
+    // Once the writer removes it, editing resumes.
+    act(() => captionFragmentOf(peer).delete(1, 1));
+    await settle();
+    expect(screen.queryByTestId("unknown-content")).toBeNull();
   });
 });
 

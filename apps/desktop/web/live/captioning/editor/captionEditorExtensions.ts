@@ -4,11 +4,10 @@
 // vocabulary and on what a read-only surface may write (nothing).
 import { Extension, type Editor, type Extensions } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
-import Collaboration from "@tiptap/extension-collaboration";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { ySyncPluginKey } from "@tiptap/y-tiptap";
 import type * as Y from "yjs";
-import { configureMathematics, type MathEditRequest } from "../../../notes";
+import { collaborationKeepingUnknown, configureMathematics, type MathEditRequest } from "../../../notes";
 import { CAPTION_FRAGMENT } from "../captionDoc";
 
 export const readOnlyGuardKey = new PluginKey("captionReadOnlyGuard");
@@ -53,7 +52,9 @@ export function captionEditorExtensions(ydoc: Y.Doc, onEditMath?: (request: Math
       link: { openOnClick: false, autolink: false, linkOnPaste: true },
     }),
     configureMathematics(onEditMath),
-    Collaboration.configure({ document: ydoc, field: CAPTION_FRAGMENT }),
+    // Content another writer made with nodes this schema lacks stays in the
+    // shared captions; this surface shows the rest.
+    collaborationKeepingUnknown({ document: ydoc, field: CAPTION_FRAGMENT, label: "captions" }),
     CaptionReadOnlyGuard,
   ];
 }

@@ -39,15 +39,15 @@ const GROUPS: [string, number][] = [
   ["nav", 29],
   ["download", 4],
   ["update", 12],
-  ["auth", 68],
-  ["dashboard", 71],
+  ["auth", 70],
+  ["dashboard", 73],
   ["archive", 6],
   ["folder", 143],
   ["rename", 3],
   ["profile", 6],
   ["recording", 146],
   ["upload", 49],
-  ["session", 199],
+  ["session", 202],
   ["proNotes", 26],
   ["aiTools", 18],
   ["editor", 72],
@@ -59,7 +59,7 @@ const GROUPS: [string, number][] = [
   ["search", 2],
   ["onboarding", 80],
   ["kestrum", 91],
-  ["captioner", 111],
+  ["captioner", 112],
   ["guestCaption", 18],
   ["colour", 25],
   ["country", 5],
@@ -230,7 +230,7 @@ const reference = flatten(LOCALE_RESOURCES[FALLBACK_LOCALE]?.translation);
 const registered = Object.entries(LOCALE_RESOURCES).map(([code, set]) => [code, flatten(set.translation)] as const);
 
 describe("en-US catalogue", () => {
-  it("has the groups in order with their key counts, 1,487 keys in all", () => {
+  it("has the groups in order with their key counts, 1,495 keys in all", () => {
     expect(Object.keys(LOCALE_RESOURCES["en-US"]!.translation)).toEqual(GROUPS.map(([group]) => group));
     const counts = new Map<string, number>();
     for (const key of reference.keys()) {
@@ -238,7 +238,7 @@ describe("en-US catalogue", () => {
       counts.set(group, (counts.get(group) ?? 0) + 1);
     }
     expect([...counts]).toEqual(GROUPS);
-    expect(reference.size).toBe(1487);
+    expect(reference.size).toBe(1495);
   });
 
   it("keeps the fixed texts", () => {

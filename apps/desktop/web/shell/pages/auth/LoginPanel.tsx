@@ -15,9 +15,19 @@ export interface LoginPanelProps {
   onSignUp(): void;
   error?: string | null;
   isLoading: boolean;
+  /** This computer cannot keep a sign-in for the next start (no keyring). */
+  signInNotKept?: boolean;
 }
 
-export function LoginPanel({ onSubmit, onMagicLink, onForgotPassword, onSignUp, error, isLoading }: LoginPanelProps) {
+export function LoginPanel({
+  onSubmit,
+  onMagicLink,
+  onForgotPassword,
+  onSignUp,
+  error,
+  isLoading,
+  signInNotKept = false,
+}: LoginPanelProps) {
   const { t } = useTranslation();
   const { form, shownError, hasErrors, isSubmitting } = useAuthForm<LoginValues>(loginSchema, {
     email: "",
@@ -76,6 +86,11 @@ export function LoginPanel({ onSubmit, onMagicLink, onForgotPassword, onSignUp, 
             <TooltipContent>{t("auth.forgotPasswordTooltip")}</TooltipContent>
           </Tooltip>
         </div>
+        {signInNotKept ? (
+          <p role="note" data-slot="sign-in-not-kept" className="text-xs text-muted-foreground">
+            {t("auth.signInNotKept")}
+          </p>
+        ) : null}
         <Button
           type="submit"
           size="lg"

@@ -47,6 +47,17 @@ async function clickRegister(user: ReturnType<typeof userEvent.setup>) {
 }
 
 describe("log-in panel", () => {
+  it("says when this computer cannot keep the sign-in, and only then", () => {
+    const props = { onSubmit: vi.fn(), onMagicLink: vi.fn(), onForgotPassword: vi.fn(), onSignUp: vi.fn() };
+    const view = wrap(<LoginPanel {...props} isLoading={false} signInNotKept />);
+    expect(screen.getByRole("note")).toHaveTextContent(
+      "This computer has no keyring to keep you signed in: you will need to sign in again each time Corvane starts.",
+    );
+    view.unmount();
+    wrap(<LoginPanel {...props} isLoading={false} />);
+    expect(screen.queryByRole("note")).toBeNull();
+  });
+
   it(
     "an empty submission shows both messages, sends nothing, and the button waits for both fields",
     async () => {

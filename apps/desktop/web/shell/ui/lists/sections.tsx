@@ -10,6 +10,7 @@ import { Table, TableBody, TableHead, TableHeader, TableRow } from "@shell/ui/ta
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import type { LibraryColumn } from "./columns";
 import { ariaSortValue, sortHint, sortIcon } from "./header";
+import { LoadFailed } from "./loadFailed";
 import { NativeCheckbox, headerLeadCellClass, spacerCellClass } from "./rowKit";
 import { nextSort, type SortState } from "./sort";
 
@@ -56,7 +57,16 @@ function Count({ count }: { count: number }) {
   return <span className="font-normal text-muted-foreground tabular-nums">({count})</span>;
 }
 
-export function ViewAllButton({ title, count, onViewAll }: { title: string; count: number; onViewAll: () => void }) {
+export function ViewAllButton({
+  title,
+  count,
+  onViewAll,
+}: {
+  title: string;
+  /** Absent until the list is there. */
+  count?: number;
+  onViewAll: () => void;
+}) {
   const { t } = useTranslation();
   return (
     <button
@@ -69,7 +79,7 @@ export function ViewAllButton({ title, count, onViewAll }: { title: string; coun
       )}
     >
       <span className="min-w-0 truncate font-medium">
-        {title} <Count count={count} />
+        {title} {count !== undefined ? <Count count={count} /> : null}
       </span>
       <span className="flex shrink-0 items-center gap-1 text-xs text-muted-foreground">
         {t("common.viewAll")}
@@ -184,8 +194,12 @@ export interface LibrarySectionProps {
   onViewChange: (view: LibraryView) => void;
   /** A full-page list has no View all. */
   onViewAll?: () => void;
+  /** Until the list is there its count is not shown: a count of 0 would be a guess. */
   loading?: boolean;
   loadingRows?: number;
+  /** The load failed: a retry in place of the rows, never the empty state. */
+  loadFailed?: boolean;
+  onRetry?: () => void;
   /** A full-page list has its own heading and view switch above the table. */
   showHeader?: boolean;
   /** Further attributes of the section element, such as tour markers. */
@@ -212,6 +226,8 @@ export function LibrarySection({
   onViewAll,
   loading = false,
   loadingRows = 5,
+  loadFailed = false,
+  onRetry,
   showHeader = true,
   sectionAttributes,
 }: LibrarySectionProps) {
@@ -381,7 +397,7 @@ export function LibrarySection({
               className={cn("size-4 shrink-0 transition-transform duration-200", !expanded && "-rotate-90")}
             />
             <h2 id={headingId} className="truncate text-base font-semibold">
-              {title} {count !== undefined ? <Count count={count} /> : null}
+              {title} {count !== undefined && !loading && !loadFailed ? <Count count={count} /> : null}
             </h2>
           </button>
           <div className="flex shrink-0 items-center gap-2">
@@ -411,11 +427,21 @@ export function LibrarySection({
           expanded ? "grid-rows-[1fr]" : "grid-rows-[0fr]",
         )}
       >
-        <div className="min-h-0 overflow-hidden" inert={!expanded}>
+        {/* The columns of a folder table show by the width the table has, not the window's:
+            the sidebar takes a share of the window that the viewport does not tell. */}
+        <div className="@container min-h-0 overflow-hidden" inert={!expanded}>
           <TooltipProvider>
-            {loading ? <LibrarySkeleton rows={loadingRows} /> : view === "grid" ? grid : table}
+            {loadFailed ? (
+              <LoadFailed onRetry={onRetry} />
+            ) : loading ? (
+              <LibrarySkeleton rows={loadingRows} />
+            ) : view === "grid" ? (
+              grid
+            ) : (
+              table
+            )}
           </TooltipProvider>
-          {footer}
+          {loadFailed ? null : footer}
         </div>
       </div>
     </section>

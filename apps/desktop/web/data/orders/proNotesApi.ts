@@ -4,7 +4,7 @@ import { z } from "zod";
 import { apiPostBlob, apiRequest } from "@shell/api";
 import { createLogger } from "@shell/lib/logger";
 import { readBlobBytes } from "@shell/platform/saveFile";
-import { isActiveOrder } from "../../data/orders/orderStatus";
+import { isActiveOrder } from "./orderStatus";
 
 const log = createLogger("ProNotesApi");
 
