@@ -2,6 +2,7 @@
 import type { AnyRoute } from "@tanstack/react-router";
 import { registerAreas } from "@shell/areas/registry";
 import { buildRouteTree, createShellRouter } from "@shell/routes/tree";
+import { createShellHistory } from "@shell/routes/history";
 import type { AreaDeclaration } from "@shell/areas/contract";
 import { AREAS } from "./areas";
 
@@ -16,7 +17,7 @@ registerAreas(AREAS);
 
 export const routeTree = routeTreeOf(AREAS);
 
-export const router = createShellRouter(routeTree);
+export const router = createShellRouter(routeTree, { history: createShellHistory() });
 
 declare module "@tanstack/react-router" {
   interface Register {

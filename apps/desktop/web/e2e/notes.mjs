@@ -185,6 +185,62 @@ async function main() {
       await context.close();
     });
 
+    await test("a history pop the router did not start asks too, and Stay keeps the page and the edit", async () => {
+      const context = await newContext();
+      const { page } = await signedIn(context);
+      const synced = () =>
+        until(
+          page,
+          () => document.querySelector('[data-testid="collab-status"]')?.getAttribute("data-status") === "connected",
+          null,
+          "Synced",
+        );
+      // Dashboard, then the session page, both inside one document, as a user gets there.
+      await openNotes(page);
+      await synced();
+      await page.getByRole("button", { name: "Home", exact: true }).first().click();
+      await until(page, () => location.pathname === "/dashboard", null, "the dashboard");
+      await page.evaluate(
+        (id) => self.__TSR_ROUTER__.navigate({ to: "/session/$sessionId", params: { sessionId: id } }),
+        room,
+      );
+      await until(page, () => !!document.querySelector(".note-editor-content"), null, "the notes editor");
+      await synced();
+      const notesPath = await page.evaluate(() => location.pathname);
+      await control("PUT", "/refuse", { refuse: true });
+      await control("POST", "/drop", { document: room });
+      await page.locator(".note-editor-content p").last().click();
+      await page.keyboard.type(" typed offline");
+      await page.evaluate(() => history.back());
+      await until(
+        page,
+        () =>
+          [...document.querySelectorAll("[role=alertdialog],[role=dialog]")].some((d) =>
+            d.textContent.includes("Leave with unsynced notes?"),
+          ),
+        null,
+        "the guard",
+      );
+      await page.getByRole("button", { name: "Stay", exact: true }).click();
+      await until(page, (path) => location.pathname === path, notesPath, "the notes page's address");
+      await until(
+        page,
+        () =>
+          !![...document.querySelectorAll(".note-editor-content")].find((e) => e.textContent.includes("typed offline")),
+        null,
+        "the notes page with the unsynced edit",
+      );
+      await page.screenshot({ path: join(shots, "notes-stay-after-history-back.png") });
+      // The edit was kept, not lost: it reaches the server once it accepts again.
+      await control("PUT", "/refuse", { refuse: false });
+      await waitFor(
+        async () =>
+          (await control("GET", `/documents/${encodeURIComponent(room)}`)).data.default.includes("typed offline"),
+        { what: "the kept edit on the server" },
+      );
+      await context.close();
+    });
+
     for (const theme of ["light", "dark"]) {
       await test(`screenshots of the bars, a remote caret, a formula and a captioned picture (${theme})`, async () => {
         await control("PUT", `/documents/${encodeURIComponent(room)}`, {

@@ -17,7 +17,7 @@ export { appendToEditor, replaceEditorSelection } from "./editor/appendToEditor"
 export { NoteEditor, DEFAULT_NOTE_PLACEHOLDER, COLLAB_CURSOR_COLOR, type NoteEditorProps } from "./editor/NoteEditor";
 export { NotesPanel, personalNotesName, currentAccessToken, type NotesPanelProps } from "./NotesPanel";
 export type { CollabConfig, CollabStatus } from "./collab/connection";
-export { hasUnsyncedNotes } from "./collab/unsynced";
+export { hasUnsyncedNotes, trackUnsynced } from "./collab/unsynced";
 // Every editor bound to a shared fragment keeps content its schema lacks.
 export { collaborationKeepingUnknown, holdsUnknownContent, useHoldsUnknownContent } from "./collab/keepUnknownContent";
 export { parseSeedDocument, type SeedSupplier } from "./editor/seed";

@@ -3,7 +3,7 @@ import * as Y from "yjs";
 import type { Editor } from "@tiptap/core";
 import { startTestStandin, demoUserId, type Standin } from "@shell/test/standin";
 import { createCollabConnection, type CollabStatus } from "./connection";
-import { createWindowBridge } from "./windowBridge";
+import { coversDocument, createWindowBridge } from "./windowBridge";
 import { hasUnsyncedNotes } from "./unsynced";
 
 let standin: Standin;
@@ -88,6 +88,46 @@ describe("window bridge", () => {
     await until(() => first.getXmlFragment("default").toString().includes("and back"), "the reply");
     expect(first.getXmlFragment("default").length).toBe(2);
     junk.close();
+    a.destroy();
+    b.destroy();
+  });
+});
+
+describe("a closed editor's unsynced edits", () => {
+  it("reach a window that opens the document after the editor has gone, as a pop-out does", async () => {
+    await control("POST", "/reset");
+    const statuses: CollabStatus[] = [];
+    const main = createCollabConnection(
+      { serverUrl: url(), roomName: "room-handoff", token: "bad-token" },
+      { onStatus: (s) => statuses.push(s), onSynced: () => undefined },
+    );
+    await until(() => statuses.at(-1) === "disconnected" && statuses.includes("connected"), "the refusal");
+    paragraph(main.ydoc, "typed in the main window while offline");
+    expect(main.hasUnsyncedEdits()).toBe(true);
+    // The main editor goes first; the pop-out's editor opens afterwards.
+    main.destroy();
+    const popout = createCollabConnection(
+      { serverUrl: url(), roomName: "room-handoff", token: "bad-token" },
+      { onStatus: () => undefined, onSynced: () => undefined },
+      new Y.Doc(),
+    );
+    await until(
+      () => popout.ydoc.getXmlFragment("default").toString().includes("typed in the main window while offline"),
+      "the pop-out to catch up",
+    );
+    popout.destroy();
+  });
+
+  it("are let go once another window holds them all", async () => {
+    const first = new Y.Doc();
+    paragraph(first, "only here");
+    const a = createWindowBridge(first, "room-covered")!;
+    const acks: Uint8Array[] = [];
+    a.onPeerState = (sv) => acks.push(sv);
+    const second = new Y.Doc();
+    const b = createWindowBridge(second, "room-covered")!;
+    await until(() => acks.some((sv) => coversDocument(sv, first)), "the other window's state covering ours");
+    expect(coversDocument(Y.encodeStateVector(new Y.Doc()), first)).toBe(false);
     a.destroy();
     b.destroy();
   });

@@ -3,10 +3,16 @@
 import * as Y from "yjs";
 import { HocuspocusProvider } from "@hocuspocus/provider";
 import { createLogger } from "@shell/lib/logger";
-import { createWindowBridge, type WindowBridge } from "./windowBridge";
+import { coversDocument, createWindowBridge, type WindowBridge } from "./windowBridge";
 import { trackUnsynced } from "./unsynced";
 
 const log = createLogger("NoteEditor");
+
+/**
+ * How long a closed editor's unsynced edits stay on offer to other windows of
+ * the application (a pop-out opening in its place) before they are let go.
+ */
+export const HANDOFF_MS = 60_000;
 
 export type CollabStatus = "connecting" | "connected" | "disconnected";
 export type CollabToken = string | (() => string) | (() => Promise<string>);
@@ -69,12 +75,28 @@ export function createCollabConnection(
     provider,
     hasUnsyncedEdits: () => editsAfterStop || (!stopped && provider.hasUnsyncedChanges),
     destroy() {
+      const unsynced = connection.hasUnsyncedEdits();
       stopped = true;
       untrack();
       ydoc.off("update", onLocalUpdate);
-      bridge?.destroy();
       provider.destroy();
-      ydoc.destroy();
+      const lingering = bridge;
+      if (!unsynced || !lingering) {
+        lingering?.destroy();
+        ydoc.destroy();
+        return;
+      }
+      // Edits only this document holds: another window opening the same name now
+      // (the pop-out that replaces this editor) catches up from it over the bridge.
+      const finish = () => {
+        clearTimeout(timer);
+        lingering.destroy();
+        ydoc.destroy();
+      };
+      lingering.onPeerState = (sv) => {
+        if (coversDocument(sv, ydoc)) finish();
+      };
+      const timer = setTimeout(finish, HANDOFF_MS);
     },
   };
   const untrack = trackUnsynced(connection);

@@ -18,6 +18,8 @@ const message = z.discriminatedUnion("type", [
 
 export interface WindowBridge {
   readonly origin: object;
+  /** Called with the state vector another window reports, once it has applied what we sent. */
+  onPeerState: ((sv: Uint8Array) => void) | null;
   destroy(): void;
 }
 
@@ -33,6 +35,7 @@ export function createWindowBridge(
   if (!Channel) return null;
   const channel = new Channel(bridgeChannelName(roomName));
   const origin = { bridge: roomName };
+  let bridge: WindowBridge | null = null;
   const post = (data: unknown) => {
     try {
       channel.postMessage(data);
@@ -54,7 +57,10 @@ export function createWindowBridge(
     try {
       if (msg.type === "update") {
         Y.applyUpdate(ydoc, msg.update, origin);
+        // Tells the sender what we now hold (a reply: it asks nothing back).
+        post({ type: "sv", sv: Y.encodeStateVector(ydoc), reply: true });
       } else {
+        if (msg.reply) bridge?.onPeerState?.(msg.sv);
         const diff = Y.encodeStateAsUpdate(ydoc, msg.sv);
         if (diff.length > 2) post({ type: "update", update: diff });
         if (!msg.reply) post({ type: "sv", sv: Y.encodeStateVector(ydoc), reply: true });
@@ -64,12 +70,22 @@ export function createWindowBridge(
     }
   };
   post({ type: "sv", sv: Y.encodeStateVector(ydoc) });
-  return {
+  bridge = {
     origin,
+    onPeerState: null,
     destroy() {
       ydoc.off("update", onUpdate);
       channel.onmessage = null;
       channel.close();
     },
   };
+  return bridge;
+}
+
+/** Whether a state vector holds everything the document holds. */
+export function coversDocument(sv: Uint8Array, ydoc: Y.Doc): boolean {
+  const theirs = Y.decodeStateVector(sv);
+  for (const [client, clock] of Y.decodeStateVector(Y.encodeStateVector(ydoc)))
+    if ((theirs.get(client) ?? 0) < clock) return false;
+  return true;
 }

@@ -1,5 +1,6 @@
 // The session viewer: header, player bar, the tiled panels and, for a PDF
 // session, its footer. The current time never re-renders this component.
+import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ArrowLeftIcon, ExternalLinkIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
@@ -31,6 +32,7 @@ import {
 import { toast } from "@shell/feedback/Toaster";
 import {
   defineText,
+  hasUnsyncedNotes,
   proofreadText,
   QuizPanel,
   quizCardNoteHtml,
@@ -165,6 +167,7 @@ export interface SessionViewerProps {
 }
 
 const NARROW = "(max-width: 640px)";
+const EDITOR_PANELS: ReadonlySet<string> = new Set(["notes", "proNotes"]);
 const EXTRA_SMALL = "(max-width: 450px)";
 
 function IconTip({ label, children }: { label: string; children: ReactNode }) {
@@ -308,13 +311,24 @@ function LoadedViewer(props: SessionViewerProps) {
     );
   }, [popped, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
 
+  // Closing a notes tile ends its editor: edits the server has not got would go with it.
+  const [unsyncedClose, setUnsyncedClose] = useState<LayoutTree | null>(null);
+  const changeTiles = useCallback(
+    (next: LayoutTree) => {
+      const open = layoutPaneIds(next);
+      const closesEditor = [...layoutPaneIds(panelLayout)].some((id) => EDITOR_PANELS.has(id) && !open.has(id));
+      if (closesEditor && hasUnsyncedNotes()) setUnsyncedClose(next);
+      else setPanelLayout(next);
+    },
+    [panelLayout, setPanelLayout],
+  );
   const togglePanel = useCallback(
-    (id: string) => setPanelLayout((tree) => openPanelWithinLimit(tree, id, offered, maxPanes, areaWidth, areaHeight)),
-    [setPanelLayout, offered, maxPanes, areaWidth, areaHeight],
+    (id: string) => changeTiles(openPanelWithinLimit(panelLayout, id, offered, maxPanes, areaWidth, areaHeight)),
+    [changeTiles, panelLayout, offered, maxPanes, areaWidth, areaHeight],
   );
   const closePanel = useCallback(
-    (id: string) => setPanelLayout((tree) => normaliseLayout(removePane(tree, id))),
-    [setPanelLayout],
+    (id: string) => changeTiles(normaliseLayout(removePane(panelLayout, id))),
+    [changeTiles, panelLayout],
   );
   const onLayoutChange = useCallback(
     (next: LayoutTree) =>
@@ -835,6 +849,19 @@ function LoadedViewer(props: SessionViewerProps) {
           handleReadAloud={readSelection}
         />
       </Suspense>
+      <ConfirmDialog
+        open={unsyncedClose !== null}
+        onOpenChange={(open) => !open && setUnsyncedClose(null)}
+        title={t("editor.unsyncedNotesTitle")}
+        description={t("editor.unsyncedNotesDescription")}
+        cancelLabel={t("editor.unsyncedNotesStay")}
+        confirmLabel={t("editor.unsyncedNotesLeave")}
+        confirmVariant="destructive"
+        onConfirm={() => {
+          if (unsyncedClose) setPanelLayout(unsyncedClose);
+          setUnsyncedClose(null);
+        }}
+      />
       <ReadAloudPlayerBar state={readAloudPlayer} />
       <div role="status" aria-live="polite" className="sr-only" data-popout-announcement="">
         {announcement}

@@ -22,6 +22,7 @@ import { TitleEditor } from "./TitleEditor";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
 import { fileTypeBadge, formatDetailsDuration, formatFileSize } from "@shell/lib/fileLabels";
 import { FileSaveError } from "@shell/platform/saveFile";
+import { trackUnsynced } from "../../notes";
 
 const upload = (over: Partial<SessionDetailUpload> = {}): SessionDetailUpload => ({
   id: "m1",
@@ -285,6 +286,34 @@ describe("session viewer", () => {
     expect(screen.getByText("All panels closed")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Bookmarks" }));
     expect(screen.getByRole("heading", { level: 2, name: "Bookmarks" })).toBeInTheDocument();
+  });
+
+  it("closing the notes tile while its edits are unsynced asks first: Stay keeps the tile, Leave closes it", () => {
+    let unsynced = true;
+    const untrack = trackUnsynced({ hasUnsyncedEdits: () => unsynced });
+    try {
+      render(<SessionViewer {...props()} />);
+      const notesHeading = () => screen.queryByRole("heading", { level: 2, name: "Personal Notes" });
+      fireEvent.click(screen.getByRole("button", { name: "Close Personal Notes" }));
+      const ask = screen.getByRole("dialog", { name: "Leave with unsynced notes?" });
+      fireEvent.click(within(ask).getByRole("button", { name: "Stay" }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(notesHeading()).toBeInTheDocument();
+      // Asked again, "Leave anyway" closes it.
+      fireEvent.click(screen.getByRole("button", { name: "Close Personal Notes" }));
+      fireEvent.click(
+        within(screen.getByRole("dialog", { name: "Leave with unsynced notes?" })).getByRole("button", {
+          name: "Leave anyway",
+        }),
+      );
+      expect(notesHeading()).toBeNull();
+      // Other tiles close without a question, and so do the notes once synced.
+      fireEvent.click(screen.getByRole("button", { name: "Close Transcript" }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+      unsynced = false;
+    } finally {
+      untrack();
+    }
   });
 
   it("a panel open in its own window gets its tile back on a visit whose layout lacks it, once", () => {

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { toast } from "sonner";
-import type * as Y from "yjs";
+import * as Y from "yjs";
 import { useUploadRecoveryStore } from "../../../data/recovery/uploadRecoveryStore";
 import { readSessionMeta, sessionMetaOf } from "../captionDoc";
 import type { ScribeEvent } from "../../../media/captions/RealtimeScribe";
@@ -213,7 +213,12 @@ describe("captioner page", () => {
     const f = setup();
     await screen.findByRole("button", { name: /Start captioning/ });
     f.collab.state.unsynced = true;
-    await userEvent.type(screen.getByLabelText("Caption transcript — editable"), "typed offline");
+    // A line the captioner writes while the server is out of reach (a local change of the captions).
+    act(() => {
+      const line = new Y.XmlElement("paragraph");
+      line.insert(0, [new Y.XmlText("typed offline")]);
+      f.doc().getXmlFragment("default").push([line]);
+    });
     expect(screen.getByTestId("unsynced-notice")).toHaveTextContent("some captions have not reached the server");
     expect(guards()).toEqual([true, true]);
     blocker.status = "blocked";
