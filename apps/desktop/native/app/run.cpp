@@ -128,9 +128,7 @@ fw::Context make_context(const config::AppContext& ctx, std::vector<std::string>
   // An installed copy finds its icon beside it (<prefix>/bin, <prefix>/share/icons),
   // also when unpacked outside the system's folders.
   if (auto prefix = paths::installed_prefix()) c.host.icon_dirs.push_back(*prefix / "share" / "icons");
-  c.host.icon_rgba = ctx.default_window_icon.rgba;
-  c.host.icon_width = ctx.default_window_icon.width;
-  c.host.icon_height = ctx.default_window_icon.height;
+  c.host.icon_png = ctx.default_window_icon.png;
   c.args = std::move(args);
   c.cwd = std::move(cwd);
   return c;

@@ -10,6 +10,9 @@
 
 namespace corvane::config {
 
+// The bytes of window_icon.png, compiled in by the build.
+const std::vector<std::uint8_t>& window_icon_png();
+
 const char* const kLocalServiceOrigin = CORVANE_LOCAL_SERVICE_ORIGIN;
 
 namespace {
@@ -47,34 +50,6 @@ fw::WindowSettings main_window(const std::string& title) {
   return w;
 }
 
-// The emblem: a white ring open to the right on a purple rounded square, the
-// application icon drawn small, for a build run without its icon installed.
-WindowIcon emblem() {
-  WindowIcon icon;
-  icon.rgba.resize(32 * 32 * 4);
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      std::uint8_t* p = &icon.rgba[(y * 32 + x) * 4];
-      // Rounded square, corner radius 7.
-      double cx = std::clamp(x + 0.5, 7.0, 25.0), cy = std::clamp(y + 0.5, 7.0, 25.0);
-      double corner = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-      if (corner > 7.0) {
-        p[0] = p[1] = p[2] = p[3] = 0;
-        continue;
-      }
-      double r = std::hypot(x + 0.5 - 16.0, y + 0.5 - 16.0);
-      double angle = std::atan2(y + 0.5 - 16.0, x + 0.5 - 16.0);
-      bool ring = r >= 6.5 && r <= 10.5 && std::fabs(angle) > 0.75;
-      if (ring) {
-        p[0] = 0xFF, p[1] = 0xFF, p[2] = 0xFF;
-      } else {
-        p[0] = 0x73, p[1] = 0x2C, p[2] = 0xA8;
-      }
-      p[3] = 0xFF;
-    }
-  }
-  return icon;
-}
 }  // namespace
 
 const nlohmann::ordered_json* BuiltInConfig::plugin(std::string_view name) const {
@@ -131,7 +106,7 @@ AppContext build_app_context(assets::AssetTable assets) {
   context.assets = std::move(assets);
   context.command_authority =
       std::make_shared<const permissions::CommandAuthority>(permissions::build_command_authority());
-  context.default_window_icon = emblem();
+  context.default_window_icon.png = window_icon_png();
   return context;
 }
 

@@ -56,11 +56,10 @@ struct BuiltInConfig {
   const nlohmann::ordered_json* plugin(std::string_view name) const;
 };
 
-// 32 by 32 pixels, RGBA, rows from the top.
+// The application icon as a PNG image (64 by 64 pixels), drawn at build time
+// from packaging/com.corvane.desktop.svg.
 struct WindowIcon {
-  int width = 32;
-  int height = 32;
-  std::vector<std::uint8_t> rgba;
+  std::vector<std::uint8_t> png;
 };
 
 struct AppContext {

@@ -22,6 +22,26 @@ gboolean run_task(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 void drop_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+// A PNG image as a pixbuf; null (and a warning) when it cannot be read.
+GdkPixbuf* load_png(const std::vector<std::uint8_t>& png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  GError* error = nullptr;
+  GdkPixbuf* pixbuf = nullptr;
+  if (loader && gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
+      gdk_pixbuf_loader_close(loader, &error)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  } else if (loader) {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  if (error) {
+    log::warn(kTarget, std::string("the window icon cannot be read: ") + error->message);
+    g_error_free(error);
+  }
+  if (loader) g_object_unref(loader);
+  return pixbuf;
+}
 }  // namespace
 
 Monitor describe_monitor(GdkDisplay* display, GdkMonitor* m) {
@@ -209,6 +229,7 @@ class GtkHost : public Host {
     GtkIconTheme* theme = gtk_icon_theme_get_default();
     for (const auto& dir : options.icon_dirs) gtk_icon_theme_append_search_path(theme, dir.c_str());
     themed_icon_ = !options.icon_name.empty() && gtk_icon_theme_has_icon(theme, options.icon_name.c_str());
+    if (!themed_icon_ && !options.icon_png.empty()) fallback_icon_ = load_png(options.icon_png);
     main_thread_ = std::this_thread::get_id();
     options_ = options;
     events_ = &events;
@@ -252,14 +273,8 @@ class GtkHost : public Host {
     }
     if (themed_icon_) {
       gtk_window_set_icon_name(w, options_.icon_name.c_str());
-    } else if (!options_.icon_rgba.empty() &&
-               options_.icon_rgba.size() == std::size_t(options_.icon_width) * options_.icon_height * 4) {
-      GBytes* bytes = g_bytes_new(options_.icon_rgba.data(), options_.icon_rgba.size());
-      GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, options_.icon_width,
-                                                  options_.icon_height, options_.icon_width * 4);
-      gtk_window_set_icon(w, icon);
-      g_object_unref(icon);
-      g_bytes_unref(bytes);
+    } else if (fallback_icon_) {
+      gtk_window_set_icon(w, fallback_icon_);
     }
 
     WebKitWebView* view = context_->create_view(s, s.label, page_script);
@@ -432,6 +447,7 @@ class GtkHost : public Host {
   HostEvents* events_ = nullptr;
   std::thread::id main_thread_;
   bool themed_icon_ = false;
+  GdkPixbuf* fallback_icon_ = nullptr;  // kept for the life of the process
   std::unique_ptr<WebContext> context_;
   std::map<std::string, std::unique_ptr<GtkWebWindow>> windows_;
   std::map<WebKitWebView*, std::string> views_;

@@ -38,10 +38,8 @@ struct HostOptions {
   // these folders; without it, the pixels below.
   std::string icon_name;
   std::vector<std::filesystem::path> icon_dirs;
-  // The fallback icon: rows of RGBA pixels from the top.
-  std::vector<std::uint8_t> icon_rgba;
-  int icon_width = 0;
-  int icon_height = 0;
+  // The fallback icon: a PNG image.
+  std::vector<std::uint8_t> icon_png;
 };
 
 // What the back end reports to the application object. Every call arrives

@@ -1,5 +1,7 @@
 #include "framework/invoke.hpp"
 
+#include "framework/url.hpp"
+
 namespace corvane::fw {
 
 Responder::Responder(std::string command, Deliver deliver)
@@ -34,6 +36,29 @@ std::optional<std::pair<std::string_view, std::vector<std::uint8_t>>> split_byte
   if (n > body.size() - 4) return std::nullopt;
   const auto* json = reinterpret_cast<const char*>(body.data() + 4);
   return std::make_pair(std::string_view(json, n), std::vector<std::uint8_t>(body.begin() + 4 + n, body.end()));
+}
+
+Result<CallRequest> parse_call(const HttpRequest& request) {
+  CallRequest call;
+  std::string path = url::path_of(request.uri);
+  if (!path.empty() && path.front() == '/') path.erase(path.begin());
+  call.command = url::percent_decode(path);
+  if (call.command.empty() || call.command.size() > kMaxCommandName)
+    return fail(command_not_found(call.command.substr(0, 64)));
+
+  call.arguments = nlohmann::ordered_json::object();
+  const std::string* type = request.header("Content-Type");
+  if (type && type->rfind(kBytesBodyType, 0) == 0) {
+    auto split = split_bytes_body(request.body);
+    if (!split) return fail("invalid args for command `" + call.command + "`: the body is malformed");
+    call.arguments = nlohmann::ordered_json::parse(split->first.begin(), split->first.end(), nullptr, false);
+    call.bytes = std::move(split->second);
+  } else if (!request.body.empty()) {
+    call.arguments = nlohmann::ordered_json::parse(request.body.begin(), request.body.end(), nullptr, false);
+  }
+  if (call.arguments.is_discarded())
+    return fail("invalid args for command `" + call.command + "`: the body is not JSON");
+  return call;
 }
 
 std::string command_not_found(std::string_view command) { return "command " + std::string(command) + " not found"; }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.hpp"
+#include "framework/http.hpp"
 
 namespace corvane::fw {
 
@@ -100,6 +101,18 @@ inline constexpr std::string_view kBytesBodyType = "application/x-corvane-args-b
 // Splits such a body; empty when the length does not fit.
 std::optional<std::pair<std::string_view, std::vector<std::uint8_t>>> split_bytes_body(
     const std::vector<std::uint8_t>& body);
+
+// A command request as the page sent it: the command from the path, the
+// arguments from a JSON body or a bytes body (an empty body is no arguments).
+struct CallRequest {
+  std::string command;
+  nlohmann::ordered_json arguments;
+  std::vector<std::uint8_t> bytes;
+};
+// The longest command name a request may carry.
+inline constexpr std::size_t kMaxCommandName = 512;
+// Fails with the text the page gets back: an unknown command, or invalid args.
+Result<CallRequest> parse_call(const HttpRequest& request);
 
 // The framework's own failure texts.
 std::string command_not_found(std::string_view command);

@@ -25,9 +25,14 @@ TEST(AppContext, IdentityAndIcon) {
   EXPECT_EQ(ctx.config.identity.product_name, "Corvane");
   EXPECT_EQ(ctx.config.identity.version, "2.1.0");
   EXPECT_EQ(ctx.config.identity.identifier, "com.corvane.desktop");
-  EXPECT_EQ(ctx.default_window_icon.width, 32);
-  EXPECT_EQ(ctx.default_window_icon.height, 32);
-  EXPECT_EQ(ctx.default_window_icon.rgba.size(), 4096u);
+  // A PNG image of 64 by 64 pixels: the signature, then the IHDR chunk.
+  const auto& png = ctx.default_window_icon.png;
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  auto be32 = [&](std::size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+  EXPECT_EQ(be32(16), 64);
+  EXPECT_EQ(be32(20), 64);
   EXPECT_EQ(ctx.assets.key, 7u);
 }
 

@@ -88,6 +88,10 @@ test('fresh start: one undecorated 1280x800 window labelled main, the release po
     assert.equal(await session.execute('return document.title'), 'Corvane');
     const win = await mainWindow();
     assert.deepEqual({ width: win.width, height: win.height, decorated: win.decorated }, { width: 1280, height: 800, decorated: false });
+    // The class the desktop entry's StartupWMClass names, and the application
+    // icon: the built-in 64-pixel image here, the theme's sizes once installed.
+    assert.equal(win.wmClass, '"corvane", "Corvane"');
+    assert.ok(win.icons.length > 1 || win.icons[0] === '64x64', `icon sizes: ${win.icons.join(' ')}`);
     assert.equal(await session.url(), 'cvapp://localhost/');
 
     const { policy, directive, blocked } = await enforcedPolicy(session);

@@ -337,7 +337,7 @@ export function screenshotScreen(name) {
   return file;
 }
 
-// Top-level windows named `title`: [{id, width, height, decorated}].
+// Top-level windows named `title`: [{id, width, height, decorated, wmClass, icons}].
 export function windowsTitled(title) {
   let ids = [];
   try {
@@ -353,7 +353,11 @@ export function windowsTitled(title) {
     // Motif hints: flags, functions, decorations, ...; decorations 0 means none.
     const fields = hints.includes('=') ? hints.split('=')[1].split(',').map((s) => Number(s.trim())) : [];
     const decorated = !(fields.length >= 3 && (fields[0] & 2) && fields[2] === 0);
-    return { id, width, height, decorated };
+    // WM_CLASS as xprop prints it, and the sizes of the icon images ("64x64").
+    const wmClass = (/= (.*)$/m.exec(execFileSync('xprop', ['-id', id, 'WM_CLASS']).toString()) || [])[1] || '';
+    const iconText = execFileSync('xprop', ['-id', id, '_NET_WM_ICON']).toString();
+    const icons = [...iconText.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`);
+    return { id, width, height, decorated, wmClass, icons };
   });
 }
 

@@ -17,6 +17,12 @@ const loaded = (options: WaitOptions) =>
 vi.waitFor = ((callback, options) => viWaitFor(callback, loaded(options))) as typeof vi.waitFor;
 vi.waitUntil = ((callback, options) => viWaitUntil(callback, loaded(options))) as typeof vi.waitUntil;
 
+// jsdom has no layout, so no elementFromPoint; ProseMirror asks it on every
+// mousedown in an editor and reads null as "outside any node".
+if (typeof document !== "undefined" && !document.elementFromPoint) {
+  document.elementFromPoint = () => null;
+}
+
 afterEach(() => {
   cleanup();
 });
