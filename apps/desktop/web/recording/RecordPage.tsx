@@ -30,7 +30,7 @@ import { recordingMediaType, uploadSupplementaryFile, type RecordingMedia } from
 import { cacheRecordingChunk, fixWebmDuration } from "../data/recovery/recoveryDb";
 import { readRecoveryMedia } from "../data/recovery/recoveryMedia";
 import { deleteRecordingFile, isNativeRecordingFile } from "../data/recovery/nativeRecordingFile";
-import type { NativeSlice } from "./engine/nativeSoundRecorder";
+import type { NativeSlice } from "../media/recorder/nativeSoundRecorder";
 import { useUploadRecoveryStore } from "../data/recovery/uploadRecoveryStore";
 import { uploadRecordingWithRecovery } from "../data/recovery/uploadWithRecovery";
 import { clearRecordingRecovery } from "../data/recovery/clearRecordingRecovery";

@@ -1,12 +1,12 @@
 // The captioner page in the program users run, signed in as the demo
-// note-taker, on WebKit's mock microphone: the speech stand-in receives the
-// page's 16 kHz frames and its commits become caption paragraphs; End and
-// Submit upload the recorder's audio as MP4 through the multipart routes.
-// The mock microphone plays a tone, which the stand-in's recogniser hears as
-// speech without words, so the texts it commits are queued by the test.
+// note-taker, on the test servers' real microphone (a tone played into a
+// PulseAudio source): the speech stand-in receives the page's 16 kHz frames
+// and its commits become caption paragraphs; End and Submit upload the native
+// recorder's WebM/Opus file, as long as the time recorded, through the
+// multipart routes. The tone is speech without words to the stand-in's
+// recogniser, so the texts it commits are queued by the test.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -19,6 +19,7 @@ import {
   startWindowManager,
   skipUnlessReady,
 } from "./harness.mjs";
+import { MICS, decodeErrors, decodedSound, haveTestMicrophones, probe as probeMedia, toneMap } from "./sound.mjs";
 
 skipUnlessReady({ service: true });
 
@@ -37,7 +38,8 @@ before(async () => {
   service = await startService();
   stopWindowManager = await startWindowManager();
   user = freshUser();
-  session = await Session.start(user, ["--mock-capture-devices"]);
+  assert.ok(haveTestMicrophones(), "the test servers have their microphones (scripts/with-services.sh)");
+  session = await Session.start(user);
   // The program's own output, for the log of a failed run.
   for (const stream of [session.driver.stdout, session.driver.stderr])
     stream.on("data", (d) => (programOutput = (programOutput + d).slice(-20_000)));
@@ -65,13 +67,7 @@ async function control(method, path, body) {
 const button = (text) => `//button[normalize-space()="${text}"]`;
 const pageHas = (text) => session.execute("return document.body.innerText.includes(arguments[0])", [text]);
 
-// The media description of a file, by ffprobe.
-function probe(file) {
-  const out = execFileSync("ffprobe", ["-v", "error", "-show_format", "-show_streams", "-of", "json", file]);
-  return JSON.parse(out.toString());
-}
-
-test("the note-taker captions on the mock microphone and submits the audio as MP4", async () => {
+test("the note-taker captions on a real microphone and submits the recorded audio as WebM", async () => {
   try {
     await captionAndSubmit();
   } catch (e) {
@@ -135,12 +131,13 @@ async function captionAndSubmit() {
   await session.waitFor(button("Start captioning"), { timeoutMs: 60_000 });
   await expectGuestLinks("the captioner page");
   // Start waits for the microphone list ("Finding microphones..." holds it).
-  await poll(() => pageHas("Mock audio device 1"), { what: "the mock microphone in the list", timeoutMs: 60_000 });
+  await poll(() => pageHas(MICS.corvane_mic.label), { what: "the microphone in the list", timeoutMs: 60_000 });
 
   await control("DELETE", "/speech/sessions");
   // A second's delay keeps the connecting state on screen long enough to see.
   await control("PUT", "/speech/config", { sessionStartedDelayMs: 1500 });
   await control("POST", "/speech/commits", { texts });
+  const clickedAt = Date.now();
   await session.click(button("Start captioning"));
   await poll(() => pageHas("Connecting to live captioning…"), { what: "the connecting note" });
 
@@ -156,7 +153,7 @@ async function captionAndSubmit() {
   assert.equal(query.audio_format, "pcm_16000");
   assert.deepEqual(speech.violations, [], "every frame as the service takes it");
   assert.deepEqual(Object.keys(speech.frameSizes), ["8192"], "frames of 4096 samples");
-  assert.ok(speech.rms > 0, `the mock microphone is not silent (rms ${speech.rms})`);
+  assert.ok(speech.rms > 0, `the microphone is not silent (rms ${speech.rms})`);
   // 4096 samples a frame at 16 kHz: the frames' audio keeps pace with the
   // clock between the first and the last (a wrong rate is off by 2 or 3).
   const wallSeconds = (speech.frameTimes.at(-1) - speech.frameTimes[0]) / 1000;
@@ -188,7 +185,9 @@ async function captionAndSubmit() {
 
   // End and Submit: the audio goes up as one multipart upload of the session.
   const uploadsBefore = (await control("GET", "/uploads")).length;
+  const firstFrameAt = speech.frameTimes[0];
   await session.click(button("End session"));
+  const endedAt = Date.now();
   await session.click(button("Submit recording"));
   await waitForPath(session, "/notetaker-dashboard");
   const upload = await poll(
@@ -197,27 +196,28 @@ async function captionAndSubmit() {
   );
   assert.equal(upload.sessionId, assignmentId);
   assert.equal(upload.type, "cv-instant-session");
-  assert.equal(upload.mimeType, "audio/mp4");
-  assert.equal(upload.fileExtension, "m4a");
+  assert.equal(upload.mimeType, "audio/webm;codecs=opus");
+  assert.equal(upload.fileExtension, "webm");
   assert.ok(upload.sizeBytes > 1000, `${upload.sizeBytes} bytes`);
 
   const res = await fetch(`${process.env.CORVANE_SERVICE_ORIGIN}/__standin/uploads/${upload.id}/bytes`);
   assert.ok(res.ok);
   const bytes = Buffer.from(await res.arrayBuffer());
   assert.equal(bytes.length, upload.sizeBytes);
-  assert.equal(bytes.subarray(4, 8).toString("latin1"), "ftyp", "an MP4 file");
   const dir = mkdtempSync(join(tmpdir(), "corvane-captioner-"));
   try {
-    const file = join(dir, "captioner-session.m4a");
+    const file = join(dir, "captioner-session.webm");
     writeFileSync(file, bytes);
-    const media = probe(file);
-    assert.match(media.format.format_name, /mp4/);
-    const audio = media.streams.filter((s) => s.codec_type === "audio");
-    assert.equal(audio.length, 1, "one audio stream");
-    assert.equal(media.streams.filter((s) => s.codec_type === "video").length, 0, "no video");
+    const media = probeMedia(file);
+    assert.deepEqual(media.codecs, ["audio:opus"]);
+    assert.equal(decodeErrors(file), "");
+    // As long as the time recorded: the recorder starts after the click and before the speech stream's first frame.
+    const [most, least] = [(endedAt - clickedAt) / 1000, (endedAt - firstFrameAt) / 1000];
+    assert.ok(media.seconds > least - 1 && media.seconds < most + 1, `file ${media.seconds} s, recorded ${least}–${most} s`);
+    assert.ok(Math.abs(upload.duration / 1000 - media.seconds) < 1.5, `duration ${upload.duration} ms, file ${media.seconds} s`);
+    const map = toneMap(decodedSound(file, 16000), 16000, MICS.corvane_mic.hz);
+    assert.ok(map.filter((m) => m === "tone").length >= map.length - 2, map.join(" "));
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
-  // The recorder's own count of the time recorded, in milliseconds.
-  assert.ok(upload.duration > 2000, `duration ${upload.duration}`);
 }

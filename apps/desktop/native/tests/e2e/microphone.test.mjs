@@ -1,14 +1,19 @@
-// A microphone recording in the program users run, on WebKit's mock capture
-// devices: the recorder's slices are MP4 and their joined timeline matches the
-// time recorded, the meter draws bars, and a PDF opens in the slides pane.
+// A microphone recording in the program users run, from the test servers'
+// real PulseAudio microphones (a tone played into a null sink, its monitor
+// remapped as a source): 10 s, a 5 s pause, 10 s, saved; the stored file is as
+// long as the time recorded, has the tone in both spans and nothing of the
+// pause, decodes cleanly, and its bookmark is at its second. The chosen
+// microphone is the one recorded, the choice is locked while recording, and a
+// microphone pulled mid-recording keeps what was recorded and says so. The
+// meter draws bars, and a PDF opens in the slides pane.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Session, freshUser, poll, signIn, waitForPath, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
+import { Session, freshUser, navigate, poll, signIn, waitForPath, startService, startWindowManager, skipUnlessReady } from './harness.mjs';
+import { MICS, decodeErrors, decodedSound, haveTestMicrophones, microphone, probe, toneMap } from './sound.mjs';
 
 skipUnlessReady({ service: true });
 
@@ -24,10 +29,20 @@ before(async () => {
   service = await startService();
   stopWindowManager = await startWindowManager();
   user = freshUser();
-  session = await Session.start(user, ['--mock-capture-devices']);
+  assert.ok(haveTestMicrophones(), 'the test servers have their microphones (scripts/with-services.sh)');
+  for (const mic of Object.keys(MICS)) {
+    microphone('plug', mic);
+    microphone('tone on', mic);
+  }
+  session = await Session.start(user);
+  await session.command('POST', '/timeouts', { script: 120_000 });
 });
 
 after(async () => {
+  for (const mic of Object.keys(MICS)) {
+    microphone('plug', mic);
+    microphone('tone on', mic);
+  }
   await session?.end().catch(() => {});
   user?.cleanup();
   await stopWindowManager?.();
@@ -35,47 +50,84 @@ after(async () => {
 });
 
 
-// Seconds of the last packet's end in a media file, by ffprobe.
-function mediaTimelineSeconds(file) {
-  const out = execFileSync('ffprobe', [
-    '-v', 'error', '-select_streams', 'a:0', '-show_entries', 'packet=pts_time,duration_time', '-of', 'csv=p=0', file,
-  ]).toString();
-  const rows = out.trim().split('\n').map((line) => line.split(',').map(Number)).filter((r) => Number.isFinite(r[0]));
-  const last = rows.at(-1);
-  return last[0] + (Number.isFinite(last[1]) ? last[1] : 0);
-}
 
-test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF shows in the slides pane', async () => {
-  await signIn(session);
-  // Copies every slice the page's recorder delivers, and every policy refusal.
-  await session.execute(`
-    window.__slices = [];
-    window.__refusals = [];
-    document.addEventListener('securitypolicyviolation', (e) => window.__refusals.push(e.effectiveDirective + ' ' + e.blockedURI));
-    const Base = window.MediaRecorder;
-    window.MediaRecorder = class extends Base {
-      constructor(...args) {
-        super(...args);
-        window.__recorder = this;
-        this.addEventListener('dataavailable', (e) => window.__slices.push(e.data));
-        this.addEventListener('start', () => (window.__startedAt = performance.now()));
-        this.addEventListener('pause', () => (window.__pausedAt = performance.now()));
-      }
+const origin = process.env.CORVANE_SERVICE_ORIGIN;
+const LONG = { timeoutMs: 60_000 };
+/** Only lets recording time pass; nothing is awaited here. */
+const recordingTime = (ms) => new Promise((r) => setTimeout(r, ms));
+const uploads = async () => (await (await fetch(`${origin}/__standin/uploads`)).json()).data;
+const entries = () =>
+  session.execute('return JSON.parse(localStorage.getItem("cv-upload-recovery") || "null")?.state?.pendingSessions ?? []');
+const buttonLabelled = (label) => `//button[@aria-label="${label}"]`;
+const toasts = () =>
+  session.execute('return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent)');
+
+// Notes every bookmark batch the page sends.
+const watchBookmarks = () =>
+  session.execute(`
+    if (window.__batches) return;
+    window.__batches = [];
+    const base = window.fetch;
+    window.fetch = (input, init) => {
+      const url = typeof input === 'string' ? input : input.url;
+      if (String(url).endsWith('/bookmarks/batch') && init?.body) window.__batches.push(JSON.parse(init.body));
+      return base(input, init);
     };`);
+
+async function openRecordPage() {
+  await navigate(session, '/dashboard');
   await session.click('main [data-tour="record-button"]');
   await waitForPath(session, '/record');
   await poll(() => session.execute('return !!document.querySelector("[data-floating-toolbar] [data-meter=live]")'), {
     what: 'the microphone to open',
+    timeoutMs: 90_000,
   });
+}
 
-  await session.click('//button[@aria-label="Start recording"]');
-  await new Promise((r) => setTimeout(r, 4000));
-  // On a loaded machine the first slices can come late; recording goes on until three are there.
-  await poll(() => session.execute('return window.__slices.filter((b) => b.size > 0).length >= 3'), {
-    what: 'three slices',
-    timeoutMs: 15_000,
-  });
-  // The meter draws bars above its bottom line while sound comes in.
+/** Starts recording; answers when the page saw the first slice of the native file. */
+async function startRecording() {
+  const before = await entries();
+  await session.click(buttonLabelled('Start recording'));
+  const startedAt = Date.now();
+  const entry = await poll(
+    async () => (await entries()).find((e) => e.nativeRecordingId && !before.some((b) => b.recoveryId === e.recoveryId)),
+    { what: 'the first slice of the recording', ...LONG },
+  );
+  return { startedAt, entry };
+}
+
+/** Finishes and saves under `title`; answers the stored upload written to a file. */
+async function finishAndSave(title, known) {
+  await session.click(buttonLabelled('Finish recording'));
+  await session.waitFor('[data-testid=save-duration]');
+  const field = await session.find('//*[@role="dialog"]//input');
+  await session.command('POST', `/element/${field}/clear`, {});
+  await session.command('POST', `/element/${field}/value`, { text: title });
+  await session.click('//*[@role="dialog"]//button[normalize-space()="Save"]');
+  await waitForPath(session, '/dashboard');
+  const upload = await poll(
+    async () => (await uploads()).find((u) => u.completed && !known.includes(u.id) && u.type === 'cv-desktop-recording'),
+    { what: 'the stored upload', ...LONG },
+  );
+  const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${upload.id}/bytes`)).arrayBuffer());
+  const file = join(work, `${title}.webm`);
+  writeFileSync(file, bytes);
+  return { upload, file, bytes };
+}
+
+let work;
+before(() => {
+  work = mkdtempSync(join(tmpdir(), 'corvane-mic-'));
+});
+after(() => {
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recorded, the tone in both spans and nothing of the pause, the bookmark at its second', async (t) => {
+  await signIn(session);
+  await watchBookmarks();
+  await openRecordPage();
+  // The meter draws bars above its bottom line while the tone comes in.
   const lit = await poll(
     () =>
       session.execute(`
@@ -88,57 +140,122 @@ test('records 4 s from the mock microphone as MP4 slices, the meter moves, a PDF
     { what: 'bars in the level meter' },
   );
   assert.ok(lit > 0);
-  await session.click('//button[@aria-label="Finish recording"]');
-  // The time recorded, as the page's recorder saw it start and pause.
-  const recordedSeconds = await poll(
-    () => session.execute('return window.__pausedAt ? (window.__pausedAt - window.__startedAt) / 1000 : null'),
-    { what: 'the recorder to pause' },
+  const known = (await uploads()).map((u) => u.id);
+
+  const { startedAt } = await startRecording();
+  await recordingTime(4000 - (Date.now() - startedAt));
+  // A second of silence marks the bookmark's moment in the sound.
+  microphone('tone off');
+  await session.click(buttonLabelled('Add bookmark'));
+  await recordingTime(1000);
+  microphone('tone on');
+  await recordingTime(10_000 - (Date.now() - startedAt));
+  await session.click(buttonLabelled('Pause recording'));
+  const pausedAt = Date.now();
+  // What plays while paused is silence: any of it in the file would show.
+  microphone('tone off');
+  await recordingTime(5000);
+  microphone('tone on');
+  await session.click(buttonLabelled('Resume recording'));
+  const resumedAt = Date.now();
+  await recordingTime(10_000);
+  const finishedAt = Date.now();
+  const { file } = await finishAndSave('Real microphone', known);
+  const recorded = (pausedAt - startedAt + finishedAt - resumedAt) / 1000;
+
+  const media = probe(file);
+  assert.equal(media.format.split(',')[0], 'matroska');
+  assert.deepEqual(media.codecs, ['audio:opus']);
+  assert.equal(decodeErrors(file), '');
+  const rate = 16000;
+  const map = toneMap(decodedSound(file, rate), rate, MICS.corvane_mic.hz, 250);
+  const [batch] = await session.execute('return window.__batches');
+  t.diagnostic(`file ${media.seconds} s (header ${media.headerSeconds} s), recorded ${recorded} s, bookmarks ${JSON.stringify(batch)}`);
+  t.diagnostic(map.map((m) => (m === 'tone' ? '#' : m === 'quiet' ? '.' : '?')).join(''));
+  assert.ok(Math.abs(media.seconds - recorded) <= 0.5, `file ${media.seconds} s, recorded ${recorded} s`);
+  assert.ok(Math.abs(media.headerSeconds - media.seconds) <= 0.5, `header ${media.headerSeconds} s`);
+  assert.ok(Math.abs(recorded - 20) <= 1.5, `recorded ${recorded} s`);
+  assert.equal(batch?.timestamps?.length, 1, JSON.stringify(batch));
+  const bookmarkSeconds = batch.timestamps[0] / 1000;
+  // The bookmark (whole seconds, as the page shows them) falls in the silence that marked it;
+  // every other quarter of a second, either side of the pause, has the tone.
+  const quarter = (i) => i * 0.25;
+  const notchStart = map.findIndex((m, i) => m !== 'tone' && quarter(i) > 0.5);
+  assert.ok(notchStart > 0, 'the silence that marks the bookmark');
+  let notchEnd = notchStart;
+  while (notchEnd + 1 < map.length && map[notchEnd + 1] !== 'tone') notchEnd++;
+  const [from, to] = [quarter(notchStart), quarter(notchEnd + 1)];
+  assert.ok(Math.floor(from) <= bookmarkSeconds && bookmarkSeconds <= to, `silence ${from}–${to} s, bookmark at ${bookmarkSeconds} s`);
+  assert.ok(to - from <= 4, `silence ${from}–${to} s`);
+  const stray = map.flatMap((m, i) =>
+    m !== 'tone' && quarter(i) > 0.5 && quarter(i) < map.length * 0.25 - 0.5 && (i < notchStart || i > notchEnd) ? [quarter(i)] : [],
   );
-  await session.waitFor('[data-testid=save-duration]');
-  const shown = await session.execute('return document.querySelector("[data-testid=save-duration]").textContent');
-  const match = /^00 hrs 00 mins (\d\d) secs$/.exec(shown);
-  assert.ok(match, shown);
+  assert.deepEqual(stray, [], 'the tone in both spans and nothing of the pause');
+});
 
-  // Stop the recorder so that the last slice arrives, then join them.
-  const slices = await session.executeAsync(`
-    const done = arguments[0];
-    const rec = window.__recorder;
-    const collect = async () => {
-      const list = window.__slices.filter((b) => b.size > 0);
-      const joined = new Uint8Array(await new Blob(list).arrayBuffer());
-      let text = '';
-      for (let i = 0; i < joined.length; i += 0x8000) text += String.fromCharCode(...joined.subarray(i, i + 0x8000));
-      done({ types: list.map((b) => b.type), base64: btoa(text), paused: rec.state });
-    };
-    if (rec.state === 'inactive') collect();
-    else {
-      rec.addEventListener('stop', () => setTimeout(collect, 0), { once: true });
-      rec.stop();
-    }`);
-  assert.equal(slices.paused, 'inactive');
-  assert.ok(slices.types.length >= 3, `slices: ${slices.types.length}`);
-  for (const type of slices.types) assert.match(type, /^audio\/mp4/);
-  const dir = mkdtempSync(join(tmpdir(), 'corvane-mic-'));
-  try {
-    const file = join(dir, 'joined.mp4');
-    writeFileSync(file, Buffer.from(slices.base64, 'base64'));
-    const timeline = mediaTimelineSeconds(file);
-    // This web view's MP4 recorder starts writing up to about a second after its start event on a
-    // loaded machine, so one slice's length is allowed beside the 10 %.
-    assert.ok(Math.abs(timeline - recordedSeconds) <= recordedSeconds * 0.1 + 1, `timeline ${timeline} s, recorded ${recordedSeconds} s, ${slices.types.length} slices`);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-  const dialogSeconds = Number(match[1]);
-  // Whole seconds from the recorder's start event to the click on Finish, which comes before its
-  // pause event: never more than the time recorded, however late the recorder started.
-  assert.ok(dialogSeconds >= Math.floor(recordedSeconds) - 1 && dialogSeconds <= recordedSeconds, `dialog ${dialogSeconds} s, recorded ${recordedSeconds} s`);
-
-  // Close the dialog, open the slides pane and pick a PDF.
+test('the chosen microphone is the one recorded, and the choice is locked while recording', async () => {
+  await openRecordPage();
+  await session.click(buttonLabelled('Recording settings'));
+  await session.click('//*[@role="dialog"]//button[@aria-label="Input device"]');
+  await session.click(`//*[@role="option"][normalize-space()="${MICS.corvane_mic2.label}"]`);
+  await session.click('//*[@role="dialog"]//button[normalize-space()="Apply"]');
+  await poll(async () => !(await session.execute('return !!document.querySelector("[role=dialog]")')), { what: 'the settings to close' });
+  const known = (await uploads()).map((u) => u.id);
+  const { startedAt } = await startRecording();
+  await session.click(buttonLabelled('Recording settings'));
+  const locked = await session.execute(
+    `return document.querySelector('[role=dialog] button[aria-label="Input device"]')?.disabled ?? null`,
+  );
+  assert.equal(locked, true);
   await session.click('//*[@role="dialog"]//button[normalize-space()="Cancel"]');
-  await poll(async () => !(await session.execute('return !!document.querySelector("[data-testid=save-duration]")')), {
-    what: 'the save dialog to close',
-  });
+  await recordingTime(3000 - (Date.now() - startedAt));
+  const { file } = await finishAndSave('Headset', known);
+  const rate = 16000;
+  const sound = decodedSound(file, rate);
+  const headset = toneMap(sound, rate, MICS.corvane_mic2.hz);
+  const first = toneMap(sound, rate, MICS.corvane_mic.hz);
+  assert.ok(headset.filter((m) => m === 'tone').length >= headset.length - 1, headset.join(' '));
+  assert.equal(first.filter((m) => m === 'tone').length, 0, first.join(' '));
+  // The next recording takes the default microphone again.
+  await openRecordPage();
+  await session.click(buttonLabelled('Recording settings'));
+  await session.click('//*[@role="dialog"]//button[@aria-label="Input device"]');
+  await session.click(`//*[@role="option"][normalize-space()="${MICS.corvane_mic.label}"]`);
+  await session.click('//*[@role="dialog"]//button[normalize-space()="Apply"]');
+});
+
+test('a microphone pulled mid-recording keeps what was recorded and says so', async (t) => {
+  await openRecordPage();
+  const known = (await uploads()).map((u) => u.id);
+  const { startedAt } = await startRecording();
+  await recordingTime(3000 - (Date.now() - startedAt));
+  microphone('unplug');
+  const pulledAt = Date.now();
+  try {
+    await poll(async () => (await toasts()).some((text) => text.includes('Microphone disconnected')), {
+      what: 'the notice that the microphone went away',
+      ...LONG,
+    });
+    await session.waitFor(`button[aria-label="Resume recording"]`);
+    const { file } = await finishAndSave('Pulled', known);
+    const media = probe(file);
+    const recorded = (pulledAt - startedAt) / 1000;
+    t.diagnostic(`file ${media.seconds} s, recorded until the pull ${recorded} s`);
+    assert.equal(decodeErrors(file), '');
+    assert.ok(media.seconds >= recorded - 1.5 && media.seconds <= recorded + 1.5, `file ${media.seconds} s`);
+    const rate = 16000;
+    const map = toneMap(decodedSound(file, rate), rate, MICS.corvane_mic.hz);
+    assert.ok(map.filter((m) => m === 'tone').length >= 2, map.join(' '));
+  } finally {
+    microphone('plug');
+  }
+});
+
+test('a PDF opens in the slides pane of the recording page', async () => {
+  await openRecordPage();
+  await session.execute(`
+    window.__refusals = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__refusals.push(e.effectiveDirective + ' ' + e.blockedURI));`);
   // Notes the script of every worker the page starts.
   await session.execute(`
     window.__workers = [];

@@ -1,11 +1,16 @@
-// A crash mid-recording loses nothing: record from the mock microphone, kill
-// the program, start it again on the same home. The recording waits on the
-// recovery page, and recovering it sends the cached slices to the service.
+// A crash mid-recording loses nothing: record from the test servers' real
+// microphone, kill the program, start it again on the same home. The
+// recording waits on the recovery page, and recovering it sends the file the
+// native recorder left, whole up to its last slice, to the service.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { Session, freshUser, navigate, poll, signIn, startService, startWindowManager, skipUnlessReady, waitForPath } from './harness.mjs';
+import { readFileSync, statSync, writeFileSync, mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Session, dataDir, freshUser, navigate, poll, signIn, startService, startWindowManager, skipUnlessReady, waitForPath } from './harness.mjs';
+import { decodeErrors, haveTestMicrophones, probe } from './sound.mjs';
 
 skipUnlessReady({ service: true });
 
@@ -15,6 +20,7 @@ let user;
 const sessions = [];
 
 before(async () => {
+  assert.ok(haveTestMicrophones(), 'the test servers have their microphones (scripts/with-services.sh)');
   service = await startService();
   stopWindowManager = await startWindowManager();
   user = freshUser();
@@ -28,7 +34,7 @@ after(async () => {
 });
 
 const start = async () => {
-  const session = await Session.start(user, ['--mock-capture-devices']);
+  const session = await Session.start(user);
   sessions.push(session);
   return session;
 };
@@ -54,28 +60,7 @@ function crash(session) {
 const stored = (session) =>
   session.execute('return JSON.parse(localStorage.getItem("cv-upload-recovery") || "null")?.state?.pendingSessions ?? []');
 
-// The cached slices of an id joined, as the page reads them: SHA-256, size and count.
-const cachedDigest = (session, recoveryId) =>
-  session.executeAsync(
-    `const [id, done] = arguments;
-    const r = indexedDB.open('cv-upload-recovery');
-    r.onerror = () => done({ error: String(r.error) });
-    r.onsuccess = () => {
-      const db = r.result;
-      const q = db.transaction('chunks').objectStore('chunks').index('recoveryId').getAll(id);
-      q.onsuccess = async () => {
-        const chunks = q.result.sort((a, b) => a.chunkIndex - b.chunkIndex);
-        const bytes = await new Blob(chunks.map((c) => c.chunk)).arrayBuffer();
-        const hash = [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))]
-          .map((b) => b.toString(16).padStart(2, '0')).join('');
-        const left = db.transaction('blobs').objectStore('blobs').count();
-        left.onsuccess = () => { db.close(); done({ hash, size: bytes.byteLength, chunks: chunks.length, blobs: left.result }); };
-      };
-    };`,
-    [recoveryId],
-  );
-
-test('a recording cut off by a crash waits on the recovery page and uploads as the slices it cached', async () => {
+test('a recording cut off by a crash waits on the recovery page and uploads as the file it left', async () => {
   let session = await start();
   await signIn(session, { rememberMe: true });
   await navigate(session, '/record');
@@ -84,8 +69,9 @@ test('a recording cut off by a crash waits on the recovery page and uploads as t
   });
   await session.type('input[aria-label="Session title"]', 'Crash course');
   await session.click('//button[@aria-label="Start recording"]');
+  // Only lets recording time pass.
   await new Promise((r) => setTimeout(r, 10_000));
-  // Slices can come late on a loaded machine: the entry must hold seven seconds before the crash.
+  // Slices can come late on a loaded machine: the entry must hold eight seconds before the crash.
   const [entry] = await poll(
     async () => {
       const list = await stored(session);
@@ -95,9 +81,27 @@ test('a recording cut off by a crash waits on the recovery page and uploads as t
   );
   assert.equal(entry.title, 'Crash course');
   assert.match(entry.recoveryId, /^recording-[0-9a-f-]{36}$/);
+  assert.match(entry.nativeRecordingId ?? '', /^[0-9a-f-]{36}$/);
+  assert.equal(entry.mimeType, 'audio/webm;codecs=opus');
   crash(session);
   session.driver.kill();
   sessions.length = 0;
+
+  // What the crash left on disk: whole slices only, so it decodes cleanly and carries its length.
+  const path = join(dataDir(user), 'recordings', `${entry.nativeRecordingId}.webm`);
+  assert.ok(existsSync(path), path);
+  const onDisk = readFileSync(path);
+  assert.ok(onDisk.length >= entry.blobSizeBytes, `file ${onDisk.length} bytes, entry ${entry.blobSizeBytes}`);
+  const work = mkdtempSync(join(tmpdir(), 'corvane-recovery-'));
+  try {
+    const copy = join(work, 'left.webm');
+    writeFileSync(copy, onDisk);
+    assert.equal(decodeErrors(copy), '');
+    const media = probe(copy);
+    assert.ok(media.seconds >= entry.durationMs / 1000 - 0.5, `file ${media.seconds} s, entry ${entry.durationMs} ms`);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
 
   session = await start();
   // Remembered sign-in: the program opens signed in.
@@ -110,12 +114,10 @@ test('a recording cut off by a crash waits on the recovery page and uploads as t
     { what: 'the recovery entry in the sidebar' },
   );
   assert.match(badge, /Recovery\s*1/);
-
   const [after] = await stored(session);
   assert.equal(after.recoveryId, entry.recoveryId);
-  assert.ok(after.durationMs >= 7000, `cached ${after.durationMs} ms`);
-  const cached = await cachedDigest(session, entry.recoveryId);
-  assert.ok(cached.chunks >= 7, `chunks: ${cached.chunks}`);
+  // The start-up sweep keeps the file the entry names.
+  assert.equal(statSync(path).size, onDisk.length);
 
   await navigate(session, '/recovery');
   await session.waitFor(`[data-recovery-id="${entry.recoveryId}"]`);
@@ -133,13 +135,32 @@ test('a recording cut off by a crash waits on the recovery page and uploads as t
   assert.equal(created.length, 1);
   assert.deepEqual(
     [created[0].body.type, created[0].body.mimeType, created[0].body.fileExtension, created[0].body.duration],
-    ['cv-desktop-recording', 'audio/mp4', 'm4a', after.durationMs],
+    ['cv-desktop-recording', 'audio/webm;codecs=opus', 'webm', after.durationMs],
   );
   const upload = [...service.state.multipart.uploads.values()].at(-1);
   const bytes = service.state.media.get(upload.record.id).bytes;
-  assert.equal(bytes.length, cached.size);
-  assert.equal(createHash('sha256').update(bytes).digest('hex'), cached.hash, 'the stored bytes are the slices joined');
+  assert.equal(bytes.length, onDisk.length);
+  assert.equal(
+    createHash('sha256').update(bytes).digest('hex'),
+    createHash('sha256').update(onDisk).digest('hex'),
+    'the stored bytes are the file the crash left',
+  );
   assert.deepEqual(await stored(session), []);
-  const gone = await cachedDigest(session, entry.recoveryId);
-  assert.deepEqual([gone.chunks, gone.blobs], [0, 0]);
+  // Uploaded, the file goes.
+  await poll(() => !existsSync(path), { what: 'the uploaded file to be deleted' });
+  // Nothing of the media went through the page's cache.
+  const cached = await session.executeAsync(
+    `const done = arguments[0];
+    const r = indexedDB.open('cv-upload-recovery');
+    r.onsuccess = () => {
+      const db = r.result;
+      if (!db.objectStoreNames.contains('chunks')) return done([0, 0]);
+      const t = db.transaction(['chunks', 'blobs']);
+      const c = t.objectStore('chunks').count();
+      const b = t.objectStore('blobs').count();
+      t.oncomplete = () => { db.close(); done([c.result, b.result]); };
+    };
+    r.onerror = () => done(String(r.error));`,
+  );
+  assert.deepEqual(cached, [0, 0]);
 });

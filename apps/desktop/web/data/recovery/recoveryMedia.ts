@@ -2,8 +2,8 @@
 // native recordings folder for a file the native recorder wrote.
 import { deleteRecordingFile, NativeRecordingFile, probeRecording } from "./nativeRecordingFile";
 import type { RecordingMedia } from "../uploads/multipartUpload";
-import { deleteCachedRecording, readCachedRecording } from "./recoveryDb";
-import type { UploadRecoveryEntry } from "./uploadRecoveryStore";
+import { cacheRecordingBlob, deleteCachedRecording, readCachedRecording } from "./recoveryDb";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "./uploadRecoveryStore";
 
 type EntryRef = Pick<UploadRecoveryEntry, "recoveryId" | "mimeType" | "nativeRecordingId">;
 
@@ -26,4 +26,21 @@ export async function deleteRecoveryMedia(entry: EntryRef): Promise<void> {
   const cached = deleteCachedRecording(entry.recoveryId);
   if (entry.nativeRecordingId) await deleteRecordingFile(entry.nativeRecordingId);
   await cached;
+}
+
+const entryOf = (recoveryId: string): EntryRef =>
+  useUploadRecoveryStore.getState().pendingSessions.find((e) => e.recoveryId === recoveryId) ?? {
+    recoveryId,
+    mimeType: "",
+  };
+
+/** The media of the entry with this id (a native file when the entry names one). */
+export const readRecoveryMediaById = (recoveryId: string) => readRecoveryMedia(entryOf(recoveryId));
+
+/** Deletes the media of the entry with this id; call it before the entry goes. */
+export const deleteRecoveryMediaById = (recoveryId: string) => deleteRecoveryMedia(entryOf(recoveryId));
+
+/** Caches a blob for recovery; a native file is safe where it is and is not copied. */
+export async function cacheRecoveryMedia(recoveryId: string, media: RecordingMedia): Promise<void> {
+  if (media instanceof Blob) await cacheRecordingBlob(recoveryId, media);
 }

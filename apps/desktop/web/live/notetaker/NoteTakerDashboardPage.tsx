@@ -7,7 +7,7 @@ import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { listCaptionerAssignments, listNoteTakerSessions, listSessions } from "../../data/sessions/sessionsApi";
 import { type NoteTakerSession } from "../../data/sessions/types";
-import { deleteCachedRecording, readCachedRecording } from "../../data/recovery/recoveryDb";
+import { deleteRecoveryMediaById, readRecoveryMediaById } from "../../data/recovery/recoveryMedia";
 import { uploadCaptionerAudio } from "../../data/uploads/multipartUpload";
 import { useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
 import { toLiveSessionRows, type LiveSessionRow } from "./noteTakerModel";
@@ -23,7 +23,7 @@ export async function retryCachedCaptionerUpload(id: string, t: (key: string) =>
   const store = useUploadRecoveryStore.getState();
   const entry = store.pendingSessions.find((e) => e.recoveryId === recoveryId);
   if (!entry) return false;
-  const audio = await readCachedRecording(recoveryId);
+  const audio = await readRecoveryMediaById(recoveryId);
   if (!audio) {
     useUploadRecoveryStore.getState().removePendingSession(recoveryId);
     toast.error(t("toast.cachedDataNotFound"));
@@ -41,7 +41,7 @@ export async function retryCachedCaptionerUpload(id: string, t: (key: string) =>
     toast.error(t("toast.uploadFailed"));
     throw err;
   }
-  await deleteCachedRecording(recoveryId).catch(() => undefined);
+  await deleteRecoveryMediaById(recoveryId).catch(() => undefined);
   useUploadRecoveryStore.getState().removePendingSession(recoveryId);
   return true;
 }

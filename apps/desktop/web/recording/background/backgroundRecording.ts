@@ -4,7 +4,7 @@
 import { togglePauseBackgroundRecording } from "@shell/feedback/recordingToggle";
 import { recordingStopwatch } from "../../media/recorder/stopwatch";
 import { heldRecording } from "./heldRecording";
-import type { SoundRecorder } from "../engine/nativeSoundRecorder";
+import type { SoundRecorder } from "../../media/recorder/nativeSoundRecorder";
 
 export interface BackgroundRecording {
   mediaRecorder: SoundRecorder | null;

@@ -14,7 +14,13 @@ import { recordingStopwatch } from "../../media/recorder/stopwatch";
 import { chooseRecorderType, sliceType } from "../../media/recorder/recorderType";
 import { buildLevelChain, releaseStream } from "../../media/meters/levelChain";
 import type { RecordingMedia } from "../../data/uploads/multipartUpload";
-import { NativeSoundRecorder, type NativeSlice, type NativeSoundEnd, type SoundRecorder } from "./nativeSoundRecorder";
+import { NativeRecordingFile } from "../../data/recovery/nativeRecordingFile";
+import {
+  NativeSoundRecorder,
+  type NativeSlice,
+  type NativeSoundEnd,
+  type SoundRecorder,
+} from "../../media/recorder/nativeSoundRecorder";
 
 const log = createLogger("AudioRecording");
 
@@ -399,7 +405,8 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
       recorderRef.current = null;
       stopTick();
       const durationMs = recordingStopwatch.isRunning ? recordingStopwatch.elapsedMs : elapsedRef.current * 1000;
-      return { audioBlob: recorder.file(), durationMs, mimeType: recorder.mimeType };
+      const file = new NativeRecordingFile(recorder.recordingId, recorder.wholeBytes, recorder.mimeType);
+      return { audioBlob: file, durationMs, mimeType: recorder.mimeType };
     }
     if (recorder) {
       if (recorder.state !== "inactive") {

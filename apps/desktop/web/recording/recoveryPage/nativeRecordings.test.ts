@@ -26,7 +26,13 @@ import { MIN_PART_SIZE } from "../../data/uploads/multipartUpload";
 import { uploadRecordingWithRecovery } from "../../data/recovery/uploadWithRecovery";
 import { useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
 import { cacheRecordingChunk, clearCachedRecordings, readCachedRecording } from "../../data/recovery/recoveryDb";
-import { deleteRecoveryMedia, readRecoveryMedia } from "../../data/recovery/recoveryMedia";
+import {
+  cacheRecoveryMedia,
+  deleteRecoveryMedia,
+  deleteRecoveryMediaById,
+  readRecoveryMedia,
+  readRecoveryMediaById,
+} from "../../data/recovery/recoveryMedia";
 import { uploadRecoveredMedia } from "./recoverEntry";
 
 // A file on "disk": byte i is i mod 251, so a misplaced range shows.
@@ -160,5 +166,28 @@ describe("recordings kept in native files", () => {
     await cacheRecordingChunk("old", 0, new Blob(["mp4-bytes"]));
     const old = await readRecoveryMedia({ recoveryId: "old", mimeType: "audio/mp4" });
     expect(await (old as Blob).text()).toBe("mp4-bytes");
+  });
+
+  it("by id: a native entry's file is neither copied into the cache nor read from it; deleting takes the file", async () => {
+    const file = new NativeRecordingFile("cap-1", 777, "audio/webm;codecs=opus");
+    await cacheRecoveryMedia("captioner-s1", file);
+    expect(await readCachedRecording("captioner-s1")).toBeNull();
+    store().addPendingSession({
+      recoveryId: "captioner-s1",
+      type: "captioner-session",
+      title: "Live",
+      filename: "captioner-session.webm",
+      mimeType: "audio/webm;codecs=opus",
+      durationMs: 5000,
+      blobSizeBytes: 777,
+      createdAt: 1,
+      nativeRecordingId: "cap-1",
+    });
+    const media = await readRecoveryMediaById("captioner-s1");
+    expect(media).toMatchObject({ recordingId: "cap-1", size: FILE_SIZE });
+    await deleteRecoveryMediaById("captioner-s1");
+    expect(calls("delete_recording_file")).toEqual([{ recordingId: "cap-1" }]);
+    await cacheRecoveryMedia("captioner-s2", new Blob(["web"]));
+    expect((await readRecoveryMediaById("captioner-s2"))!.size).toBe(3);
   });
 });

@@ -8,8 +8,13 @@ import type * as Y from "yjs";
 import { useTranslation } from "@shell/i18n";
 import { appConfig } from "@shell/config/env";
 import { getAccessToken } from "@shell/api/client";
-import { cacheRecordingBlob, deleteCachedRecording, readCachedRecording } from "../../../data/recovery/recoveryDb";
-import { recordingMediaType, uploadCaptionerAudio } from "../../../data/uploads/multipartUpload";
+import {
+  cacheRecoveryMedia,
+  deleteRecoveryMediaById,
+  readRecoveryMediaById,
+} from "../../../data/recovery/recoveryMedia";
+import { isNativeRecordingFile } from "../../../data/recovery/nativeRecordingFile";
+import { recordingMediaType, uploadCaptionerAudio, type RecordingMedia } from "../../../data/uploads/multipartUpload";
 import { useMainRegionHeight } from "@shell/layout/useMainRegionHeight";
 import { useUploadRecoveryStore, type UploadRecoveryEntry } from "../../../data/recovery/uploadRecoveryStore";
 import { fetchSessionDetail } from "../../../data/sessionDetail/sessionMedia";
@@ -75,7 +80,7 @@ export function isExpired(info: NoteTakerSessionInfo | null, now: number): boole
 export function recoveryEntryOf(
   sessionId: string,
   title: string,
-  rec: { mimeType: string; durationMs: number; audioBlob: Blob },
+  rec: { mimeType: string; durationMs: number; audioBlob: RecordingMedia },
   now: number,
 ) {
   const { fileExtension } = recordingMediaType(rec.mimeType);
@@ -89,6 +94,8 @@ export function recoveryEntryOf(
     blobSizeBytes: rec.audioBlob.size,
     createdAt: now,
     localSessionId: sessionId,
+    // The desktop program's recording stays in its file; the entry names it.
+    ...(isNativeRecordingFile(rec.audioBlob) ? { nativeRecordingId: rec.audioBlob.recordingId } : {}),
   } satisfies UploadRecoveryEntry;
 }
 
@@ -110,8 +117,8 @@ export interface CaptionerPageDeps {
   getToken: () => Promise<string>;
   createScribeClient?: LiveCaptioningOptions["createClient"];
   uploadCaptionerAudio: typeof uploadCaptionerAudio;
-  saveRecoveryBlob: (id: string, blob: Blob) => Promise<void>;
-  readRecoveryBlob: (id: string) => Promise<Blob | null>;
+  saveRecoveryBlob: (id: string, blob: RecordingMedia) => Promise<void>;
+  readRecoveryBlob: (id: string) => Promise<RecordingMedia | null>;
   deleteRecoveryBlob: (id: string) => Promise<void>;
   /** How long a submission waits for the captions to reach the server before it says so. */
   syncWaitMs?: number;
@@ -126,9 +133,9 @@ export const defaultCaptionerPageDeps: CaptionerPageDeps = {
   recorderPlatform: browserRecorderPlatform,
   getToken: getLiveCaptioningToken,
   uploadCaptionerAudio,
-  saveRecoveryBlob: cacheRecordingBlob,
-  readRecoveryBlob: readCachedRecording,
-  deleteRecoveryBlob: deleteCachedRecording,
+  saveRecoveryBlob: cacheRecoveryMedia,
+  readRecoveryBlob: readRecoveryMediaById,
+  deleteRecoveryBlob: deleteRecoveryMediaById,
 };
 
 const collabToken = async () => (await getAccessToken()) ?? "";
@@ -159,7 +166,7 @@ export function CaptionerPage({
   const [hasExistingContent, setHasExistingContent] = useState(false);
   const pendingRecoveryId = useRef<string | null>(null);
   // The audio of the last submission, for a retry when the cache could not keep it.
-  const heldAudio = useRef<{ title: string; durationMs: number; blob: Blob | null } | null>(null);
+  const heldAudio = useRef<{ title: string; durationMs: number; blob: RecordingMedia | null } | null>(null);
   const editor = useRef<CaptionEditorHandle | null>(null);
   const queued = useRef<string[]>([]);
   const stateRef = useRef<CaptionState>("idle");
@@ -214,7 +221,7 @@ export function CaptionerPage({
 
   const live = useLiveCaptioning(
     "recording",
-    devices.selectedDeviceId || undefined,
+    devices.captureDeviceId || undefined,
     deps.getToken,
     onBlock,
     languageCode || undefined,
@@ -320,7 +327,11 @@ export function CaptionerPage({
     starting.current = true;
     try {
       try {
-        await recorder.start(devices.selectedDeviceId || undefined);
+        // In the desktop program the native side records the chosen source; the meter listens in the web view.
+        await recorder.start(
+          devices.captureDeviceId || undefined,
+          devices.nativeSources ? devices.selectedDeviceId || null : undefined,
+        );
       } catch (err) {
         showMicrophoneError(err, t);
         return;
@@ -337,7 +348,7 @@ export function CaptionerPage({
     } finally {
       starting.current = false;
     }
-  }, [recorder, devices.selectedDeviceId, t, setCaptionState]);
+  }, [recorder, devices.captureDeviceId, devices.nativeSources, devices.selectedDeviceId, t, setCaptionState]);
 
   const onPause = useCallback(() => {
     if (stateRef.current !== "running") return;

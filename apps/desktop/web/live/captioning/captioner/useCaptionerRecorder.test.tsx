@@ -33,7 +33,7 @@ describe("captioner recorder", () => {
     });
     expect(out!.durationMs).toBe(20_000);
     expect(out!.mimeType).toBe("audio/webm;codecs=opus");
-    expect(await blobText(out!.audioBlob)).toBe("ablast");
+    expect(await blobText(out!.audioBlob as Blob)).toBe("ablast");
     expect(f.tracks[0]!.stop).toHaveBeenCalled();
     expect(f.contexts[0]!.close).toHaveBeenCalled();
     expect(f.rec().analyserNode).toBeNull();
@@ -71,7 +71,7 @@ describe("captioner recorder", () => {
     f.advance(2_000);
     f.recorders[0]!.endByItself();
     const out = await act(() => f.rec().stop());
-    expect(await blobText(out!.audioBlob)).toBe("xtail");
+    expect(await blobText(out!.audioBlob as Blob)).toBe("xtail");
     expect(out!.durationMs).toBe(2_000);
   });
 
@@ -129,5 +129,76 @@ describe("microphone error toasts", () => {
     expect(spy).toHaveBeenCalledTimes(1);
     expect(spy).toHaveBeenCalledWith(text);
     spy.mockRestore();
+  });
+});
+
+describe("captioner recorder in the desktop program", () => {
+  it("records the chosen sound-server source into a file, pause and resume in the pipeline; the meter listens in the web view", async () => {
+    const { installFakeShell, removeFakeShell } = await import("@shell/test/fakeShell");
+    const { NativeRecordingFile } = await import("../../../data/recovery/nativeRecordingFile");
+    const { NativeSoundRecorder } = await import("../../../media/recorder/nativeSoundRecorder");
+    const shell = installFakeShell();
+    shell.answers = {
+      sound_capture_start: { handle: 3, recordingId: "r", mimeType: "audio/webm;codecs=opus" },
+      sound_capture_stop: { recordingId: "r", bytes: 32_000, durationMs: 20_000, slices: 20 },
+    };
+    try {
+      const f = setup();
+      f.platform.createNativeRecorder = (sourceId) => new NativeSoundRecorder({ sourceId });
+      await act(() => f.rec().start("web-mic", "corvane_mic"));
+      expect(f.platform.getUserMedia).toHaveBeenCalledWith({
+        audio: expect.objectContaining({ deviceId: { exact: "web-mic" } }) as unknown,
+      });
+      expect(f.recorders).toHaveLength(0);
+      expect(shell.calls.find((c) => c.cmd === "sound_capture_start")?.args).toMatchObject({ sourceId: "corvane_mic" });
+      expect(f.rec().analyserNode).not.toBeNull();
+      f.advance(10_000);
+      act(() => f.rec().pause());
+      f.advance(5_000);
+      act(() => f.rec().resume());
+      f.advance(10_000);
+      let out: Awaited<ReturnType<ReturnType<typeof f.rec>["stop"]>> = null;
+      await act(async () => {
+        out = await f.rec().stop();
+      });
+      expect(shell.calls.map((c) => c.cmd)).toEqual([
+        "sound_capture_start",
+        "sound_capture_pause",
+        "sound_capture_resume",
+        "sound_capture_stop",
+      ]);
+      expect(out!.audioBlob).toBeInstanceOf(NativeRecordingFile);
+      expect(out!.audioBlob.size).toBe(32_000);
+      expect(out!.durationMs).toBe(20_000);
+      expect(out!.mimeType).toBe("audio/webm;codecs=opus");
+    } finally {
+      removeFakeShell();
+    }
+  });
+
+  it("a source the native side cannot open is the microphone's failure", async () => {
+    const { installFakeShell, removeFakeShell } = await import("@shell/test/fakeShell");
+    const { NativeSoundRecorder } = await import("../../../media/recorder/nativeSoundRecorder");
+    const shell = installFakeShell();
+    shell.answers = { sound_capture_start: { reject: "The microphone could not be opened: no such source" } };
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    try {
+      const f = setup();
+      f.platform.createNativeRecorder = (sourceId) => new NativeSoundRecorder({ sourceId });
+      let error: unknown;
+      await act(async () => {
+        error = await f
+          .rec()
+          .start(undefined, null)
+          .catch((e: unknown) => e);
+      });
+      expect(error).toMatchObject({
+        name: "NotReadableError",
+        message: expect.stringContaining("no such source") as unknown,
+      });
+      expect(f.tracks[0]!.stop).toHaveBeenCalled();
+    } finally {
+      removeFakeShell();
+    }
   });
 });

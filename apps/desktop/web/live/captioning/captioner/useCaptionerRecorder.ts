@@ -7,11 +7,15 @@ import type { TFunction } from "i18next";
 import { buildLevelChain } from "../../../media/meters/levelChain";
 import { chooseRecorderType } from "../../../media/recorder/recorderType";
 import { useAudioInputDevices, type AudioInputDevicesState } from "../../../media/devices/useAudioInputDevices";
+import { NativeSoundRecorder } from "../../../media/recorder/nativeSoundRecorder";
+import type { RecordingMedia } from "../../../data/uploads/multipartUpload";
+import { NativeRecordingFile } from "../../../data/recovery/nativeRecordingFile";
 
 export const SLICE_MS = 1000;
 
 export interface CaptionerRecording {
-  audioBlob: Blob;
+  /** A blob of the web view's recorder, or the native recorder's file. */
+  audioBlob: RecordingMedia;
   durationMs: number;
   mimeType: string;
 }
@@ -29,6 +33,8 @@ export interface RecorderPlatform {
   getUserMedia(constraints: MediaStreamConstraints): Promise<MediaStream>;
   isTypeSupported(type: string): boolean;
   createRecorder(stream: MediaStream, mimeType: string): MediaRecorder;
+  /** The desktop program's recorder of a sound-server source (null: its default). */
+  createNativeRecorder?(sourceId: string | null): NativeSoundRecorder;
   createAudioContext(): AudioContext;
   now(): number;
 }
@@ -37,12 +43,13 @@ export const browserRecorderPlatform: RecorderPlatform = {
   getUserMedia: (c) => navigator.mediaDevices.getUserMedia(c),
   isTypeSupported: (type) => typeof MediaRecorder !== "undefined" && MediaRecorder.isTypeSupported(type),
   createRecorder: (stream, mimeType) => new MediaRecorder(stream, { mimeType }),
+  createNativeRecorder: (sourceId) => new NativeSoundRecorder({ sourceId }),
   createAudioContext: () => new AudioContext(),
   now: () => Date.now(),
 };
 
 interface RecorderRun {
-  recorder: MediaRecorder;
+  recorder: MediaRecorder | NativeSoundRecorder;
   stream: MediaStream;
   context: AudioContext | null;
   /** Settles when the recorder has stopped, on request or by itself. */
@@ -67,7 +74,12 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
     if (mounted.current) setAnalyser(node);
   };
 
-  const start = useCallback(async (deviceId?: string) => {
+  /**
+   * `deviceId` is the web view's microphone (the meter listens there);
+   * `nativeSourceId`, when given, has the native side record that source
+   * (null: the sound server's default) into a file.
+   */
+  const start = useCallback(async (deviceId?: string, nativeSourceId?: string | null) => {
     const current = run.current;
     if (current && current.recorder.state !== "inactive") return;
     const p = platformRef.current;
@@ -82,13 +94,22 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
           autoGainControl: true,
         },
       });
-      const type = chooseRecorderType((t) => p.isTypeSupported(t));
-      if (!type) throw new RecorderTypeUnsupportedError();
-      const recorder = p.createRecorder(stream, type);
-      mimeType.current = type;
-      recorder.ondataavailable = (e: BlobEvent) => {
-        if (e.data && e.data.size > 0) chunks.current.push(e.data);
-      };
+      const native =
+        nativeSourceId !== undefined && p.createNativeRecorder ? p.createNativeRecorder(nativeSourceId) : null;
+      let recorder: MediaRecorder | NativeSoundRecorder;
+      if (native) {
+        recorder = native;
+        mimeType.current = native.mimeType;
+      } else {
+        const type = chooseRecorderType((t) => p.isTypeSupported(t));
+        if (!type) throw new RecorderTypeUnsupportedError();
+        const web = p.createRecorder(stream, type);
+        mimeType.current = type;
+        web.ondataavailable = (e: BlobEvent) => {
+          if (e.data && e.data.size > 0) chunks.current.push(e.data);
+        };
+        recorder = web;
+      }
       const stopped = new Promise<void>((resolve) =>
         recorder.addEventListener("stop", () => resolve(), { once: true }),
       );
@@ -101,6 +122,15 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
         context = null;
       }
       recorder.start(SLICE_MS);
+      if (native) {
+        // A source that cannot be opened is the microphone's failure, shown as such.
+        await native.ready.catch((error: unknown) => {
+          throw Object.assign(new Error(error instanceof Error ? error.message : String(error)), {
+            name: "NotReadableError",
+          });
+        });
+        mimeType.current = native.mimeType;
+      }
       run.current = { recorder, stream, context, stopped };
     } catch (err) {
       stream?.getTracks().forEach((t) => t.stop());
@@ -131,7 +161,9 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
   const stop = useCallback(async (): Promise<CaptionerRecording | null> => {
     const current = run.current;
     // A recorder that stopped by itself (microphone unplugged) still hands back what it recorded.
-    if (!current || (current.recorder.state === "inactive" && chunks.current.length === 0)) return null;
+    const nativeRun = current?.recorder instanceof NativeSoundRecorder ? current.recorder : null;
+    if (!current) return null;
+    if (!nativeRun && current.recorder.state === "inactive" && chunks.current.length === 0) return null;
     run.current = null;
     if (current.recorder.state !== "inactive") {
       try {
@@ -148,7 +180,9 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
       paused += now - c.pausedAt;
       c.pausedAt = 0;
     }
-    const audioBlob = new Blob(chunks.current, { type: mimeType.current });
+    const audioBlob = nativeRun
+      ? new NativeRecordingFile(nativeRun.recordingId, nativeRun.wholeBytes, nativeRun.mimeType)
+      : new Blob(chunks.current, { type: mimeType.current });
     chunks.current = [];
     current.stream.getTracks().forEach((t) => t.stop());
     closeContext(current.context);
@@ -165,8 +199,13 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
       run.current = null;
       chunks.current = [];
       if (!current) return;
-      current.recorder.ondataavailable = null;
       current.stream.getTracks().forEach((t) => t.stop());
+      if (current.recorder instanceof NativeSoundRecorder) {
+        current.recorder.cancel();
+        closeContext(current.context);
+        return;
+      }
+      current.recorder.ondataavailable = null;
       try {
         if (current.recorder.state !== "inactive") current.recorder.stop();
       } catch {

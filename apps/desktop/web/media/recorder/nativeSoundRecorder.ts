@@ -6,7 +6,6 @@
 import * as z from "zod/mini";
 import { createLogger } from "@shell/lib/logger";
 import { errorText, invoke, listen, type UnlistenFn } from "@shell/platform/invoke";
-import { NativeRecordingFile } from "../../data/recovery/nativeRecordingFile";
 
 const log = createLogger("NativeSoundRecorder");
 
@@ -236,11 +235,6 @@ export class NativeSoundRecorder extends EventTarget {
         .invoke("delete_recording_file", { recordingId: this.recordingId })
         .catch((error: unknown) => log.warn("The discarded recording file stays", errorText(error)));
     }
-  }
-
-  /** The recording's file as far as it is whole. */
-  file(): NativeRecordingFile {
-    return new NativeRecordingFile(this.recordingId, this.wholeBytes, this.mimeType);
   }
 
   private release() {
