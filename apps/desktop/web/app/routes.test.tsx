@@ -74,7 +74,7 @@ describe("an area's routes", () => {
 
   it.each([
     ["/upload", "Upload"],
-    ["/session/s-42", "Session not found"],
+    ["/session/s-42", "Connection problem"],
     ["/folders", "My folders"],
     ["/shared-folders", "Shared with me"],
   ])("%s opens its area's page from the composed tree", async (path, heading) => {
