@@ -1,9 +1,10 @@
 // The notes editor in the program users run: the demo student's session notes
 // against the stand-in's collaboration server, a Node client as the other
 // collaborator, and the server's sockets dropped and refused in between.
-import { test, before, after, beforeEach, afterEach } from 'node:test';
+import { before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  test,
   poll,
   withProgram,
   startSignedIn,
