@@ -6,8 +6,9 @@ import { test } from "./harness.mjs";
 
 export const LIBRARY_WIDTHS = [450, 451, 641, 768, 1025];
 
-// Header labels of the shared-folders table and the first width that shows each.
-const SHOWN_FROM = { Sessions: 451, Created: 641, "Shared with": 768, Record: 768, "Folder owner": 1025 };
+// Header labels of the shared-folders table and the least width of the table's
+// own container (not the window) that shows each.
+const SHOWN_FROM = { Sessions: 576, Created: 768, "Shared with": 1024, Record: 672, "Folder owner": 1152 };
 
 export async function libraryGalleryTests(browser, galleryUrl, shots) {
   for (const theme of ["light", "dark"]) {
@@ -24,9 +25,16 @@ export async function libraryGalleryTests(browser, galleryUrl, shots) {
         const table = page.getByRole("table", { name: "Shared folders" });
         // The columns are read at once below, so the table must be drawn first.
         await table.getByRole("row").nth(1).waitFor();
+        const room = await table.evaluate((el) => {
+          for (let at = el.parentElement; at; at = at.parentElement) {
+            if (getComputedStyle(at).containerType !== "normal") return at.getBoundingClientRect().width;
+          }
+          return null;
+        });
+        assert.ok(room !== null, "the table sits in a size container");
         for (const [label, from] of Object.entries(SHOWN_FROM)) {
           const header = table.getByRole("columnheader", { name: new RegExp(`^(Sort by )?${label}`) });
-          assert.equal(await header.isVisible(), width >= from, `${label} at ${width} px`);
+          assert.equal(await header.isVisible(), room >= from, `${label} at ${width} px (table room ${room} px)`);
         }
         // A very long title truncates inside its row; the page never scrolls sideways.
         const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);

@@ -156,7 +156,11 @@ async function main() {
       const rec = await lastSession();
       await control("POST", "/speech/inject", { session: rec.id, kind: "close", code: 1000, reason: "" });
       await waitState("off");
-      await page.getByText("Live captioning: Connection closed: 1000").waitFor();
+      // Told in the user's words; the close code goes to the log only.
+      await page
+        .getByText("Live captioning lost its connection, so captions have stopped.", { exact: false })
+        .waitFor();
+      assert.equal(await page.getByText("Connection closed: 1000").count(), 0);
       await animationsSettled(page);
       await page.screenshot({ path: join(shots, "live-caption-closed.png") });
       assert.deepEqual(problems, []);
