@@ -45,39 +45,9 @@ export const listedSupplementaryFiles = <T extends { mimeType: string }>(uploads
 /** Slots left, never below 0 (a session may already hold more than five). */
 export const remainingSlots = (listed: number): number => Math.max(0, SUPPLEMENTARY_FILE_LIMIT - listed);
 
-/**
- * The files a session holds while batches run side by side: those listed,
- * those sent that the list may not show yet (each counted once, by id), and
- * those being sent. A file takes its slot before it is converted or sent, so
- * a second drop never sees the slots the first is still filling as free.
- */
-export class SupplementarySlots {
-  private readonly sent = new Set<string>();
-  private running = 0;
-  constructor(private readonly listedIds: () => readonly string[]) {}
-  held(): number {
-    const ids = new Set(this.listedIds());
-    for (const id of this.sent) ids.add(id);
-    return ids.size + this.running;
-  }
-  take(): void {
-    this.running += 1;
-  }
-  /** The file's send ended: with the new upload's id, or null when it failed. */
-  settle(id: string | null): void {
-    this.running -= 1;
-    if (id) this.sent.add(id);
-  }
-  forget(id: string): void {
-    this.sent.delete(id);
-  }
-}
-
 export interface BatchSteps {
-  /** Files listed when the batch began (counted with the files it sent), unless `slots` is given. */
+  /** Files listed when the batch began. */
   listedAtStart: number;
-  /** The slots shared by every batch of the dialog. */
-  slots?: SupplementarySlots;
   upload(file: File, onProgress: (current: number, total: number) => void): Promise<unknown>;
   convert(file: File): Promise<File>;
   onProgress(progress: { current: number; total: number } | null): void;
@@ -97,10 +67,8 @@ export interface BatchSteps {
  */
 export async function runSupplementaryBatch(files: readonly File[], steps: BatchSteps): Promise<void> {
   let sent = 0;
-  const { slots } = steps;
-  const held = () => (slots ? slots.held() : steps.listedAtStart + sent);
   for (const original of files) {
-    if (held() >= SUPPLEMENTARY_FILE_LIMIT) {
+    if (steps.listedAtStart + sent >= SUPPLEMENTARY_FILE_LIMIT) {
       steps.notify.limit();
       return;
     }
@@ -108,8 +76,6 @@ export async function runSupplementaryBatch(files: readonly File[], steps: Batch
       steps.notify.blocked();
       continue;
     }
-    slots?.take();
-    let uploadedId: string | null = null;
     let file = original;
     if (isHeicFile(original)) {
       const dismiss = steps.notify.converting();
@@ -124,14 +90,12 @@ export async function runSupplementaryBatch(files: readonly File[], steps: Batch
     }
     steps.onProgress({ current: 0, total: 0 });
     try {
-      const id = await steps.upload(file, (current, total) => steps.onProgress({ current, total }));
-      uploadedId = typeof id === "string" && id ? id : `sent-${crypto.randomUUID()}`;
+      await steps.upload(file, (current, total) => steps.onProgress({ current, total }));
       sent += 1;
       steps.notify.uploaded(file.name);
     } catch (error) {
       steps.notify.failed(file.name, error);
     } finally {
-      slots?.settle(uploadedId);
       steps.onProgress(null);
     }
   }
@@ -154,17 +118,12 @@ export function SupplementaryDialog({
   const [deleting, setDeleting] = useState<ReadonlySet<string>>(new Set());
   const files = listedSupplementaryFiles(existingUploads);
   const full = files.length >= SUPPLEMENTARY_FILE_LIMIT;
-  const listedIds = useRef<readonly string[]>([]);
-  listedIds.current = files.map((f) => f.id);
-  const slots = useRef<SupplementarySlots | null>(null);
-  slots.current ??= new SupplementarySlots(() => listedIds.current);
 
   const handleFiles = (picked: readonly File[]) => {
     if (!sessionId) throw new Error("SupplementaryDialog: handleFiles called with no sessionId");
     if (picked.length === 0) return;
     void runSupplementaryBatch(picked, {
       listedAtStart: files.length,
-      slots: slots.current!,
       upload: (file, report) => onUpload(sessionId, file, report),
       convert: convertHeicIfNeeded,
       onProgress: setProgress,
@@ -189,7 +148,6 @@ export function SupplementaryDialog({
     setDeleting((s) => new Set(s).add(uploadId));
     try {
       await onDelete(sessionId, uploadId);
-      slots.current?.forget(uploadId);
       toast.success(t("supplementary.deleted"));
     } catch (error) {
       log.warn("Failed to delete supplementary file", error);

@@ -20,7 +20,6 @@ import { supplementaryUploads } from "../viewer/SessionViewer";
 import { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from "@shell/lib/heic";
 import {
   runSupplementaryBatch,
-  SupplementarySlots,
   SupplementaryDialog,
   type BatchSteps,
   type SupplementaryDialogProps,
@@ -98,34 +97,6 @@ describe("adding a batch of files", () => {
     const { steps, events } = batch(atStart);
     await runSupplementaryBatch(files, steps);
     expect(events).toEqual(expected);
-  });
-
-  it("two quick drops share the five slots: four listed and two drops of two store one file", async () => {
-    let listed = ["l1", "l2", "l3", "l4"];
-    const slots = new SupplementarySlots(() => listed);
-    let n = 0;
-    const drops = [batch(4), batch(4)].map((b) => {
-      b.steps.slots = slots;
-      const upload = b.steps.upload;
-      b.steps.upload = async (f, report) => {
-        await upload(f, report);
-        return `new-${++n}`;
-      };
-      return b;
-    });
-    const pngs = (a: string, b: string) => [file(a, "image/png"), file(b, "image/png")];
-    await Promise.all([
-      runSupplementaryBatch(pngs("a.png", "b.png"), drops[0]!.steps),
-      runSupplementaryBatch(pngs("c.png", "d.png"), drops[1]!.steps),
-    ]);
-    expect([...drops[0]!.sent, ...drops[1]!.sent].map((f) => f.name)).toEqual(["a.png"]);
-    expect(drops[1]!.events).toEqual(["limit"]);
-    // The refreshed list shows the new file: it is not counted twice, and a deleted one frees its slot.
-    listed = [...listed, "new-1"];
-    expect(slots.held()).toBe(5);
-    slots.forget("new-1");
-    listed = listed.slice(0, 4);
-    expect(slots.held()).toBe(4);
   });
 
   it("a HEIC photo is converted first and named so in the toast; a failed conversion sends the original", async () => {
@@ -247,20 +218,6 @@ describe("the supplementary dialog", () => {
       ["s1", pdf],
       ["s1", pdf],
     ]);
-  });
-
-  it("four listed, two quick drops of two files each: one file is stored, the rest meet the limit", async () => {
-    const finishers: (() => void)[] = [];
-    const onUpload = vi.fn(
-      () => new Promise<string>((resolve) => finishers.push(() => resolve(`new-${finishers.length}`))),
-    );
-    const { drop } = dialog({ existingUploads: listed(4), onUpload });
-    drop([file("a.png", "image/png"), file("b.png", "image/png")]);
-    drop([file("c.png", "image/png"), file("d.png", "image/png")]);
-    await waitFor(() => expect(onUpload).toHaveBeenCalledTimes(1));
-    await act(async () => finishers.forEach((f) => f()));
-    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Maximum of 5 supplementary files reached"));
-    expect(onUpload).toHaveBeenCalledTimes(1);
   });
 
   it("a dropped HEIC photo goes as a JPEG after the converting toast", async () => {
