@@ -31,7 +31,6 @@ run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failu
 # The Debian package: built, installed in a clean folder, started under X servers of its own.
 run "Debian package (built, installed, started to the welcome page)" ctest --test-dir "$here/build" --output-on-failure -L '^package$'
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
-run --own-servers "native (lint: clang-tidy over the program's sources)" "$here/scripts/lint-native.sh" -j "$ctest_jobs"
 run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
 run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
 run "web (lint: layers, import cycles, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
@@ -63,4 +62,7 @@ run "web (bookmarks and supplementary files in Chromium against the stand-in)" b
 run "web (captioner page in Chromium against the speech, collaboration and upload stand-ins)" bash -c "cd '$here/apps/desktop/web' && npm run test:captioner"
 run "web (guest link and caption review in Chromium, production build from 127.0.0.1)" bash -c "cd '$here/apps/desktop/web' && npm run test:guest"
 run "web (screen recording in Chromium with its own capture, against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:screen-recording"
+# Last, so its cores are not taken from the real-window media checks, whose
+# playback stalled and pop-out mirror lagged in runs with clang-tidy beside them.
+run --own-servers "native (lint: clang-tidy over the program's sources)" "$here/scripts/lint-native.sh" -j "$ctest_jobs"
 finish
