@@ -256,15 +256,22 @@ async function main() {
             await go(page, path);
             await page.locator(folderRows(path)).first().waitFor();
             await animationsSettled(page);
-            const shape = await page.evaluate((selector) => {
-              const rows = [...document.querySelectorAll(selector)].filter((r) => r.offsetParent);
-              return rows.map((r) => {
-                const name = r.querySelector("td:nth-child(2)").getBoundingClientRect();
-                const table = r.closest("table").getBoundingClientRect();
-                const box = r.closest("table").parentElement.getBoundingClientRect();
-                return { label: r.getAttribute("aria-label"), name: name.width, overflow: table.right - box.right };
-              });
-            }, folderRows(path));
+            // The list may draw again after its first rows (a refetch): read it once rows stand.
+            const readShape = () =>
+              page.evaluate((selector) => {
+                const rows = [...document.querySelectorAll(selector)].filter((r) => r.offsetParent);
+                return rows.map((r) => {
+                  const name = r.querySelector("td:nth-child(2)").getBoundingClientRect();
+                  const table = r.closest("table").getBoundingClientRect();
+                  const box = r.closest("table").parentElement.getBoundingClientRect();
+                  return { label: r.getAttribute("aria-label"), name: name.width, overflow: table.right - box.right };
+                });
+              }, folderRows(path));
+            let shape = await readShape();
+            for (let tries = 0; shape.length === 0 && tries < 50; tries++) {
+              await page.locator(folderRows(path)).first().waitFor();
+              shape = await readShape();
+            }
             assert.ok(shape.length > 0, `${path}: folder rows`);
             for (const r of shape) {
               assert.ok(
