@@ -235,10 +235,15 @@ async function recordWindow(title) {
   );
   await session.click(option);
   await session.click('//*[@role="dialog"]//button[normalize-space()="Record"]');
+  // The recorder starts from the click on: the file's time counts from about here.
+  recordClickedAt = Date.now();
   windows.find((w) => w.title === title)?.raise();
   await waitForStatus('Now recording');
+  recordShownAt = Date.now();
   return shown;
 }
+let recordClickedAt = 0;
+let recordShownAt = 0;
 
 // The preview canvas's picture as a PNG file in the test log.
 async function previewShot(name) {
@@ -293,8 +298,8 @@ test('records a moving window with the system tone and the microphone on a busy 
   const shown = await recordWindow(title);
   assert.ok(shown.some((s) => /Screen/.test(s.label)), `a screen among ${JSON.stringify(shown)}`);
   assert.ok(shown.some((s) => s.label === title), JSON.stringify(shown));
-  let recordedMs = 0;
-  let since = Date.now();
+  let recordedMs = null;
+  const since = recordClickedAt;
   let fileId = null;
   startBusy();
   try {
@@ -337,21 +342,28 @@ test('records a moving window with the system tone and the microphone on a busy 
     assert.ok(existsSync(recordingFile(fileId)), recordingFile(fileId));
     assert.equal(entry.mimeType, 'video/webm;codecs=vp8,opus');
 
+    // The time recorded, bracketed: from each click that starts a span (the
+    // recorder begins after it) or from the page showing it running, to each
+    // click that ends one, before it was sent or after it answered.
     await recordingTime(Math.max(0, 6000 - (Date.now() - since)));
+    const pauseSent = Date.now();
     await session.click('//button[@aria-label="Pause recording"]');
-    recordedMs += Date.now() - since;
+    const pauseDone = Date.now();
     await waitForStatus('Paused');
     // Paused: the microphone goes quiet, and none of this may reach the file.
     microphone('tone off', 'corvane_mic');
     await recordingTime(4000);
     await session.screenshot('screen-recording-paused');
     microphone('tone on', 'corvane_mic');
+    const resumeSent = Date.now();
     await session.click('//button[@aria-label="Resume recording"]');
-    since = Date.now();
     await waitForStatus('Now recording');
-    await recordingTime(Math.max(0, 16_000 - recordedMs - (Date.now() - since)));
+    const resumeShown = Date.now();
+    await recordingTime(Math.max(0, 16_000 - (pauseSent - since) - (Date.now() - resumeSent)));
+    const finishSent = Date.now();
     await session.click('//button[@aria-label="Finish recording"]');
-    recordedMs += Date.now() - since;
+    const finishDone = Date.now();
+    recordedMs = { least: pauseSent - recordShownAt + finishSent - resumeShown, most: pauseDone - since + finishDone - resumeSent };
   } finally {
     stopBusy();
   }
@@ -362,17 +374,20 @@ test('records a moving window with the system tone and the microphone on a busy 
   const media = probe(file);
   assert.match(media.format, /webm|matroska/);
   assert.deepEqual(media.codecs, ['audio:opus', 'video:vp8']);
-  const recorded = recordedMs / 1000;
-  // The clicks' round trips make the page's figure a little long; the pause (4 s) is not in the file.
-  assert.ok(Math.abs(media.seconds - recorded) <= 0.5, `file ${media.seconds} s, recorded ${recorded} s`);
+  const [least, most] = [recordedMs.least / 1000, recordedMs.most / 1000];
+  const recorded = `${least}–${most} s`;
+  // Within 0.5 s of the time recorded: the pause (4 s) is not in the file.
+  const near = (seconds) => seconds >= least - 0.5 && seconds <= most + 0.5;
+  assert.ok(near(media.seconds), `file ${media.seconds} s, recorded ${recorded}`);
+  assert.ok(Math.abs(media.headerSeconds - media.seconds) <= 0.5, `header ${media.headerSeconds} s, file ${media.seconds} s`);
 
   // The system tone and the microphone's in every whole second of the sound.
   const rate = 16000;
   const sound = decodedSound(file, rate);
-  assert.ok(Math.abs(sound.length / rate - recorded) <= 0.5, `${sound.length / rate} s of sound, recorded ${recorded} s`);
+  assert.ok(near(sound.length / rate), `${sound.length / rate} s of sound, recorded ${recorded}`);
   const rows = tonesPerSecond(sound, rate, [440, MICS.corvane_mic.hz]);
   const missing = (k) => rows.flatMap((r, s) => (r[k] ? [] : [s]));
-  t.diagnostic(`file ${media.seconds} s, sound ${sound.length / rate} s, recorded ${recorded} s, ${rows.length} whole seconds`);
+  t.diagnostic(`file ${media.seconds} s, sound ${sound.length / rate} s, recorded ${recorded}, ${rows.length} whole seconds`);
   assert.deepEqual(missing(0), [], '440 Hz (system) missing in these seconds');
   assert.deepEqual(missing(1), [], '660 Hz (microphone) missing in these seconds');
   // Uploaded, the file goes; nothing was left in the page's cache.
