@@ -167,6 +167,8 @@ test('a recording cut off by a crash waits on the recovery page and uploads as t
 });
 
 test('a screen recording cut off by a crash waits on the recovery page and uploads as the file it left', async () => {
+  // One program per home: the one the first check left goes first.
+  for (const s of sessions.splice(0)) await s.end().catch(() => {});
   let session = await start();
   // Remembered sign-in from the first check.
   await waitForPath(session, '/dashboard');

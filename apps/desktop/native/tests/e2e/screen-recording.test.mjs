@@ -157,8 +157,12 @@ async function openScreenRecord({ mic = false } = {}) {
   });
   if (mic) {
     // The sound server's default source is the chosen one.
-    const chosen = await session.execute(
-      'const s = document.querySelector("[role=dialog] select"); return s ? s.options[s.selectedIndex]?.textContent : null',
+    const chosen = await poll(
+      () =>
+        session.execute(
+          'const s = document.querySelector("[role=dialog] select"); return s ? s.options[s.selectedIndex]?.textContent : null',
+        ),
+      { what: 'the microphone list' },
     );
     assert.equal(chosen, MICS.corvane_mic.label);
   }
