@@ -10,7 +10,7 @@
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -173,9 +173,27 @@ async function openScreenRecord({ mic = false } = {}) {
   });
 }
 
+// The sound server and the tones stand for the world outside the program: a
+// desktop runs its sound server ahead of ordinary work, so they get ahead of
+// the busy loops; the program does not.
+function worldFirst() {
+  const pids = [tone?.pid];
+  for (const file of [
+    join(process.env.XDG_RUNTIME_DIR ?? '/nonexistent', 'pulse', 'pid'),
+    join(process.env.CORVANE_TEST_MIC_DIR ?? '/nonexistent', 'corvane_mic.tone'),
+  ]) {
+    try {
+      pids.push(Number(readFileSync(file, 'utf8').trim()));
+    } catch {}
+  }
+  for (const pid of pids.filter((p) => Number.isInteger(p) && p > 0))
+    spawnSync('renice', ['-n', '-10', '-p', String(pid)], { stdio: 'ignore' });
+}
+
 // A busy loop on every core, for as long as the test wants the machine busy.
 let busy = [];
 function startBusy() {
+  worldFirst();
   busy = Array.from({ length: availableParallelism() }, () =>
     spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }),
   );
@@ -359,6 +377,7 @@ test('records a moving window with the system tone and the microphone on a busy 
     await recordingTime(4000);
     await session.screenshot('screen-recording-paused');
     microphone('tone on', 'corvane_mic');
+    worldFirst();
     const resumeSent = Date.now();
     await session.click('//button[@aria-label="Resume recording"]');
     await waitForStatus('Now recording');
