@@ -20,6 +20,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { randomUUID } from 'node:crypto';
 import { pidOfProgram, treeCpu, treeMemory, cpuByThread } from './proc.mjs';
+import { SCREEN_BITS_PER_SECOND, microphoneChain, screenChain } from './chains.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
@@ -42,8 +43,6 @@ const origin = process.env.CORVANE_SERVICE_ORIGIN;
 const movingWindow = join(build, 'apps/desktop/native/tests/corvane_moving_window');
 // The default microphone of the test servers (scripts/test-microphone.sh).
 const MIC = 'corvane_mic';
-// The balanced preset's rate for 1920x1080 at 30 fps (0.05 bit per pixel and frame).
-const SCREEN_BITS_PER_SECOND = Math.floor(1920 * 1080 * 30 * 0.05);
 
 const fmt = (x, d = 1) => (x === undefined || x === null || Number.isNaN(x) ? 'n/a' : x.toFixed(d));
 const median = (xs) => {
@@ -87,38 +86,7 @@ function slope(xs, ys) {
 }
 
 // The chains the program runs, alone, into a file of their own.
-function floorChain(out) {
-  const voice = 'audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1';
-  if (kind === 'microphone') {
-    return [
-      `pulsesrc device=${MIC} ! audioconvert ! audioresample ! ${voice}`,
-      '! webrtcdsp high-pass-filter=true echo-cancel=true noise-suppression=true gain-control=true voice-detection=false probe=p',
-      '! level interval=100000000 ! queue max-size-time=2000000000 max-size-buffers=0 max-size-bytes=0',
-      `! opusenc bitrate=64000 ! webmmux streamable=true ! filesink location=${out} sync=false async=false`,
-      `pulsesrc device=@DEFAULT_MONITOR@ ! audioconvert ! audioresample ! ${voice} ! webrtcechoprobe name=p ! fakesink sync=false async=false`,
-    ].join(' ');
-  }
-  const mix = 'audio/x-raw,format=F32LE,layout=interleaved,rate=48000,channels=2';
-  return [
-    'ximagesrc use-damage=false show-pointer=true startx=0 starty=0 endx=1919 endy=1079 ! video/x-raw,framerate=30/1',
-    '! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale',
-    '! video/x-raw,format=I420,width=1920,height=1080,pixel-aspect-ratio=1/1 ! tee name=t',
-    't. ! queue leaky=downstream max-size-buffers=0 max-size-time=1000000000 max-size-bytes=33554432',
-    `! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate=${SCREEN_BITS_PER_SECOND} keyframe-max-dist=60`,
-    '! queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux.',
-    't. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1',
-    '! videoscale ! video/x-raw,width=640,height=360 ! jpegenc quality=70 ! fakesink sync=false async=false',
-    `audiomixer name=amix start-time-selection=first ! ${mix} ! audioconvert ! opusenc bitrate=128000`,
-    '! queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux.',
-    'pulsesrc device=@DEFAULT_MONITOR@ ! audioconvert ! audioresample',
-    '! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2 ! webrtcechoprobe name=p',
-    `! level interval=100000000 ! audioconvert ! ${mix} ! queue max-size-time=1000000000 ! amix.`,
-    `pulsesrc device=${MIC} ! audioconvert ! audioresample ! ${voice}`,
-    '! webrtcdsp high-pass-filter=true echo-cancel=true noise-suppression=true gain-control=true voice-detection=false probe=p',
-    `! level interval=100000000 ! audioconvert ! ${mix} ! queue max-size-time=1000000000 ! amix.`,
-    `webmmux name=mux streamable=true ! filesink location=${out} sync=false async=false`,
-  ].join(' ');
-}
+const floorChain = (out) => (kind === 'microphone' ? microphoneChain(MIC, out) : screenChain(MIC, out));
 
 // A command from the page; its answer, or a failure with the page's text.
 async function command(session, cmd, args) {
