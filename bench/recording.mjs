@@ -396,3 +396,5 @@ async function main() {
     say(`   load average (1 min) during: ${figures.loadDuring.min}–${figures.loadDuring.max}, median ${figures.loadDuring.median}; after ${figures.loadAfter.join(' ')}`);
   }
 }
+
+await main();
