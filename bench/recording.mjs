@@ -68,7 +68,15 @@ async function steadyMemory(pid, readings = 5) {
     all.push(treeMemory(pid));
   }
   const mean = (key) => all.reduce((a, m) => a + m[key], 0) / all.length / 1024;
-  return { pssMiB: mean('pssKiB'), rssMiB: mean('rssKiB'), ussMiB: mean('ussKiB'), byName: all.at(-1).pssKiBByName };
+  const mibs = (o) => Object.fromEntries(Object.entries(o).map(([k, v]) => [k, +(v / 1024).toFixed(1)]));
+  return {
+    pssMiB: mean('pssKiB'),
+    rssMiB: mean('rssKiB'),
+    ussMiB: mean('ussKiB'),
+    ownMiB: mean('ownKiB'),
+    byName: mibs(all.at(-1).pssKiBByName),
+    ownByName: mibs(all.at(-1).ownKiBByName),
+  };
 }
 
 // Least-squares slope of y over x.
@@ -281,7 +289,7 @@ async function main() {
     // Idle on the page first: start-up's caches and the page's load settle.
     await recordingTime(10_000);
     const before = await steadyMemory(pid);
-    say(`   before the recording, on the page: PSS ${fmt(before.pssMiB)} MiB (RSS ${fmt(before.rssMiB)}, private ${fmt(before.ussMiB)})`);
+    say(`   before the recording, on the page: PSS ${fmt(before.pssMiB)} MiB (own part ${fmt(before.ownMiB)}, RSS ${fmt(before.rssMiB)}, private ${fmt(before.ussMiB)})`);
 
     const floorFile = join(work, 'floor.webm');
     floor = spawn('gst-launch-1.0', ['-q', ...floorChain(floorFile).split(' ')], { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -303,7 +311,9 @@ async function main() {
         pssMiB: m.pssKiB / 1024,
         rssMiB: m.rssKiB / 1024,
         ussMiB: m.ussKiB / 1024,
+        ownMiB: m.ownKiB / 1024,
         byName: Object.fromEntries(Object.entries(m.pssKiBByName).map(([k, v]) => [k, +(v / 1024).toFixed(1)])),
+        ownByName: Object.fromEntries(Object.entries(m.ownKiBByName).map(([k, v]) => [k, +(v / 1024).toFixed(1)])),
         cpuS: treeCpu(pid),
         floorCpuS: treeCpu(floor.pid),
         load: load(),
@@ -311,7 +321,7 @@ async function main() {
       const s = samples.at(-1);
       const prev = samples.at(-2);
       const share = (key) => (prev ? fmt(((s[key] - prev[key]) / (s.atS - prev.atS)) * 100, 0) : '-');
-      console.log(`   ${fmt(s.atS, 0).padStart(4)} s  PSS ${fmt(s.pssMiB)} MiB  CPU program ${share('cpuS')}%, gst ${share('floorCpuS')}%  load ${s.load[0]}`);
+      console.log(`   ${fmt(s.atS, 0).padStart(4)} s  PSS ${fmt(s.pssMiB)} MiB (own ${fmt(s.ownMiB)})  CPU program ${share('cpuS')}%, gst ${share('floorCpuS')}%  load ${s.load[0]}`);
     };
     const th0 = cpuByThread(pid);
     sample();
@@ -350,9 +360,10 @@ async function main() {
     const xs = samples.map((s) => s.atS / 60);
     const growth = slope(xs, samples.map((s) => s.pssMiB));
     const growthRss = slope(xs, samples.map((s) => s.rssMiB));
-    // Private memory is the tree's own: PSS also moves when other programs on
-    // the machine map the same libraries (the web engine's) or let them go.
-    const growthPrivate = slope(xs, samples.map((s) => s.ussMiB));
+    // Anonymous and shared memory is the tree's own: the rest of PSS, mapped
+    // libraries, moves when other programs on the machine map the same files
+    // (every engineer's program maps the same web engine) or let them go.
+    const growthOwn = slope(xs, samples.map((s) => s.ownMiB));
     const endToEnd = (samples.at(-1).pssMiB - samples[0].pssMiB) / (wall / 60);
     // The second half alone: queues and caches that fill once are behind.
     const half = samples.filter((s) => s.atS >= wall / 2);
@@ -366,6 +377,11 @@ async function main() {
       .map(([name, s]) => [name, ((s - (th0[name] || 0)) / wall) * 100])
       .filter(([, share]) => share >= 1)
       .sort((a, b) => b[1] - a[1]);
+    const byProcess = {};
+    for (const [name, cpu] of Object.entries(th1)) {
+      const proc = name.slice(0, name.indexOf('/'));
+      byProcess[proc] = (byProcess[proc] || 0) + ((cpu - (th0[name] || 0)) / wall) * 100;
+    }
     const target = kind === 'microphone' ? 1.3 : 1.5;
     const ratio = programShare / floorShare;
     Object.assign(figures, {
@@ -375,11 +391,11 @@ async function main() {
       samples,
       growthMiBPerMin: growth,
       growthRssMiBPerMin: growthRss,
-      growthPrivateMiBPerMin: growthPrivate,
+      growthOwnMiBPerMin: growthOwn,
       growthEndToEndMiBPerMin: endToEnd,
       growthSecondHalfMiBPerMin: growthLate,
       at90MinMiB: at90,
-      cpu: { programShare, floorShare, ratio, windowRatioMedian: median(windowRatios), threads },
+      cpu: { programShare, floorShare, ratio, windowRatioMedian: median(windowRatios), byProcess, threads },
       stored,
       loadDuring: { min: Math.min(...loads), median: median(loads), max: Math.max(...loads) },
       loadAfter: load(),
@@ -387,11 +403,13 @@ async function main() {
     const what = kind === 'microphone' ? 'microphone' : 'the 1920x1080 screen with system audio and microphone';
     say(`   recording ${what}, ${fmt(wall, 0)} s${entry.nativeRecordingId ? ' (native file)' : ' (no native file: the page road)'}; stored ${fmt((stored.bytes ?? NaN) / 1048576, 1)} MiB, ${fmt(stored.seconds, 1)} s`);
     say(`   PSS of the whole tree: ${fmt(samples[0].pssMiB)} MiB at the first slice, ${fmt(samples.at(-1).pssMiB)} MiB at the end; growth ${fmt(growth, 2)} MiB/min (least squares over ${samples.length} samples; end to end ${fmt(endToEnd, 2)}, second half ${fmt(growthLate, 2)}; RSS ${fmt(growthRss, 2)}) ${growth < 1 ? 'met' : 'MISSED'} (target < 1)`);
-    say(`   private memory of the tree: ${fmt(samples[0].ussMiB)} MiB at the first slice, ${fmt(samples.at(-1).ussMiB)} MiB at the end; growth ${fmt(growthPrivate, 2)} MiB/min ${growthPrivate < 1 ? 'met' : 'MISSED'}; ${fmt(after.ussMiB)} MiB after the save against ${fmt(before.ussMiB)} MiB before (${after.ussMiB >= before.ussMiB ? '+' : ''}${fmt((100 * (after.ussMiB - before.ussMiB)) / before.ussMiB)} %)`);
+    say(`   anonymous and shared memory of the tree (its own part of PSS): ${fmt(samples[0].ownMiB)} MiB at the first slice, ${fmt(samples.at(-1).ownMiB)} MiB at the end; growth ${fmt(growthOwn, 2)} MiB/min ${growthOwn < 1 ? 'met' : 'MISSED'} (target < 1); ${fmt(after.ownMiB)} MiB after the save against ${fmt(before.ownMiB)} MiB before (${after.ownMiB >= before.ownMiB ? '+' : ''}${fmt((100 * (after.ownMiB - before.ownMiB)) / before.ownMiB)} %)`);
     say(`   ${fmt(afterS, 0)} s after the save: ${fmt(after.pssMiB)} MiB against ${fmt(before.pssMiB)} MiB before (${after.pssMiB >= before.pssMiB ? '+' : ''}${fmt((100 * (after.pssMiB - before.pssMiB)) / before.pssMiB)} %) ${Math.abs(after.pssMiB - before.pssMiB) <= 0.1 * before.pssMiB ? 'met' : 'MISSED'} (target within 10 %)`);
-    say(`   extrapolated to 90 minutes: ${fmt(at90, 0)} MiB PSS (${fmt(growth * 90, 0)} MiB above the first slice; by private memory ${fmt(growthPrivate * 90, 0)} MiB above it)`);
-    say(`   by process at the end (PSS MiB): ${Object.entries(samples.at(-1).byName).map(([k, v]) => `${k} ${v}`).join(', ')}; at the first slice: ${Object.entries(samples[0].byName).map(([k, v]) => `${k} ${v}`).join(', ')}`);
+    say(`   extrapolated to 90 minutes: ${fmt(at90, 0)} MiB PSS (${fmt(growth * 90, 0)} MiB above the first slice; by its own part ${fmt(samples[0].ownMiB + growthOwn * 90, 0)} MiB, ${fmt(growthOwn * 90, 0)} MiB above the first slice)`);
+    const list = (o) => Object.entries(o).map(([k, v]) => `${k} ${v}`).join(', ');
+    say(`   own part by process (MiB): before ${list(before.ownByName)}; at the first slice ${list(samples[0].ownByName)}; at the end ${list(samples.at(-1).ownByName)}; after the save ${list(after.ownByName)}`);
     say(`   CPU of one core over the same ${fmt(wall, 0)} s: the program's whole tree ${fmt(programShare)}%, gst-launch-1.0 of the same chain beside it ${fmt(floorShare)}%; ratio ${fmt(ratio, 2)} ${ratio <= target ? 'met' : 'MISSED'} (target <= ${target}); median of the ${step} s windows ${fmt(median(windowRatios), 2)}`);
+    say(`   by process (share of one core): ${Object.entries(byProcess).sort((x, y) => y[1] - x[1]).map(([n, v]) => `${n} ${fmt(v)}%`).join(', ')}; the program's own process against gst-launch-1.0: ${fmt((byProcess.corvane ?? NaN) / floorShare, 2)}`);
     say(`   the program's busiest threads (share of one core): ${threads.slice(0, 12).map(([n, s]) => `${n} ${fmt(s, 0)}%`).join(', ')}`);
     say(`   load average (1 min) during: ${figures.loadDuring.min}–${figures.loadDuring.max}, median ${figures.loadDuring.median}; after ${figures.loadAfter.join(' ')}`);
   }
