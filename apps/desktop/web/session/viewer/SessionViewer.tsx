@@ -528,8 +528,12 @@ function LoadedViewer(props: SessionViewerProps) {
   const { supplements } = props;
   const supplementaryCalls = useMemo(
     () => ({
-      onUpload: (_sessionId: string, file: File, onProgress: (current: number, total: number) => void) =>
-        supplements.onUpload(file, onProgress),
+      onUpload: (
+        _sessionId: string,
+        file: File,
+        onProgress: (current: number, total: number) => void,
+        onCreated?: (uploadId: string) => void,
+      ) => supplements.onUpload(file, onProgress, onCreated),
       onDelete: (_sessionId: string, uploadId: string) => supplements.onDelete(uploadId),
       onDownload: supplements.onDownload,
     }),
