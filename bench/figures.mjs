@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { randomBytes } from 'node:crypto';
 import { createServer } from 'node:http';
 import { createReadStream, renameSync } from 'node:fs';
+import { cpuByName, cpuByThread, kib, pidOfProgram, treeCpu, treeMemory, treeOf } from './proc.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
@@ -68,94 +69,6 @@ function callStats(times) {
 }
 const fmt = (x, d = 1) => (x === undefined || x === null || Number.isNaN(x) ? 'n/a' : x.toFixed(d));
 const verdict = (ratio, target) => (ratio <= target ? `met (target <= ${target})` : `MISSED (target <= ${target})`);
-
-// Memory of a process tree from /proc: proportional (shared pages split
-// among their users) and resident sums.
-function treeOf(rootPid) {
-  const parent = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(name), Number(rest[1]));
-    } catch {}
-  }
-  const out = [rootPid];
-  for (let i = 0; i < out.length; i++) for (const [pid, ppid] of parent) if (ppid === out[i]) out.push(pid);
-  return out;
-}
-function kib(file, key) {
-  try {
-    const line = readFileSync(file, 'utf8').split('\n').find((l) => l.startsWith(key));
-    return line ? Number(line.slice(key.length).trim().split(/\s+/)[0]) : 0;
-  } catch {
-    return 0;
-  }
-}
-function treeMemory(rootPid) {
-  let pss = 0;
-  let rss = 0;
-  let uss = 0;
-  for (const pid of treeOf(rootPid)) {
-    pss += kib(`/proc/${pid}/smaps_rollup`, 'Pss:');
-    rss += kib(`/proc/${pid}/status`, 'VmRSS:');
-    uss += kib(`/proc/${pid}/smaps_rollup`, 'Private_Clean:') + kib(`/proc/${pid}/smaps_rollup`, 'Private_Dirty:');
-  }
-  return { pssKiB: pss, rssKiB: rss, ussKiB: uss };
-}
-// CPU seconds of each process of a tree, by name.
-function cpuByName(rootPid) {
-  const tick = 100;
-  const out = {};
-  for (const pid of treeOf(rootPid)) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      out[name] = (out[name] || 0) + (Number(rest[11]) + Number(rest[12])) / tick;
-    } catch {}
-  }
-  return out;
-}
-// CPU seconds of each thread of a tree, keyed "process/thread" by name
-// (threads of one name, or of one numbered pool, summed).
-function cpuByThread(rootPid) {
-  const out = {};
-  for (const pid of treeOf(rootPid)) {
-    let proc;
-    try {
-      proc = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-    } catch {
-      continue;
-    }
-    let tasks = [];
-    try {
-      tasks = readdirSync(`/proc/${pid}/task`);
-    } catch {}
-    for (const tid of tasks) {
-      try {
-        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        // Numbered pools (llvmpipe-0, llvmpipe-1, ...) as one.
-        const key = `${proc}/${name.replace(/-\d+$/, '-*')}`;
-        out[key] = (out[key] || 0) + (Number(rest[11]) + Number(rest[12])) / 100;
-      } catch {}
-    }
-  }
-  return out;
-}
-function pidOfProgram(session) {
-  // The program is the WebKitWebDriver's child.
-  return treeOf(session.driver.pid).find((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'corvane';
-    } catch {
-      return false;
-    }
-  });
-}
 
 const figures = { date: new Date().toISOString(), loadBefore: loadavg().map((x) => +x.toFixed(2)) };
 const lines = [];
@@ -731,7 +644,6 @@ const movingWindow = join(build, 'apps/desktop/native/tests/corvane_moving_windo
 // The balanced preset's rate for 1920x1080 at 30 fps (0.05 bit per pixel and frame).
 const SCREEN_BITS_PER_SECOND = Math.floor(1920 * 1080 * 30 * 0.05);
 
-const treeCpu = (pid) => Object.values(cpuByName(pid)).reduce((a, b) => a + b, 0);
 async function sampleTree(pid, seconds) {
   const c0 = treeCpu(pid);
   const m0 = treeMemory(pid);
