@@ -46,7 +46,7 @@ vi.mock("../transcript/TranscriptPanel", () => ({
 }));
 const editor = vi.hoisted(() => ({ inserted: [] as string[], replaced: [] as unknown[][] }));
 const ai = vi.hoisted(() => ({
-  simplifyText: vi.fn(async () => ({ simplifiedText: "Simpler notes" })),
+  simplifyText: vi.fn(async (_text: string) => ({ simplifiedText: "Simpler notes" })),
   rewriteText: vi.fn(),
   proofreadText: vi.fn(),
   defineText: vi.fn(),
