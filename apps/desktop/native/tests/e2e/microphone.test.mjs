@@ -84,22 +84,42 @@ async function openRecordPage() {
   });
 }
 
-/** Starts recording; answers when the page saw the first slice of the native file. */
+// The page's stopwatch in seconds, as its clock shows them (whole seconds, rounded down).
+const shownSeconds = async () => {
+  const text = await session.execute('return document.querySelector("[data-testid=recording-elapsed]")?.textContent ?? ""');
+  return /^\d+(:\d\d)+$/.test(text) ? text.split(':').reduce((total, part) => total * 60 + Number(part), 0) : null;
+};
+
+/**
+ * Starts recording; answers when the page saw the first slice of the native
+ * file. `startedAt` is just before the click (the recorder begins after it),
+ * `begunBy` a moment by which the page's stopwatch had begun: its clock showed
+ * n seconds at least n seconds after that.
+ */
 async function startRecording() {
   const before = await entries();
-  await session.click(buttonLabelled('Start recording'));
   const startedAt = Date.now();
+  await session.click(buttonLabelled('Start recording'));
+  const begunBy = await poll(
+    async () => {
+      const seconds = await shownSeconds();
+      return seconds > 0 ? Date.now() - seconds * 1000 : null;
+    },
+    { what: 'the stopwatch to count', intervalMs: 20, ...LONG },
+  );
   const entry = await poll(
     async () => (await entries()).find((e) => e.nativeRecordingId && !before.some((b) => b.recoveryId === e.recoveryId)),
     { what: 'the first slice of the recording', ...LONG },
   );
-  return { startedAt, entry };
+  return { startedAt, begunBy, entry };
 }
 
 /** Finishes and saves under `title`; answers the stored upload written to a file. */
 async function finishAndSave(title, known) {
   await session.click(buttonLabelled('Finish recording'));
+  // Finishing pauses the recording, then opens the save dialog.
   await session.waitFor('[data-testid=save-duration]');
+  const pausedShown = Date.now();
   const field = await session.find('//*[@role="dialog"]//input');
   await session.command('POST', `/element/${field}/clear`, {});
   await session.command('POST', `/element/${field}/value`, { text: title });
@@ -112,7 +132,7 @@ async function finishAndSave(title, known) {
   const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${upload.id}/bytes`)).arrayBuffer());
   const file = join(work, `${title}.webm`);
   writeFileSync(file, bytes);
-  return { upload, file, bytes };
+  return { upload, file, bytes, pausedShown };
 }
 
 let work;
@@ -142,7 +162,10 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   assert.ok(lit > 0);
   const known = (await uploads()).map((u) => u.id);
 
-  const { startedAt } = await startRecording();
+  // The time recorded, bracketed: each span from its click (the recorder begins
+  // after it) or from the page showing it running, to the click that ends it,
+  // before it was sent or once the page showed it done.
+  const { startedAt, begunBy } = await startRecording();
   await recordingTime(4000 - (Date.now() - startedAt));
   // A second of silence marks the bookmark's moment in the sound.
   microphone('tone off');
@@ -150,18 +173,27 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   await recordingTime(1000);
   microphone('tone on');
   await recordingTime(10_000 - (Date.now() - startedAt));
+  const pauseSent = Date.now();
   await session.click(buttonLabelled('Pause recording'));
-  const pausedAt = Date.now();
+  await session.waitFor('[data-recording-state=paused]');
+  const pauseShown = Date.now();
   // What plays while paused is silence: any of it in the file would show.
   microphone('tone off');
   await recordingTime(5000);
   microphone('tone on');
+  const resumeSent = Date.now();
   await session.click(buttonLabelled('Resume recording'));
-  const resumedAt = Date.now();
-  await recordingTime(10_000);
-  const finishedAt = Date.now();
-  const { file } = await finishAndSave('Real microphone', known);
-  const recorded = (pausedAt - startedAt + finishedAt - resumedAt) / 1000;
+  await session.waitFor('[data-recording-state=recording]');
+  const resumeShown = Date.now();
+  await recordingTime(10_000 - (Date.now() - resumeSent));
+  const finishSent = Date.now();
+  const { file, upload, pausedShown: finishShown } = await finishAndSave('Real microphone', known);
+  const least = (pauseSent - begunBy + finishSent - resumeShown) / 1000;
+  const most = (pauseShown - startedAt + finishShown - resumeSent) / 1000;
+  const recorded = `${least}–${most} s`;
+  const near = (seconds) => seconds >= least - 0.5 && seconds <= most + 0.5;
+  // The page's own time: its stopwatch counts from the native recorder's start.
+  const counted = upload.duration / 1000;
 
   const media = probe(file);
   assert.equal(media.format.split(',')[0], 'matroska');
@@ -170,11 +202,18 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   const rate = 16000;
   const map = toneMap(decodedSound(file, rate), rate, MICS.corvane_mic.hz, 250);
   const [batch] = await session.execute('return window.__batches');
-  t.diagnostic(`file ${media.seconds} s (header ${media.headerSeconds} s), recorded ${recorded} s, bookmarks ${JSON.stringify(batch)}`);
+  t.diagnostic(
+    `file ${media.seconds} s (header ${media.headerSeconds} s), recorded ${recorded}, the page's ${counted} s, bookmarks ${JSON.stringify(batch)}`,
+  );
   t.diagnostic(map.map((m) => (m === 'tone' ? '#' : m === 'quiet' ? '.' : '?')).join(''));
-  assert.ok(Math.abs(media.seconds - recorded) <= 0.5, `file ${media.seconds} s, recorded ${recorded} s`);
+  // Within 0.5 s of the time recorded: the pause (5 s) is not in the file.
+  assert.ok(near(media.seconds), `file ${media.seconds} s, recorded ${recorded}`);
+  assert.ok(near(counted), `the page's ${counted} s, recorded ${recorded}`);
+  assert.ok(Math.abs(media.seconds - counted) <= 0.5, `file ${media.seconds} s, the page's ${counted} s`);
   assert.ok(Math.abs(media.headerSeconds - media.seconds) <= 0.5, `header ${media.headerSeconds} s`);
-  assert.ok(Math.abs(recorded - 20) <= 1.5, `recorded ${recorded} s`);
+  // The spans were paced as planned: 10 s, a pause, 10 s.
+  const paced = (pauseSent - startedAt + finishSent - resumeSent) / 1000;
+  assert.ok(Math.abs(paced - 20) <= 1.5, `paced ${paced} s`);
   assert.equal(batch?.timestamps?.length, 1, JSON.stringify(batch));
   const bookmarkSeconds = batch.timestamps[0] / 1000;
   // The bookmark (whole seconds, as the page shows them) falls in the silence that marked it;
