@@ -345,16 +345,23 @@ async function main() {
     if (idle) {
       stored = { bytes: 0, seconds: 0 };
     } else if (page !== screenCommand) {
+      // The memory after the save is taken once the upload is stored; one that
+      // does not come (the page offline) is said, and the reading taken anyway.
       const upload = await poll(async () => (await uploads()).find((u) => u.completed && !known.includes(u.id) && u.type === 'cv-desktop-recording'), {
         what: 'the stored upload',
-        timeoutMs: 600_000,
+        timeoutMs: 180_000,
         intervalMs: 1000,
-      });
-      const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${upload.id}/bytes`)).arrayBuffer());
-      const file = join(work, 'stored.webm');
-      writeFileSync(file, bytes);
-      const seconds = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file]).toString());
-      stored = { bytes: bytes.length, seconds };
+      }).catch(() => null);
+      if (upload) {
+        const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${upload.id}/bytes`)).arrayBuffer());
+        const file = join(work, 'stored.webm');
+        writeFileSync(file, bytes);
+        const seconds = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file]).toString());
+        stored = { bytes: bytes.length, seconds };
+      } else {
+        say('   the upload was not stored within 180 s of the save');
+        stored = { bytes: NaN, seconds: NaN };
+      }
     } else {
       stored = { bytes: page.stopped?.bytes, seconds: (page.stopped?.durationMs ?? NaN) / 1000 };
     }
