@@ -252,7 +252,7 @@ function LoadedViewer(props: SessionViewerProps) {
   const availablePanels = useMemo(() => offered.map((id) => ({ id, label: t(PANEL_LABEL_KEYS[id]) })), [offered, t]);
   const maxPanes = extraSmall ? 1 : narrow ? 2 : Infinity;
 
-  const { togglePanel, closePanel, onLayoutChange } = useViewerTiles({
+  const { togglePanel, closePanel, popOut, onLayoutChange } = useViewerTiles({
     layout,
     offered,
     maxPanes,
@@ -260,7 +260,8 @@ function LoadedViewer(props: SessionViewerProps) {
     areaHeight,
     readingVoiceBusy,
     poppedPanelIds: popout.poppedPanelIds,
-    onUnsyncedClose: (next) => page.getState().set({ unsyncedClose: next }),
+    onPopOut: popout.onPopOut,
+    askFirst: (run) => page.getState().set({ unsyncedAction: { run } }),
   });
 
   const mediaUrl = voiceView.mediaUrl ?? s.audioUrl;
@@ -443,8 +444,12 @@ function LoadedViewer(props: SessionViewerProps) {
   const { supplements } = props;
   const supplementaryCalls = useMemo(
     () => ({
-      onUpload: (_sessionId: string, file: File, onProgress: (current: number, total: number) => void) =>
-        supplements.onUpload(file, onProgress),
+      onUpload: (
+        _sessionId: string,
+        file: File,
+        onProgress: (current: number, total: number) => void,
+        onCreated?: (uploadId: string) => void,
+      ) => supplements.onUpload(file, onProgress, onCreated),
       onDelete: (_sessionId: string, uploadId: string) => supplements.onDelete(uploadId),
       onDownload: supplements.onDownload,
     }),
@@ -589,7 +594,7 @@ function LoadedViewer(props: SessionViewerProps) {
             aria-label={t("session.popOutPanelNamed", { name: label(id) })}
             data-popout-button={id}
             onMouseDown={(e) => e.stopPropagation()}
-            onClick={() => popout.onPopOut(id)}
+            onClick={() => popOut(id)}
           >
             <ExternalLinkIcon className="size-4" aria-hidden="true" />
           </Button>
@@ -754,7 +759,7 @@ function LoadedViewer(props: SessionViewerProps) {
           handleReadAloud={readSelection}
         />
       </Suspense>
-      <UnsyncedCloseConfirm onLeave={setPanelLayout} />
+      <UnsyncedCloseConfirm />
       <ReadAloudPlayerBar state={readAloudPlayer} />
       <PopoutAnnouncement />
     </div>

@@ -24,8 +24,9 @@ export interface ViewerTilesInput {
   areaHeight: number;
   readingVoiceBusy: boolean;
   poppedPanelIds: readonly string[];
-  /** The tiles would close a notes editor with unsynced edits: the user is asked first. */
-  onUnsyncedClose(next: LayoutTree): void;
+  onPopOut(id: string): void;
+  /** A move would end a notes editor with unsynced edits: the user is asked before `run`. */
+  askFirst(run: () => void): void;
 }
 
 export function useViewerTiles({
@@ -36,11 +37,12 @@ export function useViewerTiles({
   areaHeight,
   readingVoiceBusy,
   poppedPanelIds,
-  onUnsyncedClose,
+  onPopOut,
+  askFirst,
 }: ViewerTilesInput) {
   const { panelLayout, setPanelLayout } = layout;
-  const unsyncedClose = useRef(onUnsyncedClose);
-  unsyncedClose.current = onUnsyncedClose;
+  const ask = useRef(askFirst);
+  ask.current = askFirst;
 
   // More panels open than the window allows: the last offered ones close.
   useEffect(() => {
@@ -86,15 +88,24 @@ export function useViewerTiles({
     );
   }, [popped, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
 
-  // Closing a notes tile ends its editor: edits the server has not got would go with it.
+  // Closing or popping out a notes tile ends its editor: edits the server has
+  // not got would go with it (a pop-out catches up from it over the window
+  // bridge, but only if it opens in time), so either asks first.
   const changeTiles = useCallback(
     (next: LayoutTree) => {
       const open = layoutPaneIds(next);
       const closesEditor = [...layoutPaneIds(panelLayout)].some((id) => EDITOR_PANELS.has(id) && !open.has(id));
-      if (closesEditor && hasUnsyncedNotes()) unsyncedClose.current(next);
+      if (closesEditor && hasUnsyncedNotes()) ask.current(() => setPanelLayout(next));
       else setPanelLayout(next);
     },
     [panelLayout, setPanelLayout],
+  );
+  const popOut = useCallback(
+    (id: string) => {
+      if (EDITOR_PANELS.has(id) && hasUnsyncedNotes()) ask.current(() => onPopOut(id));
+      else onPopOut(id);
+    },
+    [onPopOut],
   );
   const togglePanel = useCallback(
     (id: string) => changeTiles(openPanelWithinLimit(panelLayout, id, offered, maxPanes, areaWidth, areaHeight)),
@@ -120,5 +131,5 @@ export function useViewerTiles({
     [setPanelLayout, areaWidth, areaHeight],
   );
 
-  return { togglePanel, closePanel, onLayoutChange };
+  return { togglePanel, closePanel, popOut, onLayoutChange };
 }

@@ -2,7 +2,6 @@
 // viewed session, made by the viewer.
 import { createContext, useContext, useState, type ReactNode } from "react";
 import { createStore, useStore, type StoreApi } from "zustand";
-import type { LayoutTree } from "@shell/ui/panes/layoutTree";
 
 export interface ViewerPageFields {
   /** The viewer's top in the window; it fills the height below. */
@@ -11,8 +10,8 @@ export interface ViewerPageFields {
   supplementaryOpen: boolean;
   /** The screen reader's line about a panel going out or coming back. */
   announcement: string;
-  /** Tiles waiting for the user's word: they would close notes with unsynced edits. */
-  unsyncedClose: LayoutTree | null;
+  /** A tile move waiting for the user's word: it would end notes with unsynced edits. */
+  unsyncedAction: { run(): void } | null;
 }
 
 export interface ViewerPageState extends ViewerPageFields {
@@ -27,7 +26,7 @@ export function createViewerPageStore(): ViewerPageStore {
     voiceDialogOpen: false,
     supplementaryOpen: false,
     announcement: "",
-    unsyncedClose: null,
+    unsyncedAction: null,
     set: (patch) => set(patch),
   }));
 }

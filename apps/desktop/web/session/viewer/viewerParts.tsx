@@ -6,12 +6,11 @@ import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { useTranslation } from "@shell/i18n";
 import { DISPLAY_LANGUAGES } from "@shell/preferences/options";
 import { Button } from "@shell/ui/button";
-import type { LayoutTree } from "@shell/ui/panes/layoutTree";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { DEFAULT_VOICE_ID, type SessionDetailUpload } from "../../data/sessionDetail/sessionMedia";
 import { previewVoiceSample } from "../../data/sessionDetail/voiceSamples";
-import { SupplementaryDialog, type SupplementaryUpload } from "../../media/supplementary/SupplementaryDialog";
+import { SupplementaryDialog } from "../../media/supplementary/SupplementaryDialog";
 import { ReadingVoiceDialog } from "../../media/voices/ReadingVoiceDialog";
 import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
 import { PanelToggleList } from "../layout/PanelToggleList";
@@ -122,14 +121,7 @@ export function ViewerReadingVoiceDialog({ choice }: { choice: ReadingVoiceChoic
   );
 }
 
-export interface ViewerSupplementaryDialogProps {
-  sessionId: string;
-  sessionTitle: string;
-  existingUploads: SupplementaryUpload[];
-  onUpload(sessionId: string, file: File, onProgress: (current: number, total: number) => void): Promise<string>;
-  onDelete(sessionId: string, uploadId: string): Promise<void>;
-  onDownload(uploadId: string): Promise<string>;
-}
+export type ViewerSupplementaryDialogProps = Omit<ComponentProps<typeof SupplementaryDialog>, "open" | "onOpenChange">;
 
 export function ViewerSupplementaryDialog(p: ViewerSupplementaryDialogProps) {
   const store = useViewerPageStore();
@@ -143,23 +135,23 @@ export function ViewerSupplementaryDialog(p: ViewerSupplementaryDialogProps) {
   );
 }
 
-/** Asks before tiles close a notes editor whose edits the server has not got. */
-export function UnsyncedCloseConfirm({ onLeave }: { onLeave(next: LayoutTree): void }) {
+/** Asks before a tile move ends a notes editor whose edits the server has not got. */
+export function UnsyncedCloseConfirm() {
   const { t } = useTranslation();
   const store = useViewerPageStore();
-  const pending = useViewerPage((s) => s.unsyncedClose);
+  const pending = useViewerPage((s) => s.unsyncedAction);
   return (
     <ConfirmDialog
       open={pending !== null}
-      onOpenChange={(open) => !open && store.getState().set({ unsyncedClose: null })}
+      onOpenChange={(open) => !open && store.getState().set({ unsyncedAction: null })}
       title={t("editor.unsyncedNotesTitle")}
       description={t("editor.unsyncedNotesDescription")}
       cancelLabel={t("editor.unsyncedNotesStay")}
       confirmLabel={t("editor.unsyncedNotesLeave")}
       confirmVariant="destructive"
       onConfirm={() => {
-        if (pending) onLeave(pending);
-        store.getState().set({ unsyncedClose: null });
+        pending?.run();
+        store.getState().set({ unsyncedAction: null });
       }}
     />
   );
