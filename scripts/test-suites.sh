@@ -27,7 +27,10 @@ for k in $(seq 1 "$window_lanes"); do
   run --own-servers "native real-window checks, lane $k of $window_lanes (a failed one runs once more)" \
     "$here/scripts/window-lane.sh" --queue "$window_queue"
 done
-run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE '^(display|package)$'
+run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE '^(display|package|wayland)$'
+# Screen recording on a Wayland desktop of its own: headless sway, PipeWire, the desktop portal.
+run --own-servers "native Wayland checks (headless sway, PipeWire, desktop portal)" \
+  "$here/scripts/with-wayland.sh" ctest --test-dir "$here/build" --output-on-failure --timeout 300 -L '^wayland$'
 # The Debian package: built, installed in a clean folder, started under X servers of its own.
 run "Debian package (built, installed, started to the welcome page)" ctest --test-dir "$here/build" --output-on-failure -L '^package$'
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"

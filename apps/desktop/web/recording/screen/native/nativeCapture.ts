@@ -8,6 +8,7 @@ import { errorText, invoke, invokeWithBytes, listen, type UnlistenFn } from "@sh
 import type { CapturePlatform, CaptureRecorder } from "../captureEngine";
 import { defaultBridgeDeps, type BridgeDeps } from "../systemAudioBridge";
 import { requestCaptureSource, type CaptureSource } from "./sourcePickerStore";
+import { choosePortalSource } from "./portalChoice";
 
 const log = createLogger("NativeWebmRecorder");
 
@@ -472,8 +473,9 @@ export async function pickDisplayStream(): Promise<MediaStream> {
     if (/display|connect/i.test(text)) throw new DOMException(text, "NotSupportedError");
     throw new DOMException(text || "Screens and windows could not be listed", "AbortError");
   }
-  const picked = await requestCaptureSource(sources);
+  let picked = await requestCaptureSource(sources);
   if (!picked) throw new DOMException("Permission denied by user", "NotAllowedError");
+  if (picked.sourceType === "portal") picked = await choosePortalSource();
   return new NativeCaptureStream([new NativeDisplayTrack(picked)]) as unknown as MediaStream;
 }
 
