@@ -206,6 +206,10 @@ async function main() {
       assert.equal(new Set(access.cursors).size, 50, "each cursor asked once");
       assert.equal(access.maxInFlight, 1, "never two access pages at once");
 
+      // The panel draws only the rows near its view, however long the list.
+      const drawn = await scroller.evaluate((el) => el.querySelectorAll("tbody tr[data-index]").length);
+      assert.ok(drawn > 5 && drawn < 100, `${drawn} rows drawn of 2500`);
+      await scroller.evaluate((el) => (el.scrollTop = 0));
       for (const n of ["00001", "00002", "00003"])
         await page.getByRole("button", { name: `Remove Student ${n}` }).click({ force: true });
       const search = page.getByRole("combobox", { name: "Search for users..." });

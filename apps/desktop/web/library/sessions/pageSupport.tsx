@@ -13,7 +13,7 @@ import { deleteUpload } from "../../data/uploads/uploadsApi";
 import { getUploadPresignedUrl } from "../../data/sessionDetail/sessionMedia";
 import { uploadSupplementaryFile } from "../../data/uploads/multipartUpload";
 import { noteStatusesBySession, pickMediaUpload, uploadDuration } from "../../data/sessions/sessionMedia";
-import { invalidatePrefetchedSession } from "../../data/sessions/prefetch";
+import { invalidatePrefetchedSession } from "../../data/sessions/sessionQueries";
 import type { LocalSession } from "../../data/sessions/types";
 
 /** The user's orders, loaded on mount; a failure keeps the previous list. */

@@ -7,6 +7,7 @@ import { CollaboratorsDialog, ShareFolderDialog, type FolderAccessDialogProps } 
 import type { AccessEntry } from "./pendingGrants";
 import { installObserver, showSentinels, watched } from "./testing/observer";
 import { person } from "./testing/people";
+import { fakeLayout } from "@shell/test/layout";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("@shell/feedback/Toaster", () => ({ toast: toasts }));
@@ -343,5 +344,36 @@ describe("sharing dialogs, loading", () => {
     expect(await loaded(3)).toBeInTheDocument();
     expect(screen.queryByText("First20")).not.toBeInTheDocument();
     expect(svc.props.onLoadAccess.mock.calls.map((c) => c[0])).toEqual(["f-1", "f-2", "f-3"]);
+  });
+});
+
+describe("sharing dialogs, long access lists", () => {
+  const removeButtons = () => screen.queryAllByRole("button", { name: /^Remove First\d+ Last\d+$/ });
+
+  it("60 grants are all drawn", async () => {
+    fakeLayout({ box: 384, row: 37 });
+    openDialog(service(grants(1, 60), 60));
+    await loaded(60);
+    expect(removeButtons()).toHaveLength(60);
+  });
+
+  it("2,500 grants draw only the rows near the view; a far row is drawn when scrolled to and can be removed", async () => {
+    fakeLayout({ box: 384, row: 37 });
+    openDialog(service(grants(1, 2500), 2500));
+    await loaded(2500);
+    expect(removeButtons().length).toBeGreaterThan(5);
+    expect(removeButtons().length).toBeLessThan(60);
+    // The scroll box keeps the whole list's height: drawn rows and spacers add up to every row.
+    const scroller = screen.getByRole("complementary").querySelector<HTMLElement>("div[tabindex='-1']")!;
+    const heights = [...scroller.querySelectorAll<HTMLElement>("tbody tr")].map((tr) =>
+      tr.style.height ? Number.parseFloat(tr.style.height) : 37,
+    );
+    expect(heights.reduce((a, b) => a + b, 0)).toBe(2500 * 37);
+    scroller.scrollTop = 2000 * 37;
+    fireEvent.scroll(scroller);
+    await act(async () => {});
+    fireEvent.click(await screen.findByRole("button", { name: "Remove First2001 Last2001" }));
+    expect(screen.queryByRole("button", { name: "Remove First1 Last1" })).not.toBeInTheDocument();
+    expect(await loaded(2499)).toBeInTheDocument();
   });
 });

@@ -9,6 +9,7 @@ import { InviteUserDialog } from "./InviteUserDialog";
 import type { AccessEntry } from "./pendingGrants";
 import { installObserver, showNewestSentinelLate, showSentinels, watched } from "./testing/observer";
 import { deferred, people, person } from "./testing/people";
+import { fakeLayout } from "@shell/test/layout";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("@shell/feedback/Toaster", () => ({ toast: toasts }));
@@ -225,6 +226,32 @@ describe("PeoplePicker search", () => {
     await settle();
     expect(screen.getByText(row)).toBeInTheDocument();
     expect(!!screen.queryByRole("button", { name: "Add" })).toBe(row.startsWith("No users found"));
+    // A listbox holds options only: the note and its button sit beside it.
+    const listbox = screen.getByRole("listbox");
+    expect(within(listbox).queryByText(row)).not.toBeInTheDocument();
+    expect(within(listbox).queryAllByRole("button")).toHaveLength(0);
+  });
+
+  it("a long result list draws the options near the view; the keyboard walks to a far one and it is drawn", async () => {
+    fakeLayout({ box: 256, row: 52 });
+    const s = scriptedSearch();
+    render(<Host onSearch={s.onSearch} />);
+    fireEvent.click(field());
+    s.calls[0]!.answer.resolve({ students: people(1, 200), nextCursor: null });
+    await settle();
+    const options = () => screen.getAllByRole("option");
+    expect(options().length).toBeLessThan(60);
+    expect(options()[0]).toHaveAttribute("aria-setsize", "200");
+    for (let i = 0; i < 150; i++) fireEvent.keyDown(field(), { key: "ArrowDown" });
+    // The window follows on the next frames.
+    act(() => vi.advanceTimersByTime(200));
+    await settle();
+    const active = field().getAttribute("aria-activedescendant")!;
+    expect(active).toMatch(/option-149$/);
+    expect(document.getElementById(active)).toHaveAccessibleName("Select First150 Last150");
+    expect(document.getElementById(active)).toHaveAttribute("aria-posinset", "150");
+    fireEvent.keyDown(field(), { key: "Enter" });
+    expect(screen.getByTestId("pending")).toHaveTextContent("50");
   });
 });
 

@@ -8,6 +8,7 @@ import { Button } from "@shell/ui/button";
 import { Input } from "@shell/ui/input";
 import { cn } from "@shell/lib/cn";
 import { createLogger } from "@shell/lib/logger";
+import { useWindowedRows } from "@shell/ui/lists/windowed";
 import { useDebouncedValue } from "@shell/lib/useDebouncedValue";
 import type { Student, StudentPage } from "../../data/library/people";
 import { InviteUserDialog, type InviteOperation } from "./InviteUserDialog";
@@ -17,6 +18,8 @@ import { useSentinel } from "./useSentinel";
 const log = createLogger("PeoplePicker");
 
 export const SEARCH_DEBOUNCE_MS = 250;
+// A name line and an e-mail line with py-2.
+const OPTION_HEIGHT = 52;
 
 export interface PeopleSearchRequest {
   query: string;
@@ -60,8 +63,8 @@ export function PeoplePicker({
   const [inviteOpen, setInviteOpen] = useState(false);
 
   const rootRef = useRef<HTMLDivElement>(null);
-  const listRef = useRef<HTMLUListElement>(null);
-  const sentinelRef = useRef<HTMLLIElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  const sentinelRef = useRef<HTMLDivElement>(null);
   const inFlight = useRef<AbortController | null>(null);
   const known = useRef(new Map<string, Student>());
   // What a request reads when it starts or answers, not when it was defined.
@@ -70,6 +73,7 @@ export function PeoplePicker({
 
   const pendingIds = useMemo(() => new Set(pendingGrants.map((e) => e.userId)), [pendingGrants]);
   const candidates = useMemo(() => results.filter((s) => !pendingIds.has(s.userId)), [results, pendingIds]);
+  const rows = useWindowedRows({ count: candidates.length, scroller: listRef, rowHeight: OPTION_HEIGHT });
 
   const resolve = (users: Student[]) => {
     if (users.length === 0) return;
@@ -163,10 +167,14 @@ export function PeoplePicker({
     return () => document.removeEventListener("pointerdown", onPointer, true);
   }, [listOpen]);
 
+  const { scrollToIndex } = rows;
   useEffect(() => {
     if (activeIndex < 0) return;
+    // A far option is drawn only once the window has moved to it.
+    scrollToIndex(activeIndex);
     const option = listRef.current?.querySelector<HTMLElement>(`[data-index="${activeIndex}"]`);
     option?.scrollIntoView?.({ block: "nearest" });
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- follows the active option only; scrollToIndex is new each render
   }, [activeIndex]);
 
   const toggle = (student: Student) => {
@@ -231,25 +239,22 @@ export function PeoplePicker({
         onKeyDown={onKeyDown}
       />
       {listOpen ? (
-        <ul
+        // The notes and the Add button sit beside the listbox, not in it: a listbox holds options only.
+        <div
           ref={listRef}
-          id={listId}
-          role="listbox"
-          aria-multiselectable="true"
-          aria-label={t("folder.share.resultsListLabel")}
           className={cn(
             "absolute inset-x-0 top-full z-50 mt-1 overflow-y-auto rounded-md border bg-popover p-1 text-sm shadow-md",
             compact ? "max-h-80" : "max-h-64",
           )}
         >
           {loading ? (
-            <li role="presentation" className="flex items-center gap-2 px-3 py-2 text-muted-foreground">
+            <p className="flex items-center gap-2 px-3 py-2 text-muted-foreground">
               <LoaderCircleIcon className="size-4 animate-spin" aria-hidden="true" />
               {t("folder.share.loading")}
-            </li>
+            </p>
           ) : null}
           {showNoMatch ? (
-            <li role="presentation" className="flex items-center justify-between gap-2 px-3 py-2">
+            <div className="flex items-center justify-between gap-2 px-3 py-2">
               <span className="min-w-0 truncate text-muted-foreground">
                 {t("folder.share.emptyResults", { query: trimmed })}
               </span>
@@ -267,50 +272,52 @@ export function PeoplePicker({
                   {t("folder.share.add")}
                 </Button>
               ) : null}
-            </li>
+            </div>
           ) : null}
-          {showNoUsers ? (
-            <li role="presentation" className="px-3 py-2 text-muted-foreground">
-              {t("folder.share.noUsers")}
-            </li>
-          ) : null}
-          {showNoMore ? (
-            <li role="presentation" className="px-3 py-2 text-muted-foreground">
-              {t("folder.share.noMoreUsers")}
-            </li>
-          ) : null}
-          {candidates.map((student, index) => (
-            <li
-              key={student.userId}
-              id={`${listId}-option-${index}`}
-              data-index={index}
-              role="option"
-              aria-selected={pendingIds.has(student.userId)}
-              aria-label={t("folder.share.selectUser", { name: fullName(student) })}
-              className={cn(
-                "flex cursor-pointer items-center justify-between gap-2 rounded-sm px-3 py-2",
-                index === activeIndex ? "bg-accent text-accent-foreground" : "hover:bg-accent/60",
-              )}
-              onMouseDown={(e) => e.preventDefault()}
-              onClick={() => toggle(student)}
-            >
-              <span className="flex min-w-0 flex-col">
-                <span className="truncate font-medium">{fullName(student)}</span>
-                <span className="truncate text-xs text-muted-foreground">{student.email}</span>
-              </span>
-              {errorUserIds?.has(student.userId) ? (
-                <span className="shrink-0 rounded-full bg-destructive/10 px-2 py-0.5 text-xs text-destructive">
-                  {t("folder.share.grantError")}
-                </span>
-              ) : null}
-            </li>
-          ))}
+          {showNoUsers ? <p className="px-3 py-2 text-muted-foreground">{t("folder.share.noUsers")}</p> : null}
+          {showNoMore ? <p className="px-3 py-2 text-muted-foreground">{t("folder.share.noMoreUsers")}</p> : null}
+          <ul id={listId} role="listbox" aria-multiselectable="true" aria-label={t("folder.share.resultsListLabel")}>
+            {rows.before > 0 ? <li role="presentation" aria-hidden="true" style={{ height: rows.before }} /> : null}
+            {rows.indexes.map((index) => {
+              const student = candidates[index]!;
+              return (
+                <li
+                  key={student.userId}
+                  ref={rows.windowed ? rows.measure : undefined}
+                  id={`${listId}-option-${index}`}
+                  data-index={index}
+                  role="option"
+                  aria-selected={pendingIds.has(student.userId)}
+                  aria-setsize={rows.windowed ? candidates.length : undefined}
+                  aria-posinset={rows.windowed ? index + 1 : undefined}
+                  aria-label={t("folder.share.selectUser", { name: fullName(student) })}
+                  className={cn(
+                    "flex cursor-pointer items-center justify-between gap-2 rounded-sm px-3 py-2",
+                    index === activeIndex ? "bg-accent text-accent-foreground" : "hover:bg-accent/60",
+                  )}
+                  onMouseDown={(e) => e.preventDefault()}
+                  onClick={() => toggle(student)}
+                >
+                  <span className="flex min-w-0 flex-col">
+                    <span className="truncate font-medium">{fullName(student)}</span>
+                    <span className="truncate text-xs text-muted-foreground">{student.email}</span>
+                  </span>
+                  {errorUserIds?.has(student.userId) ? (
+                    <span className="shrink-0 rounded-full bg-destructive/10 px-2 py-0.5 text-xs text-destructive">
+                      {t("folder.share.grantError")}
+                    </span>
+                  ) : null}
+                </li>
+              );
+            })}
+            {rows.after > 0 ? <li role="presentation" aria-hidden="true" style={{ height: rows.after }} /> : null}
+          </ul>
           {nextCursor !== null ? (
-            <li ref={sentinelRef} role="presentation" className="flex h-6 items-center justify-center">
+            <div ref={sentinelRef} className="flex h-6 items-center justify-center">
               {loadingMore ? <LoaderCircleIcon className="size-4 animate-spin" aria-hidden="true" /> : null}
-            </li>
+            </div>
           ) : null}
-        </ul>
+        </div>
       ) : null}
       {onInviteStudents ? (
         <InviteUserDialog

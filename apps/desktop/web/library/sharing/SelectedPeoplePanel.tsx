@@ -5,6 +5,7 @@ import { FileSpreadsheetIcon, LoaderCircleIcon, XIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
 import { cn } from "@shell/lib/cn";
+import { useWindowedRows } from "@shell/ui/lists/windowed";
 import type { Student } from "../../data/library/people";
 import type { InviteOperation } from "./InviteUserDialog";
 import { fullName, type PersonRecord } from "./pendingGrants";
@@ -12,6 +13,9 @@ import { useSentinel } from "./useSentinel";
 
 // The spreadsheet dialog and its reader load when first opened.
 const BulkInviteDialog = lazy(() => import("./BulkInviteDialog").then((m) => ({ default: m.BulkInviteDialog })));
+
+// One line of text-sm with py-2, and the row's top border.
+const ROW_HEIGHT = 37;
 
 export interface SelectedPeoplePanelProps {
   users: readonly PersonRecord[];
@@ -53,6 +57,7 @@ export function SelectedPeoplePanel({
   const scrollRef = useRef<HTMLDivElement>(null);
   const markerRef = useRef<HTMLDivElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
+  const rows = useWindowedRows({ count: users.length, scroller: scrollRef, rowHeight: ROW_HEIGHT });
   const [buttonFocused, setButtonFocused] = useState(false);
   const [buttonLoad, setButtonLoad] = useState(false);
   const [bulkMounted, setBulkMounted] = useState(bulkOpen);
@@ -136,26 +141,38 @@ export function SelectedPeoplePanel({
                   </td>
                 </tr>
               ) : (
-                users.map((user) => (
-                  <tr
-                    key={user.userId}
-                    className="group border-t [--cv-from-y:-0.5rem] hover:bg-muted/50 motion-safe:animate-[cv-enter_300ms_ease-out]"
-                  >
-                    <td className="truncate px-3 py-2">{user.firstName}</td>
-                    <td className="truncate px-3 py-2">{user.lastName}</td>
-                    <td className="truncate px-3 py-2 text-muted-foreground">{user.email}</td>
-                    <td className="px-1 py-1">
-                      <button
-                        type="button"
-                        aria-label={t("folder.share.removeFromSelection", { name: fullName(user) })}
-                        className="flex size-6 items-center justify-center rounded-full text-muted-foreground opacity-0 group-hover:opacity-100 hover:bg-muted focus-visible:opacity-100"
-                        onClick={() => onRemove(user.userId)}
+                <>
+                  {rows.before > 0 ? <tr aria-hidden="true" style={{ height: rows.before }} /> : null}
+                  {rows.indexes.map((index) => {
+                    const user = users[index]!;
+                    return (
+                      <tr
+                        key={user.userId}
+                        ref={rows.windowed ? rows.measure : undefined}
+                        data-index={index}
+                        className={cn(
+                          "group border-t hover:bg-muted/50",
+                          !rows.windowed && "[--cv-from-y:-0.5rem] motion-safe:animate-[cv-enter_300ms_ease-out]",
+                        )}
                       >
-                        <XIcon className="size-3.5" aria-hidden="true" />
-                      </button>
-                    </td>
-                  </tr>
-                ))
+                        <td className="truncate px-3 py-2">{user.firstName}</td>
+                        <td className="truncate px-3 py-2">{user.lastName}</td>
+                        <td className="truncate px-3 py-2 text-muted-foreground">{user.email}</td>
+                        <td className="px-1 py-1">
+                          <button
+                            type="button"
+                            aria-label={t("folder.share.removeFromSelection", { name: fullName(user) })}
+                            className="flex size-6 items-center justify-center rounded-full text-muted-foreground opacity-0 group-hover:opacity-100 hover:bg-muted focus-visible:opacity-100"
+                            onClick={() => onRemove(user.userId)}
+                          >
+                            <XIcon className="size-3.5" aria-hidden="true" />
+                          </button>
+                        </td>
+                      </tr>
+                    );
+                  })}
+                  {rows.after > 0 ? <tr aria-hidden="true" style={{ height: rows.after }} /> : null}
+                </>
               )}
             </tbody>
           </table>

@@ -8,7 +8,7 @@ import { appConfig } from "@shell/config/env";
 import { useNoteTakerMode } from "@shell/layout/frameHooks";
 import type { User } from "@shell/auth/types";
 import { createLogger } from "@shell/lib/logger";
-import { getPrefetchedSession, invalidatePrefetchedSession } from "../../data/sessions/prefetch";
+import { getPrefetchedSession, invalidatePrefetchedSession } from "../../data/sessions/sessionQueries";
 import { getAgentToken } from "../../notes";
 import { deleteUpload } from "../../data/uploads/uploadsApi";
 import { uploadSupplementaryFile } from "../../data/uploads/multipartUpload";
