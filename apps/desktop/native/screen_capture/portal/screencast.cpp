@@ -12,6 +12,7 @@
 
 #include "common/log.hpp"
 #include "screen_capture/portal/answers.hpp"
+#include "screen_capture/portal/node_watch.hpp"
 
 namespace corvane::portal {
 namespace {
@@ -220,6 +221,31 @@ struct ScreenCastSession::Impl {
     return waiter.results;
   }
 
+  // A PipeWire connection of its own that sees only the cast's node; each
+  // reader takes one (one socket carries one client).
+  std::variant<int, Failure> open_remote() {
+    GError* error = nullptr;
+    GUnixFDList* fds = nullptr;
+    GVariantBuilder none;
+    g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
+    GVariant* remote = g_dbus_connection_call_with_unix_fd_list_sync(
+        bus, kBusName, kObject, kScreenCast, "OpenPipeWireRemote",
+        g_variant_new("(oa{sv})", session_path.c_str(), &none), G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE,
+        kCallTimeoutMs, nullptr, &fds, nullptr, &error);
+    if (!remote) {
+      Failure f = failure_of_call(error, "OpenPipeWireRemote");
+      if (error) g_error_free(error);
+      return f;
+    }
+    gint32 index = -1;
+    g_variant_get(remote, "(h)", &index);
+    g_variant_unref(remote);
+    const int fd = fds ? g_unix_fd_list_get(fds, index, nullptr) : -1;
+    if (fds) g_object_unref(fds);
+    if (fd < 0) return Failure{FailureKind::Failed, "The desktop gave no PipeWire connection"};
+    return fd;
+  }
+
   std::optional<std::uint32_t> property_u(const char* name) {
     GVariant* r = g_dbus_connection_call_sync(bus, kBusName, kObject, "org.freedesktop.DBus.Properties", "Get",
                                               g_variant_new("(ss)", kScreenCast, name), G_VARIANT_TYPE("(v)"),
@@ -238,8 +264,14 @@ struct ScreenCastSession::Impl {
 ScreenCastSession::ScreenCastSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ScreenCastSession::~ScreenCastSession() {
+  watch_.reset();
   impl_.reset();
   if (fd_ >= 0) ::close(fd_);
+}
+
+int ScreenCastSession::open_remote() {
+  auto remote = impl_->open_remote();
+  return std::holds_alternative<int>(remote) ? std::get<int>(remote) : -1;
 }
 
 std::variant<std::unique_ptr<ScreenCastSession>, Failure> ScreenCastSession::open(const OpenOptions& options) {
@@ -364,25 +396,15 @@ std::variant<std::unique_ptr<ScreenCastSession>, Failure> ScreenCastSession::ope
   self->stream_ = a.streams.front();
   self->restore_token_ = a.restore_token;
 
-  GUnixFDList* fds = nullptr;
-  GVariantBuilder none;
-  g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
-  GVariant* remote = g_dbus_connection_call_with_unix_fd_list_sync(
-      s.bus, kBusName, kObject, kScreenCast, "OpenPipeWireRemote",
-      g_variant_new("(oa{sv})", s.session_path.c_str(), &none), G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE,
-      kCallTimeoutMs, nullptr, &fds, nullptr, &error);
-  if (!remote) {
-    Failure f = failure_of_call(error, "OpenPipeWireRemote");
-    if (error) g_error_free(error);
-    return f;
-  }
-  gint32 index = -1;
-  g_variant_get(remote, "(h)", &index);
-  g_variant_unref(remote);
-  self->fd_ = fds ? g_unix_fd_list_get(fds, index, nullptr) : -1;
-  if (fds) g_object_unref(fds);
+  auto remote = s.open_remote();
+  if (auto* f = std::get_if<Failure>(&remote)) return *f;
+  self->fd_ = std::get<int>(remote);
   if (self->fd_ < 0) return Failure{FailureKind::Failed, "The desktop gave no PipeWire connection"};
 
+  // The watch on a connection of its own; without one the share's end is
+  // still seen by the desktops that close the session.
+  if (auto watched = s.open_remote(); std::holds_alternative<int>(watched))
+    self->watch_ = std::make_unique<NodeWatch>(std::get<int>(watched), self->stream_.node, self->closed_);
   // From here the session's signals (its end) come on a thread of its own,
   // which takes the context over.
   pop.now();

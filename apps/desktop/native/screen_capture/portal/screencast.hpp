@@ -60,6 +60,8 @@ struct StartAnswer {
   std::optional<std::string> restore_token;
 };
 
+class NodeWatch;
+
 class ScreenCastSession {
  public:
   ~ScreenCastSession();  // closes the session on the desktop; blocks briefly
@@ -73,8 +75,11 @@ class ScreenCastSession {
 
   const CastStream& stream() const { return stream_; }
   int pipewire_fd() const { return fd_; }  // owned by the session
+  // Another PipeWire connection to the cast (the caller owns it), or -1.
+  int open_remote();
   const std::optional<std::string>& restore_token() const { return restore_token_; }
-  // The desktop ended the session (its indicator's stop, the output gone).
+  // The desktop ended the session (its indicator's stop) or removed the
+  // cast's stream (the output gone, the share stopped).
   bool closed() const { return closed_.load(); }
 
   struct Impl;
@@ -82,6 +87,7 @@ class ScreenCastSession {
  private:
   explicit ScreenCastSession(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<NodeWatch> watch_;
   CastStream stream_;
   int fd_ = -1;
   std::optional<std::string> restore_token_;

@@ -300,5 +300,26 @@ TEST_F(PortalPipeline, AKeptChoiceOpensNoChooser) {
   EXPECT_FALSE(got.ended) << got.error;
 }
 
+TEST_F(PortalPipeline, TheDesktopEndingTheShareEndsTheRecordingWithWhatWasRecorded) {
+  Tone tone;
+  MovingWindow window;
+  auto session = open();
+  ASSERT_TRUE(session);
+  const auto node = session->stream().node;
+  CaptureTarget target;
+  auto pipeline = record(session, target);
+  session.reset();
+  ASSERT_TRUE(pipeline);
+  ASSERT_TRUE(got.wait([](Collected& c) { return c.running_ns >= 3'000'000'000ull || c.ended; }));
+  ASSERT_FALSE(got.ended) << got.error;
+  // Stopped from outside: the cast's stream goes away.
+  run("pw-cli destroy " + std::to_string(node) + " >/dev/null 2>&1");
+  ASSERT_TRUE(got.wait([](Collected& c) { return c.ended; }, 30s));
+  EXPECT_EQ(got.error, "the desktop ended the screen share");
+  pipeline.reset();
+  const auto file = save();
+  EXPECT_GE(last_pts(file, "v"), 2.5) << "what was recorded is kept";
+}
+
 }  // namespace
 }  // namespace corvane::webm
