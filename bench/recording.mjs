@@ -12,7 +12,8 @@
 // BENCH_RECORDING_SETTLE (30) set the length, the sampling step and the wait
 // after the save. BENCH_SCREEN_DIRECT=1 starts the screen recorder with its
 // own command from the page (the pipeline as the page would start it), for a
-// page that does not use the native sound mix yet.
+// page that does not use the native sound mix yet. BENCH_RECORDING_IDLE=1 takes
+// the same samples on the page without recording.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -39,6 +40,8 @@ const seconds = Number(process.env.BENCH_RECORDING_SECONDS || 600);
 const step = Number(process.env.BENCH_RECORDING_SAMPLE || 30);
 const settle = Number(process.env.BENCH_RECORDING_SETTLE || 30);
 const direct = kind === 'screen' && process.env.BENCH_SCREEN_DIRECT === '1';
+// The same samples on the page without recording: what the page costs by itself.
+const idle = process.env.BENCH_RECORDING_IDLE === '1';
 const origin = process.env.CORVANE_SERVICE_ORIGIN;
 const movingWindow = join(build, 'apps/desktop/native/tests/corvane_moving_window');
 // The default microphone of the test servers (scripts/test-microphone.sh).
@@ -242,7 +245,7 @@ async function main() {
   const page = kind === 'microphone' ? microphonePage : direct ? screenCommand : screenPage;
   const work = mkdtempSync(join(tmpdir(), 'corvane-bench-recording-'));
   const figures = { kind, direct, seconds, step, settle, date: new Date().toISOString(), loadBefore: load(), cores: Number(execFileSync('nproc').toString().trim()) };
-  say(`${kind}${direct ? ' (the recorder started by its command from the page)' : ''}: ${seconds} s, load average before ${figures.loadBefore.join(' ')} (${figures.cores} cores)`);
+  say(`${kind}${direct ? ' (the recorder started by its command from the page)' : ''}${idle ? ' page, idle (no recording)' : ''}: ${seconds} s, load average before ${figures.loadBefore.join(' ')} (${figures.cores} cores)`);
   const service = await startService();
   const stopWindowManager = await startWindowManager();
   const user = freshUser();
@@ -266,7 +269,7 @@ async function main() {
     rmSync(work, { recursive: true, force: true });
   }
   mkdirSync(join(build, 'bench'), { recursive: true });
-  const out = join(build, 'bench', `recording-${kind}${direct ? '-direct' : ''}.json`);
+  const out = join(build, 'bench', `recording-${kind}${direct ? '-direct' : ''}${idle ? '-idle' : ''}.json`);
   writeFileSync(out, JSON.stringify({ ...figures, lines }, null, 2));
   say(`   figures in ${out}`);
 
@@ -301,7 +304,7 @@ async function main() {
     if (floor.exitCode !== null) throw new Error(`gst-launch-1.0 ended: ${floorErr}`);
 
     const known = (await uploads()).map((u) => u.id);
-    const entry = await page.start(session);
+    const entry = idle ? {} : await page.start(session);
     const t0 = Date.now();
     const samples = [];
     const sample = () => {
@@ -334,9 +337,12 @@ async function main() {
     floor.kill('SIGINT');
     await new Promise((r) => (floor.exitCode !== null ? r() : floor.once('exit', r)));
 
-    await page.save(session, `Bench ${kind} ${new Date().toISOString()}`);
+    if (!idle) await page.save(session, `Bench ${kind} ${new Date().toISOString()}`);
+    else await navigate(session, '/dashboard');
     let stored = null;
-    if (page !== screenCommand) {
+    if (idle) {
+      stored = { bytes: 0, seconds: 0 };
+    } else if (page !== screenCommand) {
       const upload = await poll(async () => (await uploads()).find((u) => u.completed && !known.includes(u.id) && u.type === 'cv-desktop-recording'), {
         what: 'the stored upload',
         timeoutMs: 600_000,
@@ -368,6 +374,7 @@ async function main() {
     // The second half alone: queues and caches that fill once are behind.
     const half = samples.filter((s) => s.atS >= wall / 2);
     const growthLate = half.length > 2 ? slope(half.map((s) => s.atS / 60), half.map((s) => s.pssMiB)) : NaN;
+    const growthOwnLate = half.length > 2 ? slope(half.map((s) => s.atS / 60), half.map((s) => s.ownMiB)) : NaN;
     const at90 = samples[0].pssMiB + growth * 90;
     const programShare = ((samples.at(-1).cpuS - samples[0].cpuS) / wall) * 100;
     const floorShare = ((samples.at(-1).floorCpuS - samples[0].floorCpuS) / wall) * 100;
@@ -392,6 +399,7 @@ async function main() {
       growthMiBPerMin: growth,
       growthRssMiBPerMin: growthRss,
       growthOwnMiBPerMin: growthOwn,
+      growthOwnSecondHalfMiBPerMin: growthOwnLate,
       growthEndToEndMiBPerMin: endToEnd,
       growthSecondHalfMiBPerMin: growthLate,
       at90MinMiB: at90,
@@ -401,9 +409,9 @@ async function main() {
       loadAfter: load(),
     });
     const what = kind === 'microphone' ? 'microphone' : 'the 1920x1080 screen with system audio and microphone';
-    say(`   recording ${what}, ${fmt(wall, 0)} s${entry.nativeRecordingId ? ' (native file)' : ' (no native file: the page road)'}; stored ${fmt((stored.bytes ?? NaN) / 1048576, 1)} MiB, ${fmt(stored.seconds, 1)} s`);
+    say(`   recording ${what}, ${fmt(wall, 0)} s${idle ? ' (idle on the page, nothing recorded)' : entry.nativeRecordingId ? ' (native file)' : ' (no native file: the page road)'}; stored ${fmt((stored.bytes ?? NaN) / 1048576, 1)} MiB, ${fmt(stored.seconds, 1)} s`);
     say(`   PSS of the whole tree: ${fmt(samples[0].pssMiB)} MiB at the first slice, ${fmt(samples.at(-1).pssMiB)} MiB at the end; growth ${fmt(growth, 2)} MiB/min (least squares over ${samples.length} samples; end to end ${fmt(endToEnd, 2)}, second half ${fmt(growthLate, 2)}; RSS ${fmt(growthRss, 2)}) ${growth < 1 ? 'met' : 'MISSED'} (target < 1)`);
-    say(`   anonymous and shared memory of the tree (its own part of PSS): ${fmt(samples[0].ownMiB)} MiB at the first slice, ${fmt(samples.at(-1).ownMiB)} MiB at the end; growth ${fmt(growthOwn, 2)} MiB/min ${growthOwn < 1 ? 'met' : 'MISSED'} (target < 1); ${fmt(after.ownMiB)} MiB after the save against ${fmt(before.ownMiB)} MiB before (${after.ownMiB >= before.ownMiB ? '+' : ''}${fmt((100 * (after.ownMiB - before.ownMiB)) / before.ownMiB)} %)`);
+    say(`   anonymous and shared memory of the tree (its own part of PSS): ${fmt(samples[0].ownMiB)} MiB at the first slice, ${fmt(samples.at(-1).ownMiB)} MiB at the end; growth ${fmt(growthOwn, 2)} MiB/min (second half ${fmt(growthOwnLate, 2)}) ${growthOwn < 1 ? 'met' : 'MISSED'} (target < 1); ${fmt(after.ownMiB)} MiB after the save against ${fmt(before.ownMiB)} MiB before (${after.ownMiB >= before.ownMiB ? '+' : ''}${fmt((100 * (after.ownMiB - before.ownMiB)) / before.ownMiB)} %)`);
     say(`   ${fmt(afterS, 0)} s after the save: ${fmt(after.pssMiB)} MiB against ${fmt(before.pssMiB)} MiB before (${after.pssMiB >= before.pssMiB ? '+' : ''}${fmt((100 * (after.pssMiB - before.pssMiB)) / before.pssMiB)} %) ${Math.abs(after.pssMiB - before.pssMiB) <= 0.1 * before.pssMiB ? 'met' : 'MISSED'} (target within 10 %)`);
     say(`   extrapolated to 90 minutes: ${fmt(at90, 0)} MiB PSS (${fmt(growth * 90, 0)} MiB above the first slice; by its own part ${fmt(samples[0].ownMiB + growthOwn * 90, 0)} MiB, ${fmt(growthOwn * 90, 0)} MiB above the first slice)`);
     const list = (o) => Object.entries(o).map(([k, v]) => `${k} ${v}`).join(', ');

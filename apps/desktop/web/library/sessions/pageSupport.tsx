@@ -114,8 +114,9 @@ export function supplementaryHandlers(reload: (sessionId: string) => Promise<unk
       sessionId: string,
       file: File,
       onProgress: (current: number, total: number) => void,
+      onCreated?: (uploadId: string) => void,
     ): Promise<string> => {
-      const uploadId = await uploadSupplementaryFile({ sessionId, file, onProgress });
+      const uploadId = await uploadSupplementaryFile({ sessionId, file, onProgress, onCreated });
       invalidatePrefetchedSession(sessionId);
       await reload(sessionId);
       return uploadId;
