@@ -26,7 +26,8 @@ import { SCREEN_BITS_PER_SECOND, microphoneChain, screenChain } from './chains.m
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
 const build = process.env.CORVANE_BUILD_DIR || join(root, 'build');
-process.env.CORVANE_PROGRAM = join(build, 'apps/desktop/native/corvane');
+// The test build: the program users run with the automation hook.
+process.env.CORVANE_PROGRAM = join(build, 'apps/desktop/native/test-build/corvane');
 const { Session, freshUser, navigate, poll, signIn, startService, startWindowManager, waitForPath } = await import(
   '../apps/desktop/native/tests/e2e/harness.mjs'
 );
