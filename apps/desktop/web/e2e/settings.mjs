@@ -7,16 +7,8 @@ import assert from "node:assert/strict";
 import { mkdir, readFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import {
-  animationsSettled,
-  axeFindings,
-  finish,
-  signInThroughForm,
-  startSuite,
-  test,
-  until,
-  withoutTour,
-} from "./harness.mjs";
+import AxeBuilder from "@axe-core/playwright";
+import { animationsSettled, finish, signInThroughForm, startSuite, test, until, withoutTour } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -79,7 +71,28 @@ async function main() {
       .click();
   };
 
-  const axePass = axeFindings;
+  /**
+   * Serious and critical findings of axe, each printed with its rule and targets. With a
+   * dialog open only the dialog is checked: the page behind it is inert and has its own pass.
+   */
+  async function axePass(page, where) {
+    let builder = new AxeBuilder({ page });
+    const dialogs = "[data-slot=dialog-content]";
+    if (await page.locator(dialogs).count()) builder = builder.include(dialogs);
+    // A toast or dialog still fading in blends with the page behind it, and axe would judge
+    // that passing mix on a slow machine.
+    await animationsSettled(page);
+    const result = await builder.analyze();
+    const lines = [];
+    for (const v of result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")) {
+      for (const node of v.nodes) {
+        const line = `${where}: ${v.id} (${v.impact}) at ${node.target.join(" ")}: ${node.failureSummary?.split("\n").slice(1).join(" ")}`;
+        console.log(`       axe ${line}`);
+        lines.push(line);
+      }
+    }
+    return lines;
+  }
 
   function studentSession() {
     const studentId = standin.state.demo.student.id;
