@@ -382,12 +382,35 @@ async function main() {
           await go(page, path);
           await until(page, (p) => location.pathname === p, path, path);
           await page.locator("table tbody tr, [role=alert], h1, h2").first().waitFor();
+          // A toast fading out blends with the page; axe would judge that mix.
+          await page.locator("[data-sonner-toast]").first().waitFor({ state: "detached" });
           found.push(...(await axeFindings(page, `${path} (${scheme})`)));
         }
         await go(page, `/folder/${lectures.id}`);
         await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
         await page.locator("table tbody tr[aria-label]").first().waitFor();
         found.push(...(await axeFindings(page, `folder page (${scheme})`)));
+        // A row's menu and the dialogs it opens: Rename here, Move on the sessions page; then
+        // back to the folder page for its sharing dialogs.
+        for (const [path, entry] of [
+          [null, "Rename"],
+          ["/sessions", "Move"],
+        ]) {
+          if (path) await go(page, path);
+          const more = page.getByRole("button", { name: /^More options for/ }).first();
+          await more.waitFor();
+          await more.click();
+          const menu = page.locator('[data-slot="session-actions-menu"]');
+          await menu.waitFor();
+          found.push(...(await axeFindings(page, `session menu, ${path ?? "folder page"} (${scheme})`)));
+          await menu.getByRole("button", { name: entry, exact: true }).click();
+          await page.locator("[data-slot=dialog-content]").waitFor();
+          found.push(...(await axeFindings(page, `${entry} dialog (${scheme})`)));
+          await page.keyboard.press("Escape");
+          await page.locator("[data-slot=dialog-content]").waitFor({ state: "detached" });
+        }
+        await go(page, `/folder/${lectures.id}`);
+        await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
         for (const [button, panel] of [
           ["Manage sharing", /selected users?$/],
           ["Manage collaborators", /selected collaborators?$/],
@@ -398,30 +421,8 @@ async function main() {
           await page.keyboard.press("Escape");
           await page.locator("[data-slot=dialog-content]").waitFor({ state: "detached" });
         }
-        // A row's menu and the dialogs it opens: Rename here, Move on the sessions page.
-        for (const [path, entry] of [
-          [null, "Rename"],
-          ["/sessions", "Move"],
-        ]) {
-          if (path) await go(page, path);
-          const row = page.locator("table tbody tr[aria-label]").first();
-          await row.waitFor();
-          await row.getByRole("button", { name: /^More options for/ }).click();
-          const menu = page.locator('[data-slot="session-actions-menu"]');
-          await menu.waitFor();
-          found.push(...(await axeFindings(page, `session menu, ${path ?? "folder page"} (${scheme})`)));
-          await menu.getByRole("button", { name: entry, exact: true }).click();
-          await page.locator("[data-slot=dialog-content]").waitFor();
-          found.push(...(await axeFindings(page, `${entry} dialog (${scheme})`)));
-          await page.keyboard.press("Escape");
-          await page.locator("[data-slot=dialog-content]").waitFor({ state: "detached" });
-        }
-
         await go(page, "/dashboard");
-        await page
-          .getByRole("button", { name: /^New folder/ })
-          .first()
-          .click();
+        await page.locator("[data-tour=new-folder-button]").click();
         await page.locator("[data-slot=dialog-content]").waitFor();
         found.push(...(await axeFindings(page, `create folder (${scheme})`)));
         await page.getByRole("switch").click();
