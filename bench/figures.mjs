@@ -10,6 +10,7 @@ import { randomBytes } from 'node:crypto';
 import { createServer } from 'node:http';
 import { createReadStream, renameSync } from 'node:fs';
 import { cpuByName, cpuByThread, kib, pidOfProgram, treeCpu, treeMemory, treeOf } from './proc.mjs';
+import { SCREEN_BITS_PER_SECOND, screenChain } from './chains.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
@@ -633,16 +634,15 @@ async function waveformFigure() {
   say(`   web process memory: ${mib(webProcess.beforeKiB * 1024)} MiB before the fetch, peak ${mib(webProcess.hwmKiB * 1024)} MiB (largest sample ${mib(webProcess.peakKiB * 1024)} MiB), grew ${mib(grewBytes)} MiB against file plus decoded buffer ${mib(floorBytes)} MiB (ratio ${fmt(grewBytes / floorBytes, 2)}); network process peak ${mib(network.peakKiB * 1024)} MiB`);
 }
 
-// 11: recording the whole 1920x1080 screen at 30 fps with system audio: the
-// CPU share of one core of the program's whole tree (program, web and network
-// processes) against gst-launch-1.0 running the same chain alone, in turns,
-// while a test window moves and a tone plays; memory growth per minute; the
-// system-audio bridge's queue at the end.
+// 11: recording the whole 1920x1080 screen at 30 fps with system audio and
+// the microphone: the CPU share of one core of the program's whole tree
+// (program, web and network processes) against gst-launch-1.0 running the
+// same chain alone (the sound mix included), in turns, while a test window
+// moves and a tone plays; memory growth per minute; the system-audio bridge's
+// queue at the end (n/a once the page no longer carries the sound).
 const screenSeconds = Number(process.env.BENCH_SCREEN_SECONDS || 60);
 const screenTurns = Number(process.env.BENCH_SCREEN_TURNS || 2);
 const movingWindow = join(build, 'apps/desktop/native/tests/corvane_moving_window');
-// The balanced preset's rate for 1920x1080 at 30 fps (0.05 bit per pixel and frame).
-const SCREEN_BITS_PER_SECOND = Math.floor(1920 * 1080 * 30 * 0.05);
 
 async function sampleTree(pid, seconds) {
   const c0 = treeCpu(pid);
@@ -713,8 +713,9 @@ async function recordScreenTurn(session, pid) {
   await poll(async () => (await on('System audio')) !== null, { what: 'the settings', timeoutMs: 30000 });
   let changed = false;
   if (!(await on('System audio'))) (await session.click(switchPath('System audio')), (changed = true));
-  if (await on('Microphone')) (await session.click(switchPath('Microphone')), (changed = true));
+  if (!(await on('Microphone'))) (await session.click(switchPath('Microphone')), (changed = true));
   await session.click(`//*[@role="dialog"]//button[normalize-space()="${changed ? 'Apply' : 'Cancel'}"]`);
+  const before = await session.execute('return JSON.parse(localStorage.getItem("cv-upload-recovery") || "null")?.state?.pendingSessions ?? []');
   await session.click('//button[@aria-label="Start recording"]');
   // Screens come first in the picker.
   await session.click('//*[@role="dialog"]//*[@role="option"][1]');
@@ -723,11 +724,14 @@ async function recordScreenTurn(session, pid) {
     () => session.execute('return /Now recording/.test(document.querySelector("[data-testid=screen-recording-status]")?.textContent ?? "")'),
     { what: 'the recording', timeoutMs: 60000 },
   );
-  // Slices flowing: the first ones take the sound tap's start.
-  await poll(() => session.execute('return (localStorage.getItem("cv-upload-recovery") || "").includes("screen-recording-")'), {
-    what: 'the first slices',
-    timeoutMs: 60000,
-  });
+  // Slices flowing: the recording's recovery entry is written with the first.
+  await poll(
+    async () =>
+      (await session.execute('return JSON.parse(localStorage.getItem("cv-upload-recovery") || "null")?.state?.pendingSessions ?? []')).some(
+        (e) => !before.some((b) => b.recoveryId === e.recoveryId),
+      ),
+    { what: 'the first slices', timeoutMs: 60000 },
+  );
   await new Promise((r) => setTimeout(r, 3000));
   const sampled = await sampleTree(pid, screenSeconds);
   const queue = await session.execute('return { ...window.__benchQueue }');
@@ -737,21 +741,8 @@ async function recordScreenTurn(session, pid) {
   return { ...sampled, queue };
 }
 
-function gstScreenChain(monitor) {
-  const w = 1920;
-  const h = 1080;
-  return [
-    '-q',
-    ...`ximagesrc use-damage=false show-pointer=true startx=0 starty=0 endx=${w - 1} endy=${h - 1} ! video/x-raw,framerate=30/1 ! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale ! video/x-raw,format=I420,width=${w},height=${h},pixel-aspect-ratio=1/1 ! tee name=t`.split(' '),
-    ...`t. ! queue leaky=downstream max-size-buffers=0 max-size-time=1000000000 max-size-bytes=33554432 ! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate=${SCREEN_BITS_PER_SECOND} keyframe-max-dist=60 ! queue ! mux.`.split(' '),
-    ...`t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1 ! videoscale ! video/x-raw,width=640,height=360 ! jpegenc quality=70 ! fakesink sync=false`.split(' '),
-    ...`pulsesrc device=${monitor} ! audio/x-raw,format=F32LE,channels=2 ! audioconvert ! audioresample ! opusenc bitrate=128000 ! queue ! mux.`.split(' '),
-    ...'webmmux name=mux streamable=true ! fakesink sync=false'.split(' '),
-  ];
-}
-
-async function gstScreenTurn(monitor) {
-  const child = spawn('gst-launch-1.0', gstScreenChain(monitor), { stdio: 'ignore' });
+async function gstScreenTurn(mic) {
+  const child = spawn('gst-launch-1.0', ['-q', ...screenChain(mic).split(' ')], { stdio: 'ignore' });
   try {
     await new Promise((r) => setTimeout(r, 3000));
     if (child.exitCode !== null) throw new Error(`gst-launch-1.0 ended at once (${child.exitCode})`);
@@ -771,7 +762,8 @@ async function screenFigure() {
   const u = user();
   const pattern = spawn(movingWindow, ['Corvane bench pattern', '960', '540'], { stdio: 'ignore' });
   const tone = spawn('gst-launch-1.0', ['-q', 'audiotestsrc', 'wave=sine', 'freq=440', 'volume=0.4', 'is-live=true', '!', 'audioconvert', '!', 'pulsesink'], { stdio: 'ignore' });
-  const monitor = `${pactl('get-default-sink')}.monitor`;
+  // The microphone the page records: the server's default source (the test servers' first microphone).
+  const mic = pactl('get-default-source');
   const program = [];
   const floor = [];
   let session;
@@ -785,7 +777,7 @@ async function screenFigure() {
     const pid = pidOfProgram(session);
     for (let turn = 0; turn < screenTurns; turn++) {
       program.push(await recordScreenTurn(session, pid));
-      floor.push(await gstScreenTurn(monitor));
+      floor.push(await gstScreenTurn(mic));
     }
   } finally {
     await session?.end().catch(() => {});
@@ -800,7 +792,7 @@ async function screenFigure() {
   const queues = program.map((r) => r.queue);
   figures.screenRecording = { seconds: screenSeconds, turns: screenTurns, bitsPerSecond: SCREEN_BITS_PER_SECOND, program: p, floor: f, each: { program, floor } };
   const ms = (q, n) => (q && q.rate ? fmt((n / (q.channels || 2) / q.rate) * 1000, 0) : 'n/a');
-  say(`11. recording the 1920x1080 screen at 30 fps with system audio, ${screenSeconds} s (median of ${screenTurns} turns): CPU of one core, the program's whole tree ${fmt(p.cpuShare)}%, gst-launch-1.0 with the same chain alone ${fmt(f.cpuShare)}%; ratio ${fmt(p.cpuShare / f.cpuShare, 2)}`);
+  say(`11. recording the 1920x1080 screen at 30 fps with system audio and microphone, ${screenSeconds} s (median of ${screenTurns} turns): CPU of one core, the program's whole tree ${fmt(p.cpuShare)}%, gst-launch-1.0 with the same chain alone ${fmt(f.cpuShare)}%; ratio ${fmt(p.cpuShare / f.cpuShare, 2)}`);
   say(`   memory growth per minute: program ${fmt(p.pssGrowthMiBPerMin, 1)} MiB PSS (${fmt(p.rssGrowthMiBPerMin, 1)} MiB RSS) at ${fmt(p.pssMiB, 0)} MiB, gst-launch-1.0 ${fmt(f.pssGrowthMiBPerMin, 1)} MiB PSS (${fmt(f.rssGrowthMiBPerMin, 1)} RSS) at ${fmt(f.pssMiB, 0)} MiB`);
   const threadLine = (r) => r.threads.slice(0, 14).map(([name, share]) => `${name} ${fmt(share, 0)}%`).join(', ');
   program.forEach((r, i) => say(`   turn ${i + 1}, the program's busiest threads (process/thread, share of one core): ${threadLine(r)}`));

@@ -29,16 +29,23 @@ export function kib(file, key) {
 }
 
 // Proportional (shared pages split among their users), resident and private
-// sums over the tree, and the PSS of each process by name.
+// sums over the tree, and the PSS of each process by name. `ownKiB` is the
+// PSS of anonymous and shared memory (heaps, buffers, the web process's shared
+// segments): what the tree holds itself. The rest of PSS is mapped files
+// (libraries), whose share moves as other programs map the same files.
 export function treeMemory(rootPid) {
   let pss = 0;
   let rss = 0;
   let uss = 0;
+  let own = 0;
   const byName = {};
+  const ownByName = {};
   for (const pid of treeOf(rootPid)) {
     const rollup = `/proc/${pid}/smaps_rollup`;
     const p = kib(rollup, 'Pss:');
+    const o = kib(rollup, 'Pss_Anon:') + kib(rollup, 'Pss_Shmem:');
     pss += p;
+    own += o;
     rss += kib(`/proc/${pid}/status`, 'VmRSS:');
     uss += kib(rollup, 'Private_Clean:') + kib(rollup, 'Private_Dirty:');
     let name = String(pid);
@@ -46,8 +53,9 @@ export function treeMemory(rootPid) {
       name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
     } catch {}
     byName[name] = (byName[name] || 0) + p;
+    ownByName[name] = (ownByName[name] || 0) + o;
   }
-  return { pssKiB: pss, rssKiB: rss, ussKiB: uss, pssKiBByName: byName };
+  return { pssKiB: pss, rssKiB: rss, ussKiB: uss, ownKiB: own, pssKiBByName: byName, ownKiBByName: ownByName };
 }
 
 // CPU seconds of each process of a tree, by name.

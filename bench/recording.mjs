@@ -12,7 +12,8 @@
 // BENCH_RECORDING_SETTLE (30) set the length, the sampling step and the wait
 // after the save. BENCH_SCREEN_DIRECT=1 starts the screen recorder with its
 // own command from the page (the pipeline as the page would start it), for a
-// page that does not use the native sound mix yet.
+// page that does not use the native sound mix yet. BENCH_RECORDING_IDLE=1 takes
+// the same samples on the page without recording.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -20,6 +21,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { randomUUID } from 'node:crypto';
 import { pidOfProgram, treeCpu, treeMemory, cpuByThread } from './proc.mjs';
+import { SCREEN_BITS_PER_SECOND, microphoneChain, screenChain } from './chains.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
@@ -38,12 +40,12 @@ const seconds = Number(process.env.BENCH_RECORDING_SECONDS || 600);
 const step = Number(process.env.BENCH_RECORDING_SAMPLE || 30);
 const settle = Number(process.env.BENCH_RECORDING_SETTLE || 30);
 const direct = kind === 'screen' && process.env.BENCH_SCREEN_DIRECT === '1';
+// The same samples on the page without recording: what the page costs by itself.
+const idle = process.env.BENCH_RECORDING_IDLE === '1';
 const origin = process.env.CORVANE_SERVICE_ORIGIN;
 const movingWindow = join(build, 'apps/desktop/native/tests/corvane_moving_window');
 // The default microphone of the test servers (scripts/test-microphone.sh).
 const MIC = 'corvane_mic';
-// The balanced preset's rate for 1920x1080 at 30 fps (0.05 bit per pixel and frame).
-const SCREEN_BITS_PER_SECOND = Math.floor(1920 * 1080 * 30 * 0.05);
 
 const fmt = (x, d = 1) => (x === undefined || x === null || Number.isNaN(x) ? 'n/a' : x.toFixed(d));
 const median = (xs) => {
@@ -69,7 +71,15 @@ async function steadyMemory(pid, readings = 5) {
     all.push(treeMemory(pid));
   }
   const mean = (key) => all.reduce((a, m) => a + m[key], 0) / all.length / 1024;
-  return { pssMiB: mean('pssKiB'), rssMiB: mean('rssKiB'), ussMiB: mean('ussKiB'), byName: all.at(-1).pssKiBByName };
+  const mibs = (o) => Object.fromEntries(Object.entries(o).map(([k, v]) => [k, +(v / 1024).toFixed(1)]));
+  return {
+    pssMiB: mean('pssKiB'),
+    rssMiB: mean('rssKiB'),
+    ussMiB: mean('ussKiB'),
+    ownMiB: mean('ownKiB'),
+    byName: mibs(all.at(-1).pssKiBByName),
+    ownByName: mibs(all.at(-1).ownKiBByName),
+  };
 }
 
 // Least-squares slope of y over x.
@@ -87,38 +97,7 @@ function slope(xs, ys) {
 }
 
 // The chains the program runs, alone, into a file of their own.
-function floorChain(out) {
-  const voice = 'audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1';
-  if (kind === 'microphone') {
-    return [
-      `pulsesrc device=${MIC} ! audioconvert ! audioresample ! ${voice}`,
-      '! webrtcdsp high-pass-filter=true echo-cancel=true noise-suppression=true gain-control=true voice-detection=false probe=p',
-      '! level interval=100000000 ! queue max-size-time=2000000000 max-size-buffers=0 max-size-bytes=0',
-      `! opusenc bitrate=64000 ! webmmux streamable=true ! filesink location=${out} sync=false async=false`,
-      `pulsesrc device=@DEFAULT_MONITOR@ ! audioconvert ! audioresample ! ${voice} ! webrtcechoprobe name=p ! fakesink sync=false async=false`,
-    ].join(' ');
-  }
-  const mix = 'audio/x-raw,format=F32LE,layout=interleaved,rate=48000,channels=2';
-  return [
-    'ximagesrc use-damage=false show-pointer=true startx=0 starty=0 endx=1919 endy=1079 ! video/x-raw,framerate=30/1',
-    '! videorate ! video/x-raw,framerate=30/1 ! videoconvert ! videoscale',
-    '! video/x-raw,format=I420,width=1920,height=1080,pixel-aspect-ratio=1/1 ! tee name=t',
-    't. ! queue leaky=downstream max-size-buffers=0 max-size-time=1000000000 max-size-bytes=33554432',
-    `! vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate=${SCREEN_BITS_PER_SECOND} keyframe-max-dist=60`,
-    '! queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux.',
-    't. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1',
-    '! videoscale ! video/x-raw,width=640,height=360 ! jpegenc quality=70 ! fakesink sync=false async=false',
-    `audiomixer name=amix start-time-selection=first ! ${mix} ! audioconvert ! opusenc bitrate=128000`,
-    '! queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux.',
-    'pulsesrc device=@DEFAULT_MONITOR@ ! audioconvert ! audioresample',
-    '! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2 ! webrtcechoprobe name=p',
-    `! level interval=100000000 ! audioconvert ! ${mix} ! queue max-size-time=1000000000 ! amix.`,
-    `pulsesrc device=${MIC} ! audioconvert ! audioresample ! ${voice}`,
-    '! webrtcdsp high-pass-filter=true echo-cancel=true noise-suppression=true gain-control=true voice-detection=false probe=p',
-    `! level interval=100000000 ! audioconvert ! ${mix} ! queue max-size-time=1000000000 ! amix.`,
-    `webmmux name=mux streamable=true ! filesink location=${out} sync=false async=false`,
-  ].join(' ');
-}
+const floorChain = (out) => (kind === 'microphone' ? microphoneChain(MIC, out) : screenChain(MIC, out));
 
 // A command from the page; its answer, or a failure with the page's text.
 async function command(session, cmd, args) {
@@ -266,7 +245,7 @@ async function main() {
   const page = kind === 'microphone' ? microphonePage : direct ? screenCommand : screenPage;
   const work = mkdtempSync(join(tmpdir(), 'corvane-bench-recording-'));
   const figures = { kind, direct, seconds, step, settle, date: new Date().toISOString(), loadBefore: load(), cores: Number(execFileSync('nproc').toString().trim()) };
-  say(`${kind}${direct ? ' (the recorder started by its command from the page)' : ''}: ${seconds} s, load average before ${figures.loadBefore.join(' ')} (${figures.cores} cores)`);
+  say(`${kind}${direct ? ' (the recorder started by its command from the page)' : ''}${idle ? ' page, idle (no recording)' : ''}: ${seconds} s, load average before ${figures.loadBefore.join(' ')} (${figures.cores} cores)`);
   const service = await startService();
   const stopWindowManager = await startWindowManager();
   const user = freshUser();
@@ -290,7 +269,7 @@ async function main() {
     rmSync(work, { recursive: true, force: true });
   }
   mkdirSync(join(build, 'bench'), { recursive: true });
-  const out = join(build, 'bench', `recording-${kind}${direct ? '-direct' : ''}.json`);
+  const out = join(build, 'bench', `recording-${kind}${direct ? '-direct' : ''}${idle ? '-idle' : ''}.json`);
   writeFileSync(out, JSON.stringify({ ...figures, lines }, null, 2));
   say(`   figures in ${out}`);
 
@@ -313,7 +292,7 @@ async function main() {
     // Idle on the page first: start-up's caches and the page's load settle.
     await recordingTime(10_000);
     const before = await steadyMemory(pid);
-    say(`   before the recording, on the page: PSS ${fmt(before.pssMiB)} MiB (RSS ${fmt(before.rssMiB)}, private ${fmt(before.ussMiB)})`);
+    say(`   before the recording, on the page: PSS ${fmt(before.pssMiB)} MiB (own part ${fmt(before.ownMiB)}, RSS ${fmt(before.rssMiB)}, private ${fmt(before.ussMiB)})`);
 
     const floorFile = join(work, 'floor.webm');
     floor = spawn('gst-launch-1.0', ['-q', ...floorChain(floorFile).split(' ')], { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -325,7 +304,7 @@ async function main() {
     if (floor.exitCode !== null) throw new Error(`gst-launch-1.0 ended: ${floorErr}`);
 
     const known = (await uploads()).map((u) => u.id);
-    const entry = await page.start(session);
+    const entry = idle ? {} : await page.start(session);
     const t0 = Date.now();
     const samples = [];
     const sample = () => {
@@ -335,7 +314,9 @@ async function main() {
         pssMiB: m.pssKiB / 1024,
         rssMiB: m.rssKiB / 1024,
         ussMiB: m.ussKiB / 1024,
+        ownMiB: m.ownKiB / 1024,
         byName: Object.fromEntries(Object.entries(m.pssKiBByName).map(([k, v]) => [k, +(v / 1024).toFixed(1)])),
+        ownByName: Object.fromEntries(Object.entries(m.ownKiBByName).map(([k, v]) => [k, +(v / 1024).toFixed(1)])),
         cpuS: treeCpu(pid),
         floorCpuS: treeCpu(floor.pid),
         load: load(),
@@ -343,7 +324,7 @@ async function main() {
       const s = samples.at(-1);
       const prev = samples.at(-2);
       const share = (key) => (prev ? fmt(((s[key] - prev[key]) / (s.atS - prev.atS)) * 100, 0) : '-');
-      console.log(`   ${fmt(s.atS, 0).padStart(4)} s  PSS ${fmt(s.pssMiB)} MiB  CPU program ${share('cpuS')}%, gst ${share('floorCpuS')}%  load ${s.load[0]}`);
+      console.log(`   ${fmt(s.atS, 0).padStart(4)} s  PSS ${fmt(s.pssMiB)} MiB (own ${fmt(s.ownMiB)})  CPU program ${share('cpuS')}%, gst ${share('floorCpuS')}%  load ${s.load[0]}`);
     };
     const th0 = cpuByThread(pid);
     sample();
@@ -356,9 +337,12 @@ async function main() {
     floor.kill('SIGINT');
     await new Promise((r) => (floor.exitCode !== null ? r() : floor.once('exit', r)));
 
-    await page.save(session, `Bench ${kind} ${new Date().toISOString()}`);
+    if (!idle) await page.save(session, `Bench ${kind} ${new Date().toISOString()}`);
+    else await navigate(session, '/dashboard');
     let stored = null;
-    if (page !== screenCommand) {
+    if (idle) {
+      stored = { bytes: 0, seconds: 0 };
+    } else if (page !== screenCommand) {
       const upload = await poll(async () => (await uploads()).find((u) => u.completed && !known.includes(u.id) && u.type === 'cv-desktop-recording'), {
         what: 'the stored upload',
         timeoutMs: 600_000,
@@ -382,13 +366,15 @@ async function main() {
     const xs = samples.map((s) => s.atS / 60);
     const growth = slope(xs, samples.map((s) => s.pssMiB));
     const growthRss = slope(xs, samples.map((s) => s.rssMiB));
-    // Private memory is the tree's own: PSS also moves when other programs on
-    // the machine map the same libraries (the web engine's) or let them go.
-    const growthPrivate = slope(xs, samples.map((s) => s.ussMiB));
+    // Anonymous and shared memory is the tree's own: the rest of PSS, mapped
+    // libraries, moves when other programs on the machine map the same files
+    // (every engineer's program maps the same web engine) or let them go.
+    const growthOwn = slope(xs, samples.map((s) => s.ownMiB));
     const endToEnd = (samples.at(-1).pssMiB - samples[0].pssMiB) / (wall / 60);
     // The second half alone: queues and caches that fill once are behind.
     const half = samples.filter((s) => s.atS >= wall / 2);
     const growthLate = half.length > 2 ? slope(half.map((s) => s.atS / 60), half.map((s) => s.pssMiB)) : NaN;
+    const growthOwnLate = half.length > 2 ? slope(half.map((s) => s.atS / 60), half.map((s) => s.ownMiB)) : NaN;
     const at90 = samples[0].pssMiB + growth * 90;
     const programShare = ((samples.at(-1).cpuS - samples[0].cpuS) / wall) * 100;
     const floorShare = ((samples.at(-1).floorCpuS - samples[0].floorCpuS) / wall) * 100;
@@ -398,6 +384,11 @@ async function main() {
       .map(([name, s]) => [name, ((s - (th0[name] || 0)) / wall) * 100])
       .filter(([, share]) => share >= 1)
       .sort((a, b) => b[1] - a[1]);
+    const byProcess = {};
+    for (const [name, cpu] of Object.entries(th1)) {
+      const proc = name.slice(0, name.indexOf('/'));
+      byProcess[proc] = (byProcess[proc] || 0) + ((cpu - (th0[name] || 0)) / wall) * 100;
+    }
     const target = kind === 'microphone' ? 1.3 : 1.5;
     const ratio = programShare / floorShare;
     Object.assign(figures, {
@@ -407,24 +398,29 @@ async function main() {
       samples,
       growthMiBPerMin: growth,
       growthRssMiBPerMin: growthRss,
-      growthPrivateMiBPerMin: growthPrivate,
+      growthOwnMiBPerMin: growthOwn,
+      growthOwnSecondHalfMiBPerMin: growthOwnLate,
       growthEndToEndMiBPerMin: endToEnd,
       growthSecondHalfMiBPerMin: growthLate,
       at90MinMiB: at90,
-      cpu: { programShare, floorShare, ratio, windowRatioMedian: median(windowRatios), threads },
+      cpu: { programShare, floorShare, ratio, windowRatioMedian: median(windowRatios), byProcess, threads },
       stored,
       loadDuring: { min: Math.min(...loads), median: median(loads), max: Math.max(...loads) },
       loadAfter: load(),
     });
     const what = kind === 'microphone' ? 'microphone' : 'the 1920x1080 screen with system audio and microphone';
-    say(`   recording ${what}, ${fmt(wall, 0)} s${entry.nativeRecordingId ? ' (native file)' : ' (no native file: the page road)'}; stored ${fmt((stored.bytes ?? NaN) / 1048576, 1)} MiB, ${fmt(stored.seconds, 1)} s`);
+    say(`   recording ${what}, ${fmt(wall, 0)} s${idle ? ' (idle on the page, nothing recorded)' : entry.nativeRecordingId ? ' (native file)' : ' (no native file: the page road)'}; stored ${fmt((stored.bytes ?? NaN) / 1048576, 1)} MiB, ${fmt(stored.seconds, 1)} s`);
     say(`   PSS of the whole tree: ${fmt(samples[0].pssMiB)} MiB at the first slice, ${fmt(samples.at(-1).pssMiB)} MiB at the end; growth ${fmt(growth, 2)} MiB/min (least squares over ${samples.length} samples; end to end ${fmt(endToEnd, 2)}, second half ${fmt(growthLate, 2)}; RSS ${fmt(growthRss, 2)}) ${growth < 1 ? 'met' : 'MISSED'} (target < 1)`);
-    say(`   private memory of the tree: ${fmt(samples[0].ussMiB)} MiB at the first slice, ${fmt(samples.at(-1).ussMiB)} MiB at the end; growth ${fmt(growthPrivate, 2)} MiB/min ${growthPrivate < 1 ? 'met' : 'MISSED'}; ${fmt(after.ussMiB)} MiB after the save against ${fmt(before.ussMiB)} MiB before (${after.ussMiB >= before.ussMiB ? '+' : ''}${fmt((100 * (after.ussMiB - before.ussMiB)) / before.ussMiB)} %)`);
+    say(`   anonymous and shared memory of the tree (its own part of PSS): ${fmt(samples[0].ownMiB)} MiB at the first slice, ${fmt(samples.at(-1).ownMiB)} MiB at the end; growth ${fmt(growthOwn, 2)} MiB/min (second half ${fmt(growthOwnLate, 2)}) ${growthOwn < 1 ? 'met' : 'MISSED'} (target < 1); ${fmt(after.ownMiB)} MiB after the save against ${fmt(before.ownMiB)} MiB before (${after.ownMiB >= before.ownMiB ? '+' : ''}${fmt((100 * (after.ownMiB - before.ownMiB)) / before.ownMiB)} %)`);
     say(`   ${fmt(afterS, 0)} s after the save: ${fmt(after.pssMiB)} MiB against ${fmt(before.pssMiB)} MiB before (${after.pssMiB >= before.pssMiB ? '+' : ''}${fmt((100 * (after.pssMiB - before.pssMiB)) / before.pssMiB)} %) ${Math.abs(after.pssMiB - before.pssMiB) <= 0.1 * before.pssMiB ? 'met' : 'MISSED'} (target within 10 %)`);
-    say(`   extrapolated to 90 minutes: ${fmt(at90, 0)} MiB PSS (${fmt(growth * 90, 0)} MiB above the first slice; by private memory ${fmt(growthPrivate * 90, 0)} MiB above it)`);
-    say(`   by process at the end (PSS MiB): ${Object.entries(samples.at(-1).byName).map(([k, v]) => `${k} ${v}`).join(', ')}; at the first slice: ${Object.entries(samples[0].byName).map(([k, v]) => `${k} ${v}`).join(', ')}`);
+    say(`   extrapolated to 90 minutes: ${fmt(at90, 0)} MiB PSS (${fmt(growth * 90, 0)} MiB above the first slice; by its own part ${fmt(samples[0].ownMiB + growthOwn * 90, 0)} MiB, ${fmt(growthOwn * 90, 0)} MiB above the first slice)`);
+    const list = (o) => Object.entries(o).map(([k, v]) => `${k} ${v}`).join(', ');
+    say(`   own part by process (MiB): before ${list(before.ownByName)}; at the first slice ${list(samples[0].ownByName)}; at the end ${list(samples.at(-1).ownByName)}; after the save ${list(after.ownByName)}`);
     say(`   CPU of one core over the same ${fmt(wall, 0)} s: the program's whole tree ${fmt(programShare)}%, gst-launch-1.0 of the same chain beside it ${fmt(floorShare)}%; ratio ${fmt(ratio, 2)} ${ratio <= target ? 'met' : 'MISSED'} (target <= ${target}); median of the ${step} s windows ${fmt(median(windowRatios), 2)}`);
+    say(`   by process (share of one core): ${Object.entries(byProcess).sort((x, y) => y[1] - x[1]).map(([n, v]) => `${n} ${fmt(v)}%`).join(', ')}; the program's own process against gst-launch-1.0: ${fmt((byProcess.corvane ?? NaN) / floorShare, 2)}`);
     say(`   the program's busiest threads (share of one core): ${threads.slice(0, 12).map(([n, s]) => `${n} ${fmt(s, 0)}%`).join(', ')}`);
     say(`   load average (1 min) during: ${figures.loadDuring.min}–${figures.loadDuring.max}, median ${figures.loadDuring.median}; after ${figures.loadAfter.join(' ')}`);
   }
 }
+
+await main();

@@ -6,6 +6,10 @@
 #                                printed whole when the suite ends
 #   run --own-servers "<title>" <command...>
 #                                the same for a command that starts its servers itself
+#   run --beside "<title>" <command...>
+#                                starts at once without taking a lane, at idle CPU
+#                                priority (it gets only cores the lanes leave free);
+#                                its own servers, like --own-servers
 #   need "<title>"               waits until that suite has ended (what later
 #                                suites use, such as the web bundles)
 #   finish                       waits for the rest, prints a table (suite,
@@ -31,6 +35,7 @@ lanes_status=() # "" while running, then passed / FAILED (code) / timed out
 lanes_seconds=()
 lanes_begin=()
 declare -A lanes_slot_of=() # pid -> job index
+declare -A lanes_beside=()  # pid -> 1 for a suite that takes no lane
 lanes_failed=0
 
 # Each suite in its own process group, so a stop ends all of it.
@@ -47,7 +52,7 @@ lanes_reap() {
   code=$?
   [[ -n "${pid:-}" && -n "${lanes_slot_of[$pid]+x}" ]] || return 0
   local i="${lanes_slot_of[$pid]}"
-  unset "lanes_slot_of[$pid]"
+  unset "lanes_slot_of[$pid]" "lanes_beside[$pid]"
   lanes_seconds[i]=$(($(date +%s) - lanes_begin[i]))
   case "$code" in
     0) lanes_status[i]="passed" ;;
@@ -61,14 +66,21 @@ lanes_reap() {
 }
 
 run() {
-  local wrap=("$lanes_here/scripts/with-services.sh")
+  local wrap=("$lanes_here/scripts/with-services.sh") beside=""
   if [[ "$1" == "--own-servers" ]]; then
     wrap=()
+    shift
+  elif [[ "$1" == "--beside" ]]; then
+    # SCHED_IDLE, inherited by every process it starts.
+    wrap=(chrt --idle 0)
+    beside=1
     shift
   fi
   local title="$1"
   shift
-  while ((${#lanes_slot_of[@]} >= lanes)); do lanes_reap; done
+  if [[ -z "$beside" ]]; then
+    while ((${#lanes_slot_of[@]} - ${#lanes_beside[@]} >= lanes)); do lanes_reap; done
+  fi
   local i="${#lanes_titles[@]}"
   lanes_titles[i]="$title"
   lanes_status[i]=""
@@ -78,7 +90,8 @@ run() {
     exec timeout --kill-after=30 "$lanes_timeout" "${wrap[@]}" "$@"
   } </dev/null >"$(lanes_log "$i")" 2>&1 &
   lanes_slot_of[$!]="$i"
-  echo "-- started: $title"
+  [[ -n "$beside" ]] && lanes_beside[$!]=1
+  echo "-- started: $title${beside:+ (beside the lanes, at idle priority)}"
 }
 
 need() {

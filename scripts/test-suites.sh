@@ -27,42 +27,46 @@ for k in $(seq 1 "$window_lanes"); do
   run --own-servers "native real-window checks, lane $k of $window_lanes (a failed one runs once more)" \
     "$here/scripts/window-lane.sh" --queue "$window_queue"
 done
+# What the Chromium suites need comes first: they are most of the work.
+run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
+run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
+# clang-tidy takes no lane and only the cores the suites leave idle, so it
+# neither waits for the rest nor slows the real-window media checks (their
+# playback stalled and the pop-out mirror lagged with it beside them at
+# normal priority).
+run --beside "native (lint: clang-tidy over the program's sources)" "$here/scripts/lint-native.sh" -j "$lanes_cores"
+run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
 run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE '^(display|package)$'
 # The Debian package: built, installed in a clean folder, started under X servers of its own.
 run "Debian package (built, installed, started to the welcome page)" ctest --test-dir "$here/build" --output-on-failure -L '^package$'
-run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
-run "session media and HEIC photos (made once)" bash -c "'$here/scripts/make-session-media.sh' && '$here/scripts/make-heic-fixtures.sh'"
-run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node e2e/bundle.mjs --all --jobs 2"
-run "web (lint: layers, import cycles, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
-run "stand-in (lint)" bash -c "cd '$here/standin' && npx eslint ."
-run "web and stand-in (format: prettier --check)" bash -c "cd '$here' && apps/desktop/web/node_modules/.bin/prettier --check apps/desktop/web standin"
 need "session media and HEIC photos (made once)"
 need "web bundles (each built once)"
 # The suites below serve those bundles as built; none rebuilds one another is serving.
 export CORVANE_E2E_PREBUILT=1
-run "stand-in service (node test)" bash -c "'$here/scripts/make-session-media.sh' && cd '$here/standin' && node --test --test-concurrency=$vitest_workers test/*.test.js"
+# Longest first (as measured on 8 cores), the lints last to fill the gaps.
+run "web (session page in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:session"
+run "web (settings dialog and accessibility in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:settings"
+run "web (library pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library-pages"
+run "web (captioner page in Chromium against the speech, collaboration and upload stand-ins)" bash -c "cd '$here/apps/desktop/web' && npm run test:captioner"
+run "web (sharing folders in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library"
 run "web (kit gallery and release page in Chromium)" bash -c "cd '$here/apps/desktop/web' && npm run test:e2e"
-run "web (shell pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:shell"
-run "web (guided tour in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:links"
-run "web (live captioning in Chromium against the speech stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:live-caption"
-run "web (study assistant in Chromium with the scripted voice agent)" bash -c "cd '$here/apps/desktop/web' && npm run test:assistant"
 run "web (notes editor in Chromium against the collaboration stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notes"
 run "web (notes exports in Chromium: save dialog, document readers, print window)" bash -c "cd '$here/apps/desktop/web' && npm run test:exports"
-run "web (embedded page in the real window)" bash -c "cd '$here/apps/desktop/web' && npm run test:window"
-run "web (selection toolbar, writing tools and quiz in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:writing"
-run "web (sharing folders in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library"
-run "web (settings dialog and accessibility in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:settings"
-run "web (microphone recording and the pill in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:recording"
-run "web (session page in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:session"
-run "web (library pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:library-pages"
 run "web (uploads in parts, recording save and recovery in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:upload"
-run "web (Kestrum devices in Chromium against the device mock and the scripted preview room)" bash -c "cd '$here/apps/desktop/web' && npm run test:kestrum"
-run "web (note-taker dashboard in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notetaker"
-run "web (bookmarks and supplementary files in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:bookmarks"
-run "web (captioner page in Chromium against the speech, collaboration and upload stand-ins)" bash -c "cd '$here/apps/desktop/web' && npm run test:captioner"
 run "web (guest link and caption review in Chromium, production build from 127.0.0.1)" bash -c "cd '$here/apps/desktop/web' && npm run test:guest"
+run "web (shell pages in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:shell"
+run "web (study assistant in Chromium with the scripted voice agent)" bash -c "cd '$here/apps/desktop/web' && npm run test:assistant"
+run "web (note-taker dashboard in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:notetaker"
+run "web (selection toolbar, writing tools and quiz in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:writing"
+run "web (Kestrum devices in Chromium against the device mock and the scripted preview room)" bash -c "cd '$here/apps/desktop/web' && npm run test:kestrum"
+run "web (bookmarks and supplementary files in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:bookmarks"
+run "web (guided tour in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:links"
 run "web (screen recording in Chromium with its own capture, against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:screen-recording"
-# Last, so its cores are not taken from the real-window media checks, whose
-# playback stalled and pop-out mirror lagged in runs with clang-tidy beside them.
-run --own-servers "native (lint: clang-tidy over the program's sources)" "$here/scripts/lint-native.sh" -j "$ctest_jobs"
+run "stand-in service (node test)" bash -c "'$here/scripts/make-session-media.sh' && cd '$here/standin' && node --test --test-concurrency=$vitest_workers test/*.test.js"
+run "web (microphone recording and the pill in Chromium against the stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:recording"
+run "web (live captioning in Chromium against the speech stand-in)" bash -c "cd '$here/apps/desktop/web' && npm run test:live-caption"
+run "web (embedded page in the real window)" bash -c "cd '$here/apps/desktop/web' && npm run test:window"
+run "web (lint: layers, import cycles, typescript-eslint)" bash -c "cd '$here/apps/desktop/web' && npx eslint ."
+run "stand-in (lint)" bash -c "cd '$here/standin' && npx eslint ."
+run "web and stand-in (format: prettier --check)" bash -c "cd '$here' && apps/desktop/web/node_modules/.bin/prettier --check apps/desktop/web standin"
 finish

@@ -11,6 +11,9 @@ import { withStandin } from "./helpers.js";
 const FIXTURE_SCRIPT = fileURLToPath(new URL("../../scripts/make-speech-fixture.sh", import.meta.url));
 const QUERY = "include_timestamps=true&audio_format=pcm_16000&commit_strategy=vad&vad_silence_threshold_secs=1.5";
 const FRAME = 8192;
+// A bound on loading the recogniser's model, which a loaded machine stretches.
+const RECOGNIZER_LOAD_MS = 60_000;
+const RECOGNITION_MS = 120_000;
 
 function frameOf(pcm, sampleRate = 16000) {
   return JSON.stringify({
@@ -105,7 +108,7 @@ describe("speech stand-in", () => {
     const c = connect(wsUrl(await token()));
     const started = await c.next((m) => m.message_type === "session_started");
     assert.equal(typeof started.session_id, "string");
-    await waitFor(async () => (await sessionRecord(started.session_id)).recognizerReady, 15_000);
+    assert.ok(await waitFor(async () => (await sessionRecord(started.session_id)).recognizerReady, RECOGNIZER_LOAD_MS));
     // Twice real time: commits follow the audio's own clock.
     for (let i = 0; i < pcm.length; i += FRAME) {
       const chunk = Buffer.alloc(FRAME);
@@ -115,7 +118,8 @@ describe("speech stand-in", () => {
     }
     const thirdWithTimes = () =>
       c.messages.filter((m) => m.message_type === "committed_transcript_with_timestamps").length >= 3;
-    for (let waited = 0; !thirdWithTimes() && waited < 30_000; waited += 100) await sleep(100);
+    // Recognition on a busy machine runs well below real time: a wide bound.
+    for (let waited = 0; !thirdWithTimes() && waited < RECOGNITION_MS; waited += 100) await sleep(100);
     const types = c.messages.map((m) => m.message_type);
     const commits = c.messages.filter((m) => m.message_type === "committed_transcript_with_timestamps");
     assert.equal(commits.length, 3, types.join(","));
@@ -157,9 +161,14 @@ describe("speech stand-in", () => {
 
   test("silence gives no partial and no commit; queued texts replace the words of the next commits", async () => {
     const c = connect(wsUrl(await token()));
-    await c.next((m) => m.message_type === "session_started");
+    const started = await c.next((m) => m.message_type === "session_started");
+    // The commit below waits for the recogniser, whose model takes long to
+    // load on a busy machine: loaded first, the commit's wait is its own.
+    assert.ok(await waitFor(async () => (await sessionRecord(started.session_id)).recognizerReady, RECOGNIZER_LOAD_MS));
     for (let i = 0; i < 16; i++) c.ws.send(frameOf(Buffer.alloc(FRAME)));
-    await sleep(800);
+    // Once the stand-in has taken every frame, nothing started a segment:
+    // no partial can follow, and none came before.
+    assert.ok(await waitFor(async () => (await sessionRecord(started.session_id)).frames === 16));
     assert.deepEqual(
       c.messages.map((m) => m.message_type),
       ["session_started"],

@@ -70,8 +70,12 @@ export function createSession({ ws, id, check, settings, takeQueuedText, now, on
     partialTimer = null;
     const finished = recognizer.finish();
     commitChain = commitChain.then(async () => {
-      const result = await finished;
-      const queued = takeQueuedText();
+      // A text queued by now stands in for the recognition, so its commit
+      // does not wait for the recogniser, which a busy machine slows far below
+      // real time; one queued while it recognises still takes its place.
+      let queued = takeQueuedText();
+      const result = queued === undefined ? await finished : { text: "", words: [] };
+      queued ??= takeQueuedText();
       const text = queued ?? result.text;
       if (!text) return;
       const words =

@@ -186,6 +186,37 @@ async function main() {
       await page.getByText("File deleted").waitFor();
       await popover.getByText("Supplementary Materials (4/5)").waitFor();
       assert.ok(!standin.state.sessions.get(ids.audio).uploads.some((u) => u.id === photo.id));
+
+      // Four listed, two drops of two files each in quick succession: one file
+      // is stored, the rest are refused.
+      await popover.getByRole("button", { name: "Upload", exact: true }).click();
+      await dialog.getByText("Files (4/5)").waitFor();
+      const handled = await dialog.locator("[data-drop-zone]").evaluate(
+        (zone, bodies) => {
+          const drop = (names) => {
+            const data = new DataTransfer();
+            for (const name of names) data.items.add(new File([bodies[name]], name, { type: "application/pdf" }));
+            // As a file dragged in from the desktop: in, over, dropped.
+            const send = (type) =>
+              zone.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+            send("dragenter");
+            send("dragover");
+            return !send("drop");
+          };
+          return [drop(["Drop A.pdf", "Drop B.pdf"]), drop(["Drop C.pdf", "Drop D.pdf"])];
+        },
+        Object.fromEntries(["A", "B", "C", "D"].map((n) => [`Drop ${n}.pdf`, pdfBytes(n).toString("latin1")])),
+      );
+      assert.deepEqual(handled, [true, true], "both drops reach the drop zone");
+      await dialog.getByText("Files (5/5)").waitFor({ timeout: 30_000 });
+      await page.getByText("Maximum of 5 supplementary files reached").first().waitFor();
+      const supplementary = () =>
+        [...standin.state.sessions.get(ids.audio).uploads].filter((u) => !/^(audio|video)\//.test(u.mimeType));
+      await eventually(() => supplementary().length === 5, "five files stored");
+      // Nothing more arrives once the drops have settled.
+      await until(page, () => !document.querySelector("[data-supplementary-dialog] [role=status]"), null, "idle");
+      assert.equal(supplementary().filter((u) => u.title.startsWith("Drop ")).length, 1);
+      assert.equal(await dialog.getByText("Files (5/5)").count(), 1);
       assert.deepEqual(problems, []);
       await context.close();
     });

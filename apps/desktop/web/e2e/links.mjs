@@ -121,7 +121,16 @@ async function main() {
       await pauseClock(page);
       await page.keyboard.press("Enter");
       await until(page, () => location.pathname === "/record", null, "the record page");
-      // The next step points at the record page's controls, which are there.
+      // The next step points at the record page's controls, which are there:
+      // once the page has drawn them, the tour's one second to find its target
+      // passes without ending it. (Run before they are drawn, the page clock
+      // would outrun a loaded machine's lazy page load and end the tour.)
+      await until(
+        page,
+        () => !!document.querySelector("[data-tour='recording-controls']"),
+        null,
+        "the record page's controls",
+      );
       await page.clock.runFor(1100);
       assert.equal(await tourActive(page), true);
       await until(

@@ -8,7 +8,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { useTranslation } from "@shell/i18n";
 import { useAuthStore } from "@shell/auth/authStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
-import { invalidatePrefetchedSession } from "../data/sessions/prefetch";
+import { invalidatePrefetchedSession } from "../data/sessions/sessionQueries";
 import { updateSession } from "../data/sessions/sessionsApi";
 import { useSessionStore } from "../data/sessions/sessionStore";
 import { fetchSessionDetail } from "../data/sessionDetail/sessionMedia";

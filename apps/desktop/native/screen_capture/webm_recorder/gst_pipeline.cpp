@@ -103,7 +103,9 @@ std::string quoted(const std::string& text) {
 
 // The system sound and the microphone, each metered, mixed into one Opus
 // track. The system branch is also the echo canceller's reference: it is
-// what the speakers play.
+// what the speakers play. The mixer waits up to a second for a late input:
+// on a busy machine a branch that falls behind would otherwise be dropped as
+// late from then on, and its sound lost.
 std::string describe_sound(const NativeSound& n) {
   static std::atomic<std::uint64_t> counter{0};
   const std::string probe = fmt::format("cv_screen_echo_probe_{}", ++counter);
@@ -112,14 +114,15 @@ std::string describe_sound(const NativeSound& n) {
   const bool echo = dsp && n.echo_cancellation && n.system_audio && has_element("webrtcechoprobe");
   constexpr const char* kMixCaps = "audio/x-raw,format=F32LE,layout=interleaved,rate=48000,channels=2";
   std::string text = fmt::format(
-      "audiomixer name=amix start-time-selection=first ! {} ! audioconvert ! opusenc bitrate=128000 ! "
+      "audiomixer name=amix start-time-selection=first latency=1000000000 ! {} ! audioconvert ! "
+      "opusenc bitrate=128000 ! "
       "queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux. ",
       kMixCaps);
   if (n.system_audio) {
     text += fmt::format(
         "pulsesrc name=sys client-name=Corvane device=@DEFAULT_MONITOR@ ! audioconvert ! audioresample ! "
         "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2 ! {}"
-        "level name=syslevel interval=100000000 ! audioconvert ! {} ! queue max-size-time=1000000000 ! amix. ",
+        "level name=syslevel interval=100000000 ! audioconvert ! {} ! queue max-size-time=3000000000 ! amix. ",
         echo ? "webrtcechoprobe name=" + probe + " ! " : std::string(), kMixCaps);
   }
   if (n.microphone) {
@@ -133,7 +136,7 @@ std::string describe_sound(const NativeSound& n) {
           "{} ! ",
           echo, n.noise_suppression, n.auto_gain, echo ? "probe=" + probe : std::string());
     text += fmt::format(
-        "level name=miclevel interval=100000000 ! audioconvert ! {} ! queue name=micq max-size-time=1000000000 ! "
+        "level name=miclevel interval=100000000 ! audioconvert ! {} ! queue name=micq max-size-time=3000000000 ! "
         "amix. ",
         kMixCaps);
   }

@@ -491,8 +491,11 @@ void ScreenCaptureRecorder::end_session(Session& s, const std::string& reason) {
   s.phase = Phase::Ended;
   s.stream_done = true;
   nlohmann::json payload{{"handle", s.handle}, {"reason", reason}};
-  if (s.file)
-    for (auto& [k, v] : file_figures(s).items()) payload[k] = nlohmann::json::parse(v.dump());
+  if (s.file) {
+    // Held by name: the range of a loop does not keep a temporary's temporary alive.
+    const Json figures = file_figures(s);
+    for (auto& [k, v] : figures.items()) payload[k] = nlohmann::json::parse(v.dump());
+  }
   events_.emit_to(s.owner, kEndedEvent, payload);
   changed_.notify_all();
 }

@@ -62,10 +62,30 @@ test('closing the window ends the program, and web storage survives the restart'
 test('a termination signal ends the program with code 0', async () => {
   const user = freshUser();
   try {
-    const child = spawn(program, [], { env: user.env, stdio: 'ignore' });
-    const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal ?? code)));
+    const child = spawn(program, [], { env: user.env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr = (stderr + d).slice(-4000)));
+    let ended = null;
+    const exited = new Promise((resolve) =>
+      child.on('exit', (code, signal) => {
+        ended = signal ?? code;
+        resolve(ended);
+      }),
+    );
     // Its own window: one left by a failed test before must not be taken for it.
-    await poll(() => windowsTitled('Corvane').some((w) => pidOfWindow(w.id) === child.pid), { what: 'the window' });
+    // A program that ends first says so at once, with what it wrote.
+    let seen = [];
+    await poll(
+      () => {
+        if (ended !== null) return true;
+        seen = windowsTitled('Corvane').map((w) => ({ id: w.id, pid: pidOfWindow(w.id) }));
+        return seen.some((w) => w.pid === child.pid);
+      },
+      { what: 'the window' },
+    ).catch((e) => {
+      throw new Error(`${e.message}; windows titled Corvane: ${JSON.stringify(seen)}, program ${child.pid}; it wrote: ${stderr}`);
+    });
+    assert.equal(ended, null, `the program ended before its window; it wrote: ${stderr}`);
     child.kill('SIGTERM');
     assert.equal(await exited, 0);
   } finally {

@@ -265,15 +265,21 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     // Paused, both stop and the mirror rests at main's position.
     const mirrorNow = () =>
       inWindow('video', () =>
-        session.execute('const v = document.querySelector("[data-popout-video]"); return { t: v.currentTime, paused: v.paused }'),
+        session.execute(
+          `const v = document.querySelector("[data-popout-video]");
+          return { t: v.currentTime, paused: v.paused, seeking: v.seeking, ready: v.readyState }`,
+        ),
       );
+    let lastMirror;
     const rest = await poll(
       async () => {
-        const m = await mirrorNow();
+        const m = (lastMirror = await mirrorNow());
         return m.paused && Math.abs(m.t - pausedAt) <= 0.35 ? m : null;
       },
       { what: `the mirror to pause near ${pausedAt}`, ...slow },
-    );
+    ).catch((e) => {
+      throw new Error(`${e.message}; the mirror: ${JSON.stringify(lastMirror)}, main: ${JSON.stringify(samples.at(-1))}, the mirror before: ${JSON.stringify(mirror.slice(-4))}`);
+    });
     const lastWord = await inWindow('transcript', () =>
       session.execute('return document.querySelector("[data-active-word]")?.id ?? null'),
     );

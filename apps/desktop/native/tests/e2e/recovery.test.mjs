@@ -1,7 +1,8 @@
 // A crash mid-recording loses nothing: record from the test servers' real
-// microphone, kill the program, start it again on the same home. The
-// recording waits on the recovery page, and recovering it sends the file the
-// native recorder left, whole up to its last slice, to the service.
+// microphone (or the screen, with the system sound and that microphone),
+// kill the program, start it again on the same home. The recording waits on
+// the recovery page, and recovering it sends the file the native recorder
+// left, whole up to its last slice, to the service.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -163,4 +164,74 @@ test('a recording cut off by a crash waits on the recovery page and uploads as t
     r.onerror = () => done(String(r.error));`,
   );
   assert.deepEqual(cached, [0, 0]);
+});
+
+test('a screen recording cut off by a crash waits on the recovery page and uploads as the file it left', async () => {
+  // One program per home: the one the first check left goes first.
+  for (const s of sessions.splice(0)) await s.end().catch(() => {});
+  let session = await start();
+  // Remembered sign-in from the first check.
+  await waitForPath(session, '/dashboard');
+  await navigate(session, '/screen-record');
+  await waitForPath(session, '/screen-record');
+  await session.type('#screen-recording-title', 'Crashed screen');
+  await session.click('//button[@aria-label="Start recording"]');
+  const screenOption = '//*[@role="dialog"]//*[@role="option"][starts-with(normalize-space(), "Screen")]';
+  await session.waitFor(screenOption, { timeoutMs: 30_000 });
+  await session.click(screenOption);
+  await session.click('//*[@role="dialog"]//button[normalize-space()="Record"]');
+  await poll(
+    () => session.execute('return document.querySelector("[data-testid=screen-recording-status]")?.textContent === "Now recording"'),
+    { what: 'the screen recording to run', timeoutMs: 30_000 },
+  );
+  const [entry] = await poll(
+    async () => {
+      const list = (await stored(session)).filter((e) => e.recoveryId.startsWith('screen-recording-'));
+      return list.length === 1 && list[0].durationMs >= 4000 ? list : null;
+    },
+    { what: 'four seconds of the screen recording in its entry', timeoutMs: 30_000 },
+  );
+  assert.equal(entry.title, 'Crashed screen');
+  assert.equal(entry.nativeRecordingId, entry.recoveryId);
+  assert.equal(entry.mimeType, 'video/webm;codecs=vp8,opus');
+  crash(session);
+  session.driver.kill();
+  sessions.length = 0;
+
+  const path = join(dataDir(user), 'recordings', `${entry.nativeRecordingId}.webm`);
+  assert.ok(existsSync(path), path);
+  const onDisk = readFileSync(path);
+  assert.ok(onDisk.length >= entry.blobSizeBytes, `file ${onDisk.length} bytes, entry ${entry.blobSizeBytes}`);
+  const work = mkdtempSync(join(tmpdir(), 'corvane-recovery-'));
+  try {
+    const copy = join(work, 'left.webm');
+    writeFileSync(copy, onDisk);
+    assert.equal(decodeErrors(copy), '');
+    const media = probe(copy);
+    assert.deepEqual(media.codecs, ['audio:opus', 'video:vp8']);
+    assert.ok(media.seconds >= entry.durationMs / 1000 - 0.5, `file ${media.seconds} s, entry ${entry.durationMs} ms`);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+
+  session = await start();
+  await waitForPath(session, '/dashboard');
+  await navigate(session, '/recovery');
+  await session.waitFor(`[data-recovery-id="${entry.recoveryId}"]`);
+  await session.screenshot('recovery-after-screen-crash');
+  assert.equal(statSync(path).size, onDisk.length);
+  const before = [...service.state.multipart.uploads.keys()];
+  await session.click(`//button[@aria-label="Recover Crashed screen"]`);
+  await waitForPath(session, '/dashboard');
+  const upload = [...service.state.multipart.uploads.entries()].filter(([id]) => !before.includes(id)).map(([, u]) => u);
+  assert.equal(upload.length, 1);
+  const bytes = service.state.media.get(upload[0].record.id).bytes;
+  assert.equal(bytes.length, onDisk.length);
+  assert.equal(
+    createHash('sha256').update(bytes).digest('hex'),
+    createHash('sha256').update(onDisk).digest('hex'),
+    'the stored bytes are the file the crash left',
+  );
+  assert.deepEqual((await stored(session)).filter((e) => e.recoveryId === entry.recoveryId), []);
+  await poll(() => !existsSync(path), { what: 'the uploaded file to be deleted' });
 });

@@ -1,14 +1,17 @@
 // Screen recording in the program users run: a moving test window recorded
-// with a 440 Hz tone playing on the null sink (system audio on, microphone
-// off). The picker shows thumbnails, the preview moves, and the stored upload
-// is WebM with VP8 and Opus, as long as the time recorded, with the tone in
-// it. Discarding leaves nothing; a window closed mid-recording ends it with a
-// notice and stays savable, or kept for recovery when the user leaves.
+// with a 440 Hz tone playing on the null sink (the system sound) and the test
+// servers' real microphone (660 Hz), mixed by the native recorder, while a
+// busy loop runs on every core. The picker shows thumbnails, the preview
+// moves, the meters move, and the stored upload is WebM with VP8 and Opus, as
+// long as the time recorded (the pause left out), with both tones in every
+// second, decoding cleanly. Discarding leaves nothing; a window closed
+// mid-recording ends it with a notice and stays savable, or kept for recovery
+// when the user leaves.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   Session,
@@ -26,6 +29,7 @@ import {
   waitForPath,
   windowsTitled,
 } from './harness.mjs';
+import { MICS, decodeErrors, decodedSound, goertzel, haveTestMicrophones, microphone, probe } from './sound.mjs';
 
 skipUnlessReady({ service: true });
 
@@ -43,6 +47,9 @@ let work;
 const windows = [];
 
 before(async () => {
+  assert.ok(haveTestMicrophones(), 'the test servers have their microphones (scripts/with-services.sh)');
+  microphone('plug', 'corvane_mic');
+  microphone('tone on', 'corvane_mic');
   work = mkdtempSync(join(tmpdir(), 'corvane-screen-'));
   service = await startService();
   stopWindowManager = await startWindowManager();
@@ -59,6 +66,8 @@ before(async () => {
 });
 
 after(async () => {
+  stopBusy();
+  microphone('tone on', 'corvane_mic');
   for (const w of windows) w.close();
   tone?.kill();
   await session?.end().catch(() => {});
@@ -120,8 +129,8 @@ const waitForStatus = (text) => poll(async () => (await statusText()).includes(t
 // never to await a state: those are polled.
 const recordingTime = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// To /screen-record with system audio on and the microphone off.
-async function openScreenRecord() {
+// To /screen-record with system audio on and the microphone as asked (the default input: corvane_mic).
+async function openScreenRecord({ mic = false } = {}) {
   await navigate(session, '/screen-record');
   await waitForPath(session, '/screen-record');
   await session.click('//button[@aria-label="Recording settings"]');
@@ -139,13 +148,24 @@ async function openScreenRecord() {
     await session.click(switchPath('System audio'));
     changed = true;
   }
-  if (await switchOn('Microphone')) {
+  if ((await switchOn('Microphone')) !== mic) {
     await session.click(switchPath('Microphone'));
     changed = true;
   }
-  await poll(async () => (await switchOn('System audio')) === true && (await switchOn('Microphone')) === false, {
-    what: 'system audio on and the microphone off',
+  await poll(async () => (await switchOn('System audio')) === true && (await switchOn('Microphone')) === mic, {
+    what: `system audio on and the microphone ${mic ? 'on' : 'off'}`,
   });
+  if (mic) {
+    // The sound server's default source is the chosen one.
+    const chosen = await poll(
+      () =>
+        session.execute(
+          'const s = document.querySelector("[role=dialog] select"); return s ? s.options[s.selectedIndex]?.textContent : null',
+        ),
+      { what: 'the microphone list' },
+    );
+    assert.equal(chosen, MICS.corvane_mic.label);
+  }
   if (changed) await session.click('//*[@role="dialog"]//button[normalize-space()="Apply"]');
   else await session.click('//*[@role="dialog"]//button[normalize-space()="Cancel"]');
   await poll(async () => !(await session.execute('return !!document.querySelector("[role=dialog]")')), {
@@ -153,6 +173,69 @@ async function openScreenRecord() {
   });
 }
 
+// The sound server and the tones stand for the world outside the program: a
+// desktop runs its sound server ahead of ordinary work, so they get ahead of
+// the busy loops; the program does not.
+function worldFirst() {
+  const pids = [tone?.pid];
+  for (const file of [
+    join(process.env.XDG_RUNTIME_DIR ?? '/nonexistent', 'pulse', 'pid'),
+    join(process.env.CORVANE_TEST_MIC_DIR ?? '/nonexistent', 'corvane_mic.tone'),
+  ]) {
+    try {
+      pids.push(Number(readFileSync(file, 'utf8').trim()));
+    } catch {}
+  }
+  for (const pid of pids.filter((p) => Number.isInteger(p) && p > 0))
+    spawnSync('renice', ['-n', '-10', '-p', String(pid)], { stdio: 'ignore' });
+}
+
+// A busy loop on every core, for as long as the test wants the machine busy.
+let busy = [];
+function startBusy() {
+  worldFirst();
+  busy = Array.from({ length: availableParallelism() }, () =>
+    spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }),
+  );
+}
+function stopBusy() {
+  for (const child of busy) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  busy = [];
+}
+
+// For each whole second of `sound`: whether each of `tones` is clearly in it,
+// well above pitches that are none of them.
+function tonesPerSecond(sound, rate, tones) {
+  const others = [250, 880, 1000, 1800].filter((f) => !tones.includes(f));
+  const rows = [];
+  for (let at = 0; at + rate <= sound.length; at += rate) {
+    const w = sound.subarray(at, at + rate);
+    const noise = Math.max(...others.map((f) => goertzel(w, f, rate)));
+    rows.push(tones.map((hz) => {
+      const p = goertzel(w, hz, rate);
+      return p > 1e-5 && p > noise * 30;
+    }));
+  }
+  return rows;
+}
+
+// Slices and blobs in the page's recovery cache.
+const cachedMediaCounts = () =>
+  session.executeAsync(
+    `const done = arguments[0];
+    const r = indexedDB.open('cv-upload-recovery');
+    r.onsuccess = () => {
+      const db = r.result;
+      if (!db.objectStoreNames.contains('chunks')) return done([0, 0]);
+      const t = db.transaction(['chunks', 'blobs']);
+      const c = t.objectStore('chunks').count();
+      const b = t.objectStore('blobs').count();
+      t.oncomplete = () => { db.close(); done([c.result, b.result]); };
+    };
+    r.onerror = () => done(String(r.error));`,
+  );
+
+const recordingFile = (recordingId) => join(dataDir(user), 'recordings', `${recordingId}.webm`);
 
 // Starts a recording of the window titled `title` through the picker;
 // answers what the picker showed.
@@ -174,10 +257,15 @@ async function recordWindow(title) {
   );
   await session.click(option);
   await session.click('//*[@role="dialog"]//button[normalize-space()="Record"]');
+  // The recorder starts from the click on: the file's time counts from about here.
+  recordClickedAt = Date.now();
   windows.find((w) => w.title === title)?.raise();
   await waitForStatus('Now recording');
+  recordShownAt = Date.now();
   return shown;
 }
+let recordClickedAt = 0;
+let recordShownAt = 0;
 
 // The preview canvas's picture as a PNG file in the test log.
 async function previewShot(name) {
@@ -224,112 +312,110 @@ async function storedUpload(before) {
   return file;
 }
 
-function probe(file) {
-  const info = JSON.parse(
-    execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-show_format', '-of', 'json', file]).toString(),
-  );
-  const codecs = info.streams.map((s) => `${s.codec_type}:${s.codec_name}`).sort();
-  let seconds = Number(info.format.duration);
-  if (!Number.isFinite(seconds)) {
-    // A streamable file may carry no duration: the last packet's end.
-    const rows = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'packet=pts_time,duration_time', '-of', 'csv=p=0', file])
-      .toString()
-      .trim()
-      .split('\n')
-      .map((l) => l.split(',').map(Number))
-      .filter((r) => Number.isFinite(r[0]));
-    seconds = Math.max(...rows.map(([pts, d]) => pts + (Number.isFinite(d) ? d : 0)));
-  }
-  return { format: info.format.format_name, codecs, seconds };
-}
-
-// The decoded sound, mono at `rate`.
-function decodedSound(file, rate) {
-  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vn', '-ac', '1', '-ar', String(rate), '-f', 'f32le', '-'], {
-    maxBuffer: 64 * 1024 * 1024,
-  });
-  return new Float32Array(raw.buffer, raw.byteOffset, Math.floor(raw.length / 4));
-}
-
-// Power at `freq` in `x` (Goertzel), per sample.
-function goertzel(x, freq, rate) {
-  const k = 2 * Math.cos((2 * Math.PI * freq) / rate);
-  let s1 = 0;
-  let s2 = 0;
-  for (let i = 0; i < x.length; i++) {
-    const s = x[i] + k * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  return (s1 * s1 + s2 * s2 - k * s1 * s2) / (x.length * x.length);
-}
-
-test('records a moving window with the tone around a pause: thumbnails, a moving preview, VP8 and Opus, 440 Hz', async (t) => {
+test('records a moving window with the system tone and the microphone on a busy machine, the pause left out', async (t) => {
   const title = 'Corvane moving pattern';
   await openWindow(title);
   const before = (await uploads()).map((u) => u.id);
-  await openScreenRecord();
+  await openScreenRecord({ mic: true });
   const shown = await recordWindow(title);
   assert.ok(shown.some((s) => /Screen/.test(s.label)), `a screen among ${JSON.stringify(shown)}`);
   assert.ok(shown.some((s) => s.label === title), JSON.stringify(shown));
-  let recordedMs = 0;
-  let since = Date.now();
+  let recordedMs = null;
+  const since = recordClickedAt;
+  let fileId = null;
+  startBusy();
+  try {
+    // Two preview pictures a moment apart differ where the square moved.
+    await session.waitFor('canvas[data-testid=screen-recording-preview]', LONG);
+    const first = await poll(
+      async () => {
+        const file = await previewShot('screen-recording-preview-1');
+        return file && spread(file) > 0.05 ? file : null;
+      },
+      { what: 'a preview picture with content', ...LONG },
+    );
+    const moved = await poll(
+      async () => {
+        const file = await previewShot('screen-recording-preview-2');
+        return file && differingPixels(first, file) > 200 ? file : null;
+      },
+      { what: 'the preview to move', ...LONG, intervalMs: 400 },
+    );
+    assert.ok(moved);
+    // Both meters draw the recorder's levels.
+    await poll(
+      () =>
+        session.execute(
+          'return ["system-audio-meter", "microphone-meter"].every((id) => document.querySelector(`[data-testid=${id}] [data-meter=live]`))',
+        ),
+      { what: 'both meters live', ...LONG },
+    );
+    await session.screenshot('screen-recording-running');
+    // No recorded sound passes through the page: the entry names the file the native side writes.
+    const [entry] = await poll(
+      async () => {
+        const list = (await pending()).filter((e) => e.recoveryId.startsWith('screen-recording-'));
+        return list.length === 1 && list[0].blobSizeBytes > 0 ? list : null;
+      },
+      { what: 'the entry of the file being written', ...LONG },
+    );
+    assert.equal(entry.nativeRecordingId, entry.recoveryId);
+    fileId = entry.nativeRecordingId;
+    assert.ok(existsSync(recordingFile(fileId)), recordingFile(fileId));
+    assert.equal(entry.mimeType, 'video/webm;codecs=vp8,opus');
 
-  // Two preview pictures a moment apart differ where the square moved.
-  await session.waitFor('canvas[data-testid=screen-recording-preview]', LONG);
-  const first = await poll(
-    async () => {
-      const file = await previewShot('screen-recording-preview-1');
-      return file && spread(file) > 0.05 ? file : null;
-    },
-    { what: 'a preview picture with content', ...LONG },
-  );
-  const moved = await poll(
-    async () => {
-      const file = await previewShot('screen-recording-preview-2');
-      return file && differingPixels(first, file) > 200 ? file : null;
-    },
-    { what: 'the preview to move', ...LONG, intervalMs: 400 },
-  );
-  assert.ok(moved);
-  await session.screenshot('screen-recording-running');
-
-  await recordingTime(Math.max(0, 5000 - (Date.now() - since)));
-  await session.click('//button[@aria-label="Pause recording"]');
-  recordedMs += Date.now() - since;
-  await waitForStatus('Paused');
-  await recordingTime(3000); // paused: the file must leave these out
-  await session.click('//button[@aria-label="Resume recording"]');
-  since = Date.now();
-  await waitForStatus('Now recording');
-  await recordingTime(Math.max(0, 10_000 - recordedMs - (Date.now() - since)));
-  await session.click('//button[@aria-label="Finish recording"]');
-  recordedMs += Date.now() - since;
+    // The time recorded, bracketed: from each click that starts a span (the
+    // recorder begins after it) or from the page showing it running, to each
+    // click that ends one, before it was sent or after it answered.
+    await recordingTime(Math.max(0, 6000 - (Date.now() - since)));
+    const pauseSent = Date.now();
+    await session.click('//button[@aria-label="Pause recording"]');
+    const pauseDone = Date.now();
+    await waitForStatus('Paused');
+    // Paused: the microphone goes quiet, and none of this may reach the file.
+    microphone('tone off', 'corvane_mic');
+    await recordingTime(4000);
+    await session.screenshot('screen-recording-paused');
+    microphone('tone on', 'corvane_mic');
+    worldFirst();
+    const resumeSent = Date.now();
+    await session.click('//button[@aria-label="Resume recording"]');
+    await waitForStatus('Now recording');
+    const resumeShown = Date.now();
+    await recordingTime(Math.max(0, 16_000 - (pauseSent - since) - (Date.now() - resumeSent)));
+    const finishSent = Date.now();
+    await session.click('//button[@aria-label="Finish recording"]');
+    const finishDone = Date.now();
+    recordedMs = { least: pauseSent - recordShownAt + finishSent - resumeShown, most: pauseDone - since + finishDone - resumeSent };
+  } finally {
+    stopBusy();
+  }
   await saveAs('cv-screen');
 
   const file = await storedUpload(before);
+  assert.equal(decodeErrors(file), '');
   const media = probe(file);
   assert.match(media.format, /webm|matroska/);
   assert.deepEqual(media.codecs, ['audio:opus', 'video:vp8']);
-  const recorded = recordedMs / 1000;
-  assert.ok(Math.abs(media.seconds - recorded) <= recorded * 0.1, `file ${media.seconds} s, recorded ${recorded} s`);
+  const [least, most] = [recordedMs.least / 1000, recordedMs.most / 1000];
+  const recorded = `${least}–${most} s`;
+  // Within 0.5 s of the time recorded: the pause (4 s) is not in the file.
+  const near = (seconds) => seconds >= least - 0.5 && seconds <= most + 0.5;
+  assert.ok(near(media.seconds), `file ${media.seconds} s, recorded ${recorded}`);
+  assert.ok(Math.abs(media.headerSeconds - media.seconds) <= 0.5, `header ${media.headerSeconds} s, file ${media.seconds} s`);
 
-  // The tone, in most whole seconds of the sound, well above other pitches.
+  // The system tone and the microphone's in every whole second of the sound.
   const rate = 16000;
   const sound = decodedSound(file, rate);
-  assert.ok(sound.length >= rate * recorded * 0.9, `${sound.length / rate} s of sound`);
-  let toned = 0;
-  const seconds = Math.floor(sound.length / rate);
-  for (let s = 0; s < seconds; s++) {
-    const window = sound.subarray(s * rate, (s + 1) * rate);
-    const at440 = goertzel(window, 440, rate);
-    const others = [250, 660, 1000, 1800].map((f) => goertzel(window, f, rate));
-    if (at440 > 1e-4 && others.every((p) => at440 > p * 100)) toned++;
-  }
-  t.diagnostic(
-    `file ${media.seconds} s, sound ${sound.length / rate} s, recorded ${recorded} s, 440 Hz in ${toned} of ${seconds} s`,
-  );
-  assert.ok(toned >= seconds - 2, `440 Hz in ${toned} of ${seconds} seconds`);
+  assert.ok(near(sound.length / rate), `${sound.length / rate} s of sound, recorded ${recorded}`);
+  const rows = tonesPerSecond(sound, rate, [440, MICS.corvane_mic.hz]);
+  const missing = (k) => rows.flatMap((r, s) => (r[k] ? [] : [s]));
+  t.diagnostic(`file ${media.seconds} s, sound ${sound.length / rate} s, recorded ${recorded}, ${rows.length} whole seconds`);
+  assert.deepEqual(missing(0), [], '440 Hz (system) missing in these seconds');
+  assert.deepEqual(missing(1), [], '660 Hz (microphone) missing in these seconds');
+  // Uploaded, the file goes; nothing was left in the page's cache.
+  await poll(() => !existsSync(recordingFile(fileId)), { what: 'the uploaded file to be deleted' });
+  assert.deepEqual(await cachedMediaCounts(), [0, 0]);
 });
 
 test('discarding mid-recording leaves the recorder idle and no entry', async () => {
@@ -338,16 +424,21 @@ test('discarding mid-recording leaves the recorder idle and no entry', async () 
   const before = (await uploads()).length;
   await openScreenRecord();
   await recordWindow(title);
-  await poll(async () => (await pending()).some((e) => e.recoveryId.startsWith('screen-recording-')), {
-    what: 'a cached slice',
-    ...LONG,
-  });
+  const [entry] = await poll(
+    async () => {
+      const list = (await pending()).filter((e) => e.recoveryId.startsWith('screen-recording-'));
+      return list.length ? list : null;
+    },
+    { what: 'an entry of the file being written', ...LONG },
+  );
+  assert.ok(existsSync(recordingFile(entry.nativeRecordingId)));
   await session.click('//button[@aria-label="Discard recording"]');
   await session.click('//*[@role="alertdialog" or @role="dialog"]//button[normalize-space()="Discard"]');
   await waitForPath(session, '/dashboard');
   await poll(async () => !(await pending()).some((e) => e.recoveryId.startsWith('screen-recording-')), {
     what: 'the entry to go',
   });
+  await poll(() => !existsSync(recordingFile(entry.nativeRecordingId)), { what: 'the discarded file to be deleted' });
   assert.equal((await uploads()).length, before);
 
   // Idle: a new capture of the same window starts at once (one runs at a time).

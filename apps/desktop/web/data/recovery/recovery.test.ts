@@ -31,6 +31,12 @@ vi.mock("../uploads/multipartUpload", async (original) => ({
   uploadFile: engine.file,
 }));
 
+const nativeFiles = vi.hoisted(() => ({ deleted: [] as string[] }));
+vi.mock("./nativeRecordingFile", async (original) => ({
+  ...(await original<typeof import("./nativeRecordingFile")>()),
+  deleteRecordingFile: vi.fn(async (id: string) => void nativeFiles.deleted.push(id)),
+}));
+import { NativeRecordingFile } from "./nativeRecordingFile";
 import {
   cacheRecordingBlob,
   cacheRecordingChunk,
@@ -300,6 +306,21 @@ describe("uploads with recovery", () => {
     expect(engine.recording).toHaveBeenCalledTimes(1);
     expect(store().pendingSessions).toEqual([]);
     expect(onCached).not.toHaveBeenCalled();
+  });
+
+  it("a native file saved again after a failed upload leaves no entry behind once uploaded", async () => {
+    nativeFiles.deleted.length = 0;
+    const file = new NativeRecordingFile("screen-recording-l1", 5000, "video/webm;codecs=vp8,opus");
+    const input = { file, title: "Week 6", filename: "screen-recording.webm", durationMs: 3000, localSessionId: "l1" };
+    engine.file.mockRejectedValueOnce(new Error("offline"));
+    await expect(uploadFileWithRecovery(input, store())).rejects.toThrow("offline");
+    expect(store().pendingSessions).toEqual([
+      expect.objectContaining({ nativeRecordingId: "screen-recording-l1", blobSizeBytes: 5000 }),
+    ]);
+    expect(await readCachedRecording(store().pendingSessions[0]!.recoveryId)).toBeNull();
+    await uploadFileWithRecovery(input, store());
+    expect(nativeFiles.deleted).toEqual(["screen-recording-l1"]);
+    expect(store().pendingSessions).toEqual([]);
   });
 
   it("onCached runs after the entry is stored; its failure does not stop the upload", async () => {

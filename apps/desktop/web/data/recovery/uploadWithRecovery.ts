@@ -12,7 +12,7 @@ import {
 } from "../uploads/multipartUpload";
 import { deleteRecordingFile, isNativeRecordingFile } from "./nativeRecordingFile";
 import { cacheRecordingBlob, deleteCachedRecording } from "./recoveryDb";
-import type { UploadRecoveryEntry } from "./uploadRecoveryStore";
+import { useUploadRecoveryStore, type UploadRecoveryEntry } from "./uploadRecoveryStore";
 
 const log = createLogger("UploadRecovery");
 
@@ -55,6 +55,12 @@ async function withRecovery<T>(
     createdAt: Date.now(),
     ...(native ? { nativeRecordingId: native } : {}),
   });
+  // A save tried again after a failed upload: the new entry holds the file, an
+  // older one naming it would outlive the file once this upload deletes it.
+  if (native)
+    for (const older of useUploadRecoveryStore.getState().pendingSessions)
+      if (older.nativeRecordingId === native && older.recoveryId !== recoveryId && !older.upload)
+        store.removePendingSession(older.recoveryId);
   // Dropping the older copy must not stop the upload that now protects it.
   await Promise.resolve()
     .then(options.onCached)

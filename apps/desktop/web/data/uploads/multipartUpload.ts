@@ -312,6 +312,8 @@ export interface UploadSupplementaryFileInput {
   sessionId: string;
   file: File;
   onProgress?: UploadProgressCallback;
+  /** The record is made: its id, before any part is sent. */
+  onCreated?: (uploadId: string) => void;
 }
 
 /** Attaches a file to a session that exists already; no session step. */
@@ -327,6 +329,7 @@ export async function uploadSupplementaryFile(input: UploadSupplementaryFileInpu
     fileSize: file.size,
     title: file.name,
   });
+  input.onCreated?.(upload.id);
   await uploadBlob(upload.id, file, input.onProgress);
   return upload.id;
 }

@@ -85,10 +85,17 @@ describe("the entry points against the stand-in", () => {
     await uploadRecordingBlob({ localSessionId, title: "Draft", audioBlob: blob, durationMs: 3 });
     await uploadRecordingBlob({ localSessionId, title: "Final", audioBlob: blob, durationMs: 3, renameOnReuse: true });
     expect(standin.state.sessions.get(localSessionId)!.title).toBe("Final");
+    // The record's id is told before any part is sent: the session lists the record from then on.
+    const parts = () => standin.control.requests({ method: "PUT" }).length;
+    const partsBefore = parts();
+    const named: [string, number][] = [];
     const id = await uploadSupplementaryFile({
       sessionId: localSessionId,
       file: new File(["%PDF"], "notes", { type: "" }),
+      onCreated: (uploadId) => named.push([uploadId, parts()]),
     });
+    expect(named).toEqual([[id, partsBefore]]);
+    expect(parts()).toBeGreaterThan(partsBefore);
     expect(created()[2]).toEqual({
       sessionId: localSessionId,
       type: "cv-supplementary",

@@ -26,7 +26,7 @@ import {
   useSharedFolders,
 } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
-import { prefetchSessions } from "../../data/sessions/prefetch";
+import { prefetchSessions } from "../../data/sessions/sessionQueries";
 import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
 import { useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
 import { useServerPage } from "../sessions/useServerPage";

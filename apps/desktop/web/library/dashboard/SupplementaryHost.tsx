@@ -8,6 +8,7 @@ export interface SupplementaryHandlers {
     sessionId: string,
     file: File,
     onProgress: (current: number, total: number) => void,
+    onCreated?: (uploadId: string) => void,
   ): Promise<string>;
   onDeleteSupplementary(sessionId: string, uploadId: string): Promise<unknown>;
   onDownloadSupplementary(uploadId: string): Promise<string>;

@@ -19,7 +19,7 @@ import { CollaboratorsDialog, ShareFolderDialog } from "../sharing/FolderAccessD
 import { authorAccessOperations, viewerAccessOperations } from "../sharing/services";
 import { useFolderStore } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
-import { prefetchSessions } from "../../data/sessions/prefetch";
+import { prefetchSessions } from "../../data/sessions/sessionQueries";
 import { archiveSession, listSessionsPage, moveSessionToFolder, updateSession } from "../../data/sessions/sessionsApi";
 import { FolderDetailView } from "./FolderDetailView";
 import { joinFolderSessions } from "./joinFolderSessions";

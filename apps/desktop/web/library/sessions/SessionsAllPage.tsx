@@ -9,7 +9,7 @@ import { useDebouncedValue } from "@shell/lib/useDebouncedValue";
 import type { ServerOrder } from "@shell/ui/lists/sort";
 import { useActiveFolders, useFolderStore, useFoldersSync } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "./pageSupport";
-import { prefetchSessions } from "../../data/sessions/prefetch";
+import { prefetchSessions } from "../../data/sessions/sessionQueries";
 import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
 import { useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
 import { SessionsAllView } from "./SessionsAllView";

@@ -13,7 +13,7 @@ import { deleteUpload } from "../../data/uploads/uploadsApi";
 import { getUploadPresignedUrl } from "../../data/sessionDetail/sessionMedia";
 import { uploadSupplementaryFile } from "../../data/uploads/multipartUpload";
 import { noteStatusesBySession, pickMediaUpload, uploadDuration } from "../../data/sessions/sessionMedia";
-import { invalidatePrefetchedSession } from "../../data/sessions/prefetch";
+import { invalidatePrefetchedSession } from "../../data/sessions/sessionQueries";
 import type { LocalSession } from "../../data/sessions/types";
 
 /** The user's orders, loaded on mount; a failure keeps the previous list. */
@@ -114,8 +114,9 @@ export function supplementaryHandlers(reload: (sessionId: string) => Promise<unk
       sessionId: string,
       file: File,
       onProgress: (current: number, total: number) => void,
+      onCreated?: (uploadId: string) => void,
     ): Promise<string> => {
-      const uploadId = await uploadSupplementaryFile({ sessionId, file, onProgress });
+      const uploadId = await uploadSupplementaryFile({ sessionId, file, onProgress, onCreated });
       invalidatePrefetchedSession(sessionId);
       await reload(sessionId);
       return uploadId;

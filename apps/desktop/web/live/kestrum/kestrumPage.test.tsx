@@ -47,6 +47,7 @@ vi.mock("./previewRoom", () => ({
 }));
 
 import { logData, logs, toasts } from "./testing/recorders";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { InstructorKestrumPage } from "./InstructorKestrumPage";
 import { KestrumLivePreview, KestrumPhaseStatus } from "./KestrumLivePreview";
 import type { Kestrum } from "./kestrumsApi";
@@ -96,7 +97,10 @@ const row = (name: string) => screen.getByRole("radio", { name: new RegExp(name)
 const proceed = () => fireEvent.click(screen.getByRole("button", { name: "Proceed" }));
 
 async function open(props: { sharedfolder?: string; resume?: string } = {}) {
-  const view = render(<InstructorKestrumPage {...props} />);
+  const client = new QueryClient();
+  const view = render(<InstructorKestrumPage {...props} />, {
+    wrapper: ({ children }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>,
+  });
   await flush();
   return view;
 }

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
+import type { MeterSource } from "./levelFeed";
 
 const FADE_STEP = 0.12;
 const FADE_SNAP = 0.001;
@@ -100,7 +101,8 @@ function roundedTopBar(ctx: CanvasRenderingContext2D, bar: MeterBar, bottom: num
 }
 
 export interface AudioLevelVisualiserProps {
-  analyserNode: AnalyserNode | null;
+  /** An analyser, or a feed of levels reported by a native recorder. */
+  analyserNode: MeterSource | null;
   /** Three comma-separated channel values, e.g. "255, 255, 255". */
   colour?: string;
   muted?: boolean;

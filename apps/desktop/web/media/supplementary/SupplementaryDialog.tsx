@@ -31,8 +31,17 @@ export interface SupplementaryDialogProps {
   sessionId: string;
   sessionTitle: string;
   existingUploads: readonly SupplementaryUpload[];
-  /** Finishes once the file is stored, reporting (parts sent, parts in all); answers the new upload's id. */
-  onUpload(sessionId: string, file: File, onProgress: (current: number, total: number) => void): Promise<string>;
+  /**
+   * Finishes once the file is stored, reporting (parts sent, parts in all);
+   * answers the new upload's id, and tells it to `onCreated` as soon as the
+   * service has made the record (the refreshed list may show it from then).
+   */
+  onUpload(
+    sessionId: string,
+    file: File,
+    onProgress: (current: number, total: number) => void,
+    onCreated?: (uploadId: string) => void,
+  ): Promise<string>;
   onDelete(sessionId: string, uploadId: string): Promise<unknown>;
   /** An address the file can be fetched from without the bearer. */
   onDownload(uploadId: string): Promise<string>;
@@ -45,10 +54,70 @@ export const listedSupplementaryFiles = <T extends { mimeType: string }>(uploads
 /** Slots left, never below 0 (a session may already hold more than five). */
 export const remainingSlots = (listed: number): number => Math.max(0, SUPPLEMENTARY_FILE_LIMIT - listed);
 
+/** One file's hold on a slot while it is converted and sent. */
+export interface SlotClaim {
+  /** The service made the file's record: the list may show it from now on. */
+  named(id: string): void;
+  /** The send ended: with the stored upload's id, or null when it failed. */
+  settle(id: string | null): void;
+}
+
+/**
+ * The files a session holds while batches run side by side: those listed,
+ * those sent that the list may not show yet, and those being sent. A file
+ * takes its slot before it is converted or sent, so a second drop never sees
+ * the slots the first is still filling as free. Each file counts once: the
+ * service lists a record as soon as it is made, so a file being sent is
+ * matched to the list by its id once the id is known, and a sent one only
+ * until the list shows it.
+ */
+export class SupplementarySlots {
+  private readonly sent = new Set<string>();
+  private readonly running = new Set<{ id: string | null }>();
+  constructor(private readonly listedIds: () => readonly string[]) {}
+  held(): number {
+    const ids = new Set(this.listedIds());
+    // Once listed, the list alone counts a sent file: one deleted elsewhere
+    // (the details popover, another window) frees its slot when the list drops it.
+    for (const id of this.sent) if (ids.has(id)) this.sent.delete(id);
+    for (const id of this.sent) ids.add(id);
+    let unnamed = 0;
+    for (const claim of this.running) {
+      if (claim.id) ids.add(claim.id);
+      else unnamed += 1;
+    }
+    return ids.size + unnamed;
+  }
+  take(): SlotClaim {
+    const claim = { id: null as string | null };
+    this.running.add(claim);
+    return {
+      named: (id) => {
+        if (id) claim.id = id;
+      },
+      settle: (id) => {
+        if (!this.running.delete(claim)) return;
+        // A failed send may leave its record listed; the list alone counts it then.
+        if (id) this.sent.add(id);
+      },
+    };
+  }
+  forget(id: string): void {
+    this.sent.delete(id);
+  }
+}
+
 export interface BatchSteps {
-  /** Files listed when the batch began. */
+  /** Files listed when the batch began (counted with the files it sent), unless `slots` is given. */
   listedAtStart: number;
-  upload(file: File, onProgress: (current: number, total: number) => void): Promise<unknown>;
+  /** The slots shared by every batch of the dialog. */
+  slots?: SupplementarySlots;
+  /** Answers the stored upload's id; `onCreated` gets it as soon as the service made the record. */
+  upload(
+    file: File,
+    onProgress: (current: number, total: number) => void,
+    onCreated: (id: string) => void,
+  ): Promise<unknown>;
   convert(file: File): Promise<File>;
   onProgress(progress: { current: number; total: number } | null): void;
   notify: {
@@ -61,14 +130,17 @@ export interface BatchSteps {
 }
 
 /**
- * Sends the files one after another. The limit counts the files listed when
- * the batch began plus those sent in it: the opener's refreshed list may or
- * may not hold them yet, and must not count one twice.
+ * Sends the files one after another. The limit counts the files the session
+ * holds (the dialog's shared slots), or without them the files listed when the
+ * batch began plus those sent in it: the opener's refreshed list may or may
+ * not hold them yet, and must not count one twice.
  */
 export async function runSupplementaryBatch(files: readonly File[], steps: BatchSteps): Promise<void> {
   let sent = 0;
+  const { slots } = steps;
+  const held = () => (slots ? slots.held() : steps.listedAtStart + sent);
   for (const original of files) {
-    if (steps.listedAtStart + sent >= SUPPLEMENTARY_FILE_LIMIT) {
+    if (held() >= SUPPLEMENTARY_FILE_LIMIT) {
       steps.notify.limit();
       return;
     }
@@ -76,6 +148,9 @@ export async function runSupplementaryBatch(files: readonly File[], steps: Batch
       steps.notify.blocked();
       continue;
     }
+    const claim = slots?.take();
+    let createdId: string | null = null;
+    let storedId: string | null = null;
     let file = original;
     if (isHeicFile(original)) {
       const dismiss = steps.notify.converting();
@@ -90,12 +165,21 @@ export async function runSupplementaryBatch(files: readonly File[], steps: Batch
     }
     steps.onProgress({ current: 0, total: 0 });
     try {
-      await steps.upload(file, (current, total) => steps.onProgress({ current, total }));
+      const id = await steps.upload(
+        file,
+        (current, total) => steps.onProgress({ current, total }),
+        (created) => {
+          createdId = created;
+          claim?.named(created);
+        },
+      );
+      storedId = typeof id === "string" && id ? id : (createdId ?? `sent-${crypto.randomUUID()}`);
       sent += 1;
       steps.notify.uploaded(file.name);
     } catch (error) {
       steps.notify.failed(file.name, error);
     } finally {
+      claim?.settle(storedId);
       steps.onProgress(null);
     }
   }
@@ -118,13 +202,18 @@ export function SupplementaryDialog({
   const [deleting, setDeleting] = useState<ReadonlySet<string>>(new Set());
   const files = listedSupplementaryFiles(existingUploads);
   const full = files.length >= SUPPLEMENTARY_FILE_LIMIT;
+  const listedIds = useRef<readonly string[]>([]);
+  listedIds.current = files.map((f) => f.id);
+  const slots = useRef<SupplementarySlots | null>(null);
+  slots.current ??= new SupplementarySlots(() => listedIds.current);
 
   const handleFiles = (picked: readonly File[]) => {
     if (!sessionId) throw new Error("SupplementaryDialog: handleFiles called with no sessionId");
     if (picked.length === 0) return;
     void runSupplementaryBatch(picked, {
       listedAtStart: files.length,
-      upload: (file, report) => onUpload(sessionId, file, report),
+      slots: slots.current!,
+      upload: (file, report, created) => onUpload(sessionId, file, report, created),
       convert: convertHeicIfNeeded,
       onProgress: setProgress,
       notify: {
@@ -148,6 +237,7 @@ export function SupplementaryDialog({
     setDeleting((s) => new Set(s).add(uploadId));
     try {
       await onDelete(sessionId, uploadId);
+      slots.current?.forget(uploadId);
       toast.success(t("supplementary.deleted"));
     } catch (error) {
       log.warn("Failed to delete supplementary file", error);

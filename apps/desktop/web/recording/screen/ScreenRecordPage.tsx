@@ -1,5 +1,8 @@
 // The /screen-record page: the recording's identities, the system-audio
-// bridge, every slice cached for recovery, the save, and the leave guard.
+// bridge, the recovery entry kept current with every slice, the save, and the
+// leave guard. In the desktop program the native recorder writes the file:
+// the entry names it and how much of it is whole, and the save uploads parts
+// read from it; the web view's slices are cached one by one instead.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useBlocker, useNavigate } from "@tanstack/react-router";
 import { toast } from "sonner";
@@ -7,6 +10,7 @@ import { useTranslation } from "@shell/i18n";
 import { appConfig } from "@shell/config/env";
 import { useAuthStore } from "@shell/auth/authStore";
 import { nativeGlobal } from "@shell/platform/invoke";
+import type { NativeSlice } from "../../media/recorder/nativeSoundRecorder";
 import { useSessionStore } from "../../data/sessions/sessionStore";
 import { createBookmarksBatch } from "../../data/bookmarks/bookmarksApi";
 import { useRecordingActivityStore } from "../stores/recordingActivityStore";
@@ -19,7 +23,7 @@ import { useScreenRecordingPreferencesStore } from "./capturePresets";
 import type { CaptureResult } from "./captureEngine";
 import { createSystemAudioBridge } from "./systemAudioBridge";
 import { ScreenRecordingView } from "./ScreenRecordingView";
-import { nativeBridgeDeps, nativeCapturePlatform } from "./native/nativeCapture";
+import { nativeCapturePlatform } from "./native/nativeCapture";
 import { SourcePickerDialog } from "./native/SourcePickerDialog";
 
 export const SCREEN_RECORDING_FILENAME = "screen-recording.webm";
@@ -50,12 +54,43 @@ export function screenChunkHandler(recordingId: string, localSessionId: string, 
   };
 }
 
+/**
+ * The native recorder's slice handler: the recording stays in its file; the
+ * entry names the file and how much of it is whole, updated at once.
+ */
+export function screenFileSliceHandler(localSessionId: string, untitled: string, onSlice: () => void) {
+  return (recordingId: string, slice: NativeSlice, mimeType: string, title: string) => {
+    onSlice();
+    const store = useUploadRecoveryStore.getState();
+    const previous = store.pendingSessions.find((e) => e.recoveryId === recordingId);
+    store.upsertPendingSession(recordingId, {
+      type: "recording",
+      title: title.trim() || untitled,
+      filename: SCREEN_RECORDING_FILENAME,
+      mimeType,
+      durationMs: slice.durationMs,
+      blobSizeBytes: slice.wholeBytes,
+      createdAt: previous?.createdAt ?? Date.now(),
+      localSessionId,
+      nativeRecordingId: recordingId,
+    });
+  };
+}
+
+// The native recorder mixes the system sound itself: the bridge is not used.
+const noSystemAudio = {
+  startSystemAudioStream: () => Promise.resolve({ ok: false, message: "System audio is mixed natively" } as const),
+  stopSystemAudioStream: () => {},
+  checkSystemAudioPermission: () => Promise.resolve(true),
+  onOpenSystemAudioSettings: () => {},
+};
+
 export function ScreenRecordPage() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const [localSessionId] = useState(() => crypto.randomUUID());
   const recordingId = screenRecordingIdOf(localSessionId);
-  const bridge = useMemo(() => createSystemAudioBridge(nativeGlobal() ? nativeBridgeDeps : undefined), []);
+  const bridge = useMemo(() => (nativeGlobal() ? noSystemAudio : createSystemAudioBridge()), []);
   const quality = useScreenRecordingPreferencesStore((s) => s.quality);
   const setQuality = useScreenRecordingPreferencesStore((s) => s.setQuality);
   const fullName = useAuthStore((s) => s.user?.name?.fullName);
@@ -86,6 +121,13 @@ export function ScreenRecordPage() {
       }),
     [recordingId, localSessionId, t],
   );
+  const onFileSlice = useMemo(
+    () =>
+      screenFileSliceHandler(localSessionId, t("recording.untitledScreenRecording"), () => {
+        flags.current.cached = true;
+      }),
+    [localSessionId, t],
+  );
 
   const onActiveChange = useCallback(
     (on: boolean) => {
@@ -110,7 +152,8 @@ export function ScreenRecordPage() {
     onProgress: (current: number, total: number) => void,
     { bookmarkTimestamps }: { bookmarkTimestamps: number[] },
   ) => {
-    const file = new File([result.blob], SCREEN_RECORDING_FILENAME, { type: result.blob.type });
+    const media = result.media;
+    const file = media instanceof Blob ? new File([media], SCREEN_RECORDING_FILENAME, { type: media.type }) : media;
     const store = useUploadRecoveryStore.getState();
     let uploadId: string;
     try {
@@ -185,6 +228,7 @@ export function ScreenRecordPage() {
         checkSystemAudioPermission={bridge.checkSystemAudioPermission}
         onOpenSystemAudioSettings={bridge.onOpenSystemAudioSettings}
         onRecordingChunkAvailable={onChunk}
+        onRecordingFileSlice={onFileSlice}
         onActiveChange={onActiveChange}
         onSessionEnded={() => {
           flags.current.ended = true;

@@ -21,7 +21,7 @@ const { clampNotesWidth } = await import("./notesPane");
 function fakeEngine() {
   let options: CaptureStartOptions | null = null;
   const state = { elapsedMs: 0 };
-  const result: CaptureResult = { kind: "blob", blob: new Blob(["x"]), mimeType: "video/webm", durationMs: 0 };
+  const result: CaptureResult = { media: new Blob(["x"]), mimeType: "video/webm", durationMs: 0 };
   const engine: CaptureEngine & { options(): CaptureStartOptions } = {
     start: vi.fn(async (o: CaptureStartOptions) => {
       options = o;
@@ -146,6 +146,48 @@ describe("ScreenRecordingView", () => {
     ];
     expect([savedTitle, savedResult, id]).toEqual(["Week 3", result, "screen-recording-local-1"]);
     expect(duration).toBe(0);
+  });
+
+  it("with a recorder that writes its file: the recording id goes to it, its slices to the page, its levels to the meters", async () => {
+    const { engine } = fakeEngine();
+    const micLevels = { frequencyBinCount: 128, getByteFrequencyData: vi.fn() };
+    vi.mocked(engine.start).mockImplementationOnce(async (o) => {
+      (engine as unknown as { options: () => CaptureStartOptions }).options = () => o;
+      return { ok: true, preview: { kind: "stream", stream: {} as MediaStream }, systemLevels: null, micLevels };
+    });
+    const onRecordingFileSlice = vi.fn();
+    const previewTrack = { stop: vi.fn() };
+    vi.mocked(navigator.mediaDevices.getUserMedia).mockImplementation(
+      async () =>
+        ({
+          getAudioTracks: () => [{ getSettings: () => ({ deviceId: "default" }) }],
+          getTracks: () => [previewTrack],
+        }) as unknown as MediaStream,
+    );
+    renderView(engine, { onRecordingFileSlice });
+    await waitFor(() =>
+      expect(screen.getByTestId("microphone-meter").querySelector("[data-meter]")).toHaveAttribute(
+        "data-meter",
+        "live",
+      ),
+    );
+    fireEvent.change(screen.getByLabelText("Session name"), { target: { value: "Week 5" } });
+    await record();
+    const options = engine.options();
+    expect(options.recordingId).toBe("screen-recording-local-1");
+    const slice = { index: 0, offset: 0, size: 5, wholeBytes: 5, durationMs: 1000 };
+    act(() => options.onFileSlice!(slice, "video/webm;codecs=vp8,opus"));
+    expect(onRecordingFileSlice).toHaveBeenCalledWith(
+      "screen-recording-local-1",
+      slice,
+      "video/webm;codecs=vp8,opus",
+      "Week 5",
+    );
+    // The recorder opened the microphone itself: the preview's stream is let go.
+    expect(previewTrack.stop).toHaveBeenCalled();
+    act(() => options.onMicLost("disconnected"));
+    expect(toasts.at(-1)?.slice(0, 2)).toEqual(["warning", "Microphone disconnected"]);
+    expect(screen.getByTestId("screen-recording-status")).toHaveTextContent("Now recording");
   });
 
   it("shows nothing for a cancelled pick and the failed toast for a failed start", async () => {

@@ -22,6 +22,8 @@ import { FloatingToolbar, ToolbarNudgeControl, useDraggableToolbar, useToolbarNu
 import { useAudioInputDevices } from "../../media/devices/useAudioInputDevices";
 import { AudioLevelVisualiser } from "../../media/meters/AudioLevelVisualiser";
 import { buildLevelChain, releaseStream } from "../../media/meters/levelChain";
+import type { MeterSource } from "../../media/meters/levelFeed";
+import type { NativeSlice } from "../../media/recorder/nativeSoundRecorder";
 import { stageBookmark, stagedBookmarkTimestamps } from "../view/stagedBookmarks";
 import { IconControl, RecordingActionControls, RecordingMainButton } from "../view/RecordingControls";
 import { useNotesPaneResize } from "./notesPane";
@@ -63,6 +65,8 @@ export interface ScreenRecordingViewProps {
   checkSystemAudioPermission(): Promise<boolean>;
   onOpenSystemAudioSettings(): void;
   onRecordingChunkAvailable(index: number, blob: Blob, mimeType: string, title: string): void;
+  /** The native recorder wrote a slice into its file (id = the recording id). */
+  onRecordingFileSlice?(recordingId: string, slice: NativeSlice, mimeType: string, title: string): void;
   onActiveChange(active: boolean): void;
   onSessionEnded(): void;
   onFinish(
@@ -113,9 +117,13 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
   const [elapsed, setElapsed] = useState(0);
   const result = useRef<CaptureResult | null>(null);
   const [preview, setPreview] = useState<MediaStream | null>(null);
-  const [systemLevels, setSystemLevels] = useState<AnalyserNode | null>(null);
+  const [systemLevels, setSystemLevels] = useState<MeterSource | null>(null);
   const [micStream, setMicStream] = useState<MediaStream | null>(null);
-  const [micAnalyser, setMicAnalyser] = useState<AnalyserNode | null>(null);
+  const [micAnalyser, setMicAnalyser] = useState<MeterSource | null>(null);
+  const micPreview = useRef<{ stream: MediaStream | null; context: AudioContext | null }>({
+    stream: null,
+    context: null,
+  });
   const [systemAudio, setSystemAudio] = useState(true);
   const [micOn, setMicOn] = useState(true);
   const [notesShown, setNotesShown] = useState(false);
@@ -160,7 +168,8 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
     }
     let context: AudioContext | null = null;
     let stream: MediaStream | null = null;
-    const id = devices.selectedDeviceId;
+    // The sound server's sources are recorded natively; the web view opens the same microphone by its own id.
+    const id = devices.nativeSources ? devices.captureDeviceId : devices.selectedDeviceId;
     navigator.mediaDevices
       .getUserMedia({
         audio: {
@@ -177,6 +186,7 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
         }
         stream = s;
         context = new AudioContext();
+        micPreview.current = { stream, context };
         const analyser = buildLevelChain(context, s);
         setMicStream(s);
         setMicAnalyser(analyser);
@@ -191,7 +201,7 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
       if (stateRef.current !== "idle") return;
       releaseStream(stream, context);
     };
-  }, [micOn, devices.status, devices.selectedDeviceId, active]);
+  }, [micOn, devices.status, devices.selectedDeviceId, devices.captureDeviceId, devices.nativeSources, active]);
 
   const finishRequest = useCallback(() => {
     engine.pause();
@@ -260,7 +270,11 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
         micEnabled: micOn,
         micStream,
         quality: props.quality,
+        recordingId: props.bookmarkCorrelationId,
+        micSourceId: devices.nativeSources ? devices.selectedDeviceId || null : null,
         onChunk: (index, blob, mimeType) => props.onRecordingChunkAvailable(index, blob, mimeType, titleRef.current),
+        onFileSlice: (slice, mimeType) =>
+          props.onRecordingFileSlice?.(props.bookmarkCorrelationId, slice, mimeType, titleRef.current),
         onEnded: sourceEnded,
         onMicLost: () => toast.warning(t("recording.micLostTitle"), { description: t("recording.micLostDescription") }),
         onSystemAudioUnavailable: (granted) => {
@@ -298,6 +312,13 @@ export function ScreenRecordingView(props: ScreenRecordingViewProps) {
       }
       setPreview(started.preview.stream);
       setSystemLevels(started.systemLevels);
+      if (started.micLevels !== undefined) {
+        // The recorder opened the microphone itself: its levels replace the preview's.
+        releaseStream(micPreview.current.stream, micPreview.current.context);
+        micPreview.current = { stream: null, context: null };
+        setMicStream(null);
+        setMicAnalyser(started.micLevels);
+      }
       setElapsed(0);
       setState("recording");
     } finally {

@@ -2,11 +2,17 @@
 // and the microphone into one track, and records picture and mix as WebM in
 // one-second slices. The media it uses sits behind CapturePlatform, so the
 // desktop program can put its native recorder and source picker in place of
-// the web view's own, and tests a fake.
+// the web view's own, and tests a fake. The native recorder mixes the sound
+// itself and writes its file: the engine then only passes on where the file
+// is whole and the levels for the meters.
 import { useEffect, useRef } from "react";
 import { createLogger } from "@shell/lib/logger";
 import { Stopwatch } from "../../media/recorder/stopwatch";
 import { createMeterAnalyser } from "../../media/meters/levelChain";
+import { createLevelFeed, type MeterSource } from "../../media/meters/levelFeed";
+import type { NativeSlice } from "../../media/recorder/nativeSoundRecorder";
+import { NativeRecordingFile } from "../../data/recovery/nativeRecordingFile";
+import type { RecordingMedia } from "../../data/uploads/multipartUpload";
 import {
   CAPTURE_FRAME_RATE,
   classifyDisplayMediaError,
@@ -32,19 +38,31 @@ export interface CaptureStartOptions {
   micEnabled: boolean;
   micStream: MediaStream | null;
   quality: RecordingQuality;
+  /** The recording file's id, for a recorder that writes a file (required there). */
+  recordingId?: string;
+  /** The sound server's source of the microphone, or null for its default. */
+  micSourceId?: string | null;
   onChunk(index: number, blob: Blob, mimeType: string): void;
+  /** A recorder that writes a file wrote a slice into it. */
+  onFileSlice?(slice: NativeSlice, mimeType: string): void;
   onEnded(): void;
   onMicLost(reason: "disconnected"): void;
   onSystemAudioUnavailable(granted: boolean): void;
 }
 
 export type CaptureStartResult =
-  | { ok: true; preview: { kind: "stream"; stream: MediaStream }; systemLevels: AnalyserNode | null }
+  | {
+      ok: true;
+      preview: { kind: "stream"; stream: MediaStream };
+      systemLevels: MeterSource | null;
+      /** The recorded microphone's levels, when the recorder reports them. */
+      micLevels?: MeterSource | null;
+    }
   | { ok: false; failure: CaptureFailure };
 
 export interface CaptureResult {
-  kind: "blob";
-  blob: Blob;
+  /** The joined slices, or the file the native recorder wrote. */
+  media: RecordingMedia;
   mimeType: string;
   durationMs: number;
 }
@@ -63,8 +81,23 @@ export interface CaptureRecorder extends EventTarget {
   cancel?(): void;
 }
 
+/** What a recorder that mixes the sound itself and writes a file offers besides. */
+export interface FileCaptureRecorder extends CaptureRecorder {
+  readonly recordingId: string;
+  readonly wholeBytes: number;
+  readonly durationMs: number;
+}
+
+export interface CaptureRecorderOptions {
+  mimeType: string;
+  videoBitsPerSecond: number;
+  /** For a recorder that mixes the sound itself: the file and what to mix. */
+  recordingId?: string;
+  sound?: { systemAudio: boolean; microphone: boolean; micSourceId: string | null };
+}
+
 export interface CaptureRecorderClass {
-  new (stream: MediaStream, options: { mimeType: string; videoBitsPerSecond: number }): CaptureRecorder;
+  new (stream: MediaStream, options: CaptureRecorderOptions): CaptureRecorder;
   isTypeSupported(type: string): boolean;
 }
 
@@ -73,6 +106,11 @@ export interface CapturePlatform {
   makeStream(tracks: MediaStreamTrack[]): MediaStream;
   Recorder: CaptureRecorderClass;
   createAudioContext(): AudioContext;
+  /**
+   * The recorder mixes system sound and microphone itself and writes a file:
+   * it is given only the picture, reports "slice", "level" and "miclost".
+   */
+  nativeSound?: boolean;
 }
 
 /** The web view's own media. */
@@ -98,6 +136,9 @@ export interface CaptureEngine {
 }
 
 const MIME_TYPES = ["video/webm;codecs=vp9,opus", "video/webm;codecs=vp8,opus"];
+
+const isFileRecorder = (r: CaptureRecorder): r is FileCaptureRecorder =>
+  typeof (r as Partial<FileCaptureRecorder>).recordingId === "string";
 
 export function createWebviewCaptureEngine(
   callbacks: { current: CaptureCallbacks },
@@ -158,8 +199,11 @@ export function createWebviewCaptureEngine(
           removeEndListener = () => video.removeEventListener("ended", ended);
         }
         const tracks: MediaStreamTrack[] = [...stream.getVideoTracks()];
-        let systemLevels: AnalyserNode | null = null;
-        if (options.systemAudio || options.micEnabled) {
+        let systemLevels: MeterSource | null = null;
+        let micLevels: MeterSource | null = null;
+        if (media.nativeSound) {
+          if (!options.recordingId) throw new Error("No recording id for the recording file");
+        } else if (options.systemAudio || options.micEnabled) {
           context = media.createAudioContext();
           const destination = context.createMediaStreamDestination();
           if (options.systemAudio) {
@@ -197,19 +241,45 @@ export function createWebviewCaptureEngine(
           dimensions: { width: settings.width ?? 0, height: settings.height ?? 0 },
           quality: options.quality,
         });
-        const created = new media.Recorder(recorded, { mimeType, videoBitsPerSecond });
-        onData = (event: Event) => {
-          const data = (event as BlobEvent).data;
-          if (!data || data.size <= 0) return;
-          slices.push(data);
-          options.onChunk(slices.length - 1, data, mimeType);
-        };
-        created.addEventListener("dataavailable", onData);
+        const created = media.nativeSound
+          ? new media.Recorder(recorded, {
+              mimeType,
+              videoBitsPerSecond,
+              recordingId: options.recordingId,
+              sound: {
+                systemAudio: options.systemAudio,
+                microphone: options.micEnabled,
+                micSourceId: options.micSourceId ?? null,
+              },
+            })
+          : new media.Recorder(recorded, { mimeType, videoBitsPerSecond });
+        if (media.nativeSound) {
+          const system = options.systemAudio ? createLevelFeed() : null;
+          const mic = options.micEnabled ? createLevelFeed() : null;
+          systemLevels = system;
+          micLevels = mic;
+          created.addEventListener("slice", (event) =>
+            options.onFileSlice?.((event as CustomEvent<NativeSlice>).detail, created.mimeType),
+          );
+          created.addEventListener("level", (event) => {
+            const { source, rms } = (event as CustomEvent<{ source: string; rms: number }>).detail;
+            (source === "mic" ? mic : system)?.push(rms);
+          });
+          created.addEventListener("miclost", () => options.onMicLost("disconnected"));
+        } else {
+          onData = (event: Event) => {
+            const data = (event as BlobEvent).data;
+            if (!data || data.size <= 0) return;
+            slices.push(data);
+            options.onChunk(slices.length - 1, data, mimeType);
+          };
+          created.addEventListener("dataavailable", onData);
+        }
         created.start(1000);
         recorder = created;
         if (created.ready) await created.ready;
         stopwatch.start();
-        return { ok: true, preview: { kind: "stream", stream }, systemLevels };
+        return { ok: true, preview: { kind: "stream", stream }, systemLevels, micLevels };
       } catch (error) {
         if (recorder && onData) recorder.removeEventListener("dataavailable", onData);
         recorder = null;
@@ -240,10 +310,15 @@ export function createWebviewCaptureEngine(
         });
       }
       stopwatch.pause();
-      const durationMs = stopwatch.elapsedMs;
-      const blob = new Blob(slices, { type: r.mimeType });
       release();
-      return { kind: "blob", blob, mimeType: r.mimeType, durationMs };
+      if (isFileRecorder(r)) {
+        // The file's own length, paused time left out; the stopwatch when it reported none.
+        const durationMs = r.durationMs > 0 ? r.durationMs : stopwatch.elapsedMs;
+        const file = new NativeRecordingFile(r.recordingId, r.wholeBytes, r.mimeType);
+        return { media: file, mimeType: r.mimeType, durationMs };
+      }
+      const blob = new Blob(slices, { type: r.mimeType });
+      return { media: blob, mimeType: r.mimeType, durationMs: stopwatch.elapsedMs };
     },
 
     discard() {

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createWebviewCaptureEngine, type CapturePlatform, type CaptureStartOptions } from "./captureEngine";
+import { NativeRecordingFile } from "../../data/recovery/nativeRecordingFile";
 import { createSystemAudioBridge, fillOutput, SampleQueue, toSamples, type BridgeDeps } from "./systemAudioBridge";
 
 class FakeTrack extends EventTarget {
@@ -120,6 +121,7 @@ const blobText = (blob: Blob) =>
 
 afterEach(() => {
   FakeRecorder.last = null;
+  FakeFileRecorder.last = null;
 });
 
 describe("capture engine on a fake platform", () => {
@@ -176,10 +178,10 @@ describe("capture engine on a fake platform", () => {
     FakeRecorder.last!.emit("one");
     const first = await s.engine.finish();
     const second = await s.engine.finish();
-    expect(await blobText(first.blob)).toBe("onetail");
-    expect(await blobText(second.blob)).toBe("onetail");
+    expect(await blobText(first.media as Blob)).toBe("onetail");
+    expect(await blobText(second.media as Blob)).toBe("onetail");
     expect(first.mimeType).toBe("video/webm;codecs=vp8,opus;x=1");
-    expect(first.blob.type).toBe("video/webm;codecs=vp8,opus;x=1");
+    expect(first.media.type).toBe("video/webm;codecs=vp8,opus;x=1");
   });
 
   it("calls onEnded only while the recorder runs", async () => {
@@ -206,6 +208,97 @@ describe("capture engine on a fake platform", () => {
       ok: false,
       failure: { kind: "failed", message: "The capture source is not available: no window window-9" },
     });
+    expect(s.video.stopped).toBe(true);
+  });
+});
+
+/** A recorder that mixes its own sound into a file, shaped as the native one. */
+class FakeFileRecorder extends FakeRecorder {
+  static override last: FakeFileRecorder | null = null;
+  readonly recordingId: string;
+  wholeBytes = 0;
+  durationMs = 0;
+  constructor(stream: FakeStream, options: { mimeType: string; videoBitsPerSecond: number; recordingId?: string }) {
+    super(stream, options);
+    this.recordingId = options.recordingId ?? "";
+    FakeFileRecorder.last = this;
+  }
+  override stop() {
+    this.state = "inactive";
+    this.wholeBytes = 12_345;
+    this.durationMs = 4200;
+    queueMicrotask(() => this.dispatchEvent(new Event("stop")));
+  }
+  report(name: string, detail: unknown) {
+    this.dispatchEvent(new CustomEvent(name, { detail }));
+  }
+}
+
+describe("capture engine on a recorder that mixes its own sound", () => {
+  function nativeSetup() {
+    const s = setup();
+    s.platform.nativeSound = true;
+    s.platform.Recorder = FakeFileRecorder as never;
+    const onFileSlice = vi.fn();
+    const options: CaptureStartOptions = {
+      ...s.options,
+      recordingId: "rec-9",
+      micSourceId: "corvane_mic",
+      onFileSlice,
+    };
+    return { ...s, options, onFileSlice };
+  }
+
+  it("gives the recorder only the picture and what to mix; the page builds no sound graph", async () => {
+    const s = nativeSetup();
+    const started = await s.engine.start(s.options);
+    expect(started.ok).toBe(true);
+    const r = FakeFileRecorder.last!;
+    expect(r.stream.tracks.map((t) => t.kind)).toEqual(["video"]);
+    expect(r.options).toMatchObject({
+      recordingId: "rec-9",
+      sound: { systemAudio: true, microphone: true, micSourceId: "corvane_mic" },
+    });
+    expect(s.contexts).toEqual([]);
+    expect(s.callbacks.current.onStartSystemAudio).not.toHaveBeenCalled();
+  });
+
+  it("passes slices on, feeds each meter from its own level and tells of a lost microphone", async () => {
+    const s = nativeSetup();
+    const started = await s.engine.start(s.options);
+    if (!started.ok) throw new Error("did not start");
+    const r = FakeFileRecorder.last!;
+    const slice = { index: 0, offset: 0, size: 10, wholeBytes: 10, durationMs: 1000 };
+    r.report("slice", slice);
+    r.report("level", { source: "system", rms: 0.1, peak: 0.2 });
+    r.report("level", { source: "mic", rms: 0.0001, peak: 0.001 });
+    r.report("miclost", { message: "gone" });
+    expect(s.onFileSlice).toHaveBeenCalledWith(slice, "video/webm;codecs=vp8,opus;x=1");
+    const first = (m: typeof started.systemLevels) => {
+      const data = new Uint8Array(m!.frequencyBinCount);
+      m!.getByteFrequencyData(data);
+      return data[0]!;
+    };
+    // -20 dB is the meter's top, -80 dB its floor.
+    expect(first(started.systemLevels)).toBeGreaterThan(200);
+    expect(first(started.micLevels!)).toBe(0);
+    expect(s.options.onMicLost).toHaveBeenCalledTimes(1);
+  });
+
+  it("finishes with the file it wrote and its own length, not the stopwatch's", async () => {
+    const s = nativeSetup();
+    await s.engine.start(s.options);
+    const result = await s.engine.finish();
+    expect(result.media).toBeInstanceOf(NativeRecordingFile);
+    expect(result.media).toMatchObject({ recordingId: "rec-9", size: 12_345 });
+    expect(result.durationMs).toBe(4200);
+  });
+
+  it("without a recording id it fails to start and leaves nothing running", async () => {
+    const s = nativeSetup();
+    const started = await s.engine.start({ ...s.options, recordingId: undefined });
+    expect(started).toMatchObject({ ok: false, failure: { kind: "failed" } });
+    expect(FakeFileRecorder.last).toBeNull();
     expect(s.video.stopped).toBe(true);
   });
 });

@@ -8,7 +8,7 @@ import { appConfig } from "@shell/config/env";
 import { useNoteTakerMode } from "@shell/layout/frameHooks";
 import type { User } from "@shell/auth/types";
 import { createLogger } from "@shell/lib/logger";
-import { getPrefetchedSession, invalidatePrefetchedSession } from "../../data/sessions/prefetch";
+import { getPrefetchedSession, invalidatePrefetchedSession } from "../../data/sessions/sessionQueries";
 import { getAgentToken } from "../../notes";
 import { deleteUpload } from "../../data/uploads/uploadsApi";
 import { uploadSupplementaryFile } from "../../data/uploads/multipartUpload";
@@ -26,7 +26,11 @@ import { INITIAL_SESSION_DATA, loadSessionData, type SessionDataState, type Sess
 /** The session page's supplementary files; each call fails when the service refuses it. */
 export interface SupplementActions {
   /** Sends the file in parts and re-reads the session; answers the new upload's id. */
-  onUpload(file: File, onProgress?: (current: number, total: number) => void): Promise<string>;
+  onUpload(
+    file: File,
+    onProgress?: (current: number, total: number) => void,
+    onCreated?: (uploadId: string) => void,
+  ): Promise<string>;
   onDelete(uploadId: string): Promise<void>;
   /** A presigned address of the stored file. */
   onDownload(uploadId: string): Promise<string>;
@@ -52,6 +56,7 @@ export interface SupplementTransfers {
     sessionId: string;
     file: File;
     onProgress?: (current: number, total: number) => void;
+    onCreated?: (uploadId: string) => void;
   }): Promise<string>;
   remove(uploadId: string): Promise<void>;
 }
@@ -180,8 +185,8 @@ export function useSessionActions(
       }
     };
     return {
-      onUpload: async (file, onProgress) => {
-        const id = await transfers.upload({ sessionId, file, onProgress });
+      onUpload: async (file, onProgress, onCreated) => {
+        const id = await transfers.upload({ sessionId, file, onProgress, onCreated });
         await refetch();
         return id;
       },

@@ -1,7 +1,7 @@
 // One panel of a session in a window of its own. It loads the session by
 // itself, tells main when it is ready or closing, shows what main's snapshots
 // say and asks main for every change.
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
 import type { Editor } from "@tiptap/core";
 import { ArrowLeftToLineIcon, Loader2Icon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
@@ -11,7 +11,18 @@ import { Button } from "@shell/ui/button";
 import { useCloseQuestion } from "@shell/layout/closeGuard";
 import { useReadingStyle } from "@shell/layout/frameHooks";
 import { useAuthStore } from "@shell/auth/authStore";
-import { NotesPanel, appendToEditor, personalNotesName } from "../../notes";
+import {
+  NotesPanel,
+  SelectionToolbar,
+  appendToEditor,
+  defineText,
+  personalNotesName,
+  proofreadText,
+  replaceEditorSelection,
+  rewriteText,
+  simplifyText,
+} from "../../notes";
+import { toast } from "@shell/feedback/Toaster";
 import { BookmarksPanel, bookmarkNoteHtml, type Bookmark, type BookmarkColour } from "../bookmarks";
 import { deriveSessionValues, useSessionData } from "../data/useSessionData";
 import { PdfViewer } from "../../media/document/LazyPdfViewer";
@@ -102,7 +113,7 @@ function PanelWindow({ sessionId, panelId }: { sessionId: string; panelId: Panel
     );
   }, [sessionId, bus]);
 
-  const editor = useNotesInserts(sessionId, panelId === "notes");
+  const notes = useNotesInserts(sessionId, panelId === "notes");
 
   const returnToMain = async () => {
     await windows.focusMainWindow();
@@ -132,7 +143,8 @@ function PanelWindow({ sessionId, panelId }: { sessionId: string; panelId: Panel
           present={present}
           bookmarks={bookmarks}
           prefs={prefs}
-          onEditorReady={editor}
+          onEditorReady={notes.onEditorReady}
+          notesEditor={notes.editor}
         />
       </ErrorBoundary>
     );
@@ -173,6 +185,7 @@ function PanelContent({
   bookmarks,
   prefs,
   onEditorReady,
+  notesEditor,
 }: {
   panelId: PanelId;
   sessionId: string;
@@ -182,6 +195,7 @@ function PanelContent({
   bookmarks: Bookmark[] | null;
   prefs: TranscriptPrefs | null;
   onEditorReady(editor: Editor | null): void;
+  notesEditor: RefObject<Editor | null>;
 }) {
   const { bus } = usePopoutPlatform();
   const [autoScroll, setAutoScroll] = useState(true);
@@ -228,10 +242,14 @@ function PanelContent({
       ) : null;
     case "notes":
       return (
-        <NotesPanel
-          sessionId={personalNotesName(sessionId, !!data.session?.isShared, data.user?.id)}
+        <PersonalNotesWindow
+          name={personalNotesName(sessionId, !!data.session?.isShared, data.user?.id)}
           collaboration={collaboration}
           onEditorReady={onEditorReady}
+          editor={notesEditor}
+          noteTaker={derived.noteTakerMode}
+          readOnly={derived.readOnly}
+          onBookmark={present && !derived.readOnly ? playback.addBookmark : undefined}
         />
       );
     case "proNotes":
@@ -272,10 +290,65 @@ function PanelContent({
 }
 
 /**
+ * The personal notes with the selection toolbar over them, as the main
+ * window's tile has it: the writing tools' and Simplify's results replace the
+ * selection in this window's editor.
+ */
+function PersonalNotesWindow({
+  name,
+  collaboration,
+  onEditorReady,
+  editor,
+  noteTaker,
+  readOnly,
+  onBookmark,
+}: {
+  name: string;
+  collaboration: Parameters<typeof NotesPanel>[0]["collaboration"];
+  onEditorReady(editor: Editor | null): void;
+  editor: RefObject<Editor | null>;
+  noteTaker: boolean;
+  readOnly: boolean;
+  onBookmark?: () => void;
+}) {
+  const { t } = useTranslation();
+  const area = useRef<HTMLDivElement>(null);
+  const writes = !noteTaker && !readOnly;
+  const replaceSelection = useMemo(
+    () =>
+      writes
+        ? (text: string) => {
+            if (!replaceEditorSelection(editor.current, text)) toast.error(t("session.notesNotReady"));
+          }
+        : undefined,
+    [writes, editor, t],
+  );
+  return (
+    <div ref={area} className="relative h-full min-h-0" data-surface="personal-notes">
+      <NotesPanel sessionId={name} collaboration={collaboration} onEditorReady={onEditorReady} />
+      <Suspense fallback={null}>
+        <SelectionToolbar
+          containerRef={area}
+          onBookmark={onBookmark}
+          onDefine={noteTaker ? undefined : defineText}
+          onSimplify={noteTaker ? undefined : simplifyText}
+          onRewrite={writes ? rewriteText : undefined}
+          onProofread={writes ? proofreadText : undefined}
+          onReplaceSelection={replaceSelection}
+        />
+      </Suspense>
+    </div>
+  );
+}
+
+/**
  * Inserts from main into the notes pop-out's editor at the end of the
  * document; those that come before the editor is ready wait, in order.
  */
-function useNotesInserts(sessionId: string, active: boolean): (editor: Editor | null) => void {
+function useNotesInserts(
+  sessionId: string,
+  active: boolean,
+): { onEditorReady(editor: Editor | null): void; editor: RefObject<Editor | null> } {
   const { bus } = usePopoutPlatform();
   const editor = useRef<Editor | null>(null);
   const queue = useRef<string[]>([]);
@@ -291,11 +364,12 @@ function useNotesInserts(sessionId: string, active: boolean): (editor: Editor | 
       }),
     );
   }, [sessionId, active, bus]);
-  return useCallback((next: Editor | null) => {
+  const onEditorReady = useCallback((next: Editor | null) => {
     editor.current = next;
     if (!next) return;
     const waiting = queue.current;
     queue.current = [];
     for (const html of waiting) apply(next, html);
   }, []);
+  return useMemo(() => ({ onEditorReady, editor }), [onEditorReady]);
 }

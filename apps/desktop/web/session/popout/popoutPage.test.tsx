@@ -44,24 +44,38 @@ vi.mock("../transcript/TranscriptPanel", () => ({
     </div>
   ),
 }));
-const editor = vi.hoisted(() => ({ inserted: [] as string[] }));
-vi.mock("../../notes", () => ({
+const editor = vi.hoisted(() => ({ inserted: [] as string[], replaced: [] as unknown[][] }));
+const ai = vi.hoisted(() => ({
+  simplifyText: vi.fn(async (_text: string) => ({ simplifiedText: "Simpler notes" })),
+  rewriteText: vi.fn(),
+  proofreadText: vi.fn(),
+  defineText: vi.fn(),
+}));
+vi.mock("../../notes", async (original) => ({
+  // The real bar, over the stand-in editor's text.
+  SelectionToolbar: (await original<typeof import("../../notes")>()).SelectionToolbar,
+  ...ai,
   appendToEditor: (_editor: unknown, html: string) => editor.inserted.push(html) > 0,
+  replaceEditorSelection: (target: unknown, text: string) => editor.replaced.push([target, text]) > 0,
   personalNotesName: (id: string, shared: boolean, user?: string) => (shared && user ? `${id}-${user}` : id),
   NotesPanel: ({ sessionId, onEditorReady }: { sessionId: string; onEditorReady?: (e: unknown) => void }) => (
-    <button
-      type="button"
-      data-room={sessionId}
-      onClick={() =>
-        onEditorReady?.({
-          chain: () => ({
-            focus: () => ({ insertContent: (html: string) => ({ run: () => editor.inserted.push(html) > 0 }) }),
-          }),
-        })
-      }
-    >
-      editor ready
-    </button>
+    <>
+      <p>My own notes</p>
+      <button
+        type="button"
+        data-room={sessionId}
+        onClick={() =>
+          onEditorReady?.({
+            name: "the window's editor",
+            chain: () => ({
+              focus: () => ({ insertContent: (html: string) => ({ run: () => editor.inserted.push(html) > 0 }) }),
+            }),
+          })
+        }
+      >
+        editor ready
+      </button>
+    </>
   ),
 }));
 vi.mock("../StudyAssistantHost", () => ({ SessionStudyAssistant: () => null }));
@@ -124,6 +138,7 @@ beforeEach(async () => {
   fromPopout = [];
   session.current = sessionData();
   editor.inserted = [];
+  editor.replaced = [];
   const main = desktop.window("main")!;
   for (const event of [
     "cv:popout-lifecycle",
@@ -354,6 +369,48 @@ describe("the pop-out page", () => {
     fireEvent.click(screen.getByText("editor ready"));
     insert("s1", "<p>three</p>");
     expect(editor.inserted).toEqual(["<p>one</p>", "<p>two</p>", "<p>three</p>"]);
+  });
+});
+
+describe("the notes window's selection toolbar", () => {
+  // The test document lays nothing out.
+  beforeEach(() => {
+    Range.prototype.getBoundingClientRect = () => new DOMRect(100, 200, 80, 18);
+  });
+  const select = (text: string) => {
+    const node = screen.getByText(text).firstChild!;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    act(() => void document.dispatchEvent(new Event("selectionchange")));
+  };
+  const bar = () => screen.findByRole("toolbar", { name: "Text selection toolbar" });
+
+  it("offers the writing tools, and an accepted result replaces the selection in this window's editor", async () => {
+    await openPage("notes");
+    fireEvent.click(screen.getByText("editor ready"));
+    select("My own notes");
+    const toolbar = await bar();
+    expect(within(toolbar).getByRole("button", { name: "Writing tools" })).toBeInTheDocument();
+    await userEvent.click(within(toolbar).getByRole("button", { name: "Simplify" }));
+    await userEvent.click(await screen.findByRole("button", { name: "Accept" }));
+    expect(ai.simplifyText.mock.calls[0]?.[0]).toBe("My own notes");
+    expect(editor.replaced).toEqual([[expect.objectContaining({ name: "the window's editor" }), "Simpler notes"]]);
+  });
+
+  it.each<[string, Record<string, unknown>]>([
+    ["someone else's shared session (read only)", { isShared: true, userId: "u2" }],
+    ["the note-taker's view", { noteTakerId: "u1" }],
+  ])("offers no writing tools in %s", async (_name, over) => {
+    session.current = sessionData({
+      session: { ...sessionData().session, ...over },
+      noteTakerMode: "noteTakerId" in over,
+    });
+    await openPage("notes");
+    select("My own notes");
+    const toolbar = await bar();
+    expect(within(toolbar).queryByRole("button", { name: "Writing tools" })).toBeNull();
   });
 });
 

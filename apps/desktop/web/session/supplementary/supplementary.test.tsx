@@ -20,6 +20,7 @@ import { supplementaryUploads } from "../viewer/SessionViewer";
 import { convertHeicIfNeeded, isHeicFile, setHeicConverterLoaderForTests } from "@shell/lib/heic";
 import {
   runSupplementaryBatch,
+  SupplementarySlots,
   SupplementaryDialog,
   type BatchSteps,
   type SupplementaryDialogProps,
@@ -97,6 +98,94 @@ describe("adding a batch of files", () => {
     const { steps, events } = batch(atStart);
     await runSupplementaryBatch(files, steps);
     expect(events).toEqual(expected);
+  });
+
+  it("two quick drops share the five slots: four listed and two drops of two store one file", async () => {
+    let listed = ["l1", "l2", "l3", "l4"];
+    const slots = new SupplementarySlots(() => listed);
+    let n = 0;
+    const drops = [batch(4), batch(4)].map((b) => {
+      b.steps.slots = slots;
+      const upload = b.steps.upload;
+      b.steps.upload = async (f, report, created) => {
+        await upload(f, report, created);
+        return `new-${++n}`;
+      };
+      return b;
+    });
+    const pngs = (a: string, b: string) => [file(a, "image/png"), file(b, "image/png")];
+    await Promise.all([
+      runSupplementaryBatch(pngs("a.png", "b.png"), drops[0]!.steps),
+      runSupplementaryBatch(pngs("c.png", "d.png"), drops[1]!.steps),
+    ]);
+    expect([...drops[0]!.sent, ...drops[1]!.sent].map((f) => f.name)).toEqual(["a.png"]);
+    expect(drops[1]!.events).toEqual(["limit"]);
+    // The refreshed list shows the new file: it is not counted twice, and a deleted one frees its slot.
+    listed = [...listed, "new-1"];
+    expect(slots.held()).toBe(5);
+    slots.forget("new-1");
+    listed = listed.slice(0, 4);
+    expect(slots.held()).toBe(4);
+  });
+
+  // The service lists a file's record from the moment it is made, so the
+  // list the dialog re-reads may show files still being sent.
+  it("a file being sent that the refreshed list already shows is counted once", async () => {
+    let listed = ["l1", "l2"];
+    const slots = new SupplementarySlots(() => listed);
+    const finishers: (() => void)[] = [];
+    const picks = ["x1.pdf", "x2.pdf", "x3.pdf"].map((name, i) => {
+      const b = batch(2);
+      b.steps.slots = slots;
+      b.steps.upload = (_f, _report, created) => {
+        created(`x${i + 1}`);
+        listed = [...listed, `x${i + 1}`];
+        return new Promise((resolve) => finishers.push(() => resolve(`x${i + 1}`)));
+      };
+      return { b, done: runSupplementaryBatch([file(name, "application/pdf")], b.steps) };
+    });
+    await vi.waitFor(() => expect(finishers).toHaveLength(3));
+    expect(slots.held()).toBe(5);
+    finishers.forEach((finish) => finish());
+    await Promise.all(picks.map((p) => p.done));
+    expect(picks.map((p) => p.b.events)).toEqual(["x1.pdf", "x2.pdf", "x3.pdf"].map((name) => [`uploaded ${name}`]));
+    expect(slots.held()).toBe(5);
+  });
+
+  it("a sent file deleted elsewhere frees its slot once the list no longer shows it", async () => {
+    let listed = ["l1", "l2", "l3", "l4"];
+    const slots = new SupplementarySlots(() => listed);
+    const b = batch(4);
+    b.steps.slots = slots;
+    b.steps.upload = async () => "new-1";
+    await runSupplementaryBatch([file("a.pdf", "application/pdf")], b.steps);
+    // Not listed yet: the sent file still holds its slot.
+    expect(slots.held()).toBe(5);
+    listed = [...listed, "new-1"];
+    expect(slots.held()).toBe(5);
+    // Deleted from the session's details, not from this dialog.
+    listed = listed.filter((id) => id !== "new-1");
+    expect(slots.held()).toBe(4);
+  });
+
+  it.each<[string, string | null, number]>([
+    ["a failed send whose record stays listed counts once, by the list", "rec", 3],
+    ["a failed send the service made no record of frees its slot", null, 2],
+  ])("%s", async (_name, record, held) => {
+    let listed = ["l1", "l2"];
+    const slots = new SupplementarySlots(() => listed);
+    const b = batch(2);
+    b.steps.slots = slots;
+    b.steps.upload = async (_f, _report, created) => {
+      if (record) {
+        created(record);
+        listed = [...listed, record];
+      }
+      throw new Error("refused");
+    };
+    await runSupplementaryBatch([file("a.pdf", "application/pdf")], b.steps);
+    expect(b.events).toEqual(["failed a.pdf"]);
+    expect(slots.held()).toBe(held);
   });
 
   it("a HEIC photo is converted first and named so in the toast; a failed conversion sends the original", async () => {
@@ -218,6 +307,48 @@ describe("the supplementary dialog", () => {
       ["s1", pdf],
       ["s1", pdf],
     ]);
+  });
+
+  it("four listed, two quick drops of two files each: one file is stored, the rest meet the limit", async () => {
+    const finishers: (() => void)[] = [];
+    const onUpload = vi.fn(
+      () => new Promise<string>((resolve) => finishers.push(() => resolve(`new-${finishers.length}`))),
+    );
+    const { drop } = dialog({ existingUploads: listed(4), onUpload });
+    drop([file("a.png", "image/png"), file("b.png", "image/png")]);
+    drop([file("c.png", "image/png"), file("d.png", "image/png")]);
+    await waitFor(() => expect(onUpload).toHaveBeenCalledTimes(1));
+    await act(async () => finishers.forEach((f) => f()));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Maximum of 5 supplementary files reached"));
+    expect(onUpload).toHaveBeenCalledTimes(1);
+  });
+
+  it("two listed, three quick picks whose records the refreshed list shows while they are sent: all three are stored", async () => {
+    const finishers: (() => void)[] = [];
+    let uploads = listed(2);
+    const onUpload = vi.fn(
+      (_s: string, f: File, _p: (c: number, t: number) => void, onCreated?: (id: string) => void) =>
+        new Promise<string>((resolve) => {
+          const id = `new-${finishers.length}`;
+          onCreated?.(id);
+          uploads = [...uploads, { id, mimeType: f.type, filename: f.name, sizeBytes: 1 }];
+          finishers.push(() => resolve(id));
+        }),
+    );
+    const { props, view, choose } = dialog({ existingUploads: uploads, onUpload });
+    for (const n of [1, 2, 3]) {
+      choose(file(`Extra ${n}.pdf`, "application/pdf"));
+      await waitFor(() => expect(onUpload).toHaveBeenCalledTimes(n));
+      // The opener re-read the session while the file is still being sent.
+      view.rerender(<SupplementaryDialog {...props} existingUploads={uploads} />);
+    }
+    await act(async () => finishers.forEach((f) => f()));
+    await waitFor(() => expect(toast.success).toHaveBeenCalledTimes(3));
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(screen.getByText("Files (5/5)")).toBeInTheDocument();
+    choose(file("Extra 4.pdf", "application/pdf"));
+    await waitFor(() => expect(toast.error).toHaveBeenCalledWith("Maximum of 5 supplementary files reached"));
+    expect(onUpload).toHaveBeenCalledTimes(3);
   });
 
   it("a dropped HEIC photo goes as a JPEG after the converting toast", async () => {

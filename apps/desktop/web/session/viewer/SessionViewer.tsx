@@ -311,16 +311,26 @@ function LoadedViewer(props: SessionViewerProps) {
     );
   }, [popped, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
 
-  // Closing a notes tile ends its editor: edits the server has not got would go with it.
-  const [unsyncedClose, setUnsyncedClose] = useState<LayoutTree | null>(null);
+  // Closing or popping out a notes tile ends its editor: edits the server has
+  // not got would go with it (a pop-out catches up from it over the window
+  // bridge, but only if it opens in time), so either asks first.
+  const [unsyncedAction, setUnsyncedAction] = useState<{ run(): void } | null>(null);
   const changeTiles = useCallback(
     (next: LayoutTree) => {
       const open = layoutPaneIds(next);
       const closesEditor = [...layoutPaneIds(panelLayout)].some((id) => EDITOR_PANELS.has(id) && !open.has(id));
-      if (closesEditor && hasUnsyncedNotes()) setUnsyncedClose(next);
+      if (closesEditor && hasUnsyncedNotes()) setUnsyncedAction({ run: () => setPanelLayout(next) });
       else setPanelLayout(next);
     },
     [panelLayout, setPanelLayout],
+  );
+  const { onPopOut } = popout;
+  const popOut = useCallback(
+    (id: string) => {
+      if (EDITOR_PANELS.has(id) && hasUnsyncedNotes()) setUnsyncedAction({ run: () => onPopOut(id) });
+      else onPopOut(id);
+    },
+    [onPopOut],
   );
   const togglePanel = useCallback(
     (id: string) => changeTiles(openPanelWithinLimit(panelLayout, id, offered, maxPanes, areaWidth, areaHeight)),
@@ -528,8 +538,12 @@ function LoadedViewer(props: SessionViewerProps) {
   const { supplements } = props;
   const supplementaryCalls = useMemo(
     () => ({
-      onUpload: (_sessionId: string, file: File, onProgress: (current: number, total: number) => void) =>
-        supplements.onUpload(file, onProgress),
+      onUpload: (
+        _sessionId: string,
+        file: File,
+        onProgress: (current: number, total: number) => void,
+        onCreated?: (uploadId: string) => void,
+      ) => supplements.onUpload(file, onProgress, onCreated),
       onDelete: (_sessionId: string, uploadId: string) => supplements.onDelete(uploadId),
       onDownload: supplements.onDownload,
     }),
@@ -674,7 +688,7 @@ function LoadedViewer(props: SessionViewerProps) {
             aria-label={t("session.popOutPanelNamed", { name: label(id) })}
             data-popout-button={id}
             onMouseDown={(e) => e.stopPropagation()}
-            onClick={() => popout.onPopOut(id)}
+            onClick={() => popOut(id)}
           >
             <ExternalLinkIcon className="size-4" aria-hidden="true" />
           </Button>
@@ -850,16 +864,16 @@ function LoadedViewer(props: SessionViewerProps) {
         />
       </Suspense>
       <ConfirmDialog
-        open={unsyncedClose !== null}
-        onOpenChange={(open) => !open && setUnsyncedClose(null)}
+        open={unsyncedAction !== null}
+        onOpenChange={(open) => !open && setUnsyncedAction(null)}
         title={t("editor.unsyncedNotesTitle")}
         description={t("editor.unsyncedNotesDescription")}
         cancelLabel={t("editor.unsyncedNotesStay")}
         confirmLabel={t("editor.unsyncedNotesLeave")}
         confirmVariant="destructive"
         onConfirm={() => {
-          if (unsyncedClose) setPanelLayout(unsyncedClose);
-          setUnsyncedClose(null);
+          unsyncedAction?.run();
+          setUnsyncedAction(null);
         }}
       />
       <ReadAloudPlayerBar state={readAloudPlayer} />

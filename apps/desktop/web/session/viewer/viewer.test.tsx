@@ -316,6 +316,33 @@ describe("session viewer", () => {
     }
   });
 
+  it("popping out the notes tile while its edits are unsynced asks first: Stay opens no window, Leave anyway pops it out", () => {
+    let unsynced = true;
+    const untrack = trackUnsynced({ hasUnsyncedEdits: () => unsynced });
+    const onPopOut = vi.fn();
+    try {
+      render(<SessionViewer {...props({ popout: { ...NO_POPOUTS, canPopOut: true, onPopOut } })} />);
+      const popOut = () =>
+        fireEvent.click(screen.getByRole("button", { name: "Open Personal Notes in separate window" }));
+      const ask = () => screen.getByRole("dialog", { name: "Leave with unsynced notes?" });
+      popOut();
+      fireEvent.click(within(ask()).getByRole("button", { name: "Stay" }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(onPopOut).not.toHaveBeenCalled();
+      popOut();
+      fireEvent.click(within(ask()).getByRole("button", { name: "Leave anyway" }));
+      expect(onPopOut.mock.calls).toEqual([["notes"]]);
+      // Other tiles pop out without a question, and so do the notes once synced.
+      fireEvent.click(screen.getByRole("button", { name: "Open Transcript in separate window" }));
+      unsynced = false;
+      popOut();
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(onPopOut.mock.calls).toEqual([["notes"], ["transcript"], ["notes"]]);
+    } finally {
+      untrack();
+    }
+  });
+
   it("a panel open in its own window gets its tile back on a visit whose layout lacks it, once", () => {
     const popout = { ...NO_POPOUTS, canPopOut: true, poppedPanelIds: ["bookmarks" as const] };
     const view = render(<SessionViewer {...props({ popout })} />);

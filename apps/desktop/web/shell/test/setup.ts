@@ -1,5 +1,6 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup, configure } from "@testing-library/react";
+import { notifyManager } from "@tanstack/react-query";
 import { afterEach, vi } from "vitest";
 import { loadWholeFallback } from "@shell/i18n";
 
@@ -22,6 +23,11 @@ vi.waitUntil = ((callback, options) => viWaitUntil(callback, loaded(options))) a
 if (typeof document !== "undefined" && !document.elementFromPoint) {
   document.elementFromPoint = () => null;
 }
+
+// The query cache tells its readers on a timer of its own, taken from the real
+// clock; here it tells them as soon as the answer is in, so a test with a
+// faked clock sees an answer within the step that brought it.
+notifyManager.setScheduler(queueMicrotask);
 
 afterEach(() => {
   cleanup();

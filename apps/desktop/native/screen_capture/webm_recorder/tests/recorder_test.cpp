@@ -468,6 +468,25 @@ TEST_F(FileCaptureTest, SlicesGoToTheFileAndStopAnswersItsFigures) {
   EXPECT_TRUE(webm_file::read_duration_ms(file("screen-1")));
 }
 
+TEST_F(FileCaptureTest, ASourceThatEndsClosesTheFileAndTellsItsFigures) {
+  testing::LogCapture logs(log::Level::Error);
+  const auto h = start("ended-1");
+  factory.events.output(header(), 0);
+  factory.events.output({0xE7, 0x81, 0x00}, 700 * kMs);
+  factory.events.error("the recorded window was closed");
+  const auto ended = sink.named(kEndedEvent);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].payload["reason"], "the recorded window was closed");
+  EXPECT_EQ(ended[0].payload["recordingId"], "ended-1");
+  EXPECT_EQ(ended[0].payload["bytes"].get<std::uint64_t>(), std::filesystem::file_size(file("ended-1")));
+  EXPECT_EQ(ended[0].payload["durationMs"], 700);
+  EXPECT_TRUE(recorder::files::ensure_recording_not_busy(state, "ended-1").ok());
+  // Still savable: stop answers the same figures.
+  auto stopped = recorder.stop("main", h);
+  ASSERT_TRUE(stopped.ok()) << stopped.error();
+  EXPECT_EQ((*stopped)["bytes"], ended[0].payload["bytes"]);
+}
+
 TEST_F(FileCaptureTest, APageThatGoesKeepsTheFileAndACancelDeletesIt) {
   start("kept-1");
   factory.events.output(header(), 0);

@@ -1,65 +1,49 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, beforeEach, expect, it, vi } from "vitest";
 import {
   NativeCaptureStream,
   NativeDisplayTrack,
   NativeWebmRecorder,
   PREVIEW_ACK_AFTER_MS,
-  SOUND_DRAIN_LIMIT_MS,
-  type BatchClock,
-  createMixContext,
-  nativeBridgeDeps,
   type NativeRecorderDeps,
 } from "./nativeCapture";
 import { orderSources, requestCaptureSource, useSourcePickerStore, type CaptureSource } from "./sourcePickerStore";
 
 function fakeNative() {
   const handlers = new Map<string, (e: { payload: unknown }) => void>();
-  const slices = new Map<number, Uint8Array>();
   const calls: [string, Record<string, unknown>][] = [];
-  const batches: { sequence: number; bytes: number }[] = [];
-  let batchTap: ((b: Float32Array, clock?: BatchClock) => void) | null = null;
   let startError: string | null = null;
+  let cancelError: string | null = null;
   const deps: NativeRecorderDeps = {
     invoke: vi.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
       calls.push([cmd, args]);
       if (cmd === "screen_capture_start") {
         if (startError) throw startError;
-        return { handle: 7, width: 1920, height: 1080 };
+        return {
+          handle: 7,
+          width: 1920,
+          height: 1080,
+          recordingId: args.recordingId,
+          mimeType: "video/webm;codecs=vp8,opus",
+        };
       }
-      if (cmd === "screen_capture_take_slice") {
-        const bytes = slices.get(args.index as number);
-        if (!bytes) throw `Slice ${String(args.index)} was already taken`;
-        slices.delete(args.index as number);
-        return bytes.buffer;
-      }
-      if (cmd === "screen_capture_stop") {
-        slices.set(2, new Uint8Array([9]));
-        return { slices: 3 };
-      }
+      if (cmd === "screen_capture_stop") return { slices: 3, recordingId: "rec-1", bytes: 9000, durationMs: 2950 };
+      if (cmd === "screen_capture_cancel" && cancelError) throw cancelError;
       return null;
-    }) as never,
-    invokeWithBytes: vi.fn(async (_cmd: string, args: Record<string, unknown>, bytes: ArrayBufferView) => {
-      batches.push({ sequence: args.sequence as number, bytes: bytes.byteLength });
-      return { accepted: 1 };
     }) as never,
     listen: vi.fn(async (event: string, h: (e: { payload: unknown }) => void) => {
       handlers.set(event, h);
       return () => handlers.delete(event);
     }) as never,
-    tapAudio: vi.fn(async (_track: MediaStreamTrack, onBatch: (b: Float32Array, clock?: BatchClock) => void) => {
-      batchTap = onBatch;
-      return { sampleRate: 48000, stop: vi.fn() };
-    }),
     drawPreview: vi.fn(async () => {}),
   };
+  const emit = (event: string, payload: unknown) => handlers.get(event)?.({ payload });
   return {
     deps,
     handlers,
-    slices,
     calls,
-    batches,
-    batch: (n: number, clock?: BatchClock) => batchTap!(new Float32Array(n), clock),
+    emit,
     failStart: (e: string) => (startError = e),
+    failCancel: (e: string) => (cancelError = e),
   };
 }
 
@@ -72,21 +56,20 @@ const source: CaptureSource = {
   height: 720,
 };
 
-function recorderWith(native: ReturnType<typeof fakeNative>, withAudio = true) {
+const SOUND = { systemAudio: true, microphone: true, micSourceId: "corvane_mic" };
+
+function recorderWith(native: ReturnType<typeof fakeNative>, recordingId = "rec-1") {
   const video = new NativeDisplayTrack(source);
-  const audio = { kind: "audio" } as MediaStreamTrack;
-  const stream = new NativeCaptureStream(withAudio ? [video, audio] : [video]) as unknown as MediaStream;
+  const stream = new NativeCaptureStream([video]) as unknown as MediaStream;
   const recorder = new NativeWebmRecorder(
     stream,
-    { mimeType: "video/webm;codecs=vp8,opus", videoBitsPerSecond: 2_000_000 },
+    { mimeType: "video/webm;codecs=vp8,opus", videoBitsPerSecond: 2_000_000, recordingId, sound: SOUND },
     native.deps,
   );
-  const data: string[] = [];
-  recorder.addEventListener("dataavailable", (e) => {
-    const blob = (e as BlobEvent).data;
-    data.push(`${blob.size}:${blob.type}`);
-  });
-  return { recorder, video, data };
+  const events: string[] = [];
+  for (const name of ["slice", "level", "miclost", "stop", "dataavailable"])
+    recorder.addEventListener(name, (e) => events.push(`${name}:${JSON.stringify((e as CustomEvent).detail ?? null)}`));
+  return { recorder, video, events };
 }
 
 describe("NativeWebmRecorder", () => {
@@ -96,7 +79,7 @@ describe("NativeWebmRecorder", () => {
     expect(NativeWebmRecorder.isTypeSupported("video/webm")).toBe(true);
   });
 
-  it("starts the native capture with the source, rate, slice length and the tap's format", async () => {
+  it("starts a file recording that mixes its own sound: no sound from the page", async () => {
     const native = fakeNative();
     const { recorder, video } = recorderWith(native);
     recorder.start(1000);
@@ -108,131 +91,98 @@ describe("NativeWebmRecorder", () => {
         sourceId: "window-42",
         videoBitsPerSecond: 2_000_000,
         timesliceMs: 1000,
-        audio: { sampleRate: 48000, channels: 2 },
+        audio: null,
+        recordingId: "rec-1",
+        sound: {
+          ...SOUND,
+          processing: { noiseSuppression: true, echoCancellation: true, autoGainControl: true },
+        },
       },
     ]);
     expect(video.getSettings()).toEqual({ width: 1920, height: 1080, frameRate: 30 });
+    expect(native.calls.map(([cmd]) => cmd)).not.toContain("screen_capture_push_audio");
   });
 
-  it("sends sound batches in order while recording, none while paused", async () => {
+  it("refuses to start without a file to write", () => {
+    const native = fakeNative();
+    const { recorder } = recorderWith(native, "");
+    expect(() => recorder.start(1000)).toThrow("No recording file");
+    expect(native.calls).toEqual([]);
+  });
+
+  it("passes on its own slices, levels and a lost microphone; another handle's and malformed reports are ignored", async () => {
+    const native = fakeNative();
+    const { recorder, events } = recorderWith(native);
+    recorder.start(1000);
+    await recorder.ready;
+    const slice = { handle: 7, index: 0, offset: 0, size: 4000, wholeBytes: 4000, durationMs: 1000 };
+    native.emit("cv:screen-capture-slice", slice);
+    native.emit("cv:screen-capture-slice", { ...slice, handle: 8, wholeBytes: 99_999 });
+    native.emit("cv:screen-capture-slice", { handle: 7, index: "one" });
+    native.emit("cv:screen-capture-level", {
+      handle: 7,
+      source: "system",
+      rms: 0.2,
+      peak: 0.4,
+      rmsDb: -14,
+      peakDb: -8,
+    });
+    native.emit("cv:screen-capture-level", { handle: 7, source: "speaker", rms: 0.2, peak: 0.4 });
+    native.emit("cv:screen-capture-mic-lost", { handle: 7, message: "source gone" });
+    expect(events).toEqual([
+      'slice:{"index":0,"offset":0,"size":4000,"wholeBytes":4000,"durationMs":1000}',
+      'level:{"source":"system","rms":0.2,"peak":0.4}',
+      'miclost:{"message":"source gone"}',
+    ]);
+    expect(recorder.wholeBytes).toBe(4000);
+  });
+
+  it("pauses and resumes in the native gate, a pause asked before the start answered too", async () => {
     const native = fakeNative();
     const { recorder } = recorderWith(native);
     recorder.start(1000);
-    await recorder.ready;
-    native.batch(9600);
-    native.batch(9600);
     recorder.pause();
-    native.batch(9600);
+    await recorder.ready;
     recorder.resume();
-    native.batch(9600);
-    await vi.waitFor(() => expect(native.batches).toHaveLength(3));
-    expect(native.batches.map((b) => b.sequence)).toEqual([0, 1, 2]);
-    expect(native.batches[0]!.bytes).toBe(9600 * 4);
+    recorder.pause();
+    recorder.pause();
+    await vi.waitFor(() =>
+      expect(native.calls.map(([cmd]) => cmd).slice(1)).toEqual([
+        "screen_capture_pause",
+        "screen_capture_resume",
+        "screen_capture_pause",
+      ]),
+    );
   });
 
-  describe("sound that comes late", () => {
-    // The context's frame 0 is heard at 10 s on the wall clock; a 100 ms
-    // batch (4,800 frames at 48 kHz) whose sound ends at `endMs`, rendered now.
-    const heard = (native: ReturnType<typeof fakeNative>, endMs: number) =>
-      native.batch(9600, { renderedAt: Date.now(), endFrame: (endMs - 10_000) * 48 });
-    const settle = async () => {
-      for (let i = 0; i < 20; i++) await Promise.resolve();
-    };
-    const stopCalled = (native: ReturnType<typeof fakeNative>) =>
-      native.calls.some(([cmd]) => cmd === "screen_capture_stop");
-
-    beforeEach(() => {
-      vi.useFakeTimers({ now: 10_000, toFake: ["Date", "setTimeout", "clearTimeout"] });
-    });
-    afterEach(() => {
-      vi.useRealTimers();
-    });
-
-    it("belongs to the recording by when it was heard, across a pause, and a stop waits for it", async () => {
-      const native = fakeNative();
-      const { recorder } = recorderWith(native);
-      const stopped = new Promise((r) => recorder.addEventListener("stop", r));
-      recorder.start(1000);
-      await recorder.ready;
-      vi.setSystemTime(10_100);
-      heard(native, 10_100); // on time: 0
-      vi.setSystemTime(10_500);
-      recorder.pause();
-      vi.setSystemTime(11_000);
-      heard(native, 10_400); // heard before the pause: 1
-      heard(native, 10_700); // heard in it
-      vi.setSystemTime(12_000);
-      recorder.resume();
-      vi.setSystemTime(12_500);
-      heard(native, 10_800); // heard in the pause, though it comes after
-      vi.setSystemTime(13_000);
-      heard(native, 12_200); // 2
-      recorder.stop();
-      await settle();
-      expect(stopCalled(native)).toBe(false);
-      vi.setSystemTime(14_000);
-      heard(native, 12_900); // 3
-      await settle();
-      expect(stopCalled(native)).toBe(false);
-      vi.setSystemTime(14_100);
-      heard(native, 13_000); // 4: the stop's moment is reached
-      await stopped;
-      expect(native.batches.map((b) => b.sequence)).toEqual([0, 1, 2, 3, 4]);
-      expect(stopCalled(native)).toBe(true);
-      heard(native, 13_100);
-      await settle();
-      expect(native.batches).toHaveLength(5);
-    });
-
-    it("from before the native capture answered is left out, and a stop waits for it a bounded time", async () => {
-      const native = fakeNative();
-      let answer!: () => void;
-      const answered = new Promise<void>((r) => (answer = r));
-      const invoke = native.deps.invoke;
-      native.deps.invoke = (async (cmd: string, args?: Record<string, unknown>) => {
-        if (cmd === "screen_capture_start") await answered;
-        return invoke(cmd, args);
-      }) as never;
-      const { recorder } = recorderWith(native);
-      const stopped = new Promise((r) => recorder.addEventListener("stop", r));
-      recorder.start(1000);
-      await settle();
-      vi.setSystemTime(10_100);
-      heard(native, 10_100); // before the picture ran
-      vi.setSystemTime(11_000);
-      answer();
-      await recorder.ready;
-      heard(native, 10_900); // heard before the answer, come after it
-      vi.setSystemTime(11_500);
-      heard(native, 11_200); // 0
-      vi.setSystemTime(12_000);
-      recorder.stop();
-      await vi.advanceTimersByTimeAsync(SOUND_DRAIN_LIMIT_MS - 100);
-      expect(stopCalled(native)).toBe(false);
-      await vi.advanceTimersByTimeAsync(100);
-      await stopped;
-      expect(stopCalled(native)).toBe(true);
-      expect(native.batches.map((b) => b.sequence)).toEqual([0]);
-    });
-  });
-
-  it("delivers every slice in order, the rest at stop, then the stop event", async () => {
+  it("a stop keeps the file's figures, then the stop event; nothing is delivered as data", async () => {
     const native = fakeNative();
-    const { recorder, data } = recorderWith(native);
+    const { recorder, events } = recorderWith(native);
     recorder.start(1000);
     await recorder.ready;
-    native.slices.set(0, new Uint8Array([1, 2]));
-    native.slices.set(1, new Uint8Array([3, 4, 5]));
-    native.handlers.get("cv:screen-capture-slice")!({ payload: { handle: 7, index: 1 } });
     const stopped = new Promise((r) => recorder.addEventListener("stop", r));
     recorder.stop();
+    recorder.stop();
     await stopped;
-    expect(data).toEqual([
-      "2:video/webm;codecs=vp8,opus",
-      "3:video/webm;codecs=vp8,opus",
-      "1:video/webm;codecs=vp8,opus",
+    expect(native.calls.filter(([cmd]) => cmd === "screen_capture_stop")).toEqual([
+      ["screen_capture_stop", { handle: 7 }],
     ]);
-    expect(recorder.state).toBe("inactive");
+    expect({ whole: recorder.wholeBytes, ms: recorder.durationMs, state: recorder.state }).toEqual({
+      whole: 9000,
+      ms: 2950,
+      state: "inactive",
+    });
+    expect(events).toEqual(["stop:null"]);
+    // Reports after the stop no longer reach the page.
+    native.emit("cv:screen-capture-slice", {
+      handle: 7,
+      index: 3,
+      offset: 9000,
+      size: 1,
+      wholeBytes: 9001,
+      durationMs: 3000,
+    });
+    expect(events).toEqual(["stop:null"]);
   });
 
   it("acknowledges each preview frame once: when drawn, or after a while when the drawing never settles", async () => {
@@ -262,31 +212,47 @@ describe("NativeWebmRecorder", () => {
     }
   });
 
-  it("ends the source track when the native capture ends by itself", async () => {
+  it("ends the source track once when the native capture ends by itself, keeping the file's figures", async () => {
     const native = fakeNative();
     const { recorder, video } = recorderWith(native);
     const ended = vi.fn();
     video.addEventListener("ended", ended);
     recorder.start(1000);
     await recorder.ready;
-    native.handlers.get("cv:screen-capture-ended")!({ payload: { handle: 7, reason: "window gone" } });
-    native.handlers.get("cv:screen-capture-ended")!({ payload: { handle: 7, reason: "again" } });
+    native.emit("cv:screen-capture-ended", {
+      handle: 7,
+      reason: "window gone",
+      recordingId: "rec-1",
+      bytes: 5000,
+      durationMs: 1800,
+    });
+    native.emit("cv:screen-capture-ended", { handle: 7, reason: "again" });
     expect(ended).toHaveBeenCalledTimes(1);
+    expect([recorder.wholeBytes, recorder.durationMs]).toEqual([5000, 1800]);
   });
 
-  it("a refused start rejects ready with the native reason; cancel drops the capture", async () => {
+  it("a refused start rejects ready with the native reason and leaves no listener", async () => {
     const native = fakeNative();
-    native.failStart("The capture source is not available: no window window-42");
-    const { recorder } = recorderWith(native, false);
+    native.failStart("A recording file already exists for id rec-1");
+    const { recorder } = recorderWith(native);
     recorder.start(1000);
-    await expect(recorder.ready).rejects.toThrow("The capture source is not available: no window window-42");
+    await expect(recorder.ready).rejects.toThrow("A recording file already exists for id rec-1");
+    expect(recorder.state).toBe("inactive");
+    expect(native.handlers.size).toBe(0);
+  });
 
-    const other = fakeNative();
-    const second = recorderWith(other, false);
-    second.recorder.start(1000);
-    await second.recorder.ready;
-    second.recorder.cancel();
-    await vi.waitFor(() => expect(other.calls.at(-1)).toEqual(["screen_capture_cancel", { handle: 7 }]));
+  it.each([
+    { name: "a running capture", cancelFails: false, last: ["screen_capture_cancel", { handle: 7 }] },
+    // Ended by itself: the native side has closed it, so the file is deleted as a file.
+    { name: "an ended capture", cancelFails: true, last: ["delete_recording_file", { recordingId: "rec-1" }] },
+  ])("discarding $name deletes its file", async ({ cancelFails, last }) => {
+    const native = fakeNative();
+    if (cancelFails) native.failCancel("No screen capture with handle 7");
+    const { recorder } = recorderWith(native);
+    recorder.start(1000);
+    await recorder.ready;
+    recorder.cancel();
+    await vi.waitFor(() => expect(native.calls.at(-1)).toEqual(last));
   });
 });
 
@@ -310,47 +276,5 @@ describe("source picker", () => {
     useSourcePickerStore.getState().choose(null);
     await expect(cancelled).resolves.toBeNull();
     await expect(requestCaptureSource([{ id: 3 }])).rejects.toThrow("malformed");
-  });
-});
-
-describe("the sound's audio context", () => {
-  // This web view hears nothing through a MediaStream from another context:
-  // the system sound must play into the mix's own context.
-  class FakeContext {
-    static made: FakeContext[] = [];
-    state: "running" | "closed" = "running";
-    readonly sampleRate: number;
-    constructor(options?: { sampleRate?: number }) {
-      this.sampleRate = options?.sampleRate ?? 44100;
-      FakeContext.made.push(this);
-    }
-    resume = vi.fn(async () => {});
-    close = vi.fn(async () => {
-      this.state = "closed";
-    });
-  }
-  beforeEach(() => {
-    FakeContext.made = [];
-    vi.stubGlobal("AudioContext", FakeContext);
-    return () => vi.unstubAllGlobals();
-  });
-
-  it.each([
-    { rate: 44100, shared: true },
-    { rate: 48000, shared: false },
-  ])("the bridge at $rate Hz joins a 44100 Hz mix: $shared", ({ rate, shared }) => {
-    const mix = createMixContext();
-    const bridgeContext = nativeBridgeDeps.createContext(rate);
-    expect(bridgeContext === mix).toBe(shared);
-    nativeBridgeDeps.releaseContext!(bridgeContext);
-    // The mix stays open for the recording; a context of the bridge's own closes.
-    expect(mix.state).toBe("running");
-    expect(bridgeContext.state).toBe(shared ? "running" : "closed");
-  });
-
-  it("a closed mix is not handed out again", async () => {
-    const mix = createMixContext();
-    await mix.close();
-    expect(nativeBridgeDeps.createContext(44100)).not.toBe(mix);
   });
 });

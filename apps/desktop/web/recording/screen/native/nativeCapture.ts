@@ -1,29 +1,27 @@
 // The desktop program's stand-in for the web view's screen recording, which
 // records no video here: our own source picker answers the display request
 // with a track naming the picked source, and NativeWebmRecorder, shaped like
-// MediaRecorder, has the native side encode the picture and the page's own
-// sound mix (tapped by an audio worklet) into WebM slices.
+// MediaRecorder, has the native side record the picture and its own mix of
+// the system sound and the microphone into a WebM file of the recordings
+// folder. No recorded sound passes through the page: it hears of each slice
+// written (where the file is whole), of the levels for its meters and of a
+// microphone that went away.
+import * as z from "zod/mini";
 import { createLogger } from "@shell/lib/logger";
-import { errorText, invoke, invokeWithBytes, listen, type UnlistenFn } from "@shell/platform/invoke";
+import { errorText, invoke, listen, type UnlistenFn } from "@shell/platform/invoke";
+import type { NativeSlice, SoundProcessing } from "../../../media/recorder/nativeSoundRecorder";
 import type { CapturePlatform, CaptureRecorder } from "../captureEngine";
-import { defaultBridgeDeps, type BridgeDeps } from "../systemAudioBridge";
 import { requestCaptureSource, type CaptureSource } from "./sourcePickerStore";
 
 const log = createLogger("NativeWebmRecorder");
 
 const SLICE_EVENT = "cv:screen-capture-slice";
 const ENDED_EVENT = "cv:screen-capture-ended";
+const LEVEL_EVENT = "cv:screen-capture-level";
+const MIC_LOST_EVENT = "cv:screen-capture-mic-lost";
 const PREVIEW_EVENT = "cv:screen-capture-preview";
 const PREVIEW_WIDTH = 640;
 export const PREVIEW_ACK_AFTER_MS = 2000;
-/** How long a stop waits for sound that was heard before it but not yet rendered. */
-export const SOUND_DRAIN_LIMIT_MS = 10_000;
-
-/** When a sound batch was rendered (wall clock, ms) and the context's frame count at its end. */
-export interface BatchClock {
-  renderedAt: number;
-  endFrame: number;
-}
 
 /** The picked source as a video track: its name, its size, "ended" when it goes. */
 export class NativeDisplayTrack extends EventTarget {
@@ -96,24 +94,73 @@ const SUPPORTED = new Set([
   "video/webm;codecs=opus",
 ]);
 
-interface StartAnswer {
-  handle: number;
-  width: number;
-  height: number;
+/** What the native side mixes into the recording's one sound track. */
+export interface NativeSoundOptions {
+  systemAudio: boolean;
+  microphone: boolean;
+  /** A source from list_audio_sources, or null for the sound server's default. */
+  micSourceId: string | null;
+  processing?: SoundProcessing;
 }
+
+export interface NativeRecorderOptions {
+  mimeType: string;
+  videoBitsPerSecond: number;
+  /** The recording file's id in the recordings folder (required). */
+  recordingId?: string;
+  /** What to mix; nothing when not given. */
+  sound?: NativeSoundOptions;
+}
+
+export interface NativeLevel {
+  source: "system" | "mic";
+  rms: number;
+  peak: number;
+}
+
+const startSchema = z.object({
+  handle: z.number(),
+  width: z.number(),
+  height: z.number(),
+  mimeType: z.optional(z.string()),
+});
+const sliceSchema = z.object({
+  handle: z.number(),
+  index: z.number(),
+  offset: z.number(),
+  size: z.number(),
+  wholeBytes: z.number(),
+  durationMs: z.number(),
+});
+const levelSchema = z.object({
+  handle: z.number(),
+  source: z.enum(["system", "mic"]),
+  rms: z.number(),
+  peak: z.number(),
+});
+const micLostSchema = z.object({ handle: z.number(), message: z.optional(z.nullable(z.string())) });
+const figuresSchema = z.object({ bytes: z.number(), durationMs: z.number() });
+const endedSchema = z.object({
+  handle: z.number(),
+  reason: z.optional(z.nullable(z.string())),
+  bytes: z.optional(z.number()),
+  durationMs: z.optional(z.number()),
+});
 
 export interface NativeRecorderDeps {
   invoke: typeof invoke;
-  invokeWithBytes: typeof invokeWithBytes;
   listen: typeof listen;
-  /** Starts the sound tap; answers its sample rate and a stop. */
-  tapAudio(
-    track: MediaStreamTrack,
-    onBatch: (batch: Float32Array, clock?: BatchClock) => void,
-  ): Promise<{ sampleRate: number; stop(): void }>;
   drawPreview(canvas: HTMLCanvasElement, jpeg: ArrayBuffer): Promise<void>;
 }
 
+const ALL_ON: SoundProcessing = { noiseSuppression: true, echoCancellation: true, autoGainControl: true };
+
+/**
+ * Events: "slice" (detail `NativeSlice`) for each slice written to the file;
+ * "level" (detail `NativeLevel`) ten times a second per sound; "miclost"
+ * (detail {message}) when the microphone went away and the recording goes on
+ * with the system sound; "stop" once the file is closed.
+ */
 export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
   static isTypeSupported(type: string): boolean {
     return SUPPORTED.has(type.replace(/\s+/g, ""));
@@ -121,49 +168,37 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
   static deps: NativeRecorderDeps;
 
   state: "inactive" | "recording" | "paused" = "inactive";
-  readonly mimeType: string;
+  mimeType: string;
+  readonly recordingId: string;
   /** Settles when the native recorder runs; rejects with a clear reason. */
   ready: Promise<void> = Promise.resolve();
+  /** How much of the file is whole, and the time recorded up to there. */
+  wholeBytes = 0;
+  durationMs = 0;
   private readonly deps: NativeRecorderDeps;
   private readonly video: NativeDisplayTrack | null;
-  private readonly audio: MediaStreamTrack | null;
   private handle: number | null = null;
   private unlisten: UnlistenFn[] = [];
-  private tap: { stop(): void } | null = null;
-  private sequence = 0;
-  private sending: Promise<unknown> = Promise.resolve();
-  private taking: Promise<unknown> = Promise.resolve();
-  private nextIndex = 0;
   private cancelled = false;
-  // On a busy machine the web view's audio thread falls seconds behind the
-  // wall clock and catches up later, so batches arrive long after their sound
-  // was heard. A batch belongs to the recording by when it was heard: the
-  // context's frame count on the wall clock, at the least lag seen.
-  private sampleRate = 48000;
-  private lagMs = Infinity;
-  private clocked = false;
-  /** The recorded spans on the wall clock; the last one open while recording. */
-  private spans: { from: number; to: number | null }[] = [];
-  /** Where the sound received so far reaches, on the wall clock. */
-  private heardUpTo = -Infinity;
-  private onHeard: (() => void) | null = null;
+  private stopping = false;
 
   constructor(
     stream: MediaStream,
-    private readonly options: { mimeType: string; videoBitsPerSecond: number },
+    private readonly options: NativeRecorderOptions,
     deps: NativeRecorderDeps = NativeWebmRecorder.deps,
   ) {
     super();
     this.deps = deps;
     this.mimeType = options.mimeType || "video/webm";
+    this.recordingId = options.recordingId ?? "";
     const tracks = stream.getTracks() as unknown as (MediaStreamTrack | NativeDisplayTrack)[];
     this.video = (tracks.find((t) => t instanceof NativeDisplayTrack) as NativeDisplayTrack | undefined) ?? null;
-    this.audio = (tracks.find((t) => t.kind === "audio") as MediaStreamTrack | undefined) ?? null;
   }
 
   start(timeslice = 1000): void {
     if (this.state !== "inactive") throw new DOMException("The recorder has started", "InvalidStateError");
     if (!this.video) throw new DOMException("No picked source to record", "NotSupportedError");
+    if (!this.recordingId) throw new DOMException("No recording file to write", "NotSupportedError");
     this.state = "recording";
     this.ready = this.begin(timeslice);
     this.ready.catch(() => {
@@ -171,16 +206,48 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
     });
   }
 
+  private own(payload: unknown) {
+    return typeof payload === "object" && payload !== null && (payload as { handle?: unknown }).handle === this.handle;
+  }
+
+  private keep(figures: { bytes?: number; wholeBytes?: number; durationMs?: number }) {
+    const whole = figures.wholeBytes ?? figures.bytes;
+    if (whole !== undefined) this.wholeBytes = Math.max(this.wholeBytes, whole);
+    if (figures.durationMs !== undefined) this.durationMs = Math.max(this.durationMs, figures.durationMs);
+  }
+
   private async begin(timeslice: number) {
     const video = this.video!;
     const d = this.deps;
     this.unlisten.push(
-      await d.listen<{ handle: number; index: number }>(SLICE_EVENT, ({ payload }) => {
-        if (payload.handle === this.handle) this.takeUpTo(payload.index);
+      await d.listen<unknown>(SLICE_EVENT, ({ payload }) => {
+        if (!this.own(payload) || this.cancelled) return;
+        const slice = sliceSchema.safeParse(payload);
+        if (!slice.success) return log.warn("A slice report did not parse");
+        const { handle: _h, ...info } = slice.data;
+        this.keep(info);
+        this.dispatchEvent(new CustomEvent<NativeSlice>("slice", { detail: info }));
       }),
-      await d.listen<{ handle: number; reason?: string }>(ENDED_EVENT, ({ payload }) => {
-        if (payload.handle !== this.handle) return;
-        log.warn("The native capture ended", payload.reason);
+      await d.listen<unknown>(LEVEL_EVENT, ({ payload }) => {
+        if (!this.own(payload)) return;
+        const level = levelSchema.safeParse(payload);
+        if (level.success) {
+          const { handle: _h, ...detail } = level.data;
+          this.dispatchEvent(new CustomEvent<NativeLevel>("level", { detail }));
+        }
+      }),
+      await d.listen<unknown>(MIC_LOST_EVENT, ({ payload }) => {
+        if (!this.own(payload)) return;
+        const lost = micLostSchema.safeParse(payload);
+        const message = lost.success ? (lost.data.message ?? "") : "";
+        log.warn("The microphone went away; recording goes on", message);
+        this.dispatchEvent(new CustomEvent("miclost", { detail: { message } }));
+      }),
+      await d.listen<unknown>(ENDED_EVENT, ({ payload }) => {
+        if (!this.own(payload)) return;
+        const ended = endedSchema.safeParse(payload);
+        if (ended.success) this.keep(ended.data);
+        log.warn("The native capture ended", ended.success ? (ended.data.reason ?? "") : "");
         video.endBySource();
       }),
       await d.listen<ArrayBuffer>(PREVIEW_EVENT, ({ payload }) => {
@@ -202,137 +269,62 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
           .finally(ack);
       }),
     );
-    let audio: { sampleRate: number; channels: number } | null = null;
-    if (this.audio) {
-      const tap = await d.tapAudio(this.audio, (batch, clock) => this.receive(batch, clock));
-      this.tap = tap;
-      this.sampleRate = tap.sampleRate;
-      audio = { sampleRate: tap.sampleRate, channels: 2 };
-    }
-    let answer: StartAnswer;
+    let answer: z.infer<typeof startSchema>;
     try {
-      answer = await d.invoke<StartAnswer>("screen_capture_start", {
-        sourceId: video.sourceId,
-        videoBitsPerSecond: this.options.videoBitsPerSecond,
-        timesliceMs: timeslice,
-        audio,
-      });
+      answer = startSchema.parse(
+        await d.invoke("screen_capture_start", {
+          sourceId: video.sourceId,
+          videoBitsPerSecond: this.options.videoBitsPerSecond,
+          timesliceMs: timeslice,
+          audio: null,
+          recordingId: this.recordingId,
+          sound: {
+            systemAudio: false,
+            microphone: false,
+            micSourceId: null,
+            processing: ALL_ON,
+            ...this.options.sound,
+          },
+        }),
+      );
     } catch (error) {
       this.release();
       throw new Error(errorText(error) || "The screen capture failed to start");
     }
     this.handle = answer.handle;
+    if (answer.mimeType) this.mimeType = answer.mimeType;
     video.setSize(answer.width, answer.height);
-    // The picture runs from about now: so does the recorded sound.
-    if (this.state !== "inactive")
-      this.spans.push({ from: Date.now(), to: this.state === "paused" ? Date.now() : null });
-    if (this.cancelled) await this.cancelNative();
+    if (this.cancelled) return this.cancelNative();
+    // Asked to pause before the native side answered.
+    if (this.state === "paused") void this.command("screen_capture_pause");
   }
 
-  private receive(batch: Float32Array, clock?: BatchClock) {
-    const durationMs = (batch.length / 2 / this.sampleRate) * 1000;
-    let heardAt = Date.now();
-    let end = heardAt;
-    if (clock) {
-      const contextMs = (clock.endFrame / this.sampleRate) * 1000;
-      this.lagMs = Math.min(this.lagMs, clock.renderedAt - contextMs);
-      this.clocked = true;
-      end = contextMs + this.lagMs;
-      heardAt = end - durationMs / 2;
-    }
-    if (this.spans.some((s) => s.from <= heardAt && (s.to === null || heardAt < s.to))) this.send(batch);
-    this.heardUpTo = Math.max(this.heardUpTo, end);
-    this.onHeard?.();
-  }
-
-  private send(batch: Float32Array) {
-    const handle = this.handle;
-    if (handle === null || this.cancelled) return;
-    const sequence = this.sequence++;
-    // One batch at a time, in order.
-    this.sending = this.sending.then(() =>
-      this.deps
-        .invokeWithBytes("screen_capture_push_audio", { handle, sequence }, batch)
-        .catch((error: unknown) => log.warn("A sound batch was refused", errorText(error))),
-    );
-  }
-
-  private takeUpTo(last: number) {
-    const handle = this.handle;
-    if (handle === null) return;
-    this.taking = this.taking.then(async () => {
-      while (this.nextIndex <= last) {
-        const index = this.nextIndex++;
-        try {
-          const bytes = await this.deps.invoke<ArrayBuffer>("screen_capture_take_slice", { handle, index });
-          if (this.cancelled) continue;
-          const event = new Event("dataavailable") as Event & { data: Blob };
-          Object.defineProperty(event, "data", { value: new Blob([bytes], { type: this.mimeType }) });
-          this.dispatchEvent(event);
-        } catch (error) {
-          log.error("A recorded slice could not be taken", errorText(error));
-        }
-      }
-    });
-  }
-
-  private closeSpan() {
-    const last = this.spans.at(-1);
-    if (last && last.to === null) last.to = Date.now();
-  }
-
-  /** Settles once the sound heard up to the end of the last span came, or after a while. */
-  private soundDrained(): Promise<void> {
-    const end = this.spans.at(-1)?.to;
-    if (!this.tap || !this.clocked || end == null || this.heardUpTo >= end) return Promise.resolve();
-    return new Promise((resolve) => {
-      const done = () => {
-        clearTimeout(timer);
-        this.onHeard = null;
-        resolve();
-      };
-      const timer = setTimeout(() => {
-        log.warn("The last sound did not come in time", `${Math.round(end - this.heardUpTo)} ms missing`);
-        done();
-      }, SOUND_DRAIN_LIMIT_MS);
-      this.onHeard = () => {
-        if (this.heardUpTo >= end || this.cancelled) done();
-      };
-    });
+  private command(name: string) {
+    return this.deps.invoke(name, { handle: this.handle }).catch((e: unknown) => log.warn(name, errorText(e)));
   }
 
   pause(): void {
     if (this.state !== "recording") return;
-    this.closeSpan();
     this.state = "paused";
-    void this.ready.then(() =>
-      this.deps.invoke("screen_capture_pause", { handle: this.handle }).catch((e: unknown) => log.warn(errorText(e))),
-    );
+    if (this.handle !== null) void this.command("screen_capture_pause");
   }
 
   resume(): void {
     if (this.state === "inactive") throw new DOMException("The recorder is not running", "InvalidStateError");
     if (this.state !== "paused") return;
     this.state = "recording";
-    if (this.spans.length) this.spans.push({ from: Date.now(), to: null });
-    void this.ready.then(() =>
-      this.deps.invoke("screen_capture_resume", { handle: this.handle }).catch((e: unknown) => log.warn(errorText(e))),
-    );
+    if (this.handle !== null) void this.command("screen_capture_resume");
   }
 
+  /** Ends the recording; the file is then whole and closed. "stop" follows. */
   stop(): void {
-    if (this.state === "inactive") return;
-    this.closeSpan();
+    if (this.stopping || this.cancelled) return;
+    this.stopping = true;
     this.state = "inactive";
     void (async () => {
       try {
         await this.ready;
-        // The sound of the last moments may still be on its way.
-        await this.soundDrained();
-        await this.sending;
-        const { slices } = await this.deps.invoke<{ slices: number }>("screen_capture_stop", { handle: this.handle });
-        this.takeUpTo(slices - 1);
-        await this.taking;
+        this.keep(figuresSchema.parse(await this.deps.invoke("screen_capture_stop", { handle: this.handle })));
       } catch (error) {
         log.error("The screen capture did not stop cleanly", errorText(error));
       } finally {
@@ -342,8 +334,9 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
     })();
   }
 
-  /** Discards: the native side drops what it holds, nothing more is delivered. */
+  /** Discards: the native side stops and deletes the file; nothing more is delivered. */
   cancel(): void {
+    if (this.cancelled) return;
     this.cancelled = true;
     this.state = "inactive";
     void this.ready.then(
@@ -355,85 +348,20 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
   private async cancelNative() {
     const handle = this.handle;
     this.release();
-    if (handle !== null) await this.deps.invoke("screen_capture_cancel", { handle }).catch(() => {});
+    if (handle === null) return;
+    try {
+      await this.deps.invoke("screen_capture_cancel", { handle });
+    } catch {
+      // Ended by itself or stopped: the file is closed, delete it as a file.
+      await this.deps
+        .invoke("delete_recording_file", { recordingId: this.recordingId })
+        .catch((error: unknown) => log.warn("The discarded recording file stays", errorText(error)));
+    }
   }
 
   private release() {
-    this.onHeard?.();
-    this.tap?.stop();
-    this.tap = null;
     this.unlisten.splice(0).forEach((u) => u());
   }
-}
-
-// This web view carries no sound from one audio context into another through
-// a MediaStream (the far side hears nothing), so the system sound, the mix
-// and the tap all live in the mix's context.
-let mixContext: AudioContext | null = null;
-const liveMixContext = () => (mixContext && mixContext.state !== "closed" ? mixContext : null);
-
-/** The recording's mix: the context the system sound and the tap join. */
-export function createMixContext(): AudioContext {
-  const context = new AudioContext();
-  mixContext = context;
-  void context.resume?.().catch(() => {});
-  return context;
-}
-
-/** For the system-audio bridge: the mix's context when it runs at `sampleRate`. */
-export const nativeBridgeDeps: BridgeDeps = {
-  ...defaultBridgeDeps,
-  createContext: (sampleRate) => {
-    const shared = liveMixContext();
-    return shared && shared.sampleRate === sampleRate ? shared : defaultBridgeDeps.createContext(sampleRate);
-  },
-  releaseContext: (context) => {
-    if (context !== mixContext && context.state !== "closed") void context.close().catch(() => {});
-  },
-};
-
-async function tapWithWorklet(track: MediaStreamTrack, onBatch: (batch: Float32Array, clock?: BatchClock) => void) {
-  const shared = liveMixContext();
-  const context = shared ?? new AudioContext();
-  const source = context.createMediaStreamSource(new MediaStream([track]));
-  let node: AudioNode;
-  if (context.audioWorklet) {
-    await context.audioWorklet.addModule(new URL("./pcmTap.worklet.js", import.meta.url).href);
-    const worklet = new AudioWorkletNode(context, "cv-pcm-tap", { numberOfOutputs: 0 });
-    worklet.port.onmessage = (e: MessageEvent<{ batch: Float32Array } & BatchClock>) =>
-      onBatch(e.data.batch, { renderedAt: e.data.renderedAt, endFrame: e.data.endFrame });
-    node = worklet;
-  } else {
-    // Without worklets: the same 100 ms batches from a script processor.
-    const frames = Math.round(context.sampleRate / 10);
-    let batch = new Float32Array(frames * 2);
-    let filled = 0;
-    const processor = context.createScriptProcessor(4096, 2, 1);
-    processor.onaudioprocess = (e) => {
-      const left = e.inputBuffer.getChannelData(0);
-      const right = e.inputBuffer.numberOfChannels > 1 ? e.inputBuffer.getChannelData(1) : left;
-      for (let i = 0; i < left.length; i++) {
-        batch[filled * 2] = left[i]!;
-        batch[filled * 2 + 1] = right[i]!;
-        if (++filled === frames) {
-          onBatch(batch);
-          batch = new Float32Array(frames * 2);
-          filled = 0;
-        }
-      }
-    };
-    processor.connect(context.destination);
-    node = processor;
-  }
-  source.connect(node);
-  return {
-    sampleRate: context.sampleRate,
-    stop() {
-      source.disconnect();
-      node.disconnect();
-      if (context !== shared) void context.close().catch(() => {});
-    },
-  };
 }
 
 // Through an image element: this web view settles createImageBitmap only at
@@ -460,7 +388,7 @@ async function drawJpeg(canvas: HTMLCanvasElement, jpeg: ArrayBuffer) {
   }
 }
 
-NativeWebmRecorder.deps = { invoke, invokeWithBytes, listen, tapAudio: tapWithWorklet, drawPreview: drawJpeg };
+NativeWebmRecorder.deps = { invoke, listen, drawPreview: drawJpeg };
 
 /** The picker's display request: one video track of the picked source. */
 export async function pickDisplayStream(): Promise<MediaStream> {
@@ -482,6 +410,7 @@ export function nativeCapturePlatform(): CapturePlatform {
     getDisplayMedia: () => pickDisplayStream(),
     makeStream: (tracks) => new NativeCaptureStream(tracks) as unknown as MediaStream,
     Recorder: NativeWebmRecorder,
-    createAudioContext: createMixContext,
+    createAudioContext: () => new AudioContext(),
+    nativeSound: true,
   };
 }

@@ -8,7 +8,9 @@ import {
   invalidatePrefetchedSession,
   PREFETCH_STORAGE_KEY,
   prefetchSessions,
-} from "./prefetch";
+  sessionKeys,
+} from "./sessionQueries";
+import { queryClient } from "@shell/routes/queryClient";
 
 let standin: Standin;
 let studentSessions: string[];
@@ -140,5 +142,17 @@ describe("session prefetch", () => {
     sessionStorage.setItem(PREFETCH_STORAGE_KEY, "{broken");
     __reloadPrefetchForTests();
     expect(getPrefetchedSession(studentSessions[1]!)).toBeNull();
+  });
+
+  it("the entries live in the page's query cache: the viewer reads the list's key, and clearing the cache clears the copy", async () => {
+    const [a, b] = studentSessions;
+    await prefetchAll([a!, b!]);
+    expect(queryClient.getQueryData(sessionKeys.opening(a!))).toBe(getPrefetchedSession(a!));
+    queryClient.removeQueries({ queryKey: sessionKeys.opening(a!) });
+    expect(JSON.parse(sessionStorage.getItem(PREFETCH_STORAGE_KEY)!).map((p: [string]) => p[0])).toEqual([b]);
+    queryClient.clear();
+    expect(JSON.parse(sessionStorage.getItem(PREFETCH_STORAGE_KEY)!)).toEqual([]);
+    __reloadPrefetchForTests();
+    expect(getPrefetchedSession(b!)).toBeNull();
   });
 });
