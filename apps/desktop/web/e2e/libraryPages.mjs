@@ -317,34 +317,37 @@ async function main() {
             await page.locator("form button[type=submit]").click();
             await until(page, () => !!document.querySelector("[data-tour=record-button]"), null, "the dashboard");
             const lectures = [...standin.state.folders.values()].find((f) => f.title === "Mechanics lectures");
-            for (const [name, path] of [
-              ["folder", `/folder/${lectures.id}`],
-              ["archive", "/archive"],
+            for (const [name, path, table] of [
+              ["folder", `/folder/${lectures.id}`, "table:not([data-tour])"],
+              ["archive", "/archive", "table[data-tour=archive-list]"],
             ]) {
               await go(page, path);
-              await page.locator("table tbody tr[aria-label]").first().waitFor();
+              await until(page, (p) => location.pathname === p, path, path);
+              await page.locator(`${table} tbody tr[aria-label]`).first().waitFor();
               await animationsSettled(page);
               // Each shown header's text and where it ends up: the text must fit its own
               // cell and keep a gap to the next one's.
-              const heads = await page.evaluate(() =>
-                [...document.querySelectorAll("table thead th")]
-                  .filter((th) => th.offsetParent && th.textContent.trim())
-                  .map((th) => {
-                    // Where the header's words are drawn: its text nodes, not the boxes around them.
-                    const walker = document.createTreeWalker(th, NodeFilter.SHOW_TEXT);
-                    let left = Infinity;
-                    let right = -Infinity;
-                    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-                      if (!node.textContent.trim()) continue;
-                      const range = document.createRange();
-                      range.selectNodeContents(node);
-                      const r = range.getBoundingClientRect();
-                      left = Math.min(left, r.left);
-                      right = Math.max(right, r.right);
-                    }
-                    const cell = th.getBoundingClientRect();
-                    return { text: th.textContent.trim(), left, right, cellRight: cell.right };
-                  }),
+              const heads = await page.evaluate(
+                (table) =>
+                  [...document.querySelectorAll(`${table} thead th`)]
+                    .filter((th) => th.offsetParent && th.textContent.trim())
+                    .map((th) => {
+                      // Where the header's words are drawn: its text nodes, not the boxes around them.
+                      const walker = document.createTreeWalker(th, NodeFilter.SHOW_TEXT);
+                      let left = Infinity;
+                      let right = -Infinity;
+                      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+                        if (!node.textContent.trim()) continue;
+                        const range = document.createRange();
+                        range.selectNodeContents(node);
+                        const r = range.getBoundingClientRect();
+                        left = Math.min(left, r.left);
+                        right = Math.max(right, r.right);
+                      }
+                      const cell = th.getBoundingClientRect();
+                      return { text: th.textContent.trim(), left, right, cellRight: cell.right };
+                    }),
+                table,
               );
               assert.ok(heads.length >= 3, `${path}: ${heads.length} headers`);
               const where = `${language} ${width}px ${name}`;
@@ -357,10 +360,10 @@ async function main() {
                     `${where}: "${h.text}" and "${next.text}" are ${Math.round(next.left - h.right)} px apart`,
                   );
               }
-              const overflow = await page.evaluate(() => {
-                const table = document.querySelector("table");
-                return table.getBoundingClientRect().right - table.parentElement.getBoundingClientRect().right;
-              });
+              const overflow = await page.evaluate((selector) => {
+                const t = document.querySelector(selector);
+                return t.getBoundingClientRect().right - t.parentElement.getBoundingClientRect().right;
+              }, table);
               assert.ok(overflow <= 1, `${where}: the table overflows by ${overflow} px`);
               if (width === 1280) await page.screenshot({ path: join(shots, `headers-${name}-${language}.png`) });
             }
@@ -397,9 +400,10 @@ async function main() {
           ["/sessions", "Move"],
         ]) {
           if (path) await go(page, path);
-          const more = page.getByRole("button", { name: /^More options for/ }).first();
-          await more.waitFor();
-          await more.click();
+          const row = page.locator("table tbody tr[aria-label]").first();
+          await row.waitFor();
+          await row.hover();
+          await row.getByRole("button", { name: /^More options for/ }).click({ force: true });
           const menu = page.locator('[data-slot="session-actions-menu"]');
           await menu.waitFor();
           found.push(...(await axeFindings(page, `session menu, ${path ?? "folder page"} (${scheme})`)));
