@@ -49,7 +49,8 @@ for number in $(seq 100 999); do
   xvfb_pid=$!
   pids+=("$xvfb_pid")
   # Ours once the lock file names it; one that ends first lost the number.
-  for _ in $(seq 1 200); do
+  lock_by=$((SECONDS + 60))
+  while ((SECONDS < lock_by)); do
     [ "$(lock_owner "$number")" = "$xvfb_pid" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.05
@@ -62,7 +63,14 @@ flock -u 7
 exec 7>&-
 [ -n "$xvfb_pid" ] || { echo "with-services: Xvfb did not start:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$number"
-for _ in $(seq 1 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+# Xvfb compiles its keymap before it answers, which takes well over ten
+# seconds on two busy cores: the bound is wide, and a server that ended is
+# not waited for.
+answer_by=$((SECONDS + 90))
+until xdpyinfo >/dev/null 2>&1; do
+  kill -0 "$xvfb_pid" 2>/dev/null && ((SECONDS < answer_by)) || break
+  sleep 0.1
+done
 kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1 || { echo "with-services: Xvfb on $DISPLAY does not answer:" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
 
 # Secret Service on this session bus, unlocked with a throwaway password.

@@ -228,6 +228,7 @@ describe("snapshots", () => {
       expect(playbackSlices(w.states).at(-1)).toEqual({
         protocolVersion: 1,
         sessionId: "s1",
+        order: { epoch: expect.any(String), seq: expect.any(Number) },
         playback: { currentTimeMs: 300, isPlaying: true, durationMs: 60000 },
       });
   });
@@ -270,9 +271,15 @@ describe("snapshots", () => {
       state: "ready",
     });
     await flush();
+    // One sender's count, up with every snapshot, for the windows to order them by.
+    const orders = w.states.map((s) => (s as { order: { epoch: string; seq: number } }).order);
+    expect(new Set(orders.map((o) => o.epoch)).size).toBe(1);
+    expect(orders.map((o) => o.seq)).toEqual([...orders.map((o) => o.seq)].sort((x, y) => x - y));
+    expect(new Set(orders.map((o) => o.seq)).size).toBe(orders.length);
     expect(w.states.at(-1)).toEqual({
       protocolVersion: 1,
       sessionId: "s1",
+      order: orders.at(-1),
       playback: { currentTimeMs: 2000, isPlaying: true, durationMs: 60000 },
       bookmarks: [b],
       transcript: { names: {}, colours: {}, showSpeakers: true, showTimestamps: true },

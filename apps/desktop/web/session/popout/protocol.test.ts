@@ -3,6 +3,7 @@ import { FakeDesktop } from "./fakeDesktop";
 import { createPopoutBus } from "./popoutBus";
 import {
   checkSnapshotSlices,
+  createSnapshotOrder,
   createSnapshotReader,
   fromPopout,
   PopoutEventNames,
@@ -68,6 +69,29 @@ describe("snapshot slices", () => {
     });
     expect(warnings()).toEqual([MALFORMED_SLICES_WARNING]);
     expect((logs[0]!.data as { failures: { slice: string }[] }).failures[0]!.slice).toBe("bookmarks");
+  });
+
+  it("drops a slice that arrives after a newer one of the same sender, per slice, and starts again for a new sender", () => {
+    const read = createSnapshotReader("s1", { debug() {}, info() {}, warn() {}, error() {} });
+    const order = createSnapshotOrder("load-1");
+    const [playing, paused, marks] = [order(), order(), order()];
+    const at = (ms: number, isPlaying: boolean) => ({ ...playback, currentTimeMs: ms, isPlaying });
+    const envelope = { protocolVersion: 1, sessionId: "s1" };
+    // The pause overtakes the last playing snapshot on a busy machine.
+    expect(read({ ...envelope, order: paused, playback: at(2750, false) })).toEqual({ playback: at(2750, false) });
+    expect(read({ ...envelope, order: playing, playback: at(2600, true) })).toEqual({});
+    // Another slice keeps its own count: the bookmarks sent after are read.
+    expect(read({ ...envelope, order: marks, bookmarks: [bookmark] })).toEqual({ bookmarks: [bookmark] });
+    // A full snapshot sent between the pause and the bookmarks gives only its newer slice.
+    const between = { epoch: "load-1", seq: 2.5 };
+    expect(read({ ...envelope, order: between, playback: at(2760, false), bookmarks: [] })).toEqual({
+      playback: at(2760, false),
+    });
+    // The sender reloaded: its count starts again and is read.
+    const next = createSnapshotOrder("load-2");
+    expect(read({ ...envelope, order: next(), playback: at(0, false) })).toEqual({ playback: at(0, false) });
+    // Without an order, a snapshot is read as it comes.
+    expect(read({ ...envelope, playback: at(100, true) })).toEqual({ playback: at(100, true) });
   });
 
   it("discards every snapshot of another version, warning once, and ignores other sessions", () => {

@@ -74,10 +74,19 @@ export const transcriptPrefsSchema = z.object({
 });
 const bookmarksSliceSchema = z.array(bookmarkSchema);
 
+/**
+ * Where a snapshot stands among its sender's: each of the shell's calls is a
+ * request of its own, and a busy machine can deliver two in either order.
+ * `epoch` names the sending page's load, `seq` counts up within it.
+ */
+export const snapshotOrderSchema = z.object({ epoch: z.string(), seq: z.number() });
+export type SnapshotOrder = z.infer<typeof snapshotOrderSchema>;
+
 /** The envelope alone: the slices may hold anything until checked one by one. */
 export const snapshotEnvelopeSchema = z.object({
   protocolVersion: z.number(),
   sessionId: z.string(),
+  order: snapshotOrderSchema.optional(),
   playback: z.unknown().optional(),
   bookmarks: z.unknown().optional(),
   transcript: z.unknown().optional(),
@@ -106,6 +115,7 @@ export interface SnapshotSlices {
 export interface SessionStateSnapshot extends SnapshotSlices {
   protocolVersion: number;
   sessionId: string;
+  order?: SnapshotOrder;
 }
 
 export type SliceName = "playback" | "bookmarks" | "transcript";
@@ -144,13 +154,41 @@ export const UNRECOGNISED_PROTOCOL_WARNING =
   "Ignoring session-state from an unrecognised protocol; this window is showing stale state";
 export const MALFORMED_SLICES_WARNING = "Dropped malformed session-state slices";
 
+/** Stamps a sender's snapshots in the order it sends them. */
+export function createSnapshotOrder(epoch = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`) {
+  let seq = 0;
+  return (): SnapshotOrder => ({ epoch, seq: ++seq });
+}
+
+const SLICE_NAMES: readonly SliceName[] = ["playback", "bookmarks", "transcript"];
+
 /**
  * One listener's reading of session-state snapshots: other sessions ignored,
- * another version discarded (warned once), failed slices warned once.
+ * another version discarded (warned once), failed slices warned once, and a
+ * slice older than one already read (a late delivery) dropped.
  */
 export function createSnapshotReader(sessionId: string, log: Logger) {
   let versionWarned = false;
   let slicesWarned = false;
+  let epoch: string | null = null;
+  const newest: Partial<Record<SliceName, number>> = {};
+  // Drops from `slices` each one an earlier-read snapshot already overtook.
+  const inOrder = (order: SnapshotOrder | undefined, slices: SnapshotSlices): SnapshotSlices => {
+    if (!order) return slices;
+    if (order.epoch !== epoch) {
+      // A new load of the sender starts its count again.
+      epoch = order.epoch;
+      for (const name of SLICE_NAMES) delete newest[name];
+    }
+    const kept: SnapshotSlices = {};
+    for (const name of SLICE_NAMES) {
+      if (slices[name] === undefined) continue;
+      if ((newest[name] ?? -Infinity) >= order.seq) continue;
+      newest[name] = order.seq;
+      Object.assign(kept, { [name]: slices[name] });
+    }
+    return kept;
+  };
   return (envelope: SnapshotEnvelope): SnapshotSlices | null => {
     if (envelope.sessionId !== sessionId) return null;
     if (envelope.protocolVersion !== PROTOCOL_VERSION) {
@@ -165,7 +203,7 @@ export function createSnapshotReader(sessionId: string, log: Logger) {
       slicesWarned = true;
       log.warn(MALFORMED_SLICES_WARNING, { failures });
     }
-    return slices;
+    return inOrder(envelope.order, slices);
   };
 }
 

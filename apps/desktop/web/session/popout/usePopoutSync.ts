@@ -15,6 +15,7 @@ import {
   addToNotesRequestSchema,
   bookmarkColourChangeSchema,
   bookmarkRemoveSchema,
+  createSnapshotOrder,
   fromPopout,
   isPanelId,
   POPOUT_PANEL_LABEL_KEYS,
@@ -89,10 +90,12 @@ export function usePopoutSync(sessionId: string, sessionTitle: string): PopoutSy
 
   const actions = useMemo(() => {
     const store = usePoppedPanelsStore.getState;
+    const order = createSnapshotOrder();
     const snapshot = (slices: SnapshotSlices) =>
       void bus.broadcastEvent(PopoutEventNames.sessionState, {
         protocolVersion: PROTOCOL_VERSION,
         sessionId,
+        order: order(),
         ...slices,
       });
     function request<T extends { sessionId: string; sourceLabel?: string }>(
