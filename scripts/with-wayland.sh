@@ -72,11 +72,14 @@ env_for_sway=(XDG_RUNTIME_DIR="$runtime/sway" XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
 "${as_user[@]}" env "${env_for_sway[@]}" sway -c "$XDG_CONFIG_HOME/sway/config" >"$runtime/sway.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 200); do
-  socket="$(find "$runtime/sway" -maxdepth 1 -name 'wayland-*' ! -name '*.lock' -type s 2>/dev/null | head -n1)"
+  socket="$(find "$runtime/sway" -maxdepth 1 -name 'wayland-*' ! -name '*.lock' -type s -printf '%f\n' 2>/dev/null | head -n1)"
   [ -n "$socket" ] && break
   sleep 0.05
 done
 [ -n "${socket:-}" ] || { echo "with-wayland: sway did not start:" >&2; cat "$runtime/sway.log" >&2; exit 1; }
+# Clients find it by name in the runtime folder: WebKit's sandbox lets its
+# web process reach only $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY.
+ln -s "$runtime/sway/$socket" "$runtime/$socket"
 export WAYLAND_DISPLAY="$socket"
 export SWAYSOCK
 for _ in $(seq 1 200); do
