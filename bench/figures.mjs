@@ -16,7 +16,10 @@ const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
 const build = process.env.CORVANE_BUILD_DIR || join(root, 'build');
 const web = join(root, 'apps/desktop/web');
+// Started and measured on its own: the program users run. Driven through
+// WebDriver: its test build, the same program with the automation hook.
 const program = join(build, 'apps/desktop/native/corvane');
+const testBuild = join(build, 'apps/desktop/native/test-build/corvane');
 const benchBin = (name) => join(build, 'bench', name);
 const measureScript = readFileSync(join(here, 'page/measure.js'), 'utf8');
 const runs = Number(process.env.BENCH_RUNS || 7);
@@ -24,7 +27,7 @@ const calls = Number(process.env.BENCH_CALLS || 10000);
 const only = process.env.BENCH_ONLY ? new Set(process.env.BENCH_ONLY.split(',').map(Number)) : null;
 const wanted = (n) => !only || only.has(n);
 
-process.env.CORVANE_PROGRAM = program;
+process.env.CORVANE_PROGRAM = testBuild;
 const { Session, freshUser, navigate, poll, signIn, startService } = await import(
   '../apps/desktop/native/tests/e2e/harness.mjs'
 );

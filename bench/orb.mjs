@@ -12,7 +12,8 @@ const build = process.env.CORVANE_BUILD_DIR || join(resolve(here, '..'), 'build'
 const frames = Number(process.env.BENCH_FRAMES || 300);
 const rounds = Number(process.env.BENCH_ROUNDS || 3);
 const framesScript = ['page/measure.js', 'page/frames.js'].map((f) => readFileSync(join(here, f), 'utf8')).join('\n');
-process.env.CORVANE_PROGRAM ||= join(build, 'apps/desktop/native/corvane');
+// The test build: the program users run with the automation hook.
+process.env.CORVANE_PROGRAM ||= join(build, 'apps/desktop/native/test-build/corvane');
 
 const { freshUser, navigate, poll, Session, signIn, startService } = await import(
   '../apps/desktop/native/tests/e2e/harness.mjs'

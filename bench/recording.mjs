@@ -10,10 +10,11 @@
 //
 // BENCH_RECORDING_SECONDS (600), BENCH_RECORDING_SAMPLE (30) and
 // BENCH_RECORDING_SETTLE (30) set the length, the sampling step and the wait
-// after the save. BENCH_SCREEN_DIRECT=1 starts the screen recorder with its
-// own command from the page (the pipeline as the page would start it), for a
-// page that does not use the native sound mix yet. BENCH_RECORDING_IDLE=1 takes
-// the same samples on the page without recording.
+// after the save; BENCH_RECORDING_LATER (seconds after the save) adds a later
+// reading. BENCH_SCREEN_DIRECT=1 starts the screen recorder with its own
+// command from the page (the pipeline as the page would start it), for a page
+// that does not use the native sound mix yet. BENCH_RECORDING_IDLE=1 takes the
+// same samples on the page without recording.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -26,7 +27,8 @@ import { SCREEN_BITS_PER_SECOND, microphoneChain, screenChain } from './chains.m
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
 const build = process.env.CORVANE_BUILD_DIR || join(root, 'build');
-process.env.CORVANE_PROGRAM = join(build, 'apps/desktop/native/corvane');
+// The test build: the program users run with the automation hook.
+process.env.CORVANE_PROGRAM = join(build, 'apps/desktop/native/test-build/corvane');
 const { Session, freshUser, navigate, poll, signIn, startService, startWindowManager, waitForPath } = await import(
   '../apps/desktop/native/tests/e2e/harness.mjs'
 );
@@ -39,6 +41,7 @@ if (kind !== 'microphone' && kind !== 'screen') {
 const seconds = Number(process.env.BENCH_RECORDING_SECONDS || 600);
 const step = Number(process.env.BENCH_RECORDING_SAMPLE || 30);
 const settle = Number(process.env.BENCH_RECORDING_SETTLE || 30);
+const laterSeconds = Number(process.env.BENCH_RECORDING_LATER || 0);
 const direct = kind === 'screen' && process.env.BENCH_SCREEN_DIRECT === '1';
 // The same samples on the page without recording: what the page costs by itself.
 const idle = process.env.BENCH_RECORDING_IDLE === '1';
@@ -343,16 +346,23 @@ async function main() {
     if (idle) {
       stored = { bytes: 0, seconds: 0 };
     } else if (page !== screenCommand) {
+      // The memory after the save is taken once the upload is stored; one that
+      // does not come (the page offline) is said, and the reading taken anyway.
       const upload = await poll(async () => (await uploads()).find((u) => u.completed && !known.includes(u.id) && u.type === 'cv-desktop-recording'), {
         what: 'the stored upload',
-        timeoutMs: 600_000,
+        timeoutMs: 180_000,
         intervalMs: 1000,
-      });
-      const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${upload.id}/bytes`)).arrayBuffer());
-      const file = join(work, 'stored.webm');
-      writeFileSync(file, bytes);
-      const seconds = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file]).toString());
-      stored = { bytes: bytes.length, seconds };
+      }).catch(() => null);
+      if (upload) {
+        const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${upload.id}/bytes`)).arrayBuffer());
+        const file = join(work, 'stored.webm');
+        writeFileSync(file, bytes);
+        const seconds = Number(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file]).toString());
+        stored = { bytes: bytes.length, seconds };
+      } else {
+        say('   the upload was not stored within 180 s of the save');
+        stored = { bytes: NaN, seconds: NaN };
+      }
     } else {
       stored = { bytes: page.stopped?.bytes, seconds: (page.stopped?.durationMs ?? NaN) / 1000 };
     }
@@ -361,6 +371,12 @@ async function main() {
     await recordingTime(settle * 1000 - 2000);
     const after = await steadyMemory(pid);
     const afterS = (Date.now() - savedAt) / 1000;
+    // A later reading, to tell memory still held from memory not yet collected.
+    let later = null;
+    if (laterSeconds > settle) {
+      await recordingTime(savedAt + laterSeconds * 1000 - 2000 - Date.now());
+      later = { ...(await steadyMemory(pid)), secondsAfterSave: (Date.now() - savedAt) / 1000 };
+    }
 
     // Figures.
     const xs = samples.map((s) => s.atS / 60);
@@ -395,6 +411,7 @@ async function main() {
       entry: { nativeRecordingId: entry.nativeRecordingId ?? null },
       before,
       after: { ...after, secondsAfterSave: afterS },
+      later,
       samples,
       growthMiBPerMin: growth,
       growthRssMiBPerMin: growthRss,
@@ -415,6 +432,7 @@ async function main() {
     say(`   ${fmt(afterS, 0)} s after the save: ${fmt(after.pssMiB)} MiB against ${fmt(before.pssMiB)} MiB before (${after.pssMiB >= before.pssMiB ? '+' : ''}${fmt((100 * (after.pssMiB - before.pssMiB)) / before.pssMiB)} %) ${Math.abs(after.pssMiB - before.pssMiB) <= 0.1 * before.pssMiB ? 'met' : 'MISSED'} (target within 10 %)`);
     say(`   extrapolated to 90 minutes: ${fmt(at90, 0)} MiB PSS (${fmt(growth * 90, 0)} MiB above the first slice; by its own part ${fmt(samples[0].ownMiB + growthOwn * 90, 0)} MiB, ${fmt(growthOwn * 90, 0)} MiB above the first slice)`);
     const list = (o) => Object.entries(o).map(([k, v]) => `${k} ${v}`).join(', ');
+    if (later) say(`   ${fmt(later.secondsAfterSave, 0)} s after the save: PSS ${fmt(later.pssMiB)} MiB, own part ${fmt(later.ownMiB)} MiB (${list(later.ownByName)})`);
     say(`   own part by process (MiB): before ${list(before.ownByName)}; at the first slice ${list(samples[0].ownByName)}; at the end ${list(samples.at(-1).ownByName)}; after the save ${list(after.ownByName)}`);
     say(`   CPU of one core over the same ${fmt(wall, 0)} s: the program's whole tree ${fmt(programShare)}%, gst-launch-1.0 of the same chain beside it ${fmt(floorShare)}%; ratio ${fmt(ratio, 2)} ${ratio <= target ? 'met' : 'MISSED'} (target <= ${target}); median of the ${step} s windows ${fmt(median(windowRatios), 2)}`);
     say(`   by process (share of one core): ${Object.entries(byProcess).sort((x, y) => y[1] - x[1]).map(([n, v]) => `${n} ${fmt(v)}%`).join(', ')}; the program's own process against gst-launch-1.0: ${fmt((byProcess.corvane ?? NaN) / floorShare, 2)}`);

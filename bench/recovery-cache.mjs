@@ -9,7 +9,8 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-process.env.CORVANE_PROGRAM ??= join(root, 'build/apps/desktop/native/corvane');
+// The test build: the program users run with the automation hook.
+process.env.CORVANE_PROGRAM ??= join(root, 'build/apps/desktop/native/test-build/corvane');
 process.env.CORVANE_SERVICE_ORIGIN ??= `http://127.0.0.1:${process.env.CORVANE_STANDIN_PORT || 8787}`;
 const { Session, freshUser, signIn, startService } = await import('../apps/desktop/native/tests/e2e/harness.mjs');
 

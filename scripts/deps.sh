@@ -34,6 +34,11 @@ packages=(
   # the application icon drawn from its SVG; the desktop entry and metadata checked;
   # the Debian package made (dpkg-shlibdeps) and its installed window seen in a panel
   librsvg2-bin desktop-file-utils appstream dpkg-dev file tint2
+  # screen recording on Wayland (scripts/with-wayland.sh): a headless sway, PipeWire,
+  # the desktop portal with its wlroots back end, GStreamer's PipeWire source
+  sway pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-wlr gstreamer1.0-pipewire
+  # the cast's end seen on its PipeWire remote (screen_capture/portal)
+  libpipewire-0.3-dev
 )
 # Node.js 20 or newer; Debian's own is older, so only install it when none is there.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -36,7 +36,10 @@ run "web bundles (each built once)" bash -c "cd '$here/apps/desktop/web' && node
 # normal priority).
 run --beside "native (lint: clang-tidy over the program's sources)" "$here/scripts/lint-native.sh" -j "$lanes_cores"
 run "web (vitest)" bash -c "cd '$here/apps/desktop/web' && npx vitest run --maxWorkers=$vitest_workers"
-run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE '^(display|package)$'
+run "native (ctest, no window)" ctest --test-dir "$here/build" --output-on-failure -j"$ctest_jobs" --timeout 300 -LE '^(display|package|wayland)$'
+# Screen recording on a Wayland desktop of its own: headless sway, PipeWire, the desktop portal.
+run --own-servers "native Wayland checks (headless sway, PipeWire, desktop portal)" \
+  "$here/scripts/with-wayland.sh" ctest --test-dir "$here/build" --output-on-failure --timeout 300 -L '^wayland$'
 # The Debian package: built, installed in a clean folder, started under X servers of its own.
 run "Debian package (built, installed, started to the welcome page)" ctest --test-dir "$here/build" --output-on-failure -L '^package$'
 need "session media and HEIC photos (made once)"

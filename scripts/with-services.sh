@@ -9,7 +9,36 @@
 set -euo pipefail
 if [ -z "${CORVANE_SERVICES_INNER:-}" ]; then
   export CORVANE_SERVICES_INNER=1
-  exec dbus-run-session -- "$0" "$@"
+  # A session bus of our own that can start every service of the system's
+  # but the desktop portal: with a portal on the bus, WebKit routes camera and
+  # microphone capture through it and its mock devices record nothing.
+  # with-wayland.sh, which wants the portal, writes its own service files
+  # into this folder (CORVANE_SERVICES_DBUS_DIR).
+  bus_dir="$(mktemp -d /tmp/corvane-bus.XXXXXX)"
+  mkdir "$bus_dir/services"
+  for f in /usr/share/dbus-1/services/*.service /usr/local/share/dbus-1/services/*.service; do
+    [ -e "$f" ] || continue
+    case "$(basename "$f")" in org.freedesktop.portal.* | org.freedesktop.impl.portal.PermissionStore.*) continue ;; esac
+    ln -sf "$f" "$bus_dir/services/"
+  done
+  cat >"$bus_dir/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$bus_dir/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  export CORVANE_SERVICES_DBUS_DIR="$bus_dir/services"
+  exec dbus-run-session --config-file="$bus_dir/session.conf" -- "$0" "$@"
 fi
 # Only this run's own re-exec skips it: a nested call gets servers of its own.
 unset CORVANE_SERVICES_INNER
@@ -21,7 +50,7 @@ cleanup() {
   [ -n "${CORVANE_TEST_MIC_DIR:-}" ] && "$here/test-microphone.sh" teardown 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   pulseaudio --kill 2>/dev/null || true
-  rm -rf "$runtime"
+  rm -rf "$runtime" "$(dirname "$CORVANE_SERVICES_DBUS_DIR")"
 }
 trap cleanup EXIT
 # Stopped from outside (a suite timing out), still stop the servers.

@@ -53,6 +53,9 @@ for path in ./usr/bin/corvane ./usr/share/applications/com.corvane.desktop.deskt
   ./usr/share/icons/hicolor/256x256/apps/com.corvane.desktop.png; do
   grep -qx "$path" <<<"$contents" || fail "the package holds no $path"
 done
+# The program users run alone: no test build of it.
+programs="$(grep '^\./usr/bin/.' <<<"$contents" || true)"
+[ "$programs" = ./usr/bin/corvane ] || fail "the package holds other programs than corvane: $programs"
 depends="$(dpkg-deb --field "$deb" Depends)"
 echo "depends: $depends"
 for needed in libwebkit2gtk-4.1-0 libgtk-3-0 libgstreamer1.0-0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good \

@@ -11,6 +11,7 @@
 #include "popout/popout.hpp"
 #include "screen_capture/capture/sources.hpp"
 #include "screen_capture/capture/x11_service.hpp"
+#include "screen_capture/portal/screencast.hpp"
 #include "screen_capture/recorder/commands.hpp"
 #include "screen_capture/system_audio/pulse.hpp"
 
@@ -134,10 +135,39 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
        return Answer::null();
      }>},
     {"list_capture_sources", M::Long, true, false, &plain<[](AppHandle&) {
+       // Under Wayland no program sees the screen itself: the list is the
+       // desktop's own choice, asked for by portal_capture_select. So too
+       // where X11 finds no screen to record.
+       if (portal::wayland_session()) return Answer::json(portal::portal_sources());
        // Each call enumerates afresh on a connection of its own.
        auto service = capture::make_x11_capture_service();
-       return answer(capture::list_capture_sources_impl(*service));
+       auto listed = capture::list_capture_sources_impl(*service);
+       if (!listed || !capture::has_screen(*listed)) return Answer::json(portal::portal_sources());
+       return answer(std::move(listed));
      }>},
+    {"portal_capture_select", M::Long, true, true,
+     [](AppHandle&, const Invoke& c) -> Decoded {
+       // The token comes back from the page's storage: a string of plain
+       // characters, or null or missing for none.
+       std::optional<std::string> token;
+       if (!c.args.is_object()) return fail("invalid args for command `" + c.command + "`: expected an object");
+       if (auto it = c.args.find("restoreToken"); it != c.args.end() && !it->is_null()) {
+         if (!it->is_string() || !portal::valid_restore_token(it->get<std::string>()))
+           return fail("invalid args for command `" + c.command + "`: restoreToken is not a restore token");
+         token = it->get<std::string>();
+       }
+       return BoundCall([token] {
+         portal::OpenOptions options;
+         options.restore_token = token;
+         auto opened = portal::ScreenCastSession::open(options);
+         if (auto* f = std::get_if<portal::Failure>(&opened))
+           return Answer::failure(Json{{"kind", portal::to_string(f->kind)}, {"message", f->message}});
+         std::shared_ptr<portal::ScreenCastSession> session = std::move(std::get<0>(opened));
+         const auto& chosen = *session;
+         const std::uint32_t n = portal::sessions().add(session);
+         return Answer::json(portal::describe_choice(n, chosen));
+       });
+     }},
     {"list_audio_input_devices", M::Async, true, false,
      &plain<[](AppHandle&) { return answer(recorder::list_audio_input_devices()); }>},
     {"start_screen_recording", M::Async, true, true,

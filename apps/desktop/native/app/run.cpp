@@ -86,20 +86,22 @@ fw::Builder make_builder(std::filesystem::path instance_dir) {
   return builder;
 }
 
-HostSwitches read_host_switches(const std::vector<std::string>& args) {
+HostSwitches read_host_switches(const std::vector<std::string>& args, Build build) {
   HostSwitches s;
-  bool mock = false;
+  bool asked = false, mock = false;
   // The first argument is the program itself.
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--automation") s.automation = true;
+    if (args[i] == "--automation") asked = true;
     if (args[i] == "--mock-capture-devices") mock = true;
   }
+  s.automation = asked && build == Build::Test;
+  s.automation_ignored = asked && build != Build::Test;
   s.mock_capture_devices = mock && s.automation;
   s.mock_capture_devices_ignored = mock && !s.automation;
   return s;
 }
 
-fw::Context make_context(const config::AppContext& ctx, std::vector<std::string> args, std::string cwd) {
+fw::Context make_context(const config::AppContext& ctx, std::vector<std::string> args, std::string cwd, Build build) {
   fw::Context c;
   const auto& cfg = ctx.config;
   c.info = {cfg.identity.product_name, cfg.identity.version, cfg.identity.identifier};
@@ -115,12 +117,14 @@ fw::Context make_context(const config::AppContext& ctx, std::vector<std::string>
 #ifndef NDEBUG
   c.host.devtools = true;
 #endif
-  const HostSwitches switches = read_host_switches(args);
+  const HostSwitches switches = read_host_switches(args, build);
   c.host.automation = switches.automation;
   c.host.mock_capture_devices = switches.mock_capture_devices;
-  if (switches.mock_capture_devices_ignored) {
-    log::warn("app_lib::run", kMockCaptureIgnoredText);
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(kMockCaptureIgnoredText.size()), kMockCaptureIgnoredText.data());
+  for (auto [ignored, text] : {std::pair{switches.automation_ignored, kAutomationIgnoredText},
+                               std::pair{switches.mock_capture_devices_ignored, kMockCaptureIgnoredText}}) {
+    if (!ignored) continue;
+    log::warn("app_lib::run", text);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   }
   c.host.program_name = "corvane";
   c.host.window_class = cfg.identity.product_name;

@@ -18,7 +18,7 @@ namespace {
 }
 }  // namespace
 
-void run(int argc, char** argv) {
+void run(int argc, char** argv, Build build) {
   // Web storage, store files and logs are this user's own: without a usable
   // home there is no safe place for them, and no shared fallback is taken.
   if (!paths::app_data_dir()) {
@@ -40,7 +40,7 @@ void run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", context.error().c_str());
     end_process(101);
   }
-  auto app = builder.build(make_context(*context, args, cwd), fw::make_gtk_host());
+  auto app = builder.build(make_context(*context, args, cwd, build), fw::make_gtk_host());
   if (!app.ok()) {
     std::fprintf(stderr, "the application cannot be run: %s\n", app.error().c_str());
     end_process(101);

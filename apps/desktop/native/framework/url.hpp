@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/url.hpp"
+
 namespace corvane::fw::url {
 
 // "%41" -> "A". Invalid escapes are kept as written. Does not touch '+'.
@@ -11,10 +13,7 @@ std::string percent_decode(std::string_view text);
 // Escapes everything outside the unreserved set.
 std::string percent_encode(std::string_view text);
 
-// The scheme of an absolute address, lower-cased ("corvane" for
-// "Corvane://x"); none when the text is not scheme ":" rest with a non-empty
-// rest free of blanks and control characters.
-std::optional<std::string> scheme_of(std::string_view text);
+using corvane::url::scheme_of;
 
 // "cvapp://localhost/a/b?c" -> "cvapp://localhost"; none for addresses
 // without an authority.

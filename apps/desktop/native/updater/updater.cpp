@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/log.hpp"
+#include "common/url.hpp"
 #include "updater/manifest.hpp"
 #include "updater/minisign.hpp"
 #include "updater/package.hpp"
@@ -34,11 +35,6 @@ Headers with_accept(Headers headers, std::string_view accept) {
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
   for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
     s.replace(pos, from.size(), to);
-}
-
-std::string scheme_of(std::string_view url) {
-  auto colon = url.find(':');
-  return colon == std::string_view::npos ? std::string() : lower(url.substr(0, colon));
 }
 
 // Facility-internal trace lines; the failure itself is logged once by the caller.
@@ -80,7 +76,7 @@ Result<UpdaterSettings> settings_from_json(const nlohmann::json& block) {
 Result<void, UpdaterError> validate_endpoints(const std::vector<std::string>& endpoints) {
   for (const auto& e : endpoints) {
     if (!is_valid_url(e)) return Err{make_error(ErrorKind::UrlParse, "the update endpoint \"" + e + "\" is not a URL")};
-    if (scheme_of(e) != "https")
+    if (url::scheme_of(e) != "https")
       return Err{make_error(ErrorKind::InsecureTransport, "the update endpoint \"" + e + "\" does not use https")};
   }
   return {};
@@ -254,7 +250,7 @@ Result<std::vector<std::uint8_t>, UpdaterError> download_verified(const Availabl
   if (!update.context) return Err{make_error(ErrorKind::Framework, "the update was not found by a check")};
   const auto& ctx = *update.context;
   const auto& s = ctx.settings;
-  if (scheme_of(update.download_url) != "https")
+  if (url::scheme_of(update.download_url) != "https")
     return Err{
         make_error(ErrorKind::InsecureTransport, "the package address " + update.download_url + " does not use https")};
   HttpRequest req{update.download_url, with_accept(s.headers, "application/octet-stream"), user_agent()};

@@ -300,3 +300,27 @@ export function letTimePass(page, ms, why) {
   if (!why) throw new Error("letTimePass: say what the time is for");
   return page.waitForTimeout(ms);
 }
+
+/**
+ * Serious and critical findings of axe, each printed with its rule and targets. With a
+ * dialog open only the dialog is checked: the page behind it is inert and has its own pass.
+ */
+export async function axeFindings(page, where) {
+  const { default: AxeBuilder } = await import("@axe-core/playwright");
+  let builder = new AxeBuilder({ page });
+  const dialogs = "[data-slot=dialog-content]";
+  if (await page.locator(dialogs).count()) builder = builder.include(dialogs);
+  // A toast or dialog still fading in blends with the page behind it, and axe would judge
+  // that passing mix on a slow machine.
+  await animationsSettled(page);
+  const result = await builder.analyze();
+  const lines = [];
+  for (const v of result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")) {
+    for (const node of v.nodes) {
+      const line = `${where}: ${v.id} (${v.impact}) at ${node.target.join(" ")}: ${node.failureSummary?.split("\n").slice(1).join(" ")}`;
+      console.log(`       axe ${line}`);
+      lines.push(line);
+    }
+  }
+  return lines;
+}

@@ -8,6 +8,7 @@ import { fileURLToPath } from "node:url";
 import * as XLSX from "@e965/xlsx";
 import {
   animationsSettled,
+  axeFindings,
   eventually,
   finish,
   signInThroughForm,
@@ -60,9 +61,10 @@ async function main() {
     }).then((r) => r.json());
   await mkdir(shots, { recursive: true });
 
-  async function signedIn(path) {
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  async function signedIn(path, { colorScheme = "light" } = {}) {
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, colorScheme });
     await context.addInitScript(withoutTour);
+    await context.addInitScript((scheme) => localStorage.setItem("cv-theme", scheme), colorScheme);
     const page = await context.newPage();
     const problems = [];
     page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
@@ -144,6 +146,49 @@ async function main() {
       await page.getByRole("button", { name: "Remove Grace Hopper" }).waitFor({ state: "attached" });
       assert.deepEqual(problems, []);
       await context.close();
+    });
+
+    await test("the sharing dialogs in light and dark: no serious or critical accessibility finding", async () => {
+      const found = [];
+      for (const scheme of ["light", "dark"]) {
+        const { page, context, problems } = await signedIn("/library-sharing.html", { colorScheme: scheme });
+        await page.getByRole("button", { name: "Create shared folder" }).click();
+        await page.getByTestId("create-folder-dialog").waitFor();
+        await page.getByLabel(/Folder name/).fill("Optics");
+        const search = page.getByRole("combobox", { name: "Search for users..." });
+        await search.fill("Student 0250");
+        await page.getByRole("option", { name: "Select Student 02501" }).waitFor();
+        found.push(...(await axeFindings(page, `create dialog, results open (${scheme})`)));
+        await page.getByRole("option", { name: "Select Student 02501" }).click();
+        await search.fill("nobody at all");
+        await page.getByRole("button", { name: "Add", exact: true }).waitFor();
+        found.push(...(await axeFindings(page, `create dialog, no match with Add (${scheme})`)));
+        await page.getByRole("button", { name: "Bulk upload" }).click();
+        await page.getByTestId("bulk-invite-dropzone").waitFor();
+        found.push(...(await axeFindings(page, `bulk invite drop zone (${scheme})`)));
+        const rows = Array.from({ length: 14 }, (_, i) => [`Ada${i}`, "Byron", `ada${i}@school.example`]);
+        await page.evaluate(
+          (data) => {
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(data)], "students.xlsx"));
+            const zone = document.querySelector("[data-testid=bulk-invite-dropzone]");
+            zone.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+            zone.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
+          },
+          [...inviteWorkbook([...rows, ["", "Nameless", "nobody@school.example"]])],
+        );
+        await page.getByText("14 users ready").waitFor();
+        found.push(...(await axeFindings(page, `bulk preview (${scheme})`)));
+        await context.close();
+
+        const share = await signedIn(`/library-sharing.html?folder=${bigFolder}`, { colorScheme: scheme });
+        await share.page.getByRole("button", { name: "Manage sharing" }).click();
+        await share.page.getByRole("complementary", { name: /selected users/ }).waitFor();
+        found.push(...(await axeFindings(share.page, `sharing panel (${scheme})`)));
+        assert.deepEqual([...problems, ...share.problems], []);
+        await share.context.close();
+      }
+      assert.deepEqual(found, []);
     });
 
     await test("a spreadsheet bomb is refused off the page's thread, with no long task on it", async () => {

@@ -7,6 +7,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
   animationsSettled,
+  axeFindings,
   finish,
   pageCaughtUp,
   signInThroughForm,
@@ -285,6 +286,159 @@ async function main() {
           await context.close();
         }
       }
+    });
+
+    await test("the folder page's and archive's column headers stand apart in French and English at 1280 and 1024 px", async () => {
+      // Something in the archive: one folder and one session of the instructor.
+      const instructorId = standin.state.demo.instructor.id;
+      const archivedAt = new Date().toISOString();
+      const archivedSession = [...standin.state.sessions.values()].find(
+        (x) => x.userId === instructorId && !x.deletedAt && !x.archivedAt && x.title.startsWith("Seeded session"),
+      );
+      archivedSession.archivedAt = archivedAt;
+      const archivedFolder = [...standin.state.folders.values()].find((f) => f.title === "Seeded folder 0002");
+      archivedFolder.archivedAt = archivedAt;
+      try {
+        for (const language of ["fr-FR", "en-US"]) {
+          for (const [width, height] of [
+            [1280, 800],
+            [1024, 768],
+          ]) {
+            const context = await browser.newContext({ viewport: { width, height } });
+            await context.addInitScript(withoutTour);
+            await context.addInitScript(
+              (lang) => localStorage.setItem("cv-ui", JSON.stringify({ state: { displayLanguage: lang }, version: 0 })),
+              language,
+            );
+            const page = await context.newPage();
+            await page.goto(`${ui.url}/login`);
+            await page.locator("#email").fill(DEMO_USERS.instructor.email);
+            await page.locator("#password").fill(DEMO_PASSWORD_DEFAULT);
+            await page.locator("form button[type=submit]").click();
+            await until(page, () => !!document.querySelector("[data-tour=record-button]"), null, "the dashboard");
+            const lectures = [...standin.state.folders.values()].find((f) => f.title === "Mechanics lectures");
+            for (const [name, path, table] of [
+              ["folder", `/folder/${lectures.id}`, "table:not([data-tour])"],
+              ["archive", "/archive", "table[data-tour=archive-list]"],
+            ]) {
+              await go(page, path);
+              await until(page, (p) => location.pathname === p, path, path);
+              await page.locator(`${table} tbody tr[aria-label]`).first().waitFor();
+              await animationsSettled(page);
+              // Each shown header's text and where it ends up: the text must fit its own
+              // cell and keep a gap to the next one's.
+              const heads = await page.evaluate(
+                (table) =>
+                  [...document.querySelectorAll(`${table} thead th`)]
+                    .filter((th) => th.offsetParent && th.textContent.trim())
+                    .map((th) => {
+                      // Where the header's words are drawn: its text nodes, not the boxes around them.
+                      const walker = document.createTreeWalker(th, NodeFilter.SHOW_TEXT);
+                      let left = Infinity;
+                      let right = -Infinity;
+                      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+                        if (!node.textContent.trim()) continue;
+                        const range = document.createRange();
+                        range.selectNodeContents(node);
+                        const r = range.getBoundingClientRect();
+                        left = Math.min(left, r.left);
+                        right = Math.max(right, r.right);
+                      }
+                      const cell = th.getBoundingClientRect();
+                      return { text: th.textContent.trim(), left, right, cellRight: cell.right };
+                    }),
+                table,
+              );
+              assert.ok(heads.length >= 3, `${path}: ${heads.length} headers`);
+              const where = `${language} ${width}px ${name}`;
+              for (const [i, h] of heads.entries()) {
+                assert.ok(h.right <= h.cellRight + 0.5, `${where}: "${h.text}" runs out of its cell`);
+                const next = heads[i + 1];
+                if (next)
+                  assert.ok(
+                    next.left - h.right >= 8,
+                    `${where}: "${h.text}" and "${next.text}" are ${Math.round(next.left - h.right)} px apart`,
+                  );
+              }
+              const overflow = await page.evaluate((selector) => {
+                const t = document.querySelector(selector);
+                return t.getBoundingClientRect().right - t.parentElement.getBoundingClientRect().right;
+              }, table);
+              assert.ok(overflow <= 1, `${where}: the table overflows by ${overflow} px`);
+              if (width === 1280) await page.screenshot({ path: join(shots, `headers-${name}-${language}.png`) });
+            }
+            await context.close();
+          }
+        }
+      } finally {
+        archivedSession.archivedAt = null;
+        archivedFolder.archivedAt = null;
+      }
+    });
+
+    await test("every library page and dialog, light and dark: no serious or critical accessibility finding", async () => {
+      const found = [];
+      const lectures = [...standin.state.folders.values()].find((f) => f.title === "Mechanics lectures");
+      for (const scheme of ["light", "dark"]) {
+        const { page, context, problems } = await signedIn(DEMO_USERS.instructor, { colorScheme: scheme });
+        for (const path of ["/dashboard", "/folders", "/shared-folders", "/sessions", "/archive", "/recovery"]) {
+          await go(page, path);
+          await until(page, (p) => location.pathname === p, path, path);
+          await page.locator("table tbody tr, [role=alert], h1, h2").first().waitFor();
+          // A toast fading out blends with the page; axe would judge that mix.
+          await page.locator("[data-sonner-toast]").first().waitFor({ state: "detached" });
+          found.push(...(await axeFindings(page, `${path} (${scheme})`)));
+        }
+        await go(page, `/folder/${lectures.id}`);
+        await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
+        await page.locator("table tbody tr[aria-label]").first().waitFor();
+        found.push(...(await axeFindings(page, `folder page (${scheme})`)));
+        // A row's menu and the dialogs it opens: Rename here, Move on the sessions page; then
+        // back to the folder page for its sharing dialogs.
+        for (const [path, entry] of [
+          [null, "Rename"],
+          ["/sessions", "Move"],
+        ]) {
+          if (path) await go(page, path);
+          const row = page.locator("table tbody tr[aria-label]").first();
+          await row.waitFor();
+          await row.hover();
+          await row.getByRole("button", { name: /^More options for/ }).click({ force: true });
+          const menu = page.locator('[data-slot="session-actions-menu"]');
+          await menu.waitFor();
+          found.push(...(await axeFindings(page, `session menu, ${path ?? "folder page"} (${scheme})`)));
+          await menu.getByRole("button", { name: entry, exact: true }).click();
+          await page.locator("[data-slot=dialog-content]").waitFor();
+          found.push(...(await axeFindings(page, `${entry} dialog (${scheme})`)));
+          await page.keyboard.press("Escape");
+          await page.locator("[data-slot=dialog-content]").waitFor({ state: "detached" });
+        }
+        await go(page, `/folder/${lectures.id}`);
+        await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
+        for (const [button, panel] of [
+          ["Manage sharing", /selected users?$/],
+          ["Manage collaborators", /selected collaborators?$/],
+        ]) {
+          await page.getByRole("button", { name: button }).click();
+          await page.getByRole("complementary", { name: panel }).waitFor();
+          found.push(...(await axeFindings(page, `${button} (${scheme})`)));
+          await page.keyboard.press("Escape");
+          await page.locator("[data-slot=dialog-content]").waitFor({ state: "detached" });
+        }
+        await go(page, "/dashboard");
+        await page.locator("[data-tour=new-folder-button]").click();
+        await page.locator("[data-slot=dialog-content]").waitFor();
+        found.push(...(await axeFindings(page, `create folder (${scheme})`)));
+        await page.getByRole("switch").click();
+        await page.getByRole("combobox", { name: "Search for users..." }).click();
+        await page.getByRole("listbox").waitFor();
+        found.push(...(await axeFindings(page, `create folder, sharing on (${scheme})`)));
+        await page.keyboard.press("Escape");
+        await page.keyboard.press("Escape");
+        assert.deepEqual(problems, []);
+        await context.close();
+      }
+      assert.deepEqual(found, []);
     });
 
     await test("every page at 1280 and 450 px, light and dark", async () => {

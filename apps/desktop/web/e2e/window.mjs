@@ -13,7 +13,8 @@ import { finish, test } from "./harness.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const root = resolve(web, "../../..");
-const program = process.env.CORVANE_BINARY || join(root, "build/apps/desktop/native/corvane");
+// The test build: the program users run, with the automation hook this drives it by.
+const program = process.env.CORVANE_BINARY || join(root, "build/apps/desktop/native/test-build/corvane");
 const shots = join(web, "test-results", "screens");
 
 if (!existsSync(program)) {

@@ -22,19 +22,20 @@ TEST(CommandTable, HasTheThirtyFourNamesWithTheirModes) {
   for (const auto& c : table) {
     names.insert(c.name);
     (c.mode == CommandMode::Sync ? sync : async)++;
-    const bool long_running =
-        c.name == "check_for_update" || c.name == "install_update" || c.name == "list_capture_sources" ||
-        c.name == "screen_capture_start" || c.name == "screen_capture_pause" || c.name == "screen_capture_resume" ||
-        c.name == "screen_capture_stop" || c.name == "screen_capture_cancel" || c.name.starts_with("sound_capture_");
+    const bool long_running = c.name == "check_for_update" || c.name == "install_update" ||
+                              c.name == "list_capture_sources" || c.name == "portal_capture_select" ||
+                              c.name == "screen_capture_start" || c.name == "screen_capture_pause" ||
+                              c.name == "screen_capture_resume" || c.name == "screen_capture_stop" ||
+                              c.name == "screen_capture_cancel" || c.name.starts_with("sound_capture_");
     EXPECT_EQ(c.mode == CommandMode::Long, long_running) << c.name;
     if (c.guarded) ++guarded;
     // Every async command is guarded; of the sync ones only set_recording_active.
     EXPECT_EQ(c.guarded, c.mode != CommandMode::Sync || c.name == "set_recording_active") << c.name;
   }
-  EXPECT_EQ(names.size(), 40u);
+  EXPECT_EQ(names.size(), 41u);
   EXPECT_EQ(sync, 6);
-  EXPECT_EQ(async, 34);
-  EXPECT_EQ(guarded, 35);
+  EXPECT_EQ(async, 35);
+  EXPECT_EQ(guarded, 36);
   for (auto name : {"popout_emit", "start_system_audio", "stop_system_audio", "system_audio_permission_granted",
                     "open_screen_recording_settings", "set_recording_active"})
     EXPECT_TRUE(names.count(name)) << name;
@@ -58,7 +59,7 @@ TEST_F(DispatchTest, GuardedCommandsRefuseOtherWindowsWithTheGuardText) {
     for (std::string label : {"Main", "main ", "main-2", "panel-s1-notes"}) {
       Answer a = call(std::string(c.name), good_args(c.name), label);
       ASSERT_FALSE(a.ok()) << c.name << " from " << label;
-      if (c.name == "start_screen_recording") {
+      if (c.failure_records) {  // start_screen_recording, portal_capture_select
         EXPECT_EQ(a.value(), (json{{"kind", "failed"}, {"message", guard_text(label)}}));
       } else {
         EXPECT_EQ(a.value(), json(guard_text(label))) << c.name;
@@ -149,6 +150,7 @@ TEST_F(DispatchTest, UnguardedSyncCommandsAnswerAnyWindow) {
 const std::set<std::string> kRecorderCommands = {"start_system_audio",
                                                  "stop_system_audio",
                                                  "list_capture_sources",
+                                                 "portal_capture_select",
                                                  "list_audio_input_devices",
                                                  "start_screen_recording",
                                                  "pause_screen_recording",

@@ -111,7 +111,8 @@ class AppFixture : public ::testing::Test {
     auto context = config::build_app_context({});
     auto host = std::make_unique<fw::testing::FakeHost>();
     host_ = host.get();
-    auto built = make_builder(dir_ / "instance").build(make_context(context, std::move(args), "/"), std::move(host));
+    auto built = make_builder(dir_ / "instance")
+                     .build(make_context(context, std::move(args), "/", Build::Shipped), std::move(host));
     EXPECT_TRUE(built.ok()) << (built.ok() ? "" : built.error());
     app_ = std::move(*built);
     return *app_;

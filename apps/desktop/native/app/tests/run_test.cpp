@@ -11,11 +11,12 @@ using testing::AppFixture;
 
 class RunTest : public AppFixture {};
 
-TEST(HostSwitchesTest, MockCaptureDevicesOnlyWithAutomation) {
+TEST(HostSwitchesTest, AutomationOnlyInTheTestBuildAndMockDevicesOnlyWithIt) {
   struct Case {
     std::vector<std::string> args;
     bool automation, mock, ignored;
   };
+  // As the test build reads them.
   const std::vector<Case> cases = {
       {{"/bin/corvane"}, false, false, false},
       {{"/bin/corvane", "--automation"}, true, false, false},
@@ -27,10 +28,27 @@ TEST(HostSwitchesTest, MockCaptureDevicesOnlyWithAutomation) {
       {{"/bin/corvane", "--mock-capture-devices=1", "--automation"}, true, false, false},
   };
   for (const auto& c : cases) {
-    const auto s = read_host_switches(c.args);
-    EXPECT_EQ(s.automation, c.automation) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(s.mock_capture_devices, c.mock) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(s.mock_capture_devices_ignored, c.ignored) << ::testing::PrintToString(c.args);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto test = read_host_switches(c.args, Build::Test);
+    EXPECT_EQ(test.automation, c.automation);
+    EXPECT_FALSE(test.automation_ignored);
+    EXPECT_EQ(test.mock_capture_devices, c.mock);
+    EXPECT_EQ(test.mock_capture_devices_ignored, c.ignored);
+    // The program users run takes neither; it says so when asked.
+    const auto shipped = read_host_switches(c.args, Build::Shipped);
+    EXPECT_FALSE(shipped.automation);
+    EXPECT_FALSE(shipped.mock_capture_devices);
+    EXPECT_EQ(shipped.automation_ignored, c.automation);
+    EXPECT_EQ(shipped.mock_capture_devices_ignored, c.mock || c.ignored);
+  }
+}
+
+TEST(HostSwitchesTest, OnlyTheTestBuildsWebViewsAreDriven) {
+  const auto context = config::build_app_context({});
+  for (Build build : {Build::Shipped, Build::Test}) {
+    const auto c = make_context(context, {"/bin/corvane", "--automation", "--mock-capture-devices"}, "/", build);
+    EXPECT_EQ(c.host.automation, build == Build::Test);
+    EXPECT_EQ(c.host.mock_capture_devices, build == Build::Test);
   }
 }
 

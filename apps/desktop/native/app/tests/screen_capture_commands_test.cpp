@@ -100,6 +100,31 @@ TEST_F(ScreenCaptureCommands, OnlyMainMayRecordAndBadArgumentsAreAnsweredPlainly
   EXPECT_EQ(ok.value()["height"], 600);
 }
 
+// The desktop's own choice: a token that is not one never reaches the bus,
+// and a desktop without a portal answers the page's "unsupported" case.
+TEST_F(ScreenCaptureCommands, ThePortalChoiceRefusesBadTokensAndToldAMissingPortal) {
+  for (const json& token : {json("../x"), json(std::string(300, 'a')), json(7), json("a b")}) {
+    auto a = call("portal_capture_select", {{"restoreToken", token}});
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.value(), json("invalid args for command `portal_capture_select`: restoreToken is not a restore token"))
+        << token.dump();
+  }
+  const char* kept = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string before = kept ? kept : "";
+  const auto nowhere = dir_ / "no-bus";
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + nowhere.string()).c_str(), 1);
+  auto missing = call("portal_capture_select", {{"restoreToken", nullptr}});
+  if (kept)
+    setenv("DBUS_SESSION_BUS_ADDRESS", before.c_str(), 1);
+  else
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.value()["kind"], "unsupported") << missing.value().dump();
+  auto refused = call("portal_capture_select", json::object(), "panel-s1-notes");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.value()["kind"], "failed");
+}
+
 TEST_F(ScreenCaptureCommands, SoundTravelsAsBytesAndSlicesComeBackAsBytes) {
   const auto h = start_capture();
   std::vector<float> samples(4800 * 2, 0.5f);

@@ -94,4 +94,11 @@ Result<Json> list_capture_sources_impl(CaptureService& service) {
   return out;
 }
 
+bool has_screen(const Json& sources) {
+  if (!sources.is_array()) return false;
+  for (const auto& s : sources)
+    if (s.is_object() && s.value("sourceType", "") == "screen") return true;
+  return false;
+}
+
 }  // namespace corvane::capture

@@ -52,5 +52,7 @@ class CaptureService {
 
 // The array of CaptureSource records, displays first, or the whole-list error.
 Result<Json> list_capture_sources_impl(CaptureService& service);
+// Whether such a list has a screen in it.
+bool has_screen(const Json& sources);
 
 }  // namespace corvane::capture

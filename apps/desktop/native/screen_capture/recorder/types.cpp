@@ -105,6 +105,9 @@ std::optional<CaptureSourceId> parse_capture_source_id(std::string_view text) {
   } else if (text.starts_with("window-")) {
     id.kind = CaptureSourceId::Kind::Window;
     rest = text.substr(7);
+  } else if (text.starts_with("portal-")) {
+    id.kind = CaptureSourceId::Kind::Portal;
+    rest = text.substr(7);
   } else {
     return std::nullopt;
   }

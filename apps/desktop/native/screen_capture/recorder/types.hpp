@@ -49,12 +49,13 @@ struct StartRecordingError {
 void PrintTo(const StartRecordingError& e, std::ostream* os);  // readable test failures
 
 struct CaptureSourceId {
-  enum class Kind { Monitor, Window } kind;
+  enum class Kind { Monitor, Window, Portal } kind;
   std::uint32_t n;
   bool operator==(const CaptureSourceId&) const = default;
 };
 
-// "monitor-<n>" or "window-<n>", n a decimal u32 with an optional single "+";
+// "monitor-<n>", "window-<n>" or "portal-<n>" (a screen the desktop
+// shares), n a decimal u32 with an optional single "+";
 // nothing else, and no wrapping past 4,294,967,295.
 std::optional<CaptureSourceId> parse_capture_source_id(std::string_view text);
 

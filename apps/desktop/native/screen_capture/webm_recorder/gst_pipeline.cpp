@@ -19,6 +19,7 @@
 
 #include "common/log.hpp"
 #include "screen_capture/capture/x11_service.hpp"
+#include "screen_capture/portal/screencast.hpp"
 #include "screen_capture/sound_recorder/pause_gate.hpp"
 #include "screen_capture/webm_recorder/pipeline.hpp"
 
@@ -55,11 +56,19 @@ std::string describe_sound(const NativeSound& n);
 
 std::string describe(const PipelineConfig& c) {
   const auto& t = c.target;
-  std::string source =
-      t.kind == CaptureTarget::Kind::Window
-          ? fmt::format("ximagesrc name=src use-damage=false show-pointer=true xid={}", t.xid)
-          : fmt::format("ximagesrc name=src use-damage=false show-pointer=true startx={} starty={} endx={} endy={}",
-                        t.x, t.y, t.x + std::int64_t(t.width) - 1, t.y + std::int64_t(t.height) - 1);
+  std::string source;
+  if (t.kind == CaptureTarget::Kind::PipeWire)
+    // The desktop sends a frame when the screen changes: the last one is
+    // sent again meanwhile, so a still screen is recorded too. The rate the
+    // desktop chose is the source's own, hence the rate after videorate.
+    source =
+        fmt::format("pipewiresrc name=src fd={} path={} always-copy=true keepalive-time=100 ! videorate ! videoconvert",
+                    t.pipewire_fd, t.pipewire_node);
+  else if (t.kind == CaptureTarget::Kind::Window)
+    source = fmt::format("ximagesrc name=src use-damage=false show-pointer=true xid={}", t.xid);
+  else
+    source = fmt::format("ximagesrc name=src use-damage=false show-pointer=true startx={} starty={} endx={} endy={}",
+                         t.x, t.y, t.x + std::int64_t(t.width) - 1, t.y + std::int64_t(t.height) - 1);
   const std::uint32_t pw = std::min(kPreviewWidth, c.width) & ~1u;
   const std::uint32_t ph = std::max<std::uint32_t>(2, std::uint32_t(std::uint64_t(c.height) * pw / c.width) & ~1u);
   std::string text = fmt::format(
@@ -146,8 +155,14 @@ std::string describe_sound(const NativeSound& n) {
 class GstPipeline final : public CapturePipeline {
  public:
   GstPipeline(GstElement* pipeline, PipelineEvents events, std::uint64_t window,
-              std::optional<std::string> mic_device = std::nullopt)
-      : pipeline_(pipeline), window_(window), mic_device_(std::move(mic_device)), events_(std::move(events)) {
+              std::optional<std::string> mic_device = std::nullopt, std::shared_ptr<void> keep = nullptr,
+              std::function<bool()> source_gone = nullptr)
+      : pipeline_(pipeline),
+        window_(window),
+        mic_device_(std::move(mic_device)),
+        keep_(std::move(keep)),
+        source_gone_(std::move(source_gone)),
+        events_(std::move(events)) {
     out_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
     preview_ = gst_bin_get_by_name(GST_BIN(pipeline_), "preview");
     audio_ = gst_bin_get_by_name(GST_BIN(pipeline_), "audio");
@@ -408,10 +423,18 @@ class GstPipeline final : public CapturePipeline {
     int closed_ticks = 0;
     constexpr int kClosedTicks = 200;  // 10 s of 50 ms, as long as a stop waits
     constexpr const char* kWindowClosed = "the recorded window was closed";
+    constexpr const char* kShareEnded = "the desktop ended the screen share";
     WindowWatch window(window_);
+    // The desktop ended its share (its indicator's stop): like a closed window.
+    const char* gone_text = kWindowClosed;
     while (!quit_) {
       if (!finished && !sent_end && window.gone()) {
         window_closed = sent_end = true;
+        send_end();
+      }
+      if (!finished && !sent_end && source_gone_ && source_gone_()) {
+        window_closed = sent_end = true;
+        gone_text = kShareEnded;
         send_end();
       }
       if (end_requested_ && !sent_end && !finished) {
@@ -420,7 +443,7 @@ class GstPipeline final : public CapturePipeline {
       }
       if (window_closed && !finished && ++closed_ticks > kClosedTicks) {
         finished = true;
-        events_.error(kWindowClosed);
+        events_.error(gone_text);
       }
       if (!finished && !sent_end) check_mic();
       GstMessage* m = gst_bus_timed_pop_filtered(
@@ -452,7 +475,7 @@ class GstPipeline final : public CapturePipeline {
       if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR)
         events_.error(error_text(m));
       else if (window_closed)
-        events_.error(kWindowClosed);
+        events_.error(gone_text);
       else
         events_.ended();
       gst_message_unref(m);
@@ -469,6 +492,8 @@ class GstPipeline final : public CapturePipeline {
   GstElement* mic_ = nullptr;
   GstElement* sys_ = nullptr;
   std::optional<std::string> mic_device_;
+  std::shared_ptr<void> keep_;  // what the source's fd belongs to
+  std::function<bool()> source_gone_;
   std::atomic<std::int64_t> mic_sound_ms_{now_ms()};
   std::atomic<bool> mic_lost_{false};
   bool gated_ = false;
@@ -480,7 +505,27 @@ class GstPipeline final : public CapturePipeline {
 
 class GstFactory final : public PipelineFactory {
  public:
+  // The recording takes the chosen share over: it ends with the recording.
+  static Result<CaptureTarget> resolve_portal(std::uint32_t n) {
+    auto session = portal::sessions().find(n);
+    if (!session) return fail("the chosen screen is no longer shared; choose it again");
+    portal::sessions().remove(n);
+    if (session->closed()) return fail("the desktop ended the screen share");
+    const auto& stream = session->stream();
+    if (stream.width == 0 || stream.height == 0) return fail("the desktop did not say the shared screen's size");
+    CaptureTarget t;
+    t.kind = CaptureTarget::Kind::PipeWire;
+    t.width = stream.width;
+    t.height = stream.height;
+    t.pipewire_fd = session->pipewire_fd();
+    t.pipewire_node = stream.node;
+    t.gone = [s = session.get()] { return s->closed(); };
+    t.keep = std::move(session);
+    return t;
+  }
+
   Result<CaptureTarget> resolve(const recorder::CaptureSourceId& source) override {
+    if (source.kind == recorder::CaptureSourceId::Kind::Portal) return resolve_portal(source.n);
     auto service = capture::make_x11_capture_service();
     CaptureTarget t;
     if (source.kind == recorder::CaptureSourceId::Kind::Monitor) {
@@ -528,8 +573,8 @@ class GstFactory final : public PipelineFactory {
     const std::uint64_t window = config.target.kind == CaptureTarget::Kind::Window ? config.target.xid : 0;
     std::optional<std::string> mic_device;
     if (config.native_sound && config.native_sound->microphone) mic_device = config.native_sound->mic_source;
-    return std::unique_ptr<CapturePipeline>(
-        std::make_unique<GstPipeline>(pipeline, std::move(events), window, std::move(mic_device)));
+    return std::unique_ptr<CapturePipeline>(std::make_unique<GstPipeline>(
+        pipeline, std::move(events), window, std::move(mic_device), config.target.keep, config.target.gone));
   }
 };
 

@@ -15,12 +15,19 @@
 namespace corvane::webm {
 
 // What a source id names once resolved: a monitor's rectangle of the root
-// window, or a window by its X id.
+// window, a window by its X id, or the PipeWire node of a screen the desktop
+// shares (Wayland).
 struct CaptureTarget {
-  enum class Kind { Monitor, Window } kind = Kind::Monitor;
+  enum class Kind { Monitor, Window, PipeWire } kind = Kind::Monitor;
   std::uint64_t xid = 0;  // Window
   std::int32_t x = 0, y = 0;
   std::uint32_t width = 0, height = 0;
+  // PipeWire: the remote's fd and the node, valid while `keep` lives; the
+  // desktop may end the share (gone() turns true).
+  int pipewire_fd = -1;
+  std::uint32_t pipewire_node = 0;
+  std::shared_ptr<void> keep;
+  std::function<bool()> gone;
 };
 
 struct AudioFormat {

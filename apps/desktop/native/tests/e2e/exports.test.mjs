@@ -1,8 +1,8 @@
-// Notes downloads in the program users run: from the session page's notes
+// Notes downloads in the program users run (its test build): from the session page's notes
 // tile, as DOCX and PDF through the save dialog into the Documents folder,
 // and a folder outside Downloads, Documents and Desktop refused with a toast.
-// The dialog is answered through CORVANE_TEST_SAVE_PATH, which the program
-// honours only under --automation.
+// The dialog is answered through CORVANE_TEST_SAVE_PATH, which only the test
+// build honours, under --automation.
 import { before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";

@@ -229,3 +229,108 @@ test('a formula and a described picture from the shared document draw in the win
     await session.screenshot('notes-window-formula-picture');
   });
 });
+
+// The dialog asking before unsynced notes go, and a press on one of its buttons.
+const askedToLeave = (session) =>
+  session.execute(
+    `return [...document.querySelectorAll('[role=alertdialog],[role=dialog]')].some((d) => d.textContent.includes('Leave with unsynced notes?'))`,
+  );
+const answer = (session, button) =>
+  session.execute(
+    `const b = [...document.querySelectorAll('[role=alertdialog] button,[role=dialog] button')].find((b) => b.textContent.trim() === arguments[0]);
+    b?.click();
+    return !!b;`,
+    [button],
+  );
+
+// Synced with a Node client's paragraph, then cut off from the server.
+async function offlineWith(session, paragraph) {
+  await until(
+    '"Synced" with the server text',
+    async () => (await collabStatus(session))?.status === 'connected' && paragraph.test(await editorText(session)),
+    FIRST_SYNC_MS,
+  );
+  await control('PUT', '/refuse', { refuse: true });
+  await control('POST', '/drop', { document: room });
+  await until('"Connecting..." or "Offline"', async () =>
+    ['connecting', 'disconnected'].includes((await collabStatus(session))?.status),
+  );
+}
+
+// The page's own history.back() (not a router navigation) away from unsynced
+// notes: "Stay" keeps the page and the edit, which reaches the server later.
+test('Stay after a history step the router did not start keeps the notes page and the unsynced edit', async () => {
+  const other = await collaboratorWrote('Before going offline');
+  await withProgram(async ({ start }) => {
+    const session = await openNotes(start);
+    await offlineWith(session, /Before going offline/);
+    await typeAtEnd(session, ' kept through Stay');
+    await session.execute('history.back()');
+    await until('the unsynced-notes question', () => askedToLeave(session));
+    assert.ok(await answer(session, 'Stay'));
+    await until('the notes page with the edit', async () => {
+      const path = await session.execute('return location.pathname');
+      return path === `/session/${room}` && /kept through Stay/.test((await editorText(session)) ?? '');
+    });
+    // Still the same page, not one loaded again: the question is gone and the tile is there.
+    assert.equal(await askedToLeave(session), false);
+    await session.screenshot('notes-window-stay-after-history-back');
+    await control('PUT', '/refuse', { refuse: false });
+    await until('the kept edit at the Node client', () => /Before going offline kept through Stay/.test(other.text()), 60000);
+  });
+});
+
+// Popping the notes out while offline: the question first, then the pop-out
+// starts with every edit main held, its selection toolbar proofreads in place,
+// and all of it reaches the server once it accepts again.
+test('popping out unsynced notes asks, and the pop-out carries the edits and proofreads in place', async () => {
+  const other = await collaboratorWrote('Before the pop-out');
+  await withProgram(async ({ start }) => {
+    const session = await openNotes(start);
+    const main = (await session.windowHandles())[0];
+    await offlineWith(session, /Before the pop-out/);
+    // Enter (the driver's key code) starts the paragraph to proofread.
+    await typeAtEnd(session, ' typed offline\uE007teh cell divides');
+    await until('both offline edits in main', async () => /typed offline[\s\S]*teh cell divides/.test(await editorText(session)));
+
+    await session.click('[data-popout-button="notes"]');
+    await until('the unsynced-notes question', () => askedToLeave(session));
+    assert.ok(await answer(session, 'Leave anyway'));
+    const label = `panel-${room}-notes`;
+    await session.switchToLabel(label);
+    await session.waitFor(`[data-popout-page="notes"] ${editor}`, { timeoutMs: FIRST_SYNC_MS });
+    await until(
+      'the offline edits in the pop-out',
+      async () => /Before the pop-out typed offline[\s\S]*teh cell divides/.test((await editorText(session)) ?? ''),
+      30000,
+    );
+    assert.match((await collabStatus(session))?.status ?? '', /^(connecting|disconnected)$/);
+
+    // Proofread the last paragraph from the selection toolbar, selected as
+    // the keyboard does (Shift+Home from its end).
+    await typeAtEnd(session, '\uE008\uE011');
+    const bar = '//*[@role="toolbar"][@aria-label="Text selection toolbar"]';
+    await session.waitFor(bar).catch(async (error) => {
+      const seen = await session.execute('return [getSelection().toString(), document.activeElement?.className]');
+      await session.screenshot('notes-popout-no-selection-toolbar');
+      throw new Error(`${error.message}; selection and focus: ${JSON.stringify(seen)}`);
+    });
+    await session.click(`${bar}//button[normalize-space()="Writing tools" or @aria-label="Writing tools"]`);
+    await session.click('//*[@role="menu"][@aria-label="Writing tools"]//*[normalize-space()="Proofread"]');
+    await session.click('//button[normalize-space()="Accept"]');
+    await until('the corrected text in place', async () => {
+      const text = (await editorText(session)) ?? '';
+      return /The cell divides\./.test(text) && !/teh cell/.test(text);
+    });
+    await session.screenshot('notes-popout-proofread-offline');
+
+    await control('PUT', '/refuse', { refuse: false });
+    await until(
+      'the pop-out edits at the Node client',
+      () => /Before the pop-out typed offline/.test(other.text()) && /The cell divides\./.test(other.text()),
+      60000,
+    );
+    assert.doesNotMatch(other.text(), /teh cell/);
+    await session.switchTo(main);
+  });
+});

@@ -1,8 +1,8 @@
-// Supplementary files and the transcript download in the program users run,
-// under its release page policy: a HEIC photo converted in the page and listed
+// Supplementary files and the transcript download in the program users run
+// (its test build), under its release page policy: a HEIC photo converted in the page and listed
 // as a JPEG, a file saved through the save dialog into Downloads, and the
 // transcript written as text. The dialog is answered through
-// CORVANE_TEST_SAVE_PATH, which the program honours only under --automation.
+// CORVANE_TEST_SAVE_PATH, which only the test build honours, under --automation.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";

@@ -305,8 +305,10 @@ const prune = (set: ReadonlySet<string>, ids: ReadonlySet<string>): ReadonlySet<
   const next = new Set([...set].filter((id) => ids.has(id)));
   return next.size === set.size ? set : next;
 };
+// The cells' own side padding keeps the words apart; a long label (French) wraps
+// rather than pushing the table past its box.
 const headCell =
-  "h-auto pb-2 text-left text-[0.6875rem] font-semibold tracking-widest whitespace-nowrap text-muted-foreground uppercase";
+  "h-auto px-1 pb-2 md:px-2 text-left text-[0.6875rem] font-semibold tracking-widest text-muted-foreground uppercase";
 
 export function ArchiveView({
   folders,

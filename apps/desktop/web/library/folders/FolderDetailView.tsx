@@ -111,8 +111,10 @@ export function FolderSelectionBar(props: FolderSelectionBarProps) {
 }
 
 const EMPTY_STATUSES: ReadonlyMap<string, NoteStatus> = new Map();
+// The cells' own side padding keeps the words apart; a long label (French) wraps
+// rather than pushing the table past its box.
 const headCell =
-  "h-auto pb-2 text-[0.6875rem] font-semibold tracking-widest whitespace-nowrap text-muted-foreground uppercase";
+  "h-auto px-1 pb-2 md:px-2 text-[0.6875rem] font-semibold tracking-widest text-muted-foreground uppercase";
 
 export function FolderDetailView(props: FolderDetailViewProps) {
   const { sessions, isReadOnly, isOwner, isShared, isInstructor, noteStatuses = EMPTY_STATUSES } = props;

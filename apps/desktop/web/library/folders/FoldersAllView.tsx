@@ -12,9 +12,9 @@ import type { LibraryColumn } from "@shell/ui/lists/columns";
 import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "../lists/folderItems";
 import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
-import { noSort, sortItems, timeValue, type SortState, type SortValue } from "@shell/ui/lists/sort";
+import { useListTable } from "@shell/ui/lists/listTable";
+import { timeValue, type SortValue } from "@shell/ui/lists/sort";
 import { ShareFolderDialog, type ShareFolderDialogProps } from "../sharing/FolderAccessDialog";
-import { addTo, removeFrom, useClampedPage } from "../dashboard/viewState";
 import { RenameDialog } from "./RenameDialog";
 
 const log = createLogger("FoldersAllView");
@@ -49,6 +49,10 @@ const col = (key: string, labelKey: string, className: string, sortable = false)
   sortable,
 });
 
+const SORT_KEYS = ["name", "sessions", "created"] as const;
+const folderId = (f: LocalFolder) => f.localId;
+const titleMatches = (f: LocalFolder, needle: string) => f.title.toLowerCase().includes(needle);
+
 export function foldersAllColumns(isShared: boolean, withRecord: boolean): LibraryColumn[] {
   return [
     col("name", "dashboard.name", "w-full min-w-40", true),
@@ -68,32 +72,30 @@ export function FoldersAllView(props: FoldersAllViewProps) {
   const { folders, sessionCounts, isShared, isInstructor } = props;
   const { t } = useTranslation();
   useDateFormat();
-  const [query, setQuery] = React.useState("");
-  const [sort, setSort] = React.useState<SortState>(noSort);
-  const [page, setPage] = React.useState(1);
-  const [pageSize, setPageSize] = React.useState(10);
   const [view, setView] = React.useState<LibraryView>("list");
-  const [selection, setSelection] = React.useState<ReadonlySet<string>>(new Set());
   const [renameTarget, setRenameTarget] = React.useState<{ id: string; name: string } | null>(null);
   const [shareTarget, setShareTarget] = React.useState<{ id: string; name: string } | null>(null);
   const [busy, setBusy] = React.useState<string | null>(null);
 
   const canSelect = !isShared || isInstructor;
-  const needle = query.trim().toLowerCase();
-  const sorted = React.useMemo(() => {
-    const valueOf = (f: LocalFolder, key: string): SortValue => {
+  const valueOf = React.useCallback(
+    (f: LocalFolder, key: string): SortValue => {
       if (key === "name") return f.title;
       if (key === "sessions") return sessionCounts[f.localId] ?? 0;
       if (key === "created") return timeValue(folderCreatedAt(f));
       return null;
-    };
-    const kept = needle ? folders.filter((f) => f.title.toLowerCase().includes(needle)) : folders;
-    return sortItems(kept, sort, valueOf);
-  }, [folders, sessionCounts, needle, sort]);
-  const pages = Math.max(1, Math.ceil(sorted.length / pageSize));
-  const current = useClampedPage(page, pages, setPage);
-  const pageItems = sorted.slice((current - 1) * pageSize, current * pageSize);
-  const selectedOnPage = pageItems.filter((f) => selection.has(f.localId)).length;
+    },
+    [sessionCounts],
+  );
+  const list = useListTable({
+    items: folders,
+    getId: folderId,
+    sortKeys: SORT_KEYS,
+    valueOf,
+    matches: titleMatches,
+  });
+  const { query, needle, sort, page: current, pages, pageSize, pageItems, selected: selection } = list;
+  const sorted = list.shown;
   const withRecord = isShared && folders.some((f) => folderRights(f).canRecord);
   const columns = foldersAllColumns(isShared, withRecord);
   const find = (id: string) => sorted.find((f) => f.localId === id);
@@ -112,7 +114,7 @@ export function FoldersAllView(props: FoldersAllViewProps) {
     setBusy(t("dashboard.archiving", { count: ids.length }));
     try {
       await Promise.all(ids.map((id) => props.onArchiveFolder(id)));
-      setSelection(new Set());
+      list.clearSelection();
     } catch (error) {
       log.warn("Failed to archive folders", error);
     } finally {
@@ -140,8 +142,7 @@ export function FoldersAllView(props: FoldersAllViewProps) {
       sessionCount: sessionCounts[folder.localId] ?? 0,
       selected: selection.has(folder.localId),
       isReadOnly: !canSelect,
-      onSelectChange: (checked: boolean) =>
-        setSelection((s) => (checked ? addTo(s, folder.localId) : removeFrom(s, folder.localId))),
+      onSelectChange: (checked: boolean) => list.setSelected(folder.localId, checked),
       onDrop: () => undefined,
       onClick: props.onNavigateToFolder,
       onOpen: props.onNavigateToFolder,
@@ -181,15 +182,11 @@ export function FoldersAllView(props: FoldersAllViewProps) {
         count={sorted.length}
         columns={columns}
         sort={sort}
-        onSortChange={setSort}
+        onSortChange={list.setSort}
         isReadOnly={!canSelect}
-        onSelectAll={
-          canSelect
-            ? (checked) => setSelection(checked ? new Set(pageItems.map((f) => f.localId)) : new Set())
-            : undefined
-        }
-        allSelected={pageItems.length > 0 && selectedOnPage === pageItems.length}
-        someSelected={selectedOnPage > 0}
+        onSelectAll={canSelect ? list.selectPage : undefined}
+        allSelected={list.allOnPageSelected}
+        someSelected={list.someOnPageSelected}
         currentView={view}
         onViewChange={setView}
         showHeader={false}
@@ -199,11 +196,8 @@ export function FoldersAllView(props: FoldersAllViewProps) {
             totalPages={pages}
             totalCount={sorted.length}
             perPage={pageSize}
-            onPageChange={setPage}
-            onPerPageChange={(n) => {
-              setPageSize(n);
-              setPage(1);
-            }}
+            onPageChange={list.setPage}
+            onPerPageChange={list.setPageSize}
           />
         }
       >
@@ -222,10 +216,7 @@ export function FoldersAllView(props: FoldersAllViewProps) {
           <ViewToggle view={view} onViewChange={setView} />
           <ListSearchField
             value={query}
-            onChange={(v) => {
-              setQuery(v);
-              setPage(1);
-            }}
+            onChange={list.setQuery}
             placeholder={t("dashboard.searchPlaceholder")}
             ariaLabel={t("dashboard.searchAriaLabel")}
           />
@@ -237,7 +228,7 @@ export function FoldersAllView(props: FoldersAllViewProps) {
         selectedCount={selection.size}
         isLoading={busy !== null}
         loadingLabel={busy ?? ""}
-        onClearSelection={() => setSelection(new Set())}
+        onClearSelection={list.clearSelection}
         onRename={() => {
           const first = [...selection][0];
           if (first) rename(first);

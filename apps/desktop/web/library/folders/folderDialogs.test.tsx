@@ -48,8 +48,8 @@ function create(extra: Partial<CreateFolderDialogProps> = {}) {
 
 async function pickTwo() {
   fireEvent.click(screen.getByRole("combobox"));
-  fireEvent.click(await screen.findByRole("option", { name: "Select First1 Last1" }));
-  fireEvent.click(screen.getByRole("option", { name: "Select First2 Last2" }));
+  fireEvent.click(await screen.findByRole("option", { name: /^Select First1 Last1,/ }));
+  fireEvent.click(screen.getByRole("option", { name: /^Select First2 Last2,/ }));
 }
 
 describe("CreateFolderDialog", () => {

@@ -39,7 +39,7 @@ function folderProps(folder: LocalFolder, extra: Partial<FolderRowProps> = {}): 
 
 async function menuEntries(title: string): Promise<string[]> {
   await userEvent.click(screen.getByRole("button", { name: `More options for '${title}'` }));
-  const dialog = await screen.findByRole("dialog");
+  const dialog = await screen.findByRole("dialog", { name: `More options for '${title}'` });
   return within(dialog)
     .getAllByRole("button")
     .map((b) => (b.className.includes("md:hidden") ? `${b.textContent} (narrow)` : (b.textContent ?? "")));

@@ -57,6 +57,8 @@ describe("BulkInviteDialog", () => {
         type,
       );
       expect(screen.getByText("13 users ready")).toBeInTheDocument();
+      // The scrolled preview is reached by Tab and named by its count.
+      expect(screen.getByRole("region", { name: "13 users ready" })).toHaveAttribute("tabindex", "0");
       expect(screen.getByText("2 rows skipped")).toBeInTheDocument();
       expect(screen.getByRole("img", { name: "First name missing" })).toBeInTheDocument();
       fireEvent.click(screen.getByRole("button", { name: "Send 13 invites" }));

@@ -1,5 +1,5 @@
 // Invites up to 15 students from a spreadsheet: template, preview, results.
-import { useEffect, useRef, useState, type DragEvent } from "react";
+import { useEffect, useId, useRef, useState, type DragEvent } from "react";
 import {
   AlertCircleIcon,
   AlertTriangleIcon,
@@ -42,6 +42,7 @@ const ERROR_KEYS = {
 
 export function BulkInviteDialog({ open, onOpenChange, onInvite, onStudentsAdded }: BulkInviteDialogProps) {
   const { t } = useTranslation();
+  const previewId = useId();
   const [phase, setPhase] = useState<Phase>("upload");
   const [rows, setRows] = useState<InviteRow[]>([]);
   const [results, setResults] = useState<InviteResult[]>([]);
@@ -194,7 +195,7 @@ export function BulkInviteDialog({ open, onOpenChange, onInvite, onStudentsAdded
         {phase === "preview" ? (
           <div className="flex flex-col gap-4">
             <p className="flex flex-wrap items-center gap-3 text-sm">
-              <span>{t("folder.share.bulkInvitePreviewCount", { count: valid.length })}</span>
+              <span id={previewId}>{t("folder.share.bulkInvitePreviewCount", { count: valid.length })}</span>
               {skipped > 0 ? (
                 <span className="flex items-center gap-1 text-status-warning-foreground">
                   <AlertTriangleIcon className="size-4" aria-hidden="true" />
@@ -202,7 +203,13 @@ export function BulkInviteDialog({ open, onOpenChange, onInvite, onStudentsAdded
                 </span>
               ) : null}
             </p>
-            <div className="max-h-64 overflow-y-auto rounded-md border">
+            {/* A scrolled region a keyboard can reach, named by the count above it. */}
+            <div
+              role="region"
+              tabIndex={0}
+              aria-labelledby={previewId}
+              className="max-h-64 overflow-y-auto rounded-md border outline-none focus-visible:ring-2 focus-visible:ring-ring"
+            >
               <table className="w-full table-fixed text-sm">
                 <colgroup>
                   <col className="w-10" />

@@ -140,8 +140,8 @@ describe("sharing dialogs, saving", () => {
     openDialog(svc, "share", { onSearch: vi.fn(async () => ({ students: [person(8), person(9)], nextCursor: null })) });
     await loaded(3);
     fireEvent.click(screen.getByRole("combobox"));
-    fireEvent.click(await screen.findByRole("option", { name: "Select First8 Last8" }));
-    fireEvent.click(screen.getByRole("option", { name: "Select First9 Last9" }));
+    fireEvent.click(await screen.findByRole("option", { name: /^Select First8 Last8,/ }));
+    fireEvent.click(screen.getByRole("option", { name: /^Select First9 Last9,/ }));
     remove(2);
     remove(3);
     expect(screen.getByRole("complementary", { name: "3 selected users" })).toBeInTheDocument();
@@ -171,7 +171,7 @@ describe("sharing dialogs, saving", () => {
     });
     await loaded(2);
     fireEvent.click(screen.getByRole("combobox"));
-    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    fireEvent.click(await screen.findByRole("option", { name: /^Select First9 Last9,/ }));
     remove(1);
     svc.answerGrants(answer as never);
     await save();
@@ -193,8 +193,8 @@ describe("sharing dialogs, partial failures", () => {
     });
     await loaded(4, kind === "share" ? "user" : "collaborator");
     fireEvent.click(screen.getByRole("combobox"));
-    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
-    fireEvent.click(screen.getByRole("option", { name: "Select First10 Last10" }));
+    fireEvent.click(await screen.findByRole("option", { name: /^Select First9 Last9,/ }));
+    fireEvent.click(screen.getByRole("option", { name: /^Select First10 Last10,/ }));
     remove(1);
     remove(2);
     svc.answerGrants(async (entries) => {
@@ -238,7 +238,7 @@ describe("sharing dialogs, partial failures", () => {
     openDialog(svc, "share", { onSearch: vi.fn(async () => ({ students: [person(9)], nextCursor: null })) });
     await loaded(0);
     fireEvent.click(screen.getByRole("combobox"));
-    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    fireEvent.click(await screen.findByRole("option", { name: /^Select First9 Last9,/ }));
     svc.answerGrants(async (entries) => ({
       results: entries.map((e) => ({ userId: e.userId, result: result as GrantResult })),
     }));
@@ -253,7 +253,7 @@ describe("sharing dialogs, partial failures", () => {
     });
     await loaded(0);
     fireEvent.click(screen.getByRole("combobox"));
-    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    fireEvent.click(await screen.findByRole("option", { name: /^Select First9 Last9,/ }));
     svc.answerGrants(async () => ({ results: [] }));
     await save();
     expect(onToggleDialog).toHaveBeenCalledWith(false);
@@ -326,7 +326,7 @@ describe("sharing dialogs, loading", () => {
     await waitFor(() => expect(toasts.error).toHaveBeenCalledWith("Could not update sharing. Please try again."));
     expect(logs.some((l) => l.message === "Failed to load folder access list")).toBe(true);
     fireEvent.click(screen.getByRole("combobox"));
-    fireEvent.click(await screen.findByRole("option", { name: "Select First9 Last9" }));
+    fireEvent.click(await screen.findByRole("option", { name: /^Select First9 Last9,/ }));
     expect(screen.getByRole("button", { name: "Save" })).not.toHaveAttribute("aria-disabled");
   });
 

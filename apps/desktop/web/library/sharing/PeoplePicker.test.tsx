@@ -127,7 +127,7 @@ describe("PeoplePicker search", () => {
     s.calls[2]!.answer.resolve({ students: [person(99)], nextCursor: null });
     s.calls[3]!.answer.resolve({ students: [person(20)], nextCursor: null });
     await settle();
-    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["First20 Last20person20@school.example"]);
+    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["First20 Last20 person20@school.example"]);
     expect(s.maxInFlight()).toBe(1);
   });
 
@@ -145,7 +145,7 @@ describe("PeoplePicker search", () => {
     expect(s.calls[1]!.request.signal.aborted).toBe(false);
     s.calls[1]!.answer.resolve({ students: [person(20)], nextCursor: null });
     await settle();
-    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["First20 Last20person20@school.example"]);
+    expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["First20 Last20 person20@school.example"]);
   });
 
   it("empties the list when a first page fails and keeps it when a next page fails", async () => {
@@ -208,7 +208,7 @@ describe("PeoplePicker search", () => {
     expect(screen.getByTestId("pending")).toHaveTextContent("01");
     // The index keeps its number and now points at the next candidate.
     expect(field().getAttribute("aria-activedescendant")).toMatch(/option-0$/);
-    expect(screen.getByRole("option", { name: "Select First2 Last2" })).toHaveClass("bg-accent");
+    expect(screen.getByRole("option", { name: /^Select First2 Last2,/ })).toHaveClass("bg-accent");
   });
 
   it.each([
@@ -237,21 +237,22 @@ describe("PeoplePicker search", () => {
     const s = scriptedSearch();
     render(<Host onSearch={s.onSearch} />);
     fireEvent.click(field());
-    s.calls[0]!.answer.resolve({ students: people(1, 200), nextCursor: null });
+    s.calls[0]!.answer.resolve({ students: people(1, 130), nextCursor: null });
     await settle();
     const options = () => screen.getAllByRole("option");
-    expect(options().length).toBeLessThan(60);
-    expect(options()[0]).toHaveAttribute("aria-setsize", "200");
-    for (let i = 0; i < 150; i++) fireEvent.keyDown(field(), { key: "ArrowDown" });
+    expect(options().length).toBeLessThan(40);
+    expect(screen.queryByRole("option", { name: /^Select First60 Last60,/ })).not.toBeInTheDocument();
+    expect(options()[0]).toHaveAttribute("aria-setsize", "130");
+    for (let i = 0; i < 60; i++) fireEvent.keyDown(field(), { key: "ArrowDown" });
     // The window follows on the next frames.
     act(() => vi.advanceTimersByTime(200));
     await settle();
     const active = field().getAttribute("aria-activedescendant")!;
-    expect(active).toMatch(/option-149$/);
-    expect(document.getElementById(active)).toHaveAccessibleName("Select First150 Last150");
-    expect(document.getElementById(active)).toHaveAttribute("aria-posinset", "150");
+    expect(active).toMatch(/option-59$/);
+    expect(document.getElementById(active)).toHaveAccessibleName("Select First60 Last60, person60@school.example");
+    expect(document.getElementById(active)).toHaveAttribute("aria-posinset", "60");
     fireEvent.keyDown(field(), { key: "Enter" });
-    expect(screen.getByTestId("pending")).toHaveTextContent("50");
+    expect(screen.getByTestId("pending")).toHaveTextContent("60");
   });
 });
 

@@ -290,7 +290,8 @@ export function PeoplePicker({
                   aria-selected={pendingIds.has(student.userId)}
                   aria-setsize={rows.windowed ? candidates.length : undefined}
                   aria-posinset={rows.windowed ? index + 1 : undefined}
-                  aria-label={t("folder.share.selectUser", { name: fullName(student) })}
+                  // The name holds all the option shows, the e-mail too: two people may share a name.
+                  aria-label={t("folder.share.selectUser", { name: `${fullName(student)}, ${student.email}` })}
                   className={cn(
                     "flex cursor-pointer items-center justify-between gap-2 rounded-sm px-3 py-2",
                     index === activeIndex ? "bg-accent text-accent-foreground" : "hover:bg-accent/60",
@@ -299,7 +300,7 @@ export function PeoplePicker({
                   onClick={() => toggle(student)}
                 >
                   <span className="flex min-w-0 flex-col">
-                    <span className="truncate font-medium">{fullName(student)}</span>
+                    <span className="truncate font-medium">{fullName(student)}</span>{" "}
                     <span className="truncate text-xs text-muted-foreground">{student.email}</span>
                   </span>
                   {errorUserIds?.has(student.userId) ? (

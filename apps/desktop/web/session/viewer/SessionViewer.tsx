@@ -1,24 +1,13 @@
 // The session viewer: header, player bar, the tiled panels and, for a PDF
 // session, its footer. The current time never re-renders this component.
-import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { ArrowLeftIcon, ExternalLinkIcon, Loader2Icon, SettingsIcon, XIcon, LayoutGridIcon } from "lucide-react";
+import { Suspense, useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
+import { ExternalLinkIcon, Loader2Icon, XIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import { ErrorBoundary } from "@shell/i18n/ErrorBoundary";
 import { Button } from "@shell/ui/button";
-import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
-import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
-import {
-  guardLayoutResize,
-  layoutPaneIds,
-  MIN_PANE_SIZE_PX,
-  normaliseLayout,
-  panesOverLimit,
-  removePane,
-  SESSION_TILING_MIN_PERCENT,
-  type LayoutTree,
-} from "@shell/ui/panes/layoutTree";
+import { TooltipProvider } from "@shell/ui/tooltip";
+import { SESSION_TILING_MIN_PERCENT } from "@shell/ui/panes/layoutTree";
 import { PaneLayout } from "@shell/ui/panes/PaneLayout";
 import { useElementSize } from "@shell/ui/panes/useElementSize";
 import {
@@ -32,7 +21,6 @@ import {
 import { toast } from "@shell/feedback/Toaster";
 import {
   defineText,
-  hasUnsyncedNotes,
   proofreadText,
   QuizPanel,
   quizCardNoteHtml,
@@ -43,18 +31,16 @@ import {
 } from "../../notes";
 import type { SessionDetailUpload, TranscriptWord } from "../../data/sessionDetail/sessionMedia";
 import { FloatingToolbar, useDraggableToolbar, useToolbarNudge } from "@shell/ui/toolbar";
-import { SessionDetailsPopover } from "../details/SessionDetailsPopover";
-import { SupplementaryDialog, type SupplementaryUpload } from "../../media/supplementary/SupplementaryDialog";
-import { PanelToggleList } from "../layout/PanelToggleList";
+import type { SupplementaryUpload } from "../../media/supplementary/SupplementaryDialog";
 import {
   offeredPanelIds,
-  openPanelWithinLimit,
   PANEL_LABEL_KEYS,
   sessionTypeOf,
   type DockPosition,
   type ViewerPanelId,
 } from "../layout/sessionLayout";
 import { useSessionLayout } from "../layout/useSessionLayout";
+import { useViewerTiles } from "./useViewerTiles";
 import { PlaybackBar, PoppedOutPlaceholder } from "../playback/PlaybackBar";
 import { usePlaybackMedia } from "../playback/usePlaybackMedia";
 import { CurrentTimeContext } from "../playback/CurrentTimeContext";
@@ -64,7 +50,18 @@ import { NO_POPOUTS, type PopoutController } from "./popout";
 import { isPanelId } from "../popout/protocol";
 import { usePopoutAnnouncement } from "../popout/usePopoutSync";
 import { insertIntoNotesBy, useViewerPopouts } from "../popout/useViewerPopouts";
-import { TitleEditor } from "./TitleEditor";
+import {
+  AllPanelsClosed,
+  IconTip,
+  PdfFooter,
+  PopoutAnnouncement,
+  UnsyncedCloseConfirm,
+  ViewerHeader,
+  ViewerReadingVoiceDialog,
+  ViewerSupplementaryDialog,
+  type PanelChoice,
+} from "./viewerParts";
+import { useViewerPage, useViewerPageStore, ViewerPageStoreProvider } from "./viewerPageStore";
 import { useMediaQuery } from "./useMediaQuery";
 import { TranscriptOptions } from "../transcript/TranscriptOptions";
 import {
@@ -80,15 +77,7 @@ import { CaptionOverlayOptions } from "../video/VideoPanel";
 import { captionsShown, toggledOverride, useCaptionTrackUrl } from "../video/captions";
 import { LiveWaveform } from "../waveform/LiveWaveform";
 import { useWaveformCacheStore } from "../caches/persistedCaches";
-import { DISPLAY_LANGUAGES } from "@shell/preferences/options";
-import { ReadingVoiceDialog } from "../../media/voices/ReadingVoiceDialog";
-import {
-  documentUpload,
-  primaryMediaUpload,
-  synthesizeSpeech,
-  DEFAULT_VOICE_ID,
-} from "../../data/sessionDetail/sessionMedia";
-import { previewVoiceSample } from "../../data/sessionDetail/voiceSamples";
+import { documentUpload, primaryMediaUpload, synthesizeSpeech } from "../../data/sessionDetail/sessionMedia";
 import { useReadingVoices } from "../voices/useReadingVoices";
 import { hasReadingVoice, readAloudVoiceId } from "../voices/readingVoices";
 import { ReadAloudMenu } from "../voices/ReadAloudMenu";
@@ -167,19 +156,7 @@ export interface SessionViewerProps {
 }
 
 const NARROW = "(max-width: 640px)";
-const EDITOR_PANELS: ReadonlySet<string> = new Set(["notes", "proNotes"]);
 const EXTRA_SMALL = "(max-width: 450px)";
-
-function IconTip({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <Tooltip>
-      <TooltipTrigger asChild>{children}</TooltipTrigger>
-      <TooltipContent side="bottom" sideOffset={4}>
-        {label}
-      </TooltipContent>
-    </Tooltip>
-  );
-}
 
 export function SessionViewer(props: SessionViewerProps) {
   const { t } = useTranslation();
@@ -205,7 +182,11 @@ export function SessionViewer(props: SessionViewerProps) {
         </Button>
       </div>
     );
-  return <LoadedViewer {...props} />;
+  return (
+    <ViewerPageStoreProvider>
+      <LoadedViewer {...props} />
+    </ViewerPageStoreProvider>
+  );
 }
 
 function LoadedViewer(props: SessionViewerProps) {
@@ -218,10 +199,14 @@ function LoadedViewer(props: SessionViewerProps) {
   const [areaWidth, areaHeight, attachArea, panelArea] = useElementSize<HTMLDivElement>();
   const noteTakerMode = noteTaker.enabled;
   // The frame's column has no height of its own: the viewer fills the window below its top.
-  const [top, setTop] = useState(0);
-  const fillBelow = useCallback((el: HTMLElement | null) => {
-    if (el) setTop(Math.max(0, Math.round(el.getBoundingClientRect().top + window.scrollY)));
-  }, []);
+  const page = useViewerPageStore();
+  const top = useViewerPage((p) => p.top);
+  const fillBelow = useCallback(
+    (el: HTMLElement | null) => {
+      if (el) page.getState().set({ top: Math.max(0, Math.round(el.getBoundingClientRect().top + window.scrollY)) });
+    },
+    [page],
+  );
 
   const layout = useSessionLayout({
     sessionType: sessionTypeOf(s.isPdf, s.isVideo),
@@ -267,94 +252,17 @@ function LoadedViewer(props: SessionViewerProps) {
   const availablePanels = useMemo(() => offered.map((id) => ({ id, label: t(PANEL_LABEL_KEYS[id]) })), [offered, t]);
   const maxPanes = extraSmall ? 1 : narrow ? 2 : Infinity;
 
-  // More panels open than the window allows: the last offered ones close.
-  useEffect(() => {
-    const over = panesOverLimit(layout.activePanelIds, maxPanes, offered);
-    if (over.length === 0) return;
-    setPanelLayout((tree) => over.reduce<LayoutTree>((acc, id) => normaliseLayout(removePane(acc, id)), tree));
-  }, [layout.activePanelIds, maxPanes, offered, setPanelLayout]);
-
-  // A reading voice takes the video tile out of the layout; it comes back with the recording's voice.
-  const videoTakenOut = useRef(false);
-  useEffect(() => {
-    if (readingVoiceBusy && layout.activePanelIds.includes("video")) {
-      videoTakenOut.current = true;
-      setPanelLayout((tree) => normaliseLayout(removePane(tree, "video")));
-    } else if (
-      !readingVoiceBusy &&
-      videoTakenOut.current &&
-      offered.includes("video") &&
-      !layout.activePanelIds.includes("video")
-    ) {
-      videoTakenOut.current = false;
-      setPanelLayout((tree) => openPanelWithinLimit(tree, "video", offered, maxPanes, areaWidth, areaHeight));
-    }
-  }, [readingVoiceBusy, layout.activePanelIds, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
-
-  // A panel open in a window of its own keeps its tile here, also when this
-  // visit's layout started without it (the layout of a visit is not kept).
-  // Each stays placed once: a tile the user closes is not forced back.
-  const placedPopped = useRef(new Set<string>());
-  const popped: readonly string[] = popout.poppedPanelIds;
-  useEffect(() => {
-    const placed = placedPopped.current;
-    for (const id of placed) if (!popped.includes(id)) placed.delete(id);
-    const missing = popped.filter((id) => !placed.has(id) && (offered as readonly string[]).includes(id));
-    if (missing.length === 0) return;
-    for (const id of missing) placed.add(id);
-    setPanelLayout((tree) =>
-      missing.reduce<LayoutTree>(
-        (acc, id) =>
-          layoutPaneIds(acc).has(id) ? acc : openPanelWithinLimit(acc, id, offered, maxPanes, areaWidth, areaHeight),
-        tree,
-      ),
-    );
-  }, [popped, offered, maxPanes, areaWidth, areaHeight, setPanelLayout]);
-
-  // Closing or popping out a notes tile ends its editor: edits the server has
-  // not got would go with it (a pop-out catches up from it over the window
-  // bridge, but only if it opens in time), so either asks first.
-  const [unsyncedAction, setUnsyncedAction] = useState<{ run(): void } | null>(null);
-  const changeTiles = useCallback(
-    (next: LayoutTree) => {
-      const open = layoutPaneIds(next);
-      const closesEditor = [...layoutPaneIds(panelLayout)].some((id) => EDITOR_PANELS.has(id) && !open.has(id));
-      if (closesEditor && hasUnsyncedNotes()) setUnsyncedAction({ run: () => setPanelLayout(next) });
-      else setPanelLayout(next);
-    },
-    [panelLayout, setPanelLayout],
-  );
-  const { onPopOut } = popout;
-  const popOut = useCallback(
-    (id: string) => {
-      if (EDITOR_PANELS.has(id) && hasUnsyncedNotes()) setUnsyncedAction({ run: () => onPopOut(id) });
-      else onPopOut(id);
-    },
-    [onPopOut],
-  );
-  const togglePanel = useCallback(
-    (id: string) => changeTiles(openPanelWithinLimit(panelLayout, id, offered, maxPanes, areaWidth, areaHeight)),
-    [changeTiles, panelLayout, offered, maxPanes, areaWidth, areaHeight],
-  );
-  const closePanel = useCallback(
-    (id: string) => changeTiles(normaliseLayout(removePane(panelLayout, id))),
-    [changeTiles, panelLayout],
-  );
-  const onLayoutChange = useCallback(
-    (next: LayoutTree) =>
-      setPanelLayout((shown) => {
-        const kept = guardLayoutResize(
-          normaliseLayout(next),
-          shown,
-          areaWidth,
-          areaHeight,
-          MIN_PANE_SIZE_PX,
-          MIN_PANE_SIZE_PX,
-        );
-        return kept === shown ? shown : kept;
-      }),
-    [setPanelLayout, areaWidth, areaHeight],
-  );
+  const { togglePanel, closePanel, popOut, onLayoutChange } = useViewerTiles({
+    layout,
+    offered,
+    maxPanes,
+    areaWidth,
+    areaHeight,
+    readingVoiceBusy,
+    poppedPanelIds: popout.poppedPanelIds,
+    onPopOut: popout.onPopOut,
+    askFirst: (run) => page.getState().set({ unsyncedAction: { run } }),
+  });
 
   const mediaUrl = voiceView.mediaUrl ?? s.audioUrl;
   const playback = usePlaybackMedia(s.isPdf ? null : mediaUrl, s.isVideo);
@@ -383,7 +291,6 @@ function LoadedViewer(props: SessionViewerProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps -- Only a new element carries the pending play out.
   }, [playback.mediaElement]);
 
-  const [voiceDialogOpen, setVoiceDialogOpen] = useState(false);
   const voiceTrigger = useRef<HTMLButtonElement | null>(null);
   const readAloudPlayer = useReadAloudPlayer();
   const preferredVoice = voices.preferred;
@@ -530,10 +437,9 @@ function LoadedViewer(props: SessionViewerProps) {
     },
     insertIntoNotes,
   });
-  const [announcement, setAnnouncement] = useState("");
-  usePopoutAnnouncement(popout.poppedPanelIds, setAnnouncement);
+  const announce = useCallback((announcement: string) => page.getState().set({ announcement }), [page]);
+  usePopoutAnnouncement(popout.poppedPanelIds, announce);
   const hideSupplementary = noteTakerMode || readOnlyMode;
-  const [supplementaryOpen, setSupplementaryOpen] = useState(false);
   const supplementaryRows = useMemo(() => supplementaryUploads(s.uploads), [s.uploads]);
   const { supplements } = props;
   const supplementaryCalls = useMemo(
@@ -626,7 +532,7 @@ function LoadedViewer(props: SessionViewerProps) {
               generating={voiceView.generating}
               onRequestReadingVoice={() => voiceController.requestReadingVoice()}
               onUseOriginalAudio={() => voiceController.useOriginalAudio()}
-              onChangeReadingVoice={() => setVoiceDialogOpen(true)}
+              onChangeReadingVoice={() => page.getState().set({ voiceDialogOpen: true })}
               play={playNow}
               playPending={playPending}
               triggerRef={voiceTrigger}
@@ -804,28 +710,14 @@ function LoadedViewer(props: SessionViewerProps) {
     );
   };
 
-  const empty = (
-    <div className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center" data-all-closed="">
-      <LayoutGridIcon className="size-8 text-muted-foreground" aria-hidden="true" />
-      <p className="font-semibold">{t("session.allPanelsClosed")}</p>
-      <p className="text-sm text-muted-foreground">{t("session.selectPanelsToShow")}</p>
-      <div className="flex flex-wrap justify-center gap-2">
-        <Button type="button" size="sm" onClick={() => setPanelLayout(layout.defaultLayout)}>
-          {t("session.showDefaultPanels")}
-        </Button>
-        {layout.hasSavedLayout && (
-          <Button type="button" size="sm" variant="outline" onClick={loadSaved}>
-            {t("session.savedLayout")}
-          </Button>
-        )}
-        {availablePanels.map((p) => (
-          <Button key={p.id} type="button" size="sm" variant="ghost" onClick={() => setPanelLayout(p.id)}>
-            {p.label}
-          </Button>
-        ))}
-      </div>
-    </div>
-  );
+  const panelChoice: PanelChoice = {
+    availablePanels,
+    activePanelIds: layout.activePanelIds,
+    hasSavedLayout: layout.hasSavedLayout,
+    onTogglePanel: togglePanel,
+    onLoadSaved: loadSaved,
+    onSaveLayout: layout.saveLayout,
+  };
 
   const panels = (
     <div
@@ -836,7 +728,11 @@ function LoadedViewer(props: SessionViewerProps) {
       data-extra-small={extraSmall || undefined}
     >
       {panelLayout === null ? (
-        empty
+        <AllPanelsClosed
+          panels={panelChoice}
+          onShowDefault={() => setPanelLayout(layout.defaultLayout)}
+          onShow={(id) => setPanelLayout(id)}
+        />
       ) : (
         <PaneLayout
           value={panelLayout}
@@ -863,23 +759,9 @@ function LoadedViewer(props: SessionViewerProps) {
           handleReadAloud={readSelection}
         />
       </Suspense>
-      <ConfirmDialog
-        open={unsyncedAction !== null}
-        onOpenChange={(open) => !open && setUnsyncedAction(null)}
-        title={t("editor.unsyncedNotesTitle")}
-        description={t("editor.unsyncedNotesDescription")}
-        cancelLabel={t("editor.unsyncedNotesStay")}
-        confirmLabel={t("editor.unsyncedNotesLeave")}
-        confirmVariant="destructive"
-        onConfirm={() => {
-          unsyncedAction?.run();
-          setUnsyncedAction(null);
-        }}
-      />
+      <UnsyncedCloseConfirm />
       <ReadAloudPlayerBar state={readAloudPlayer} />
-      <div role="status" aria-live="polite" className="sr-only" data-popout-announcement="">
-        {announcement}
-      </div>
+      <PopoutAnnouncement />
     </div>
   );
 
@@ -896,43 +778,19 @@ function LoadedViewer(props: SessionViewerProps) {
           data-session-viewer=""
           data-session-type={sessionTypeOf(s.isPdf, s.isVideo)}
         >
-          <header className="flex items-center gap-2 px-3" data-tour="session-header">
-            <IconTip label={t("common.back")}>
-              <Button
-                type="button"
-                variant="ghost"
-                className="size-9 min-h-0 min-w-0 p-0"
-                aria-label={t("common.back")}
-                onClick={props.onBack}
-              >
-                <ArrowLeftIcon className="size-4" aria-hidden="true" />
-              </Button>
-            </IconTip>
-            <TitleEditor title={s.title} onRename={readOnlyMode ? undefined : props.onRenameTitle} />
-            <SessionDetailsPopover
-              createdAt={s.createdAt}
-              updatedAt={s.updatedAt}
-              duration={s.duration}
-              speakerCount={speakers}
-              uploads={s.uploads}
-              onOpenSupplementaryDialog={() => setSupplementaryOpen(true)}
-              onDeleteSupplementary={props.supplements.onDelete}
-              onDownloadSupplementary={props.supplements.onDownload}
-              hideSupplementaryActions={hideSupplementary}
-            />
-            {readOnlyMode && (
-              <span
-                role="status"
-                aria-describedby="session-read-only-description"
-                className="rounded-full bg-muted px-2.5 py-0.5 text-xs font-medium"
-              >
-                {t("session.readOnlyBadge")}
-                <span id="session-read-only-description" className="sr-only">
-                  {t("session.readOnlyDescription")}
-                </span>
-              </span>
-            )}
-          </header>
+          <ViewerHeader
+            title={s.title}
+            createdAt={s.createdAt}
+            updatedAt={s.updatedAt}
+            duration={s.duration}
+            speakerCount={speakers}
+            uploads={s.uploads}
+            readOnlyMode={readOnlyMode}
+            hideSupplementary={hideSupplementary}
+            supplements={props.supplements}
+            onBack={props.onBack}
+            onRenameTitle={props.onRenameTitle}
+          />
           {dockedBar("top")}
           {bar && floating && (
             <FloatingToolbar
@@ -950,29 +808,16 @@ function LoadedViewer(props: SessionViewerProps) {
             </ViewerExportsContext.Provider>
           </ReadAloudContext.Provider>
           <ExportStatus pendingKey={exports.pendingKey} />
-          <ReadingVoiceDialog
-            open={voiceDialogOpen}
-            onClose={() => setVoiceDialogOpen(false)}
-            voices={voiceView.voices.map((v) => ({
-              voiceId: v.voiceId,
-              name: v.name,
-              description: v.description,
-              accents: v.accents,
-            }))}
-            defaultVoiceId={DEFAULT_VOICE_ID}
-            selectedVoiceId={voiceView.selectedVoiceId}
-            displayLanguageName={DISPLAY_LANGUAGES.find((l) => l.code === i18n.language)?.label ?? i18n.language}
-            onConfirm={(voiceId) => {
-              setVoiceDialogOpen(false);
-              voiceController.confirm(voiceId);
+          <ViewerReadingVoiceDialog
+            choice={{
+              voices: voiceView.voices,
+              selectedVoiceId: voiceView.selectedVoiceId,
+              confirm: (voiceId) => voiceController.confirm(voiceId),
+              returnFocusRef: voiceTrigger,
             }}
-            onPreviewVoice={(voiceId) => previewVoiceSample(voiceId)}
-            returnFocusRef={voiceTrigger}
           />
           {!hideSupplementary && (
-            <SupplementaryDialog
-              open={supplementaryOpen}
-              onOpenChange={setSupplementaryOpen}
+            <ViewerSupplementaryDialog
               sessionId={s.sessionId}
               sessionTitle={s.title}
               existingUploads={supplementaryRows}
@@ -980,41 +825,7 @@ function LoadedViewer(props: SessionViewerProps) {
             />
           )}
           {dockedBar("bottom")}
-          {s.isPdf && (
-            <footer
-              className="mx-2 flex items-center gap-2 rounded-2xl border border-border bg-card px-3 py-2"
-              data-pdf-footer=""
-            >
-              <span className="min-w-0 flex-1 truncate text-sm font-medium">{s.title}</span>
-              <Popover>
-                <IconTip label={t("nav.settings")}>
-                  <PopoverTrigger>
-                    <Button
-                      type="button"
-                      variant="ghost"
-                      className="size-9 min-h-0 min-w-0 p-0"
-                      aria-label={t("nav.settings")}
-                    >
-                      <SettingsIcon className="size-4" aria-hidden="true" />
-                    </Button>
-                  </PopoverTrigger>
-                </IconTip>
-                <PopoverContent side="top" align="end" className="w-64">
-                  <h3 className="mb-1 text-xs font-semibold text-muted-foreground uppercase">{t("session.panels")}</h3>
-                  <PanelToggleList
-                    activePanelIds={layout.activePanelIds}
-                    availablePanels={availablePanels}
-                    hasSavedLayout={layout.hasSavedLayout}
-                    onTogglePanel={togglePanel}
-                    onLoadSaved={loadSaved}
-                  />
-                  <Button type="button" size="sm" className="mt-3 w-full" onClick={layout.saveLayout}>
-                    {t("session.saveLayout")}
-                  </Button>
-                </PopoverContent>
-              </Popover>
-            </footer>
-          )}
+          {s.isPdf && <PdfFooter title={s.title} panels={panelChoice} />}
         </div>
       </CurrentTimeContext.Provider>
     </TooltipProvider>

@@ -38,7 +38,8 @@ export const buttonVariants = cva(
           "disabled:bg-transparent disabled:text-disabled-foreground",
         ],
         destructive: [
-          "bg-destructive/10 text-destructive dark:bg-destructive/20",
+          // Reds past the tokens on the tint (darker in light, lighter in dark): 4.5:1 on tinted pages too.
+          "bg-destructive/10 text-[#a11b29] dark:bg-destructive/20 dark:text-[#ff8a8f]",
           "not-disabled:not-aria-disabled:hover:bg-destructive/25 dark:not-disabled:not-aria-disabled:hover:bg-destructive/35 not-disabled:not-aria-disabled:hover:shadow-md not-disabled:not-aria-disabled:hover:brightness-110 motion-safe:not-disabled:not-aria-disabled:hover:scale-105",
           "focus-visible:border-destructive/40 focus-visible:ring-destructive/20 dark:focus-visible:ring-destructive/40",
           "disabled:bg-disabled disabled:text-disabled-foreground disabled:shadow-none",

@@ -1,14 +1,18 @@
 // Our own picker in place of the web view's sharing dialog: screens first,
-// then windows by title, each with its thumbnail.
+// then windows by title, each with its thumbnail. Under Wayland the one
+// choice is the desktop's own dialog, which tells us no titles or pictures.
 import { useState } from "react";
 import { MonitorIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { FormDialog } from "@shell/feedback/FormDialog";
 import { cn } from "@shell/lib/cn";
+import { Button } from "@shell/ui/button";
 import { useSourcePickerStore, type CaptureSource } from "./sourcePickerStore";
+import { forgetChoice, keptChoice } from "./portalChoice";
 
 export function sourceLabel(source: CaptureSource, t: (key: string, o?: Record<string, unknown>) => string): string {
   if (source.sourceType === "window") return source.name;
+  if (source.sourceType === "portal") return t("recording.capturePickerPortal");
   const number = source.screenNumber ?? 1;
   return source.isPrimary ? t("recording.screenLabelPrimary", { number }) : t("recording.screenLabel", { number });
 }
@@ -18,10 +22,18 @@ export function SourcePickerDialog() {
   const sources = useSourcePickerStore((s) => s.sources);
   const choose = useSourcePickerStore((s) => s.choose);
   const [selected, setSelected] = useState<string | null>(null);
+  const [remembered, setRemembered] = useState(() => keptChoice() !== null);
   const open = sources !== null;
   const list = sources ?? [];
+  const viaDesktop = list.some((s) => s.sourceType === "portal");
+  // Read again each time the picker opens: a sign-out may have dropped it.
+  const [seenOpen, setSeenOpen] = useState(open);
+  if (seenOpen !== open) {
+    setSeenOpen(open);
+    if (open) setRemembered(keptChoice() !== null);
+  }
   const picked = list.find((s) => s.id === selected) ?? null;
-  const group = (type: "screen" | "window", heading: string) => {
+  const group = (type: CaptureSource["sourceType"], heading: string) => {
     const items = list.filter((s) => s.sourceType === type);
     if (items.length === 0) return null;
     return (
@@ -77,9 +89,34 @@ export function SourcePickerDialog() {
       }}
     >
       {list.length === 0 ? <p className="text-sm">{t("recording.capturePickerEmpty")}</p> : null}
-      {group("screen", t("recording.capturePickerScreens"))}
-      {group("window", t("recording.capturePickerWindows"))}
-      <p className="text-muted-foreground text-xs">{t("recording.capturePickerNoWindowsHint")}</p>
+      {viaDesktop ? (
+        <>
+          {group("portal", t("recording.capturePickerScreens"))}
+          <p className="text-muted-foreground text-xs">{t("recording.capturePickerPortalHint")}</p>
+          {remembered ? (
+            <div className="flex flex-wrap items-center gap-2 text-xs">
+              <span className="text-muted-foreground">{t("recording.capturePickerPortalRemembered")}</span>
+              <Button
+                type="button"
+                variant="outline"
+                size="sm"
+                onClick={() => {
+                  forgetChoice();
+                  setRemembered(false);
+                }}
+              >
+                {t("recording.capturePickerForget")}
+              </Button>
+            </div>
+          ) : null}
+        </>
+      ) : (
+        <>
+          {group("screen", t("recording.capturePickerScreens"))}
+          {group("window", t("recording.capturePickerWindows"))}
+          <p className="text-muted-foreground text-xs">{t("recording.capturePickerNoWindowsHint")}</p>
+        </>
+      )}
     </FormDialog>
   );
 }

@@ -12,6 +12,7 @@ import { errorText, invoke, listen, type UnlistenFn } from "@shell/platform/invo
 import type { NativeSlice, SoundProcessing } from "../../../media/recorder/nativeSoundRecorder";
 import type { CapturePlatform, CaptureRecorder } from "../captureEngine";
 import { requestCaptureSource, type CaptureSource } from "./sourcePickerStore";
+import { choosePortalSource } from "./portalChoice";
 
 const log = createLogger("NativeWebmRecorder");
 
@@ -400,8 +401,9 @@ export async function pickDisplayStream(): Promise<MediaStream> {
     if (/display|connect/i.test(text)) throw new DOMException(text, "NotSupportedError");
     throw new DOMException(text || "Screens and windows could not be listed", "AbortError");
   }
-  const picked = await requestCaptureSource(sources);
+  let picked = await requestCaptureSource(sources);
   if (!picked) throw new DOMException("Permission denied by user", "NotAllowedError");
+  if (picked.sourceType === "portal") picked = await choosePortalSource();
   return new NativeCaptureStream([new NativeDisplayTrack(picked)]) as unknown as MediaStream;
 }
 

@@ -6,7 +6,8 @@ import { z } from "zod";
 export const captureSourceSchema = z.object({
   id: z.string(),
   name: z.string(),
-  sourceType: z.enum(["screen", "window"]),
+  // "portal": the one entry under Wayland, the desktop's own choice.
+  sourceType: z.enum(["screen", "window", "portal"]),
   thumbnail: z.string().nullable(),
   width: z.number(),
   height: z.number(),
@@ -31,9 +32,10 @@ export const useSourcePickerStore = create<PickerState>()((set, get) => ({
   },
 }));
 
-/** Screens first, then windows, each kept in the order given. */
+/** The desktop's choice first, then screens, then windows, each kept in the order given. */
 export function orderSources(sources: CaptureSource[]): CaptureSource[] {
-  return [...sources.filter((s) => s.sourceType === "screen"), ...sources.filter((s) => s.sourceType === "window")];
+  const of = (type: CaptureSource["sourceType"]) => sources.filter((s) => s.sourceType === type);
+  return [...of("portal"), ...of("screen"), ...of("window")];
 }
 
 export function requestCaptureSource(raw: unknown): Promise<CaptureSource | null> {

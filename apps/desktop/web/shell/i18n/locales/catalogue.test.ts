@@ -45,7 +45,7 @@ const GROUPS: [string, number][] = [
   ["folder", 143],
   ["rename", 3],
   ["profile", 6],
-  ["recording", 146],
+  ["recording", 150],
   ["upload", 49],
   ["session", 202],
   ["proNotes", 26],
@@ -67,6 +67,7 @@ const GROUPS: [string, number][] = [
 
 // Texts that callers and users rely on word for word in en-US.
 const FIXED_EN_US: [string, string][] = [
+  ["recording.capturePickerForget", "Forget the chosen screen"],
   ["routeTitle.dashboard", "Dashboard"],
   ["routeTitle.archive", "Archive"],
   ["routeTitle.profile", "Profile"],
@@ -230,7 +231,7 @@ const reference = flatten(LOCALE_RESOURCES[FALLBACK_LOCALE]?.translation);
 const registered = Object.entries(LOCALE_RESOURCES).map(([code, set]) => [code, flatten(set.translation)] as const);
 
 describe("en-US catalogue", () => {
-  it("has the groups in order with their key counts, 1,495 keys in all", () => {
+  it("has the groups in order with their key counts, 1,499 keys in all", () => {
     expect(Object.keys(LOCALE_RESOURCES["en-US"]!.translation)).toEqual(GROUPS.map(([group]) => group));
     const counts = new Map<string, number>();
     for (const key of reference.keys()) {
@@ -238,7 +239,7 @@ describe("en-US catalogue", () => {
       counts.set(group, (counts.get(group) ?? 0) + 1);
     }
     expect([...counts]).toEqual(GROUPS);
-    expect(reference.size).toBe(1495);
+    expect(reference.size).toBe(1499);
   });
 
   it("keeps the fixed texts", () => {

@@ -103,6 +103,8 @@ export function ItemMenu({
         side="left"
         align="start"
         sideOffset={8}
+        // The popover is a dialog to assistive technology, and a dialog needs a name.
+        aria-label={t("dashboard.moreOptions", { title })}
         onClick={stop}
         className={cn("w-auto p-1", contentClassName)}
       >
