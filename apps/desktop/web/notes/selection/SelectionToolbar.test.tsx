@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -358,7 +358,10 @@ describe("the define and simplify dialog", () => {
     expect(within(dialog()).queryByRole("button", { name: "Accept" })).toBeNull();
     await act(async () => finish({ simplifiedText: "Simple <b>&\nline two" }));
     expect(within(dialog()).getByRole("status")).toHaveTextContent("Result ready");
-    await userEvent.click(within(dialog()).getByRole("button", { name: "Accept" }));
+    // In the test document closing the dialog drops the selection, which starts the bar's hide delay; its
+    // clock is held from here so a slow machine cannot run it out before the checks below.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    act(() => void fireEvent.click(within(dialog()).getByRole("button", { name: "Accept" })));
     if (outcome === "replace") {
       expect(onReplaceSelection).toHaveBeenCalledWith("Simple <b>&\nline two");
       expect(onAddToNotes).not.toHaveBeenCalled();
@@ -366,7 +369,6 @@ describe("the define and simplify dialog", () => {
       expect(onAddToNotes).toHaveBeenCalledWith("<p>Simple &lt;b&gt;&amp;\nline two</p>");
       expect(onReplaceSelection).not.toHaveBeenCalled();
     }
-    // Checked at once: the test document drops the text selection whenever the focus moves.
     expect(screen.queryByTestId("selection-ai-dialog")).toBeNull();
     expect(bar()).not.toBeNull();
   });
