@@ -272,8 +272,8 @@ test('Stay after a history step the router did not start keeps the notes page an
       const path = await session.execute('return location.pathname');
       return path === `/session/${room}` && /kept through Stay/.test((await editorText(session)) ?? '');
     });
-    // Still the same page, not one loaded again: the question is gone and the tile is there.
-    assert.equal(await askedToLeave(session), false);
+    // Still the same page, not one loaded again: the question goes (once its closing has run) and the tile is there.
+    await until('the question to go', async () => !(await askedToLeave(session)));
     await session.screenshot('notes-window-stay-after-history-back');
     await control('PUT', '/refuse', { refuse: false });
     await until('the kept edit at the Node client', () => /Before going offline kept through Stay/.test(other.text()), 60000);
