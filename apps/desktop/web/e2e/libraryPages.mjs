@@ -105,46 +105,56 @@ async function main() {
 
     await test("the owner drags three selected sessions onto a folder: one toast, three moves, then the counts", async () => {
       const { page, context, problems } = await signedIn(DEMO_USERS.instructor);
-      const target = page.getByRole("row", { name: "Seeded folder 0002 folder" });
-      await target.waitFor();
-      const before = await target.textContent();
-      assert.match(before, /3 sessions/);
-      for (const title of ["Seeded session 00003", "Seeded session 00006", "Seeded session 00009"]) {
-        await page.getByRole("checkbox", { name: `Select session '${title}'` }).check();
+      // The three sessions go back where they were afterwards: the checks after this one read the
+      // instructor's own unfiled sessions.
+      const moved = ["Seeded session 00003", "Seeded session 00006", "Seeded session 00009"];
+      const where = [...standin.state.sessions.values()]
+        .filter((x) => moved.includes(x.title))
+        .map((x) => [x, x.folderId]);
+      try {
+        const target = page.getByRole("row", { name: "Seeded folder 0002 folder" });
+        await target.waitFor();
+        const before = await target.textContent();
+        assert.match(before, /3 sessions/);
+        for (const title of moved) {
+          await page.getByRole("checkbox", { name: `Select session '${title}'` }).check();
+        }
+        await control("requests", undefined, "DELETE");
+        const source = page.getByRole("row", { name: /Seeded session 00006/ });
+        await source.hover();
+        const handle = source.locator('[data-slot="drag-handle"]');
+        await until(
+          page,
+          () => {
+            const h = [...document.querySelectorAll('[data-slot="drag-handle"]')].find((e) =>
+              e.closest("tr")?.getAttribute("aria-label")?.startsWith("Seeded session 00006"),
+            );
+            return !!h && h.getBoundingClientRect().width > 0;
+          },
+          null,
+          "the drag handle",
+        );
+        await handle.dragTo(target);
+        await page.getByText("Moved 3 sessions to folder").waitFor();
+        await until(
+          page,
+          () => document.querySelector('[aria-label="Seeded folder 0002 folder"]')?.textContent?.includes("6 sessions"),
+          null,
+          "the new count",
+        );
+        const log = (await requests("*")).map((r) => `${r.method} ${r.path}`);
+        const puts = log.filter((l) => /^PUT \/self\/sessions\//.test(l));
+        assert.equal(puts.length, 3, log.join("\n"));
+        const lastPut = log.lastIndexOf(puts.at(-1));
+        assert.ok(
+          log.slice(lastPut + 1).some((l) => l === "GET /self/folders/list"),
+          `the counts refresh after the moves:\n${log.join("\n")}`,
+        );
+        assert.deepEqual(problems, []);
+        await context.close();
+      } finally {
+        for (const [x, folderId] of where) x.folderId = folderId;
       }
-      await control("requests", undefined, "DELETE");
-      const source = page.getByRole("row", { name: /Seeded session 00006/ });
-      await source.hover();
-      const handle = source.locator('[data-slot="drag-handle"]');
-      await until(
-        page,
-        () => {
-          const h = [...document.querySelectorAll('[data-slot="drag-handle"]')].find((e) =>
-            e.closest("tr")?.getAttribute("aria-label")?.startsWith("Seeded session 00006"),
-          );
-          return !!h && h.getBoundingClientRect().width > 0;
-        },
-        null,
-        "the drag handle",
-      );
-      await handle.dragTo(target);
-      await page.getByText("Moved 3 sessions to folder").waitFor();
-      await until(
-        page,
-        () => document.querySelector('[aria-label="Seeded folder 0002 folder"]')?.textContent?.includes("6 sessions"),
-        null,
-        "the new count",
-      );
-      const log = (await requests("*")).map((r) => `${r.method} ${r.path}`);
-      const puts = log.filter((l) => /^PUT \/self\/sessions\//.test(l));
-      assert.equal(puts.length, 3, log.join("\n"));
-      const lastPut = log.lastIndexOf(puts.at(-1));
-      assert.ok(
-        log.slice(lastPut + 1).some((l) => l === "GET /self/folders/list"),
-        `the counts refresh after the moves:\n${log.join("\n")}`,
-      );
-      assert.deepEqual(problems, []);
-      await context.close();
     });
 
     await test("a search whose first answer comes late shows only the later query's results", async () => {
@@ -323,7 +333,17 @@ async function main() {
             ]) {
               await go(page, path);
               await until(page, (p) => location.pathname === p, path, path);
+              // The page that was there may still stand while the new one loads: its own
+              // headers drawn, not the last page's rows.
+              if (name === "folder") await page.getByRole("heading", { name: "Mechanics lectures" }).waitFor();
               await page.locator(`${table} tbody tr[aria-label]`).first().waitFor();
+              await page.waitForFunction(
+                (table) =>
+                  [...document.querySelectorAll(`${table} thead th`)].filter(
+                    (th) => th.offsetParent && th.textContent.trim(),
+                  ).length >= 3,
+                table,
+              );
               await animationsSettled(page);
               // Each shown header's text and where it ends up: the text must fit its own
               // cell and keep a gap to the next one's.
