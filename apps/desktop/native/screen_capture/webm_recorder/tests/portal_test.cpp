@@ -279,6 +279,8 @@ TEST_F(PortalPipeline, DecliningTheChoiceIsTheCancelledCase) {
 }
 
 TEST_F(PortalPipeline, AKeptChoiceOpensNoChooser) {
+  // The compositor sends frames only when the screen changes.
+  MovingWindow window;
   const int before = chooser_runs();
   auto first = open();
   ASSERT_TRUE(first);
