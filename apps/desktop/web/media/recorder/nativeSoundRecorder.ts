@@ -4,7 +4,7 @@
 // out) and tells the page about every slice it wrote. The page keeps the
 // file's id and how much of it is whole, never the sound itself.
 import * as z from "zod/mini";
-import { createLogger } from "@shell/lib/logger";
+import { createLogger, type Logger } from "@shell/lib/logger";
 import { errorText, invoke, listen, type UnlistenFn } from "@shell/platform/invoke";
 
 const log = createLogger("NativeSoundRecorder");
@@ -227,17 +227,28 @@ export class NativeSoundRecorder extends EventTarget {
     const handle = this.handle;
     this.release();
     if (handle === null) return;
-    try {
-      await this.deps.invoke("sound_capture_cancel", { handle });
-    } catch {
-      // Already ended by itself: the file is closed, delete it as a file.
-      await this.deps
-        .invoke("delete_recording_file", { recordingId: this.recordingId })
-        .catch((error: unknown) => log.warn("The discarded recording file stays", errorText(error)));
-    }
+    await discardNativeRecording(this.deps.invoke, "sound_capture_cancel", handle, this.recordingId, log);
   }
 
   private release() {
     this.unlisten.splice(0).forEach((u) => u());
+  }
+}
+
+/** A native recorder's discard: its cancel deletes the file; once the recording ended by itself (or was
+ * stopped) the cancel is refused and the closed file is deleted as a file. */
+export async function discardNativeRecording(
+  call: typeof invoke,
+  cancelCommand: "sound_capture_cancel" | "screen_capture_cancel",
+  handle: number,
+  recordingId: string,
+  logger: Logger,
+): Promise<void> {
+  try {
+    await call(cancelCommand, { handle });
+  } catch {
+    await call("delete_recording_file", { recordingId }).catch((error: unknown) =>
+      logger.warn("The discarded recording file stays", errorText(error)),
+    );
   }
 }

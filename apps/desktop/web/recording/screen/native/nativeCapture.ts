@@ -9,7 +9,11 @@
 import * as z from "zod/mini";
 import { createLogger } from "@shell/lib/logger";
 import { errorText, invoke, listen, type UnlistenFn } from "@shell/platform/invoke";
-import type { NativeSlice, SoundProcessing } from "../../../media/recorder/nativeSoundRecorder";
+import {
+  discardNativeRecording,
+  type NativeSlice,
+  type SoundProcessing,
+} from "../../../media/recorder/nativeSoundRecorder";
 import type { CapturePlatform, CaptureRecorder } from "../captureEngine";
 import { requestCaptureSource, type CaptureSource } from "./sourcePickerStore";
 import { choosePortalSource } from "./portalChoice";
@@ -350,14 +354,7 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
     const handle = this.handle;
     this.release();
     if (handle === null) return;
-    try {
-      await this.deps.invoke("screen_capture_cancel", { handle });
-    } catch {
-      // Ended by itself or stopped: the file is closed, delete it as a file.
-      await this.deps
-        .invoke("delete_recording_file", { recordingId: this.recordingId })
-        .catch((error: unknown) => log.warn("The discarded recording file stays", errorText(error)));
-    }
+    await discardNativeRecording(this.deps.invoke, "screen_capture_cancel", handle, this.recordingId, log);
   }
 
   private release() {
