@@ -1,23 +1,28 @@
-// All folders of the user, own and shared, with their session counts.
-import { useEffect, useRef } from "react";
+// All folders of the user, own and shared, with their session counts. The list
+// lives in the page's query cache (`folderKeys.list()`); the store holds only
+// the calls the pages and dialogs make on it.
+import { useRef } from "react";
+import { hashKey, isCancelledError, useQuery } from "@tanstack/react-query";
 import { create } from "zustand";
+import { queryClient } from "@shell/routes/queryClient";
 import { createLogger } from "@shell/lib/logger";
-import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
-import { createRemoteFolder, listFoldersWithCounts, unarchiveFolder, type LocalFolder } from "../library/folders";
+import {
+  createRemoteFolder,
+  listFoldersWithCounts,
+  unarchiveFolder,
+  type CountedFolder,
+  type LocalFolder,
+} from "../library/folders";
 import type { SyncState } from "./types";
 import { loadedResets, useFolderPresence } from "./loadedState";
+import { dropQueries, folderKeys, invalidateFolders } from "./listKeys";
 
 const log = createLogger("FolderStore");
 
-interface FolderStoreData {
-  folders: LocalFolder[];
-  sessionCounts: Record<string, number>;
-  syncState: SyncState;
-  error: string | null;
-  lastSyncedAt: number | null;
-}
+/** The list as cached: a folder made here has no count until the next read, and counts 0. */
+type CachedFolder = LocalFolder | CountedFolder;
 
-export interface FolderStore extends FolderStoreData {
+export interface FolderStore {
   sync(): Promise<void>;
   refresh(): Promise<void>;
   refreshCounts(): Promise<void>;
@@ -26,129 +31,154 @@ export interface FolderStore extends FolderStoreData {
   reset(): void;
 }
 
-const initial: FolderStoreData = { folders: [], sessionCounts: {}, syncState: "idle", error: null, lastSyncedAt: null };
+export const folderListQuery = () => ({
+  queryKey: folderKeys.list(),
+  queryFn: (): Promise<CachedFolder[]> => listFoldersWithCounts(),
+});
 
-const countsOf = (folders: (LocalFolder & { sessionCount: number })[]) =>
-  Object.fromEntries(folders.map((f) => [f.localId, f.sessionCount]));
+const quietly = (what: string) => (err: unknown) => {
+  if (!isCancelledError(err)) log.warn(what, err);
+};
 
-// Only the latest started sync applies; an older answer arriving last would bring archived folders back.
-let syncCounter = 0;
+const cachedList = () => queryClient.getQueryData<CachedFolder[]>(folderKeys.list());
 
-export const useFolderStore = create<FolderStore>()((set, get) => ({
-  ...initial,
-
+export const useFolderStore = create<FolderStore>()(() => ({
+  // One read at a time; a second call joins the running one.
   async sync() {
-    if (get().syncState === "syncing") return;
-    const epoch = getDataEpoch();
-    const mine = ++syncCounter;
-    const current = () => mine === syncCounter && isCurrentDataEpoch(epoch);
-    set({ syncState: "syncing", error: null });
-    try {
-      const folders = await listFoldersWithCounts();
-      if (!current()) return;
-      set({ folders, sessionCounts: countsOf(folders), syncState: "done", lastSyncedAt: Date.now() });
-    } catch (err) {
-      if (!current()) return;
-      set({ syncState: "error", error: err instanceof Error && err.message ? err.message : "Failed to sync folders" });
-    }
+    await queryClient.fetchQuery({ ...folderListQuery(), staleTime: 0 }).catch(quietly("Failed to sync folders"));
   },
 
+  // Starts the read again; an older answer arriving last would bring archived folders back.
   async refresh() {
-    set({ syncState: "idle" });
-    await get().sync();
+    await queryClient.cancelQueries({ queryKey: folderKeys.list(), exact: true });
+    await useFolderStore.getState().sync();
   },
 
   async refreshCounts() {
-    const epoch = getDataEpoch();
-    try {
-      const folders = await listFoldersWithCounts();
-      if (!isCurrentDataEpoch(epoch)) return;
-      set({ sessionCounts: countsOf(folders) });
-    } catch (err) {
-      if (!isCurrentDataEpoch(epoch)) return;
-      log.warn("Failed to refresh folder session counts", err);
-    }
+    await invalidateFolders();
   },
 
   async createFolder(title, isShared = false) {
-    const epoch = getDataEpoch();
     const folder = await createRemoteFolder({ title, localFolderId: crypto.randomUUID(), isShared });
-    if (isCurrentDataEpoch(epoch)) {
-      set((s) => ({ folders: [folder, ...s.folders], sessionCounts: { ...s.sessionCounts, [folder.localId]: 0 } }));
-    }
+    queryClient.setQueryData<CachedFolder[]>(folderKeys.list(), (list) => (list ? [folder, ...list] : list));
     return folder;
   },
 
   async restoreFolder(localFolderId) {
-    const epoch = getDataEpoch();
-    const folder = get().folders.find((f) => f.localId === localFolderId);
+    const folder = cachedList()?.find((f) => f.localId === localFolderId);
     if (!folder?.remoteId) return;
     await unarchiveFolder(folder.remoteId);
-    if (!isCurrentDataEpoch(epoch)) return;
-    set((s) => ({
-      folders: s.folders.map((f) =>
-        f.localId === localFolderId ? { ...f, localArchivedAt: null, remoteArchivedAt: null } : f,
-      ),
-    }));
+    queryClient.setQueryData<CachedFolder[]>(folderKeys.list(), (list) =>
+      list?.map((f) => (f.localId === localFolderId ? { ...f, localArchivedAt: null, remoteArchivedAt: null } : f)),
+    );
+    void invalidateFolders();
   },
 
   reset() {
-    syncCounter += 1;
-    set(initial);
+    dropQueries(folderKeys.all);
   },
 }));
 
 loadedResets.folders = () => useFolderStore.getState().reset();
+
+const isArchived = (f: LocalFolder) => Boolean(f.remoteArchivedAt);
+const countsOf = (folders: readonly CachedFolder[]) =>
+  Object.fromEntries(folders.map((f) => [f.localId, f.sessionCount ?? 0]));
+
 // The tour's conditions, readable without this module.
-useFolderStore.subscribe(({ folders }) => {
-  const live = folders.filter((f) => !isArchived(f));
+const LIST_HASH = hashKey(folderKeys.list());
+queryClient.getQueryCache().subscribe((event) => {
+  if (event.query.queryHash !== LIST_HASH) return;
+  const live = ((event.type === "removed" ? undefined : event.query.state.data) as CachedFolder[] | undefined) ?? [];
+  const shown = live.filter((f) => !isArchived(f));
   const next = {
-    hasFolders: live.some((f) => !f.remoteIsShared),
-    hasSharedFolders: live.some((f) => f.remoteIsShared),
+    hasFolders: shown.some((f) => !f.remoteIsShared),
+    hasSharedFolders: shown.some((f) => f.remoteIsShared),
   };
   const now = useFolderPresence.getState();
   if (now.hasFolders !== next.hasFolders || now.hasSharedFolders !== next.hasSharedFolders)
     useFolderPresence.setState(next);
 });
 
-export function useFoldersSync({ skip = false }: { skip?: boolean } = {}): void {
-  const sync = useFolderStore((s) => s.sync);
-  useEffect(() => {
-    if (!skip) void sync();
-  }, [skip, sync]);
+export interface FolderLists {
+  folders: CachedFolder[];
+  sessionCounts: Record<string, number>;
+  syncState: SyncState;
+  error: string | null;
+  lastSyncedAt: number | null;
 }
 
-const isArchived = (f: LocalFolder) => Boolean(f.remoteArchivedAt);
+/** What the cache holds of the folder list, read once. */
+export function readFolders(): FolderLists {
+  const query = queryClient.getQueryCache().find<CachedFolder[]>({ queryKey: folderKeys.list(), exact: true });
+  const folders = query?.state.data ?? [];
+  const error = query?.state.status === "error" ? query.state.error : null;
+  return {
+    folders,
+    sessionCounts: countsOf(folders),
+    syncState: !query
+      ? "idle"
+      : query.state.fetchStatus === "fetching"
+        ? "syncing"
+        : query.state.status === "error"
+          ? "error"
+          : query.state.status === "success"
+            ? "done"
+            : "idle",
+    error: error ? (error instanceof Error && error.message ? error.message : "Failed to sync folders") : null,
+    lastSyncedAt: query?.state.dataUpdatedAt || null,
+  };
+}
 
-/** Answers the previous list while its elements are the same, in the same order. */
-function useStableList(list: LocalFolder[]): LocalFolder[] {
-  const ref = useRef<LocalFolder[]>(list);
+/** Reads the list while mounted, unless skipped. */
+export function useFoldersSync({ skip = false }: { skip?: boolean } = {}): void {
+  useQuery({ ...folderListQuery(), enabled: !skip }, queryClient);
+}
+
+// A reader that starts no load of its own.
+function useFolderList() {
+  return useQuery({ ...folderListQuery(), enabled: false }, queryClient);
+}
+
+const NO_FOLDERS: CachedFolder[] = [];
+
+/** Answers the previous value while it is equal (lists by element, maps by entry). */
+function useStable<T extends readonly unknown[] | Record<string, number>>(value: T): T {
+  const ref = useRef<T>(value);
   const prev = ref.current;
-  if (prev.length !== list.length || prev.some((f, i) => f !== list[i])) ref.current = list;
+  const same = Array.isArray(value)
+    ? (prev as readonly unknown[]).length === value.length && value.every((f, i) => f === (prev as unknown[])[i])
+    : Object.keys(prev).length === Object.keys(value).length &&
+      Object.entries(value).every(([k, v]) => (prev as Record<string, number>)[k] === v);
+  if (!same) ref.current = value;
   return ref.current;
 }
 
+function useFolderView(pick: (f: CachedFolder) => boolean) {
+  const query = useFolderList();
+  const all = query.data ?? NO_FOLDERS;
+  const folders = useStable(all.filter(pick));
+  const sessionCounts = useStable(countsOf(all));
+  const syncState: SyncState = query.isFetching ? "syncing" : query.isError ? "error" : query.isSuccess ? "done" : "idle";
+  return { folders, sessionCounts, syncState };
+}
+
 export function useActiveFolders() {
-  const folders = useStableList(useFolderStore((s) => s.folders).filter((f) => !isArchived(f) && !f.remoteIsShared));
-  return {
-    folders,
-    sessionCounts: useFolderStore((s) => s.sessionCounts),
-    syncState: useFolderStore((s) => s.syncState),
-  };
+  return useFolderView((f) => !isArchived(f) && !f.remoteIsShared);
 }
 
 export function useArchivedFolders() {
-  const folders = useStableList(useFolderStore((s) => s.folders).filter(isArchived));
-  return { folders, syncState: useFolderStore((s) => s.syncState) };
+  const { folders, syncState, sessionCounts } = useFolderView(isArchived);
+  return { folders, syncState, sessionCounts };
 }
 
 export function useSharedFolders() {
-  const folders = useStableList(useFolderStore((s) => s.folders).filter((f) => !isArchived(f) && f.remoteIsShared));
-  return {
-    folders,
-    sessionCounts: useFolderStore((s) => s.sessionCounts),
-    syncState: useFolderStore((s) => s.syncState),
-  };
+  return useFolderView((f) => !isArchived(f) && f.remoteIsShared);
+}
+
+/** Every folder as listed, archived ones included. */
+export function useAllFolders(): CachedFolder[] {
+  return useFolderList().data ?? NO_FOLDERS;
 }
 
 /**
@@ -156,11 +186,11 @@ export function useSharedFolders() {
  * load failed with nothing known. A failure must never read as "no folders".
  */
 export function useFolderLoad() {
-  const syncState = useFolderStore((s) => s.syncState);
-  const known = useFolderStore((s) => s.lastSyncedAt !== null || s.folders.length > 0);
+  const query = useFolderList();
+  const known = query.data !== undefined;
   return {
-    loading: !known && (syncState === "idle" || syncState === "syncing"),
-    failed: syncState === "error" && !known,
+    loading: !known && !query.isError,
+    failed: query.isError && !known,
     retry: () => void useFolderStore.getState().refresh(),
   };
 }

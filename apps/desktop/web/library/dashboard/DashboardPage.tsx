@@ -12,23 +12,27 @@ import { isInstructor as isInstructorUser } from "@shell/preferences/roles";
 import { useDashboardSearchStore } from "@shell/stores/dashboardSearchStore";
 import { registerCleanup, useOnboardingStore } from "@shell/stores/onboardingStore";
 import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
-import { archiveFolder, updateFolder } from "../../data/library/folders";
 import { inviteStudents, searchStudents } from "../../data/library/people";
 import { createFolderWithAccess } from "../folders/createFolderWithAccess";
 import type { ServerOrder } from "@shell/ui/lists/sort";
 import { ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { viewerAccessOperations } from "../sharing/services";
-import {
-  useActiveFolders,
-  useFolderLoad,
-  useFolderStore,
-  useFoldersSync,
-  useSharedFolders,
-} from "../../data/sessions/folderStore";
+import { useActiveFolders, useFolderLoad, useFoldersSync, useSharedFolders } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
 import { prefetchSessions } from "../../data/sessions/sessionQueries";
-import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
-import { useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
+import {
+  useSessionSearch,
+  useSessionStore,
+  useSessionsLoad,
+  useSessionsSync,
+} from "../../data/sessions/sessionStore";
+import {
+  useArchiveFolder,
+  useArchiveSession,
+  useMoveSessions,
+  useRenameFolder,
+  useRenameSession,
+} from "../../data/sessions/listMutations";
 import { useServerPage } from "../sessions/useServerPage";
 import { DashboardHome } from "./DashboardHome";
 import { DashboardWidgets } from "./DashboardWidgets";
@@ -37,18 +41,6 @@ const log = createLogger("DashboardPage");
 const HISTORY_SCOPE = "dashboard-sessions";
 const SEARCH_DELAY_MS = 400;
 const EMPTY: readonly string[] = [];
-
-/** How many of these sessions the store's lists still hold. */
-function listedCount(ids: readonly string[]): number {
-  const wanted = new Set(ids);
-  const { pages, searchResults } = useSessionStore.getState();
-  const listed = new Set(
-    [...Object.values(pages).flat(), ...(searchResults ?? [])]
-      .filter((s) => wanted.has(s.localId))
-      .map((s) => s.localId),
-  );
-  return listed.size;
-}
 
 export function DashboardPage() {
   const { t } = useTranslation();
@@ -66,7 +58,13 @@ export function DashboardPage() {
   useSessionsSync({ skip: noteTakerMode });
   useFoldersSync({ skip: noteTakerMode });
   const { sessions, pagination } = useServerPage(sessionsPage, setSessionsPage);
-  const store = useSessionStore();
+  const perPage = useSessionStore((s) => s.perPage);
+  const search = useSessionSearch();
+  const archiveSession = useArchiveSession();
+  const renameSession = useRenameSession();
+  const moveSessions = useMoveSessions();
+  const archiveFolder = useArchiveFolder();
+  const renameFolder = useRenameFolder();
   const sessionsLoad = useSessionsLoad(sessionsPage);
   const foldersLoad = useFolderLoad();
   const active = useActiveFolders();
@@ -102,18 +100,17 @@ export function DashboardPage() {
     if (!proNotesId) return null;
     return (
       sessions.find((s) => s.localId === proNotesId) ??
-      store.searchResults?.find((s) => s.localId === proNotesId) ??
+      search.searchResults?.find((s) => s.localId === proNotesId) ??
       null
     );
-  }, [proNotesId, sessions, store.searchResults]);
+  }, [proNotesId, sessions, search.searchResults]);
 
   const refreshSessions = useCallback(() => useSessionStore.getState().refresh(), []);
   const supplementary = useMemo(() => supplementaryHandlers(refreshSessions), [refreshSessions]);
 
   const onArchiveSession = async (id: string) => {
     try {
-      await archiveSession(id);
-      await useSessionStore.getState().refresh();
+      await archiveSession.mutateAsync(id);
       toast.success(t("toast.sessionArchived"));
     } catch (error) {
       log.warn("Failed to archive session", error);
@@ -139,7 +136,7 @@ export function DashboardPage() {
         sessions={sessions}
         sessionsPagination={pagination}
         sessionsPage={sessionsPage}
-        sessionsPerPage={store.perPage}
+        sessionsPerPage={perPage}
         sessionsSyncing={sessionsLoad.loading}
         sessionsFailed={sessionsLoad.failed}
         onRetrySessions={sessionsLoad.retry}
@@ -150,10 +147,10 @@ export function DashboardPage() {
         }}
         searchQuery={query}
         onSearchQueryChange={setQuery}
-        searchResults={store.searchResults}
-        searchPagination={store.searchPagination}
-        searchMatchingFolderIds={store.searchMatchingFolderIds}
-        searchFailed={store.searchState === "error"}
+        searchResults={search.searchResults}
+        searchPagination={search.searchPagination}
+        searchMatchingFolderIds={search.searchMatchingFolderIds}
+        searchFailed={search.searchFailed}
         onSearchSortChange={setSearchSort}
         onSearchPageChange={(page) => void useSessionStore.getState().searchSessions(debounced, page)}
         searchHistory={history}
@@ -184,28 +181,17 @@ export function DashboardPage() {
         onFolderDialogOpenChange={onFolderDialogOpenChange}
         folderDialogSubmitLocked={tourRunning}
         onMoveSessionsToFolder={async (ids, folderId) => {
-          const before = listedCount(ids);
-          try {
-            await useSessionStore.getState().moveToFolder(ids, folderId);
-          } catch (error) {
-            // Moves that went through changed the counts, even when another failed.
-            if (listedCount(ids) < before) void useFolderStore.getState().refreshCounts();
-            throw error;
-          }
-          void useFolderStore.getState().refreshCounts();
+          await moveSessions.mutateAsync({ ids, folderId });
         }}
         onArchiveSession={onArchiveSession}
         onRenameSession={async (id, title) => {
-          await updateSession({ remoteSessionId: id, title });
-          await useSessionStore.getState().refresh();
+          await renameSession.mutateAsync({ id, title });
         }}
         onArchiveFolder={async (id) => {
-          await archiveFolder(id);
-          await useFolderStore.getState().refresh();
+          await archiveFolder.mutateAsync(id);
         }}
         onRenameFolder={async (id, title) => {
-          await updateFolder({ remoteFolderId: id, title });
-          await useFolderStore.getState().refresh();
+          await renameFolder.mutateAsync({ id, title });
         }}
         onCopySessionId={(id) => copySessionId(id, log)}
         {...supplementary}

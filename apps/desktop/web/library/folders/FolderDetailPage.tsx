@@ -1,98 +1,46 @@
 // The /folder/$folderId route: loads the folder with its sessions' uploads,
 // works out the user's rights and makes every call of the folder's page.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { useAuthStore } from "@shell/auth/authStore";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { isInstructor as isInstructorUser } from "@shell/preferences/roles";
-import {
-  getFolder,
-  isVisibleSession,
-  shareFolder,
-  unshareFolder,
-  type LocalFolderDetail,
-} from "../../data/library/folders";
+import { isVisibleSession, shareFolder } from "../../data/library/folders";
 import { folderRights } from "../lists/folderItems";
 import { CollaboratorsDialog, ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { authorAccessOperations, viewerAccessOperations } from "../sharing/services";
-import { useFolderStore } from "../../data/sessions/folderStore";
+import { useFolderDetail } from "../../data/sessions/folderDetail";
+import {
+  useArchiveSession,
+  useFolderSharing,
+  useRemoveFromFolder,
+  useRenameSession,
+} from "../../data/sessions/listMutations";
+import { invalidateFolders } from "../../data/sessions/listKeys";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
 import { prefetchSessions } from "../../data/sessions/sessionQueries";
-import { archiveSession, listSessionsPage, moveSessionToFolder, updateSession } from "../../data/sessions/sessionsApi";
 import { FolderDetailView } from "./FolderDetailView";
-import { joinFolderSessions } from "./joinFolderSessions";
 
 const log = createLogger("FolderDetailPage");
-export const FOLDER_SESSION_CEILING = 1000;
-
-export async function loadFolderWithUploads(folderId: string): Promise<LocalFolderDetail> {
-  const [folder, list] = await Promise.all([
-    getFolder(folderId),
-    listSessionsPage({ perPage: FOLDER_SESSION_CEILING, currentPage: 1, includeSessionsInFolders: "include" }),
-  ]);
-  const joined = joinFolderSessions(folder, list.sessions, list.pagination);
-  if (joined.overflowed) {
-    log.warn("Folder session list exceeded perPage ceiling — uploads for overflow sessions will be missing", {
-      folderId,
-      lastPage: list.pagination?.lastPage,
-    });
-  }
-  for (const sessionLocalId of joined.missingSessionIds) {
-    log.warn("Folder session missing from /self/sessions/list response — uploads will render empty", {
-      folderId,
-      sessionLocalId,
-    });
-  }
-  return joined.folder;
-}
+export { FOLDER_SESSION_CEILING, loadFolderWithUploads } from "../../data/sessions/folderDetail";
 
 export function FolderDetailPage({ folderId }: { folderId: string }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const user = useAuthStore((s) => s.user);
   const instructor = isInstructorUser(user);
-  const [folder, setFolder] = useState<LocalFolderDetail | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [loadFailed, setLoadFailed] = useState(false);
-  const [attempt, setAttempt] = useState(0);
+  const { folder, loading, loadFailed, retry, reload } = useFolderDetail(folderId);
   const [proNotesId, setProNotesId] = useState<string | null>(null);
   const [shareOpen, setShareOpen] = useState(false);
   const [collaboratorsOpen, setCollaboratorsOpen] = useState(false);
   const becameShared = useRef(false);
   const { orders, noteStatuses, reloadOrders } = useOrders(log);
-
-  // Only a load for the route's current folder, on a live page, may land.
-  const currentId = useRef(folderId);
-  currentId.current = folderId;
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-
-  const reload = useCallback(async () => {
-    const id = folderId;
-    const loaded = await loadFolderWithUploads(id);
-    if (alive.current && currentId.current === id) setFolder(loaded);
-  }, [folderId]);
-
-  useEffect(() => {
-    const id = folderId;
-    setLoading(true);
-    setLoadFailed(false);
-    reload()
-      .catch((error: unknown) => {
-        log.warn("Failed to load folder", error);
-        if (alive.current && currentId.current === id) setLoadFailed(true);
-      })
-      .finally(() => {
-        if (alive.current && currentId.current === id) setLoading(false);
-      });
-  }, [folderId, reload, attempt]);
+  const removeFromFolder = useRemoveFromFolder();
+  const archiveSession = useArchiveSession();
+  const renameSession = useRenameSession();
+  const sharing = useFolderSharing();
 
   const shown = useMemo(
     () => (!folder ? [] : folder.remoteIsShared ? folder.sessions.filter(isVisibleSession) : folder.sessions),
@@ -107,13 +55,9 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
   const isShared = folder?.remoteIsShared ?? false;
   const sharedBy = isShared ? (folder?.sharedBy ?? user?.name?.fullName ?? "") : "";
 
-  const withoutSession = (id: string) =>
-    setFolder((f) => (f ? { ...f, sessions: f.sessions.filter((s) => s.localId !== id) } : f));
-
   const onRemoveFromFolder = async (id: string) => {
     try {
-      await moveSessionToFolder(id, null);
-      withoutSession(id);
+      await removeFromFolder.mutateAsync(id);
       toast.success(t("toast.sessionRemoved"));
     } catch (error) {
       log.warn("Failed to remove session from folder", error);
@@ -122,8 +66,7 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
   };
   const onArchiveSession = async (id: string) => {
     try {
-      await archiveSession(id);
-      withoutSession(id);
+      await archiveSession.mutateAsync(id);
       toast.success(t("toast.sessionArchived"));
     } catch (error) {
       log.warn("Failed to archive session", error);
@@ -131,19 +74,15 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
     }
   };
   const onRenameSession = async (id: string, title: string) => {
-    await updateSession({ remoteSessionId: id, title });
-    setFolder((f) =>
-      f ? { ...f, sessions: f.sessions.map((s) => (s.localId === id ? { ...s, title: title.trim() } : s)) } : f,
-    );
+    await renameSession.mutateAsync({ id, title });
   };
   const supplementary = useMemo(() => supplementaryHandlers(() => reload()), [reload]);
 
   const onUnshareFolder = async () => {
     try {
-      await unshareFolder(folderId);
+      await sharing.mutateAsync({ id: folderId, shared: false });
       setShareOpen(false);
       setCollaboratorsOpen(false);
-      await reload();
       toast.success(t("folder.unshare.successToast"));
     } catch (error) {
       log.warn("Failed to unshare folder", error);
@@ -161,7 +100,7 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
         sessions={shown}
         loading={loading}
         loadFailed={loadFailed && !folder}
-        onRetry={() => setAttempt((n) => n + 1)}
+        onRetry={retry}
         isInstructor={instructor}
         isReadOnly={!canRecord}
         isOwner={canManage}
@@ -198,11 +137,7 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
             setShareOpen(open);
             if (open || !becameShared.current) return;
             becameShared.current = false;
-            reload().catch((error: unknown) => log.warn("Failed to refresh folder", error));
-            useFolderStore
-              .getState()
-              .refresh()
-              .catch((error: unknown) => log.warn("Failed to refresh folders", error));
+            invalidateFolders().catch((error: unknown) => log.warn("Failed to refresh folders", error));
           }}
           folderId={folderId}
           folderTitle={folder?.title ?? ""}
@@ -210,6 +145,7 @@ export function FolderDetailPage({ folderId }: { folderId: string }) {
           onGrantAccess={async (id, grants) => {
             const answer = await viewerAccessOperations.onGrantAccess(id, grants);
             if (!folder?.remoteIsShared) {
+              // The page and the lists are read again when the dialog closes.
               await shareFolder(id);
               becameShared.current = true;
             }

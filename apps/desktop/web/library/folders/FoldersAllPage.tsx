@@ -3,15 +3,9 @@ import { useNavigate } from "@tanstack/react-router";
 import { useAuthStore } from "@shell/auth/authStore";
 import { useTranslation } from "@shell/i18n";
 import { isInstructor as isInstructorUser } from "@shell/preferences/roles";
-import { archiveFolder, updateFolder } from "../../data/library/folders";
+import { useArchiveFolder, useRenameFolder } from "../../data/sessions/listMutations";
 import { viewerAccessOperations } from "../sharing/services";
-import {
-  useActiveFolders,
-  useFolderLoad,
-  useFolderStore,
-  useFoldersSync,
-  useSharedFolders,
-} from "../../data/sessions/folderStore";
+import { useActiveFolders, useFolderLoad, useFoldersSync, useSharedFolders } from "../../data/sessions/folderStore";
 import { FoldersAllView } from "./FoldersAllView";
 
 export function FoldersAllPage({ shared = false }: { shared?: boolean }) {
@@ -24,6 +18,8 @@ export function FoldersAllPage({ shared = false }: { shared?: boolean }) {
   const sharedList = useSharedFolders();
   const list = shared ? sharedList : active;
   const load = useFolderLoad();
+  const archiveFolder = useArchiveFolder();
+  const renameFolder = useRenameFolder();
   const title = !shared
     ? t("dashboard.myFolders")
     : instructor
@@ -33,8 +29,7 @@ export function FoldersAllPage({ shared = false }: { shared?: boolean }) {
   // An owner of a shared folder who is not an instructor archives it for real too:
   // reporting "Folder archived" for a call never made would tell a failure as success.
   const onArchiveFolder = async (id: string) => {
-    await archiveFolder(id);
-    await useFolderStore.getState().refresh();
+    await archiveFolder.mutateAsync(id);
   };
   return (
     <FoldersAllView
@@ -52,8 +47,7 @@ export function FoldersAllPage({ shared = false }: { shared?: boolean }) {
       onNavigateToFolder={(folderId) => void navigate({ to: "/folder/$folderId", params: { folderId } })}
       onArchiveFolder={onArchiveFolder}
       onRenameFolder={async (id, title) => {
-        await updateFolder({ remoteFolderId: id, title });
-        await useFolderStore.getState().refresh();
+        await renameFolder.mutateAsync({ id, title });
       }}
       onRecord={
         shared

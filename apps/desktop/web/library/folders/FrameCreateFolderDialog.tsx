@@ -2,6 +2,7 @@
 // folder, and the guided tour locks it while it runs.
 import { useCallback } from "react";
 import { useFolderStore } from "../../data/sessions/folderStore";
+import { invalidateFolders } from "../../data/sessions/listKeys";
 import { CreateFolderDialog } from "./CreateFolderDialog";
 
 export function FrameCreateFolderDialog({
@@ -13,7 +14,11 @@ export function FrameCreateFolderDialog({
   onOpenChange(open: boolean): void;
   locked: boolean;
 }) {
-  const create = useCallback((title: string) => useFolderStore.getState().createFolder(title, false), []);
+  const create = useCallback(async (title: string) => {
+    const folder = await useFolderStore.getState().createFolder(title, false);
+    void invalidateFolders();
+    return folder;
+  }, []);
   return (
     <CreateFolderDialog
       open={open}

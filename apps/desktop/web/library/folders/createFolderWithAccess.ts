@@ -3,8 +3,10 @@
 import { createLogger } from "@shell/lib/logger";
 import { toast } from "@shell/feedback/Toaster";
 import i18n from "@shell/i18n";
+import type { LocalFolder } from "../../data/library/folders";
 import { grantFolderAccess, type GrantResults } from "../../data/library/people";
 import { useFolderStore } from "../../data/sessions/folderStore";
+import { invalidateFolders } from "../../data/sessions/listKeys";
 import type { AccessEntry } from "../sharing/pendingGrants";
 
 const log = createLogger("DashboardPage");
@@ -21,18 +23,30 @@ export function grantOutcomeKey({ results }: GrantResults): string | null {
   return null;
 }
 
+/** The folder lists are read again once the grant, if any, is done. */
 export async function createFolderWithAccess(
   title: string,
   shared: boolean,
   pendingGrants: readonly AccessEntry[],
   grant: typeof grantFolderAccess = grantFolderAccess,
-): Promise<void> {
+): Promise<LocalFolder> {
+  const folder = await createAndGrant(title, shared, pendingGrants, grant);
+  void invalidateFolders();
+  return folder;
+}
+
+async function createAndGrant(
+  title: string,
+  shared: boolean,
+  pendingGrants: readonly AccessEntry[],
+  grant: typeof grantFolderAccess = grantFolderAccess,
+): Promise<LocalFolder> {
   const folder = await useFolderStore.getState().createFolder(title, shared);
-  if (pendingGrants.length === 0) return;
+  if (pendingGrants.length === 0) return folder;
   const t = i18n.t.bind(i18n);
   if (!folder.remoteId) {
     toast.error(t("toast.folderShareFailed"));
-    return;
+    return folder;
   }
   try {
     const answer = await grant(
@@ -46,4 +60,5 @@ export async function createFolderWithAccess(
     log.warn("Failed to grant folder access after creation", err);
     toast.error(t("toast.folderShareFailed"));
   }
+  return folder;
 }

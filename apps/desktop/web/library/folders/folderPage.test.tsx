@@ -16,7 +16,7 @@ import { fixtureFolder, fixtureSession } from "../lists/fixtures/items";
 import type { ShareFolderDialogProps } from "../sharing/FolderAccessDialog";
 import { FolderDetailPage } from "./FolderDetailPage";
 import { FolderDetailView, type FolderDetailViewProps } from "./FolderDetailView";
-import { joinFolderSessions } from "./joinFolderSessions";
+import { joinFolderSessions } from "../../data/library/joinFolderSessions";
 
 const navigate = vi.hoisted(() => vi.fn());
 vi.mock("@tanstack/react-router", async (original) => ({

@@ -6,7 +6,7 @@ import { Button } from "@shell/ui/button";
 import { inviteStudents } from "../../data/library/people";
 import { CreateFolderDialog } from "../folders/CreateFolderDialog";
 import { createFolderWithAccess } from "../folders/createFolderWithAccess";
-import { useFolderStore } from "../../data/sessions/folderStore";
+import type { LocalFolder } from "../../data/library/folders";
 import { CollaboratorsDialog, ShareFolderDialog } from "../sharing/FolderAccessDialog";
 import { authorAccessOperations, studentSearch, viewerAccessOperations } from "../sharing/services";
 
@@ -15,7 +15,7 @@ type Open = "create" | "share" | "collaborators" | null;
 export function SharingPage() {
   const folderId = new URLSearchParams(location.search).get("folder") ?? "";
   const [open, setOpen] = useState<Open>(null);
-  const created = useFolderStore((s) => s.folders);
+  const [created, setCreated] = useState<LocalFolder[]>([]);
   const toggle = (which: Open) => (next: boolean) => setOpen(next ? which : null);
   return (
     <main className="flex min-h-screen flex-col gap-4 bg-background p-8 text-foreground">
@@ -42,7 +42,10 @@ export function SharingPage() {
       <CreateFolderDialog
         open={open === "create"}
         onOpenChange={toggle("create")}
-        onConfirm={createFolderWithAccess}
+        onConfirm={async (title, shared, grants) => {
+          const folder = await createFolderWithAccess(title, shared, grants);
+          setCreated((list) => [folder, ...list]);
+        }}
         isInstructor
         defaultShared
         onSearch={studentSearch}

@@ -7,11 +7,21 @@ import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
 import { useDebouncedValue } from "@shell/lib/useDebouncedValue";
 import type { ServerOrder } from "@shell/ui/lists/sort";
-import { useActiveFolders, useFolderStore, useFoldersSync } from "../../data/sessions/folderStore";
+import { useActiveFolders, useFoldersSync } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "./pageSupport";
 import { prefetchSessions } from "../../data/sessions/sessionQueries";
-import { archiveSession, updateSession } from "../../data/sessions/sessionsApi";
-import { useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
+import {
+  useArchiveSession,
+  useCreateFolder,
+  useMoveSessions,
+  useRenameSession,
+} from "../../data/sessions/listMutations";
+import {
+  useSessionSearch,
+  useSessionStore,
+  useSessionsLoad,
+  useSessionsSync,
+} from "../../data/sessions/sessionStore";
 import { SessionsAllView } from "./SessionsAllView";
 import { useServerPage } from "./useServerPage";
 
@@ -29,7 +39,12 @@ export function SessionsAllPage() {
   useSessionsSync();
   useFoldersSync();
   const { sessions, pagination } = useServerPage(page, setPage);
-  const store = useSessionStore();
+  const perPage = useSessionStore((s) => s.perPage);
+  const search = useSessionSearch();
+  const archiveSession = useArchiveSession();
+  const renameSession = useRenameSession();
+  const moveSessions = useMoveSessions();
+  const createFolder = useCreateFolder();
   const load = useSessionsLoad(page);
   const { folders } = useActiveFolders();
 
@@ -50,22 +65,22 @@ export function SessionsAllPage() {
   const refresh = useCallback(() => useSessionStore.getState().refresh(), []);
   const supplementary = useMemo(() => supplementaryHandlers(refresh), [refresh]);
   const searching = rawQuery.trim() !== "";
-  const onDisplay = searching ? (store.searchResults ?? []) : sessions;
+  const onDisplay = searching ? (search.searchResults ?? []) : sessions;
   const proNotesSession = proNotesId ? (onDisplay.find((s) => s.localId === proNotesId) ?? null) : null;
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       <SessionsAllView
         sessions={sessions}
-        searchResults={store.searchResults}
-        searchPagination={store.searchPagination}
-        searchFailed={store.searchState === "error"}
+        searchResults={search.searchResults}
+        searchPagination={search.searchPagination}
+        searchFailed={search.searchFailed}
         sessionsPagination={pagination}
         sessionsPage={page}
         sessionsSyncing={load.loading}
         sessionsFailed={load.failed}
         onRetrySessions={load.retry}
-        sessionsPerPage={store.perPage}
+        sessionsPerPage={perPage}
         folders={folders}
         noteStatuses={noteStatuses}
         onSessionsPageChange={setPage}
@@ -77,16 +92,14 @@ export function SessionsAllPage() {
         onSearchSortChange={setSearchOrder}
         onSearchPageChange={(p) => void useSessionStore.getState().searchSessions(debounced, p)}
         onMoveSessionsToFolder={async (ids, folderId) => {
-          await useSessionStore.getState().moveToFolder(ids, folderId);
-          void useFolderStore.getState().refreshCounts();
+          await moveSessions.mutateAsync({ ids, folderId });
         }}
-        onCreateFolder={(title, shared) => useFolderStore.getState().createFolder(title, shared)}
+        onCreateFolder={(title, isShared) => createFolder.mutateAsync({ title, isShared })}
         onNavigateBack={() => void navigate({ to: "/dashboard" })}
         onOpenSession={(sessionId) => void navigate({ to: "/session/$sessionId", params: { sessionId } })}
         onArchiveSession={async (id) => {
           try {
-            await archiveSession(id);
-            await useSessionStore.getState().refresh();
+            await archiveSession.mutateAsync(id);
             toast.success(t("toast.sessionArchived"));
           } catch (error) {
             log.warn("Failed to archive session", error);
@@ -94,8 +107,7 @@ export function SessionsAllPage() {
           }
         }}
         onRenameSession={async (id, title) => {
-          await updateSession({ remoteSessionId: id, title });
-          await useSessionStore.getState().refresh();
+          await renameSession.mutateAsync({ id, title });
         }}
         onCopySessionId={(id) => copySessionId(id, log)}
         onUploadSupplementary={supplementary.onUploadSupplementary}

@@ -3,20 +3,9 @@ import { useEffect, useRef } from "react";
 import { useAuthStore } from "@shell/auth/authStore";
 import { clearUserData } from "./clearUserData";
 import { checkDataOwner, recordDataOwner } from "./dataOwner";
+import { pageQueryCache, setPageQueryCache, type QueryCache } from "./pageQueryCache";
 
-export interface QueryCache {
-  clear(): void;
-}
-
-let pageCache: QueryCache | null = null;
-
-/** Hands over the page's query cache once it is made (with the signed-in frame). */
-export function setPageQueryCache(cache: QueryCache): void {
-  pageCache = cache;
-}
-
-// Before the cache is made there is nothing in it to clear.
-const pageQueryCache: QueryCache = { clear: () => pageCache?.clear() };
+export { setPageQueryCache, type QueryCache };
 
 const NOTHING_SEEN = Symbol("nothing seen");
 const SIGNED_OUT = Symbol("signed out");

@@ -10,6 +10,7 @@ import { useOnboardingStore } from "@shell/stores/onboardingStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useReadingVoiceStore } from "@shell/stores/readingVoiceStore";
 import { bumpDataEpoch } from "./dataEpoch";
+import { pageQueryCache } from "./pageQueryCache";
 
 const log = createLogger("ClearUserData");
 
@@ -65,6 +66,12 @@ export interface ClearUserDataOptions {
 export function clearUserData(options: ClearUserDataOptions = {}): string[] {
   const context: WipeContext = { preserveRecordings: options.preserveRecordings ?? false };
   bumpDataEpoch();
+  // Every service answer held for the page goes, and so do the loads still running.
+  try {
+    pageQueryCache.clear();
+  } catch (err) {
+    log.warn("Failed to clear the query cache", err);
+  }
   const ran: string[] = [];
   for (const step of wipeStepsInOrder(SHELL_WIPE_STEPS)) {
     if (step.unlessPreserving && context.preserveRecordings) continue;

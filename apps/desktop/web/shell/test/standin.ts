@@ -1,6 +1,7 @@
 // Starts the local stand-in service in-process for tests that talk HTTP.
 import { DEMO_PASSWORD_DEFAULT, DEMO_USERS, startStandin, type Standin } from "../../../../../standin/src/index.js";
 import { __resetApiClientForTests, setApiBaseUrl } from "@shell/api/client";
+import { queryClient } from "@shell/routes/queryClient";
 import { resetAuthFailure } from "@shell/api/authFailure";
 import { __resetTokenStorageForTests, saveTokens } from "@shell/auth/tokenStorage";
 
@@ -48,6 +49,8 @@ export async function waitFor(condition: () => boolean, what = "condition", limi
 
 /** A fresh page as far as the client is concerned: storage, tokens, refresh state, latch, stand-in rules. */
 export function freshClient(standin: Standin, { reseed = false } = {}): void {
+  // Nothing read for the previous test stays cached; cleared first, so the stored copies go after it.
+  queryClient.clear();
   localStorage.clear();
   sessionStorage.clear();
   __resetTokenStorageForTests();

@@ -1,6 +1,6 @@
 // The folder detail carries no uploads; the session list does. This joins them.
-import type { LocalFolderDetail } from "../../data/library/folders";
-import type { LocalSession, Pagination } from "../../data/sessions/types";
+import type { LocalFolderDetail } from "./folders";
+import type { LocalSession, Pagination } from "../sessions/types";
 
 export interface JoinedFolder {
   folder: LocalFolderDetail;
