@@ -4,8 +4,10 @@ import { WIPE_ORDER } from "@shell/areas/wipeOrder";
 import type { AreaDeclaration } from "@shell/areas/contract";
 import { clearUserData } from "@shell/data/clearUserData";
 import { getDataEpoch, isCurrentDataEpoch } from "@shell/data/dataEpoch";
-import { useSessionStore } from "../data/sessions/sessionStore";
-import { useFolderStore } from "../data/sessions/folderStore";
+import { readSessionLists, useSessionStore } from "../data/sessions/sessionStore";
+import { sessionListKeys } from "../data/sessions/listKeys";
+import { queryClient } from "@shell/routes/queryClient";
+import { readFolders, useFolderStore } from "../data/sessions/folderStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useSearchHistoryStore } from "@shell/stores/searchHistoryStore";
 import { useDashboardSearchStore } from "@shell/stores/dashboardSearchStore";
@@ -203,7 +205,12 @@ describe("clearUserData", () => {
     useRecordingActivityStore.getState().activate("s1", "Lecture", "recording", 12);
     useDashboardSearchStore.getState().setQuery("physics");
     useKestrumStore.setState({ phase: "PREVIEWING", recordingId: "r1", isRecording: true });
-    useSessionStore.setState({ pages: { 1: [] }, searchQuery: "x", perPage: 20 });
+    useSessionStore.setState({ searchQuery: "x", perPage: 20 });
+    queryClient.setQueryData(sessionListKeys.ownPage({ perPage: 20, page: 1 }), {
+      sessions: [],
+      pagination: null,
+      matchingFolderIds: [],
+    });
     useSearchHistoryStore.setState({ history: { "dashboard-sessions": ["a"], archive: ["b"] } });
     const epoch = getDataEpoch();
 
@@ -213,7 +220,8 @@ describe("clearUserData", () => {
     expect(useRecordingActivityStore.getState()).toMatchObject({ isActive: false, state: "idle", localSessionId: "" });
     expect(useDashboardSearchStore.getState().query).toBe("");
     expect(useKestrumStore.getState()).toMatchObject({ phase: "STANDBY", isRecording: false });
-    expect(useSessionStore.getState()).toMatchObject({ pages: {}, searchQuery: "", perPage: 5 });
+    expect(readSessionLists()).toMatchObject({ pages: {}, searchQuery: "", perPage: 5 });
+    expect(queryClient.getQueryCache().findAll({ queryKey: sessionListKeys.all })).toEqual([]);
     expect(Object.values(useSearchHistoryStore.getState().history).every((l) => l.length === 0)).toBe(true);
     expect(Object.keys(useSearchHistoryStore.getState().history)).toHaveLength(5);
 
@@ -251,7 +259,7 @@ describe("clearUserData", () => {
     clearUserData({ preserveRecordings: true });
     standin.control.release("list");
     await Promise.all([sync, search]);
-    expect(useSessionStore.getState()).toMatchObject({
+    expect(readSessionLists()).toMatchObject({
       pages: {},
       pagination: null,
       syncState: "idle",
@@ -270,6 +278,6 @@ describe("clearUserData", () => {
     standin.control.release("folders");
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     await sync;
-    expect(useFolderStore.getState()).toMatchObject({ syncState: "idle", error: null, folders: [] });
+    expect(readFolders()).toMatchObject({ syncState: "idle", error: null, folders: [] });
   });
 });

@@ -61,7 +61,8 @@ export const useFolderStore = create<FolderStore>()(() => ({
   async createFolder(title, isShared = false) {
     const folder = await createRemoteFolder({ title, localFolderId: crypto.randomUUID(), isShared });
     queryClient.setQueryData<CachedFolder[]>(folderKeys.list(), (list) => (list ? [folder, ...list] : list));
-    return folder;
+    // The cache's own copy, so what the caller holds is what the lists show.
+    return cachedList()?.find((f) => f.localId === folder.localId) ?? folder;
   },
 
   async restoreFolder(localFolderId) {
@@ -159,7 +160,13 @@ function useFolderView(pick: (f: CachedFolder) => boolean) {
   const all = query.data ?? NO_FOLDERS;
   const folders = useStable(all.filter(pick));
   const sessionCounts = useStable(countsOf(all));
-  const syncState: SyncState = query.isFetching ? "syncing" : query.isError ? "error" : query.isSuccess ? "done" : "idle";
+  const syncState: SyncState = query.isFetching
+    ? "syncing"
+    : query.isError
+      ? "error"
+      : query.isSuccess
+        ? "done"
+        : "idle";
   return { folders, sessionCounts, syncState };
 }
 

@@ -39,7 +39,10 @@ export function useRenameSession() {
         // The folder pages show the new title at once; the lists follow their re-read.
         queryClient.setQueriesData<LocalFolderDetail>({ queryKey: folderKeys.details() }, (folder) =>
           folder
-            ? { ...folder, sessions: folder.sessions.map((s) => (s.localId === id ? { ...s, title: title.trim() } : s)) }
+            ? {
+                ...folder,
+                sessions: folder.sessions.map((s) => (s.localId === id ? { ...s, title: title.trim() } : s)),
+              }
             : folder,
         );
         return sessionChanged(id);
@@ -131,7 +134,10 @@ export function useRenameFolder() {
 }
 
 export function useArchiveFolder() {
-  return useMutation({ mutationFn: (id: string) => archiveFolder(id), onSuccess: () => invalidateFolders() }, queryClient);
+  return useMutation(
+    { mutationFn: (id: string) => archiveFolder(id), onSuccess: () => invalidateFolders() },
+    queryClient,
+  );
 }
 
 export function useRestoreFolder() {

@@ -1,6 +1,7 @@
 // The user's own sessions outside folders, page by page, and one search. The
 // answers live in the page's query cache (`sessionListKeys`); this store keeps
 // only what the user chose: the page size and the search.
+import { useEffect } from "react";
 import { isCancelledError, keepPreviousData, useQuery, type Query } from "@tanstack/react-query";
 import { create } from "zustand";
 import { queryClient } from "@shell/routes/queryClient";
@@ -48,7 +49,13 @@ const OWN_LOOSE = {
 export const ownPageQuery = (key: OwnPageKey) => ({
   queryKey: sessionListKeys.ownPage(key),
   queryFn: () =>
-    listSessionsPage({ perPage: key.perPage, currentPage: key.page, orderBy: "createdAt", order: "desc", ...OWN_LOOSE }),
+    listSessionsPage({
+      perPage: key.perPage,
+      currentPage: key.page,
+      orderBy: "createdAt",
+      order: "desc",
+      ...OWN_LOOSE,
+    }),
 });
 
 export const searchQuery = (key: SearchKey) => ({
@@ -89,7 +96,8 @@ function syncStateOf(query: Query<SessionsPage> | undefined): SyncState {
   return "idle";
 }
 
-const findQuery = (key: readonly unknown[]) => queryClient.getQueryCache().find<SessionsPage>({ queryKey: key, exact: true });
+const findQuery = (key: readonly unknown[]) =>
+  queryClient.getQueryCache().find<SessionsPage>({ queryKey: key, exact: true });
 
 export const useSessionStore = create<SessionStore>()((set, get) => ({
   ...initial,
@@ -105,11 +113,10 @@ export const useSessionStore = create<SessionStore>()((set, get) => ({
   async refresh() {
     const first = sessionListKeys.ownPage({ perPage: get().perPage, page: 1 });
     await queryClient.cancelQueries({ queryKey: first, exact: true });
-    void queryClient.invalidateQueries({
-      queryKey: sessionListKeys.ownPages(),
-      predicate: (q) => (q.queryKey[3] as OwnPageKey | undefined)?.page !== 1,
-    });
-    await queryClient.fetchQuery({ ...ownPageQuery({ perPage: get().perPage, page: 1 }), staleTime: 0 }).catch(quietly("Failed to sync sessions"));
+    void queryClient.invalidateQueries({ queryKey: sessionListKeys.ownPages(), predicate: isLaterPage });
+    await queryClient
+      .fetchQuery({ ...ownPageQuery({ perPage: get().perPage, page: 1 }), staleTime: 0 })
+      .catch(quietly("Failed to sync sessions"));
   },
 
   async fetchPage(page) {
@@ -229,14 +236,26 @@ export function readSessionLists(): SessionLists {
 export function useSessionsSync({ skip = false }: { skip?: boolean } = {}): void {
   const perPage = useSessionStore((s) => s.perPage);
   useQuery({ ...ownPageQuery({ perPage, page: 1 }), enabled: !skip }, queryClient);
+  // A visit reads page one again, and a later page when it is shown.
+  useEffect(() => {
+    if (!skip)
+      void queryClient.invalidateQueries({
+        queryKey: sessionListKeys.ownPages(),
+        predicate: isLaterPage,
+        refetchType: "none",
+      });
+  }, [skip]);
 }
+
+const isLaterPage = (q: Query) => ((q.queryKey[3] as OwnPageKey | undefined)?.page ?? 1) > 1;
 
 const EMPTY: LocalSession[] = [];
 
 function useOwnPage(page: number) {
   const perPage = useSessionStore((s) => s.perPage);
-  // Page one is loaded by `useSessionsSync`; a later page loads once shown.
-  return useQuery({ ...ownPageQuery({ perPage, page }), enabled: page > 1 }, queryClient);
+  // Page one is loaded by `useSessionsSync`; a later page loads once shown, and
+  // again only after a visit or a change made it stale.
+  return useQuery({ ...ownPageQuery({ perPage, page }), enabled: page > 1, staleTime: Infinity }, queryClient);
 }
 
 function useFirstPage() {

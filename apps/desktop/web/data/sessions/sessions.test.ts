@@ -12,8 +12,10 @@ import {
   listSessionsPage,
   toLocalSession,
 } from "./sessionsApi";
-import { useSessionStore } from "./sessionStore";
-import { useFolderStore } from "./folderStore";
+import { readSessionLists, useSessionStore } from "./sessionStore";
+import { readFolders, useFolderStore } from "./folderStore";
+import { sessionListKeys } from "./listKeys";
+import { queryClient } from "@shell/routes/queryClient";
 
 let standin: Standin;
 beforeAll(async () => {
@@ -171,14 +173,14 @@ describe("useSessionStore", () => {
     expect(lastSearch()).toBe(
       "?perPage=5&currentPage=1&orderBy=createdAt&order=desc&includeArchived=exclude&includeDeleted=exclude&includeSessionsInFolders=exclude",
     );
-    const s = useSessionStore.getState();
+    const s = readSessionLists();
     expect(s.syncState).toBe("done");
     expect(s.pages[1]).toHaveLength(5);
     expect(s.pagination).toMatchObject({ total: 7, lastPage: 2 });
 
     await useSessionStore.getState().fetchPage(2);
     await useSessionStore.getState().fetchPage(2);
-    expect(useSessionStore.getState().pages[2]).toHaveLength(2);
+    expect(readSessionLists().pages[2]).toHaveLength(2);
     expect(standin.control.requests({ path: "/self/sessions/list" })).toHaveLength(2);
   });
 
@@ -186,8 +188,8 @@ describe("useSessionStore", () => {
     await useSessionStore.getState().sync();
     standin.control.addRule({ path: "/self/sessions/list", status: 500 });
     await useSessionStore.getState().refresh();
-    expect(useSessionStore.getState()).toMatchObject({ syncState: "error", error: "API error 500" });
-    expect(useSessionStore.getState().pages[1]).toHaveLength(5);
+    expect(readSessionLists()).toMatchObject({ syncState: "error", error: "API error 500" });
+    expect(readSessionLists().pages[1]).toHaveLength(5);
   });
 
   it("only the newest search writes, even when the first answers last", async () => {
@@ -197,13 +199,13 @@ describe("useSessionStore", () => {
     await useSessionStore.getState().searchSessions("waves");
     standin.control.release("first");
     await first;
-    const s = useSessionStore.getState();
+    const s = readSessionLists();
     expect(s.searchQuery).toBe("waves");
     expect(s.searchResults?.map((x) => x.title)).toEqual(["Waves and sound"]);
     expect(s.searchState).toBe("done");
 
     await useSessionStore.getState().searchSessions("   ");
-    expect(useSessionStore.getState()).toMatchObject({ searchQuery: "", searchResults: null, searchState: "idle" });
+    expect(readSessionLists()).toMatchObject({ searchQuery: "", searchResults: null, searchState: "idle" });
   });
 
   it("setPerPage drops the pages and reloads page one; a running search is repeated", async () => {
@@ -211,9 +213,9 @@ describe("useSessionStore", () => {
     await useSessionStore.getState().searchSessions("o", 2, { orderBy: "title", order: "asc" });
     standin.control.clearRequests();
     useSessionStore.getState().setPerPage(2);
-    expect(useSessionStore.getState().pages).toEqual({});
+    expect(readSessionLists().pages).toEqual({});
     await waitFor(
-      () => useSessionStore.getState().syncState === "done" && useSessionStore.getState().searchState === "done",
+      () => readSessionLists().syncState === "done" && readSessionLists().searchState === "done",
       "reloads",
     );
     const searches = standin.control.requests({ path: "/self/sessions/list" }).map((e) => e.search);
@@ -225,13 +227,13 @@ describe("useSessionStore", () => {
 
   it("moving two sessions of which one fails drops the moved one and reports the failure", async () => {
     await useSessionStore.getState().sync();
-    const [a, b] = useSessionStore.getState().pages[1]!;
+    const [a, b] = readSessionLists().pages[1]!;
     const folder = [...standin.state.folders.values()].find((f) => f.title === "Physics 101")!;
     standin.control.addRule({ method: "PUT", path: `/self/sessions/${b!.remoteId}`, status: 500 });
     await expect(useSessionStore.getState().moveToFolder([a!.localId, b!.localId], folder.id)).rejects.toMatchObject({
       status: 500,
     });
-    const left = useSessionStore.getState().pages[1]!.map((s) => s.localId);
+    const left = readSessionLists().pages[1]!.map((s) => s.localId);
     expect(left).toHaveLength(4);
     expect(left).not.toContain(a!.localId);
     expect(left).toContain(b!.localId);
@@ -243,30 +245,35 @@ describe("useSessionStore", () => {
     const found = [...standin.state.sessions.values()].find(
       (s) => s.userId === demoUserId(standin, "student") && !s.folderId && !s.archivedAt,
     )!;
-    useSessionStore.setState({ pages: {}, searchResults: [toLocalSession(found as never)] });
+    queryClient.removeQueries({ queryKey: sessionListKeys.ownPages() });
+    useSessionStore.setState({ searchQuery: "found" });
+    queryClient.setQueryData(
+      sessionListKeys.search({ query: "found", page: 1, perPage: 5, orderBy: "createdAt", order: "desc" }),
+      { sessions: [toLocalSession(found as never)], pagination: null, matchingFolderIds: [] },
+    );
     const folder = [...standin.state.folders.values()].find((f) => f.title === "Physics 101")!;
     await useSessionStore.getState().moveToFolder([found.id], folder.id);
-    expect(useSessionStore.getState().searchResults).toEqual([]);
+    expect(readSessionLists().searchResults).toEqual([]);
     expect(standin.state.sessions.get(found.id)!.folderId).toBe(folder.id);
   });
 
   it("applies only the latest of overlapping refreshes", async () => {
     await useSessionStore.getState().sync();
-    const first = useSessionStore.getState().pages[1]![0]!;
+    const first = readSessionLists().pages[1]![0]!;
     standin.control.addRule({ method: "GET", path: "/self/sessions/list", delayMs: 300, times: 1 });
     const older = useSessionStore.getState().refresh();
     await new Promise((r) => setTimeout(r, 20));
     standin.state.sessions.get(first.localId)!.archivedAt = new Date().toISOString();
     await useSessionStore.getState().refresh();
     await older;
-    expect(useSessionStore.getState().pages[1]!.map((s) => s.localId)).not.toContain(first.localId);
+    expect(readSessionLists().pages[1]!.map((s) => s.localId)).not.toContain(first.localId);
   });
 });
 
 describe("useFolderStore", () => {
   it("syncs all folders with counts; a shared folder counts only visible sessions", async () => {
     await useFolderStore.getState().sync();
-    const s = useFolderStore.getState();
+    const s = readFolders();
     expect(s.syncState).toBe("done");
     const byTitle = Object.fromEntries(s.folders.map((f) => [f.title, f]));
     expect(s.sessionCounts[byTitle["Physics 101"]!.localId]).toBe(1);
@@ -282,10 +289,10 @@ describe("useFolderStore", () => {
     const physics = [...standin.state.folders.values()].find((f) => f.title === "Physics 101")!;
     standin.control.addRule({ path: `/self/folders/${physics.id}`, status: 500 });
     await useFolderStore.getState().sync();
-    expect(useFolderStore.getState().sessionCounts[physics.id]).toBe(0);
+    expect(readFolders().sessionCounts[physics.id]).toBe(0);
     standin.control.addRule({ path: "/self/folders/list", status: 502 });
     await useFolderStore.getState().refresh();
-    expect(useFolderStore.getState()).toMatchObject({ syncState: "error", error: "API error 502" });
+    expect(readFolders()).toMatchObject({ syncState: "error", error: "API error 502" });
   });
 
   it("creates a folder first in the list with count 0, and restores an archived one", async () => {
@@ -299,12 +306,12 @@ describe("useFolderStore", () => {
     expect(body.localFolderId).toMatch(/^[0-9a-f-]{36}$/);
     expect(made.localId).not.toBe(body.localFolderId);
     expect(made.myAccessRole).toBe("owner");
-    expect(useFolderStore.getState().folders[0]).toBe(made);
-    expect(useFolderStore.getState().sessionCounts[made.localId]).toBe(0);
+    expect(readFolders().folders[0]).toBe(made);
+    expect(readFolders().sessionCounts[made.localId]).toBe(0);
 
-    const archived = useFolderStore.getState().folders.find((f) => f.title === "Last term")!;
+    const archived = readFolders().folders.find((f) => f.title === "Last term")!;
     await useFolderStore.getState().restoreFolder(archived.localId);
-    expect(useFolderStore.getState().folders.find((f) => f.localId === archived.localId)).toMatchObject({
+    expect(readFolders().folders.find((f) => f.localId === archived.localId)).toMatchObject({
       localArchivedAt: null,
       remoteArchivedAt: null,
     });

@@ -10,7 +10,7 @@ import { testUser } from "@shell/test/users";
 import { fixtureFolder, fixtureSession } from "../lists/fixtures/items";
 import { ProfileView } from "../profile/ProfileView";
 import { useFolderStore } from "../../data/sessions/folderStore";
-import { useSessionStore } from "../../data/sessions/sessionStore";
+import { readSessionLists, useSessionStore } from "../../data/sessions/sessionStore";
 import { ArchivePage } from "./ArchivePage";
 import { ArchiveView, archivePageSlice } from "./ArchiveView";
 
@@ -106,7 +106,7 @@ describe("ArchivePage against the stand-in", () => {
     expect(toasts.success.mock.calls.filter(([t]) => t === "Session restored")).toHaveLength(2);
     expect(toasts.error).toHaveBeenCalledWith("Could not restore session. Please try again.");
     expect(screen.getByRole("checkbox", { name: `Select session '${archived[1]!.title}'` })).toBeTruthy();
-    expect(useSessionStore.getState().perPage).toBe(5);
+    expect(readSessionLists().perPage).toBe(5);
   });
 });
 

@@ -20,12 +20,7 @@ import { viewerAccessOperations } from "../sharing/services";
 import { useActiveFolders, useFolderLoad, useFoldersSync, useSharedFolders } from "../../data/sessions/folderStore";
 import { ProNotesHost, copySessionId, supplementaryHandlers, useOrders } from "../sessions/pageSupport";
 import { prefetchSessions } from "../../data/sessions/sessionQueries";
-import {
-  useSessionSearch,
-  useSessionStore,
-  useSessionsLoad,
-  useSessionsSync,
-} from "../../data/sessions/sessionStore";
+import { useSessionSearch, useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
 import {
   useArchiveFolder,
   useArchiveSession,

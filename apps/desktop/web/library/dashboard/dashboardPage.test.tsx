@@ -14,7 +14,7 @@ import {
   type Standin,
 } from "@shell/test/standin";
 import { useFolderStore } from "../../data/sessions/folderStore";
-import { useSessionStore } from "../../data/sessions/sessionStore";
+import { readSessionLists, useSessionStore } from "../../data/sessions/sessionStore";
 import { DashboardPage } from "./DashboardPage";
 
 const navigate = vi.hoisted(() => vi.fn());
@@ -69,21 +69,21 @@ describe("DashboardPage against the stand-in", () => {
   it("a late answer of an earlier search is dropped; leaving ends the search", async () => {
     await signIn("student");
     const view = render(<DashboardPage />);
-    await waitFor(() => useSessionStore.getState().syncState === "done", "the first page");
+    await waitFor(() => readSessionLists().syncState === "done", "the first page");
     standin.control.addRule({ method: "GET", path: "/self/sessions/list", query: { search: "New" }, delayMs: 700 });
     act(() => useDashboardSearchStore.getState().setQuery("New"));
     await settle(450);
     act(() => useDashboardSearchStore.getState().setQuery("Newton"));
     await settle(450);
-    await waitFor(() => useSessionStore.getState().searchState === "done", "the later search");
+    await waitFor(() => readSessionLists().searchState === "done", "the later search");
     await settle(400);
     expect(searches()).toEqual(["New", "Newton"]);
-    expect(useSessionStore.getState().searchQuery).toBe("Newton");
+    expect(readSessionLists().searchQuery).toBe("Newton");
     expect(sessionRows().every((r) => r!.includes("Newton"))).toBe(true);
 
     view.unmount();
     expect(useDashboardSearchStore.getState().query).toBe("");
-    expect(useSessionStore.getState().searchResults).toBeNull();
+    expect(readSessionLists().searchResults).toBeNull();
   });
 
   it("a new per-page value on page 3 shows page 1 at that size", async () => {
@@ -96,17 +96,14 @@ describe("DashboardPage against the stand-in", () => {
       });
     });
     render(<DashboardPage />);
-    await waitFor(() => useSessionStore.getState().syncState === "done", "the first page");
+    await waitFor(() => readSessionLists().syncState === "done", "the first page");
     const section = screen.getByRole("region", { name: "My sessions" });
     fireEvent.click(within(section).getByRole("button", { name: "Next page" }));
     fireEvent.click(within(section).getByRole("button", { name: "Next page" }));
-    await waitFor(() => !!useSessionStore.getState().pages[3], "page 3");
+    await waitFor(() => !!readSessionLists().pages[3], "page 3");
     expect(within(section).getByText("Page 3 of 3")).toBeTruthy();
     fireEvent.change(within(section).getByRole("combobox", { name: "Sessions per page" }), { target: { value: "20" } });
-    await waitFor(
-      () => useSessionStore.getState().syncState === "done" && useSessionStore.getState().perPage === 20,
-      "20 a page",
-    );
+    await waitFor(() => readSessionLists().syncState === "done" && readSessionLists().perPage === 20, "20 a page");
     await settle(50);
     const last = new URLSearchParams(lists().at(-1)!.search);
     expect([last.get("perPage"), last.get("currentPage")]).toEqual(["20", "1"]);
@@ -158,8 +155,8 @@ describe("DashboardPage against the stand-in", () => {
   it("pro notes can be asked for a search result that is not on the page", async () => {
     await signIn("student");
     render(<DashboardPage />);
-    await waitFor(() => useSessionStore.getState().syncState === "done", "the first page");
-    const onPage = new Set(useSessionStore.getState().pages[1]!.map((s) => s.localId));
+    await waitFor(() => readSessionLists().syncState === "done", "the first page");
+    const onPage = new Set(readSessionLists().pages[1]!.map((s) => s.localId));
     const other = [...standin.state.sessions.values()].find(
       (s) =>
         s.userId === useAuthStore.getState().user!.id &&
@@ -171,7 +168,7 @@ describe("DashboardPage against the stand-in", () => {
     );
     if (!other) throw new Error("the demo student needs a session beyond page 1");
     act(() => useDashboardSearchStore.getState().setQuery(other.title));
-    await waitFor(() => useSessionStore.getState().searchState === "done", "the search", 3000);
+    await waitFor(() => readSessionLists().searchState === "done", "the search", 3000);
     await settle(50);
     fireEvent.click(screen.getByRole("button", { name: `More options for '${other.title}'` }));
     fireEvent.click(screen.getByRole("button", { name: "Request Pro Notes" }));

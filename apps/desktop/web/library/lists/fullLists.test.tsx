@@ -8,7 +8,7 @@ import { freshClient, startTestStandin, storeTokensFor, waitFor, type Standin } 
 import { FoldersAllView, type FoldersAllViewProps } from "../folders/FoldersAllView";
 import { useFolderStore } from "../../data/sessions/folderStore";
 import { SessionsAllPage } from "../sessions/SessionsAllPage";
-import { useSessionStore } from "../../data/sessions/sessionStore";
+import { readSessionLists, useSessionStore } from "../../data/sessions/sessionStore";
 import { fixtureFolder } from "./fixtures/items";
 
 const navigate = vi.hoisted(() => vi.fn());
@@ -116,13 +116,13 @@ describe("SessionsAllPage against the stand-in", () => {
 
   it("12 at 5 a page: page 3 holds 2 and is fetched only once", async () => {
     render(<SessionsAllPage />);
-    await waitFor(() => useSessionStore.getState().syncState === "done", "page 1");
+    await waitFor(() => readSessionLists().syncState === "done", "page 1");
     expect(screen.getByText("12 total")).toBeTruthy();
     const next = () => fireEvent.click(screen.getByRole("button", { name: "Next page" }));
     const previous = () => fireEvent.click(screen.getByRole("button", { name: "Previous page" }));
     next();
     next();
-    await waitFor(() => !!useSessionStore.getState().pages[3], "page 3");
+    await waitFor(() => !!readSessionLists().pages[3], "page 3");
     await settle();
     expect(rowTitles()).toHaveLength(2);
     previous();
@@ -133,23 +133,20 @@ describe("SessionsAllPage against the stand-in", () => {
 
   it("a search sends its first 100 characters; 20 a page restarts it at page 1", async () => {
     render(<SessionsAllPage />);
-    await waitFor(() => useSessionStore.getState().syncState === "done", "page 1");
+    await waitFor(() => readSessionLists().syncState === "done", "page 1");
     const long = `Seeded${"x".repeat(144)}`;
     fireEvent.change(screen.getByRole("searchbox", { name: "Search folders and sessions" }), {
       target: { value: long },
     });
     await settle(450);
-    await waitFor(() => useSessionStore.getState().searchState !== "syncing", "the search");
+    await waitFor(() => readSessionLists().searchState !== "syncing", "the search");
     expect(lists().at(-1)!.get("search")).toBe(long.slice(0, 100));
 
     fireEvent.change(screen.getByRole("searchbox"), { target: { value: "Seeded" } });
     await settle(450);
-    await waitFor(() => useSessionStore.getState().searchState === "done", "the search");
+    await waitFor(() => readSessionLists().searchState === "done", "the search");
     fireEvent.change(screen.getByRole("combobox", { name: "Sessions per page" }), { target: { value: "20" } });
-    await waitFor(
-      () => useSessionStore.getState().searchState === "done" && useSessionStore.getState().perPage === 20,
-      "again",
-    );
+    await waitFor(() => readSessionLists().searchState === "done" && readSessionLists().perPage === 20, "again");
     const last = lists()
       .filter((q) => q.get("search"))
       .at(-1)!;

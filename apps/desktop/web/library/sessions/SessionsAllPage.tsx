@@ -16,12 +16,7 @@ import {
   useMoveSessions,
   useRenameSession,
 } from "../../data/sessions/listMutations";
-import {
-  useSessionSearch,
-  useSessionStore,
-  useSessionsLoad,
-  useSessionsSync,
-} from "../../data/sessions/sessionStore";
+import { useSessionSearch, useSessionStore, useSessionsLoad, useSessionsSync } from "../../data/sessions/sessionStore";
 import { SessionsAllView } from "./SessionsAllView";
 import { useServerPage } from "./useServerPage";
 
