@@ -1,13 +1,14 @@
 // What every library page does the same way: the user's orders and their note
 // statuses, the professional-notes dialog, copying an id, supplementary files.
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useMemo } from "react";
 import { useAuthStore } from "@shell/auth/authStore";
 import type { User } from "@shell/auth/types";
 import { toast } from "@shell/feedback/Toaster";
 import { i18n } from "@shell/i18n";
 import type { Logger } from "@shell/lib/logger";
 import { existingOrderState } from "../../data/orders/orderStatus";
-import { listOrders, placeProNotesOrder, type ProNotesOrder } from "../../data/orders/proNotesApi";
+import { placeProNotesOrder, type ProNotesOrder } from "../../data/orders/proNotesApi";
+import { invalidateOrders, useOrderList } from "../../data/orders/orderQueries";
 import { ProNotesDialog } from "../../notes/lazy";
 import { deleteUpload } from "../../data/uploads/uploadsApi";
 import { getUploadPresignedUrl } from "../../data/sessionDetail/sessionMedia";
@@ -16,25 +17,17 @@ import { noteStatusesBySession, pickMediaUpload, uploadDuration } from "../../da
 import { invalidatePrefetchedSession } from "../../data/sessions/sessionQueries";
 import type { LocalSession } from "../../data/sessions/types";
 
-/** The user's orders, loaded on mount; a failure keeps the previous list. */
+const NO_ORDERS: readonly ProNotesOrder[] = [];
+
+/** The user's orders, read on mount; a failure keeps the previous list. */
 export function useOrders(log: Logger) {
-  const [orders, setOrders] = useState<readonly ProNotesOrder[]>([]);
-  const alive = useRef(true);
-  const reload = useCallback(async () => {
-    try {
-      const next = await listOrders();
-      if (alive.current) setOrders(next);
-    } catch (error) {
-      log.warn("Failed to load professional notes orders", error);
-    }
-  }, [log]);
+  const query = useOrderList();
+  const { error } = query;
   useEffect(() => {
-    alive.current = true;
-    void reload();
-    return () => {
-      alive.current = false;
-    };
-  }, [reload]);
+    if (error) log.warn("Failed to load professional notes orders", error);
+  }, [error, log]);
+  const orders = query.data ?? NO_ORDERS;
+  const reload = useCallback(() => invalidateOrders(), []);
   const noteStatuses = useMemo(() => noteStatusesBySession(orders), [orders]);
   return { orders, noteStatuses, reloadOrders: reload };
 }

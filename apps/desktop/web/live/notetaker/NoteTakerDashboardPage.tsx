@@ -5,8 +5,8 @@ import { toast } from "sonner";
 import { useShallow } from "zustand/react/shallow";
 import { useTranslation } from "@shell/i18n";
 import { createLogger } from "@shell/lib/logger";
-import { listCaptionerAssignments, listNoteTakerSessions, listSessions } from "../../data/sessions/sessionsApi";
-import { type NoteTakerSession } from "../../data/sessions/types";
+import { useAssignedSessions, useLiveCaptionWork } from "../../data/sessions/noteTakerQueries";
+import type { NoteTakerSession } from "../../data/sessions/types";
 import { deleteRecoveryMediaById, readRecoveryMediaById } from "../../data/recovery/recoveryMedia";
 import { uploadCaptionerAudio } from "../../data/uploads/multipartUpload";
 import { useUploadRecoveryStore } from "../../data/recovery/uploadRecoveryStore";
@@ -14,6 +14,9 @@ import { toLiveSessionRows, type LiveSessionRow } from "./noteTakerModel";
 import { AssignedSessionsView } from "./AssignedSessionsView";
 
 const log = createLogger("NoteTakerDashboardPage");
+
+const NO_SESSIONS: NoteTakerSession[] = [];
+const NO_ROWS: LiveSessionRow[] = [];
 
 export const captionerRecoveryId = (sessionId: string) => `captioner-${sessionId}`;
 
@@ -49,19 +52,13 @@ export async function retryCachedCaptionerUpload(id: string, t: (key: string) =>
 export function NoteTakerDashboardPage() {
   const { t, i18n } = useTranslation();
   const navigate = useNavigate();
-  const [sessions, setSessions] = useState<NoteTakerSession[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [failed, setFailed] = useState(false);
-  const [attempt, setAttempt] = useState(0);
-  const [liveSessions, setLiveSessions] = useState<LiveSessionRow[]>([]);
-  const [liveLoading, setLiveLoading] = useState(true);
-  const [liveFailed, setLiveFailed] = useState(false);
-  const [liveAttempt, setLiveAttempt] = useState(0);
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => void (alive.current = false);
-  }, []);
+  const assigned = useAssignedSessions();
+  const language = i18n.language;
+  const live = useLiveCaptionWork(language, (tasks, uploads) =>
+    toLiveSessionRows(tasks, uploads, i18n.t("noteTaker.fallbackSessionTitle")),
+  );
+  // Marks rows whose kept audio was sent since: they show submitted until the list is read again.
+  const [submitted, setSubmitted] = useState<ReadonlySet<string>>(() => new Set());
 
   const pendingIds = useUploadRecoveryStore(
     useShallow((s) =>
@@ -72,35 +69,22 @@ export function NoteTakerDashboardPage() {
   );
   const pendingUploadSessionIds = useMemo(() => new Set(pendingIds), [pendingIds]);
 
+  const { error: assignedError } = assigned;
+  const { error: liveError } = live;
   useEffect(() => {
-    let current = true;
-    listNoteTakerSessions()
-      .then((list) => current && setSessions(list))
-      .catch((err) => {
-        log.warn("Failed to load note-taker sessions", err);
-        if (current) setFailed(true);
-      })
-      .finally(() => current && setLoading(false));
-    return () => void (current = false);
-  }, [attempt]);
+    if (assignedError) log.warn("Failed to load note-taker sessions", assignedError);
+  }, [assignedError]);
+  useEffect(() => {
+    if (liveError) log.warn("Failed to load live caption sessions", liveError);
+  }, [liveError]);
 
-  // Again on a change of language: the fallback title is resolved here.
-  const language = i18n.language;
-  useEffect(() => {
-    let current = true;
-    const fallbackTitle = i18n.t("noteTaker.fallbackSessionTitle");
-    Promise.all([listCaptionerAssignments(), listSessions().catch(() => [])])
-      .then(([tasks, own]) => {
-        if (!current) return;
-        setLiveSessions(toLiveSessionRows(tasks, new Map(own.map((s) => [s.localId, s.uploads])), fallbackTitle));
-      })
-      .catch((err) => {
-        log.warn("Failed to load live caption sessions", err);
-        if (current) setLiveFailed(true);
-      })
-      .finally(() => current && setLiveLoading(false));
-    return () => void (current = false);
-  }, [i18n, language, liveAttempt]);
+  const liveSessions = useMemo(
+    () =>
+      (live.data ?? NO_ROWS).map((r) =>
+        r.id !== null && submitted.has(r.id) ? { ...r, cvSubmitted: true, cvUploadFailed: false } : r,
+      ),
+    [live.data, submitted],
+  );
 
   const rowsRef = useRef(liveSessions);
   rowsRef.current = liveSessions;
@@ -115,34 +99,23 @@ export function NoteTakerDashboardPage() {
   const retry = useCallback(
     async (id: string) => {
       // The row is submitted from now on; the lists are not loaded again.
-      if (await retryCachedCaptionerUpload(id, t))
-        setLiveSessions((rows) =>
-          rows.map((r) => (r.id === id ? { ...r, cvSubmitted: true, cvUploadFailed: false } : r)),
-        );
+      if (await retryCachedCaptionerUpload(id, t)) setSubmitted((ids) => new Set(ids).add(id));
     },
     [t],
   );
 
   return (
     <AssignedSessionsView
-      sessions={sessions}
-      loading={loading}
-      failed={failed}
-      onRetry={() => {
-        setLoading(true);
-        setFailed(false);
-        setAttempt((n) => n + 1);
-      }}
+      sessions={assigned.data ?? NO_SESSIONS}
+      loading={assigned.isPending && !assigned.isError}
+      failed={assigned.isError && assigned.data === undefined}
+      onRetry={() => void assigned.refetch()}
       onOpenSession={(id) => void navigate({ to: "/session/$sessionId", params: { sessionId: id } })}
       onJoinBySessionId={(id) => void navigate({ to: "/captioner/$sessionId", params: { sessionId: id } })}
       liveSessions={liveSessions}
-      liveSessionsLoading={liveLoading}
-      liveSessionsFailed={liveFailed}
-      onRetryLiveSessions={() => {
-        setLiveLoading(true);
-        setLiveFailed(false);
-        setLiveAttempt((n) => n + 1);
-      }}
+      liveSessionsLoading={live.isPending && !live.isError}
+      liveSessionsFailed={live.isError && live.data === undefined}
+      onRetryLiveSessions={() => void live.refetch()}
       onOpenLiveSession={openLiveSession}
       pendingUploadSessionIds={pendingUploadSessionIds}
       onRetryUpload={retry}

@@ -5,6 +5,7 @@ import { setupServer } from "msw/node";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { setApiBaseUrl } from "@shell/api";
 import { i18n, loadLanguage } from "@shell/i18n";
+import { queryClient } from "@shell/routes/queryClient";
 
 const navigate = vi.hoisted(() => vi.fn());
 vi.mock("@tanstack/react-router", async (real) => ({
@@ -78,6 +79,7 @@ const captionerUpload = (status: string) => ({
 let assignments: unknown[] = [];
 let ownSessions: () => Response = () => envelope([]);
 beforeEach(async () => {
+  queryClient.clear();
   logs.length = 0;
   events.length = 0;
   navigate.mockReset();

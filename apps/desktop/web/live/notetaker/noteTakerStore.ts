@@ -18,9 +18,9 @@ export const useNoteTakerStore = create<NoteTakerState>()((set, get) => ({
     const epoch = getDataEpoch();
     set({ loading: true });
     try {
-      // The library loads here, not with the first page.
-      const { listNoteTakerSessions } = await import("../../data/sessions/sessionsApi");
-      const list = await listNoteTakerSessions();
+      // The library loads here, not with the first page; the note-taker's page reads the same entry.
+      const { fetchAssignedSessions } = await import("../../data/sessions/noteTakerQueries");
+      const list = await fetchAssignedSessions();
       if (!isCurrentDataEpoch(epoch)) return;
       set({ hasAssignedSessions: get().hasAssignedSessions === true || list.length > 0, loading: false });
     } catch (err) {
