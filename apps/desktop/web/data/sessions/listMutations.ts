@@ -52,13 +52,18 @@ export function useRenameSession() {
   );
 }
 
+/**
+ * The folder pages drop it and are not read again: the folder's own answer
+ * still lists an archived session of an own folder.
+ */
 export function useArchiveSession() {
   return useMutation(
     {
       mutationFn: (id: string) => archiveSession(id),
       onSuccess: (_answer, id) => {
         withoutSessionInFolders(id);
-        return sessionChanged(id);
+        invalidatePrefetchedSession(id);
+        return queryClient.invalidateQueries({ queryKey: sessionListKeys.all });
       },
     },
     queryClient,
