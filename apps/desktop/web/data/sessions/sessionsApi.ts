@@ -97,13 +97,34 @@ export interface SessionsPage {
 // The list itself must be a list: any other answer is a failed load, never an empty account.
 const sessionListAnswer = z.object({ data: z.array(z.unknown()) });
 
+const count = z.number().finite();
+// The page numbers the lists page by must be numbers; the rest falls back.
+const paginationSchema = z.object({
+  total: count,
+  perPage: count,
+  currentPage: count,
+  lastPage: count,
+  from: count.catch(0),
+  to: count.catch(0),
+  prevPage: count.nullable().catch(null),
+  nextPage: count.nullable().catch(null),
+});
+
+function paginationOf(received: unknown): Pagination | null {
+  if (received === undefined || received === null) return null;
+  const read = paginationSchema.safeParse(received);
+  if (read.success) return read.data;
+  log.warn("Ignored a session list's malformed pagination", read.error.issues);
+  return null;
+}
+
 export async function listSessionsPage(query: SessionListQuery = {}): Promise<SessionsPage> {
   const answer = await apiRequest<ApiEnvelope<unknown>>(`/self/sessions/list?${buildSessionListQuery(query)}`);
   checked(log, "session list", sessionListAnswer, answer);
-  const meta = (answer?.meta ?? {}) as { pagination?: Pagination; matchingFolderIds?: unknown };
+  const meta = (answer?.meta ?? {}) as { pagination?: unknown; matchingFolderIds?: unknown };
   return {
     sessions: asList(answer?.data).map(toLocalSession),
-    pagination: meta.pagination ?? null,
+    pagination: paginationOf(meta.pagination),
     matchingFolderIds: Array.isArray(meta.matchingFolderIds)
       ? meta.matchingFolderIds.filter((x): x is string => typeof x === "string")
       : [],
