@@ -24,6 +24,8 @@ const collate = (a: string, b: string) => (collator ??= new Intl.Collator()).com
 const sortable = (v: SortValue): string | number | undefined =>
   v === null || (typeof v === "number" && !Number.isFinite(v)) ? undefined : v;
 
+const SEARCH_COLUMN = "__search";
+
 const toSorting = (sort: SortState): SortingState =>
   sort.key && sort.direction ? [{ id: sort.key, desc: sort.direction === "desc" }] : [];
 const fromSorting = (sorting: SortingState): SortState =>
@@ -125,8 +127,11 @@ export function useListTable<T>({
   const needle = query.trim().toLowerCase();
 
   const columns = useMemo<ColumnDef<T>[]>(
-    () =>
-      sortKeys.map((key) => ({
+    () => [
+      // The table runs the search only over columns: a list without sortable
+      // columns still needs one for it.
+      { id: SEARCH_COLUMN, accessorFn: () => "", enableSorting: false },
+      ...sortKeys.map((key): ColumnDef<T> => ({
         id: key,
         accessorFn: (item: T) => sortable(valueOf(item, key)),
         sortUndefined: "last",
@@ -137,6 +142,7 @@ export function useListTable<T>({
           return Number(va) - Number(vb);
         },
       })),
+    ],
     [sortKeys, valueOf],
   );
 
