@@ -22,6 +22,8 @@ import {
   trailCellEdgeClass,
 } from "@shell/ui/lists/rowKit";
 import { LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
+import { EmptyState } from "@shell/ui/lists/emptyState";
+import { useListTable } from "@shell/ui/lists/listTable";
 import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { SessionMediaIcon } from "../../data/sessions/SessionMediaIcon";
 import type { LocalSession } from "../../data/sessions/types";
@@ -301,10 +303,14 @@ export function ArchivedSessionCard({
   );
 }
 
-const prune = (set: ReadonlySet<string>, ids: ReadonlySet<string>): ReadonlySet<string> => {
-  const next = new Set([...set].filter((id) => ids.has(id)));
-  return next.size === set.size ? set : next;
-};
+type ArchiveEntry = { kind: "folder"; folder: LocalFolder } | { kind: "session"; session: LocalSession };
+// Folders and sessions share one list and one selection: the kind keeps their ids apart.
+const entryId = (e: ArchiveEntry) => (e.kind === "folder" ? `f:${e.folder.localId}` : `s:${e.session.localId}`);
+const entryMatches = (e: ArchiveEntry, needle: string) =>
+  (e.kind === "folder" ? e.folder.title : e.session.title).toLowerCase().includes(needle);
+const NO_SORT_KEYS: readonly string[] = [];
+const noValue = () => null;
+
 // The cells' own side padding keeps the words apart; a long label (French) wraps
 // rather than pushing the table past its box.
 const headCell =
@@ -322,50 +328,31 @@ export function ArchiveView({
   onRetry,
 }: ArchiveViewProps) {
   const { t } = useTranslation();
-  const [query, setQuery] = React.useState("");
-  const [page, setPage] = React.useState(1);
-  const [perPage, setPerPage] = React.useState(ARCHIVE_PAGE_SIZE);
   const [view, setView] = React.useState<LibraryView>("list");
-  const [selectedFolders, setSelectedFolders] = React.useState<ReadonlySet<string>>(new Set());
-  const [selectedSessions, setSelectedSessions] = React.useState<ReadonlySet<string>>(new Set());
   const [restoring, setRestoring] = React.useState<ReadonlySet<string>>(new Set());
 
-  // The selection holds only items still in the archive.
-  React.useEffect(() => {
-    const ids = new Set(folders.map((f) => f.localId));
-    setSelectedFolders((s) => prune(s, ids));
-  }, [folders]);
-  React.useEffect(() => {
-    const ids = new Set(sessions.map((x) => x.localId));
-    setSelectedSessions((s) => prune(s, ids));
-  }, [sessions]);
-
-  const q = query.trim().toLowerCase();
-  const shownFolders = React.useMemo(
-    () => (q ? folders.filter((f) => f.title.toLowerCase().includes(q)) : folders),
-    [folders, q],
+  // Archived folders first, then archived sessions, searched, paged and selected as one list.
+  const entries = React.useMemo<ArchiveEntry[]>(
+    () => [
+      ...folders.map((folder) => ({ kind: "folder" as const, folder })),
+      ...sessions.map((session) => ({ kind: "session" as const, session })),
+    ],
+    [folders, sessions],
   );
-  const shownSessions = React.useMemo(
-    () => (q ? sessions.filter((s) => s.title.toLowerCase().includes(q)) : sessions),
-    [sessions, q],
-  );
-  const { total, pages, current, pageFolders, pageSessions } = archivePageSlice(
-    shownFolders,
-    shownSessions,
-    page,
-    perPage,
-  );
-  // A restore that emptied the last page shows the new last page.
-  React.useEffect(() => {
-    if (current !== page) setPage(current);
-  }, [current, page]);
-
-  const pageCount = pageFolders.length + pageSessions.length;
-  const pageSelected =
-    pageFolders.filter((f) => selectedFolders.has(f.localId)).length +
-    pageSessions.filter((s) => selectedSessions.has(s.localId)).length;
-  const anySelected = selectedFolders.size + selectedSessions.size > 0;
-  const allChecked = pageCount > 0 && pageSelected === pageCount;
+  const list = useListTable({
+    items: entries,
+    getId: entryId,
+    sortKeys: NO_SORT_KEYS,
+    valueOf: noValue,
+    matches: entryMatches,
+    pageSize: ARCHIVE_PAGE_SIZE,
+  });
+  const { query, needle: q, page: current, pages, pageSize: perPage } = list;
+  const total = list.shown.length;
+  const pageFolders = list.pageItems.flatMap((e) => (e.kind === "folder" ? [e.folder] : []));
+  const pageSessions = list.pageItems.flatMap((e) => (e.kind === "session" ? [e.session] : []));
+  const anySelected = list.selected.size > 0;
+  const allChecked = list.allOnPageSelected;
 
   const restoreOne = async (id: string, restore: (id: string) => Promise<void>) => {
     setRestoring((s) => new Set([...s, id]));
@@ -382,41 +369,28 @@ export function ArchiveView({
     }
   };
   const restoreSelection = async () => {
-    const f = [...selectedFolders];
-    const s = [...selectedSessions];
-    setSelectedFolders(new Set());
-    setSelectedSessions(new Set());
-    await Promise.all([
-      ...f.map((id) => restoreOne(id, onRestoreFolder)),
-      ...s.map((id) => restoreOne(id, onRestoreSession)),
-    ]);
+    const ids = [...list.selected];
+    list.clearSelection();
+    await Promise.all(
+      ids.map((id) =>
+        id.startsWith("f:") ? restoreOne(id.slice(2), onRestoreFolder) : restoreOne(id.slice(2), onRestoreSession),
+      ),
+    );
   };
 
   const folderItem = (folder: LocalFolder) => ({
     folder,
     onRestore: (id: string) => void restoreOne(id, onRestoreFolder),
     isRestoring: restoring.has(folder.localId),
-    selected: selectedFolders.has(folder.localId),
-    onSelectChange: (checked: boolean) =>
-      setSelectedFolders((s) => {
-        const next = new Set(s);
-        if (checked) next.add(folder.localId);
-        else next.delete(folder.localId);
-        return next;
-      }),
+    selected: list.isSelected(`f:${folder.localId}`),
+    onSelectChange: (checked: boolean) => list.setSelected(`f:${folder.localId}`, checked),
   });
   const sessionItem = (session: LocalSession) => ({
     session,
     onRestore: (id: string) => void restoreOne(id, onRestoreSession),
     isRestoring: restoring.has(session.localId),
-    selected: selectedSessions.has(session.localId),
-    onSelectChange: (checked: boolean) =>
-      setSelectedSessions((s) => {
-        const next = new Set(s);
-        if (checked) next.add(session.localId);
-        else next.delete(session.localId);
-        return next;
-      }),
+    selected: list.isSelected(`s:${session.localId}`),
+    onSelectChange: (checked: boolean) => list.setSelected(`s:${session.localId}`, checked),
   });
 
   let body: React.ReactNode;
@@ -424,12 +398,11 @@ export function ArchiveView({
   else if (loading) body = <LibrarySkeleton rows={perPage} />;
   else if (total === 0) {
     body = (
-      <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">
-        <p className="font-bold">{q ? t("common.noResults") : t("archive.emptyTitle")}</p>
-        <p className="text-sm text-muted-foreground">
-          {q ? t("common.nothingMatched", { query }) : t("archive.emptyDescription")}
-        </p>
-      </div>
+      <EmptyState
+        variant="page"
+        title={q ? t("common.noResults") : t("archive.emptyTitle")}
+        description={q ? t("common.nothingMatched", { query }) : t("archive.emptyDescription")}
+      />
     );
   } else if (view === "grid") {
     body = (
@@ -467,15 +440,7 @@ export function ArchiveView({
                       checked={allChecked}
                       indeterminate={anySelected && !allChecked}
                       aria-label={t("dashboard.selectAll", { title: t("archive.title") })}
-                      onChange={(e) => {
-                        if (e.target.checked) {
-                          setSelectedFolders(new Set(pageFolders.map((f) => f.localId)));
-                          setSelectedSessions(new Set(pageSessions.map((s) => s.localId)));
-                        } else {
-                          setSelectedFolders(new Set());
-                          setSelectedSessions(new Set());
-                        }
-                      }}
+                      onChange={(e) => list.selectPage(e.target.checked)}
                     />
                     {t(c.labelKey)}
                   </span>
@@ -506,10 +471,7 @@ export function ArchiveView({
         </div>
         <ListSearchField
           value={query}
-          onChange={(v) => {
-            setQuery(v);
-            setPage(1);
-          }}
+          onChange={list.setQuery}
           placeholder={t("archive.searchPlaceholder")}
           ariaLabel={t("archive.searchPlaceholder")}
           tour="archive-search"
@@ -522,20 +484,11 @@ export function ArchiveView({
           totalPages={pages}
           totalCount={total}
           perPage={perPage}
-          onPageChange={setPage}
-          onPerPageChange={(n) => {
-            setPerPage(n);
-            setPage(1);
-          }}
+          onPageChange={list.setPage}
+          onPerPageChange={list.setPageSize}
         />
       ) : null}
-      <SelectionActionsBar
-        selectedCount={selectedFolders.size + selectedSessions.size}
-        onClearSelection={() => {
-          setSelectedFolders(new Set());
-          setSelectedSessions(new Set());
-        }}
-      >
+      <SelectionActionsBar selectedCount={list.selected.size} onClearSelection={list.clearSelection}>
         <Button variant="ghost" size="sm" onClick={() => void restoreSelection()}>
           <ArchiveRestoreIcon aria-hidden="true" />
           {t("common.restore")}

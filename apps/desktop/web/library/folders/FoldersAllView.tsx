@@ -9,7 +9,8 @@ import { TooltipProvider } from "@shell/ui/tooltip";
 import type { LocalFolder } from "../../data/library/folders";
 import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
 import type { LibraryColumn } from "@shell/ui/lists/columns";
-import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "../lists/folderItems";
+import { FolderItem, folderCreatedAt, folderRights } from "../lists/folderItems";
+import { EmptyState } from "@shell/ui/lists/emptyState";
 import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
 import { useListTable } from "@shell/ui/lists/listTable";
@@ -136,44 +137,44 @@ export function FoldersAllView(props: FoldersAllViewProps) {
         }
       : null;
 
-  const items = pageItems.map((folder) => {
-    const item = {
-      folder,
-      sessionCount: sessionCounts[folder.localId] ?? 0,
-      selected: selection.has(folder.localId),
-      isReadOnly: !canSelect,
-      onSelectChange: (checked: boolean) => list.setSelected(folder.localId, checked),
-      onDrop: () => undefined,
-      onClick: props.onNavigateToFolder,
-      onOpen: props.onNavigateToFolder,
-      onArchive: (id: string) => void archive(id),
-      onRename: rename,
-      onRecord: props.onRecord,
-      onShare: shareOps
-        ? (id: string) => {
-            const f = find(id);
-            if (f) setShareTarget({ id: f.localId, name: f.title });
-          }
-        : undefined,
-    };
-    return view === "grid" ? (
-      <FolderCard key={folder.localId} {...item} />
-    ) : (
-      <FolderRow key={folder.localId} {...item} showRecordAction={withRecord} currentUserName={props.currentUserName} />
-    );
-  });
+  const items = pageItems.map((folder) => (
+    <FolderItem
+      key={folder.localId}
+      variant={view}
+      folder={folder}
+      sessionCount={sessionCounts[folder.localId] ?? 0}
+      selected={selection.has(folder.localId)}
+      isReadOnly={!canSelect}
+      onSelectChange={(checked) => list.setSelected(folder.localId, checked)}
+      onDrop={() => undefined}
+      onClick={props.onNavigateToFolder}
+      onOpen={props.onNavigateToFolder}
+      onArchive={(id) => void archive(id)}
+      onRename={rename}
+      onRecord={props.onRecord}
+      onShare={
+        shareOps
+          ? (id) => {
+              const f = find(id);
+              if (f) setShareTarget({ id: f.localId, name: f.title });
+            }
+          : undefined
+      }
+      showRecordAction={withRecord}
+      currentUserName={props.currentUserName}
+    />
+  ));
 
   let body: React.ReactNode;
   if (props.loadFailed) body = <LoadFailed className="py-16" onRetry={props.onRetry} />;
   else if (props.loading && folders.length === 0) body = <LibrarySkeleton rows={pageSize} />;
   else if (sorted.length === 0) {
     body = (
-      <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">
-        <p className="font-bold">{needle ? t("common.noResults") : t("dashboard.noFolders")}</p>
-        <p className="text-sm text-muted-foreground">
-          {needle ? t("common.nothingMatched", { query }) : t("dashboard.noFoldersDescription")}
-        </p>
-      </div>
+      <EmptyState
+        variant="page"
+        title={needle ? t("common.noResults") : t("dashboard.noFolders")}
+        description={needle ? t("common.nothingMatched", { query }) : t("dashboard.noFoldersDescription")}
+      />
     );
   } else {
     body = (

@@ -1,5 +1,5 @@
-// The dashboard section of shared folders: filters, sorts, pages and selects
-// its folders itself.
+// The dashboard section of shared folders: the dashboard's search narrows it,
+// the list table sorts and pages it; the dashboard holds its selection.
 import * as React from "react";
 import { toast } from "@shell/feedback/Toaster";
 import { useTranslation } from "@shell/i18n";
@@ -7,17 +7,11 @@ import { createLogger } from "@shell/lib/logger";
 import type { LocalFolder } from "../../data/library/folders";
 import { PaginationBar } from "@shell/ui/lists/bars";
 import type { LibraryColumn } from "@shell/ui/lists/columns";
-import { FolderCard, FolderRow, folderCreatedAt, folderRights } from "./folderItems";
+import { FolderItem, folderCreatedAt, folderRights } from "./folderItems";
 import { LibrarySection, type LibraryView } from "@shell/ui/lists/sections";
 import { EmptyState } from "@shell/ui/lists/emptyState";
-import {
-  filterFoldersForSearch,
-  noSort,
-  sortItems,
-  timeValue,
-  type SortState,
-  type SortValue,
-} from "@shell/ui/lists/sort";
+import { useListTable } from "@shell/ui/lists/listTable";
+import { filterFoldersForSearch, timeValue, type SortValue } from "@shell/ui/lists/sort";
 
 const log = createLogger("SharedFoldersSection");
 
@@ -51,6 +45,9 @@ const CREATED: LibraryColumn = {
   className: "hidden w-40 @3xl:table-cell",
   sortable: true,
 };
+
+const SORT_KEYS = ["name", "sharedBy", "sharedWith", "sessions", "created"] as const;
+const folderId = (f: LocalFolder) => f.localId;
 
 export function sharedFolderColumns(withRecord: boolean): LibraryColumn[] {
   return withRecord
@@ -98,23 +95,13 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
     selectAllDisabled,
   } = props;
   const { t } = useTranslation();
-  const [sort, setSort] = React.useState<SortState>(noSort);
-  const [page, setPage] = React.useState(1);
-  const [pageSize, setPageSize] = React.useState(5);
   const [view, setView] = React.useState<LibraryView>("list");
-
-  // Any change of the query, typed or cleared, goes back to page 1.
-  const [seenQuery, setSeenQuery] = React.useState(searchQuery);
-  if (seenQuery !== searchQuery) {
-    setSeenQuery(searchQuery);
-    setPage(1);
-  }
 
   const withRecord = React.useMemo(() => sharedFolders.some((f) => folderRights(f).canRecord), [sharedFolders]);
   const columns = sharedFolderColumns(withRecord);
 
-  const list = React.useMemo(() => {
-    const valueOf = (f: LocalFolder, key: string): SortValue => {
+  const valueOf = React.useCallback(
+    (f: LocalFolder, key: string): SortValue => {
       switch (key) {
         case "name":
           return f.title;
@@ -129,15 +116,24 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
         default:
           return null;
       }
-    };
-    const narrowed = isSearching
-      ? filterFoldersForSearch(sharedFolders, searchQuery, searchMatchingFolderIds)
-      : sharedFolders;
-    return sortItems(narrowed, sort, valueOf);
-  }, [sharedFolders, counts, isSearching, searchQuery, searchMatchingFolderIds, sort]);
+    },
+    [counts],
+  );
+  // The dashboard's search narrows the list; the table sorts and pages it.
+  const narrowed = React.useMemo(
+    () => (isSearching ? filterFoldersForSearch(sharedFolders, searchQuery, searchMatchingFolderIds) : sharedFolders),
+    [sharedFolders, isSearching, searchQuery, searchMatchingFolderIds],
+  );
+  const table = useListTable({ items: narrowed, getId: folderId, sortKeys: SORT_KEYS, valueOf, pageSize: 5 });
+  const list = table.shown;
+  const pageItems = table.pageItems;
 
-  const totalPages = Math.max(1, Math.ceil(list.length / pageSize));
-  const pageItems = React.useMemo(() => list.slice((page - 1) * pageSize, page * pageSize), [list, page, pageSize]);
+  // Any change of the query, typed or cleared, goes back to page 1.
+  const [seenQuery, setSeenQuery] = React.useState(searchQuery);
+  if (seenQuery !== searchQuery) {
+    setSeenQuery(searchQuery);
+    table.setPage(1);
+  }
 
   const inList = list.filter((f) => selected.has(f.localId)).length;
   const allSelected = list.length > 0 && inList === list.length;
@@ -195,28 +191,27 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
       />
     );
   } else {
-    items = pageItems.map((folder) => {
-      const common = {
-        folder,
-        sessionCount: counts[folder.localId] ?? 0,
-        selected: selected.has(folder.localId),
-        selectDisabled: selectAllDisabled,
-        isReadOnly: !isInstructor,
-        onSelectChange: (checked: boolean) => props.onSelectChange(folder.localId, checked),
-        onDrop: props.onDropOnFolder,
-        onClick: props.onNavigateToFolder,
-        onOpen: props.onNavigateToFolder,
-        onArchive: (id: string) => void archive(id),
-        onRename: rename,
-        onRecord: props.onNavigateToInstructorKestrum,
-        onShare: share,
-      };
-      return view === "grid" ? (
-        <FolderCard key={folder.localId} {...common} />
-      ) : (
-        <FolderRow key={folder.localId} {...common} showRecordAction={withRecord} currentUserName={currentUserName} />
-      );
-    });
+    items = pageItems.map((folder) => (
+      <FolderItem
+        key={folder.localId}
+        variant={view}
+        showRecordAction={withRecord}
+        currentUserName={currentUserName}
+        folder={folder}
+        sessionCount={counts[folder.localId] ?? 0}
+        selected={selected.has(folder.localId)}
+        selectDisabled={selectAllDisabled}
+        isReadOnly={!isInstructor}
+        onSelectChange={(checked: boolean) => props.onSelectChange(folder.localId, checked)}
+        onDrop={props.onDropOnFolder}
+        onClick={props.onNavigateToFolder}
+        onOpen={props.onNavigateToFolder}
+        onArchive={(id: string) => void archive(id)}
+        onRename={rename}
+        onRecord={props.onNavigateToInstructorKestrum}
+        onShare={share}
+      />
+    ));
   }
 
   return (
@@ -224,8 +219,8 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
       title={isInstructor ? t("dashboard.ownedSharedFolders") : t("dashboard.sharedFolders")}
       count={list.length}
       columns={columns}
-      sort={sort}
-      onSortChange={setSort}
+      sort={table.sort}
+      onSortChange={table.setSort}
       isReadOnly={!isInstructor}
       onSelectAll={
         isInstructor
@@ -239,23 +234,20 @@ export function SharedFoldersSection(props: SharedFoldersSectionProps) {
       onViewChange={setView}
       onViewAll={props.onViewAll}
       loading={sharedFoldersSyncing && sharedFolders.length === 0}
-      loadingRows={pageSize}
+      loadingRows={table.pageSize}
       loadFailed={props.sharedFoldersFailed}
       onRetry={props.onRetry}
       sectionAttributes={{ "data-tour": "shared-folders-section" }}
       footer={
         !isSearching && list.length > 0 ? (
           <PaginationBar
-            page={page}
-            totalPages={totalPages}
+            page={table.page}
+            totalPages={table.pages}
             totalCount={list.length}
-            perPage={pageSize}
+            perPage={table.pageSize}
             showTotal={false}
-            onPageChange={setPage}
-            onPerPageChange={(n) => {
-              setPage(1);
-              setPageSize(n);
-            }}
+            onPageChange={table.setPage}
+            onPerPageChange={table.setPageSize}
           />
         ) : null
       }

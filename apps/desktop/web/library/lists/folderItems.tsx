@@ -20,6 +20,7 @@ import { getInitials } from "@shell/lib/people";
 import { IconTile } from "@shell/ui/icon-tile";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "@shell/ui/lists/itemMenu";
+import type { LibraryView } from "@shell/ui/lists/sections";
 import type { LocalFolder } from "../../data/library/folders";
 import {
   CardCheckbox,
@@ -484,5 +485,19 @@ export function FolderCard(props: FolderItemProps) {
         </div>
       ) : null}
     </div>
+  );
+}
+
+/** One folder of a list, drawn as a table row or as a card as the list's view says. */
+export function FolderItem({
+  variant,
+  showRecordAction,
+  currentUserName,
+  ...item
+}: FolderRowProps & { variant: LibraryView }) {
+  return variant === "grid" ? (
+    <FolderCard {...item} />
+  ) : (
+    <FolderRow {...item} showRecordAction={showRecordAction} currentUserName={currentUserName} />
   );
 }

@@ -23,6 +23,7 @@ import type { LocalSession } from "../../data/sessions/types";
 import { Button } from "@shell/ui/button";
 import { IconTile } from "@shell/ui/icon-tile";
 import { ItemMenu, MenuDivider, MenuEntry, MenuTitle } from "@shell/ui/lists/itemMenu";
+import type { LibraryView } from "@shell/ui/lists/sections";
 import { SessionMediaIcon } from "../../data/sessions/SessionMediaIcon";
 import {
   CardCheckbox,
@@ -482,5 +483,18 @@ export function SessionCard({
       </div>
       <DragImage session={session} imageRef={imageRef} />
     </div>
+  );
+}
+
+/** One session of a list, drawn as a table row or as a card as the list's view says. */
+export function SessionItem({
+  variant,
+  showSharedByColumn,
+  ...item
+}: SessionItemProps & { variant: LibraryView; showSharedByColumn?: boolean }) {
+  return variant === "grid" ? (
+    <SessionCard {...item} />
+  ) : (
+    <SessionRow {...item} showSharedByColumn={showSharedByColumn} />
   );
 }

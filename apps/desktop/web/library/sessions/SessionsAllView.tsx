@@ -14,7 +14,7 @@ import { SESSION_COLUMNS } from "@shell/ui/lists/columns";
 import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
 import { EmptyState } from "@shell/ui/lists/emptyState";
 import { LoadFailed } from "@shell/ui/lists/loadFailed";
-import { SessionCard, SessionRow, type SessionActions } from "../lists/sessionItems";
+import { SessionItem, type SessionActions } from "../lists/sessionItems";
 import type { NoteStatus } from "../../data/sessions/sessionMedia";
 import {
   effectiveSort,
@@ -157,10 +157,12 @@ export function SessionsAllView(props: SessionsAllViewProps) {
     body = <LoadFailed className="py-16" onRetry={props.onRetrySessions} />;
   } else if (mode === "failed") {
     body = (
-      <div role="status" data-slot="empty-state" className="flex flex-col items-center gap-1 py-16 text-center">
-        <p className="font-bold">{t("common.searchFailed")}</p>
-        <p className="text-sm text-muted-foreground">{t("common.searchFailedDescription")}</p>
-      </div>
+      <EmptyState
+        variant="page"
+        role="status"
+        title={t("common.searchFailed")}
+        description={t("common.searchFailedDescription")}
+      />
     );
   } else {
     const items =
@@ -183,23 +185,20 @@ export function SessionsAllView(props: SessionsAllViewProps) {
           />
         )
       ) : (
-        shown.map((session) => {
-          const item = {
-            session,
-            actions,
-            noteStatus: noteStatuses.get(session.localId) ?? "none",
-            selection: {
+        shown.map((session) => (
+          <SessionItem
+            key={session.localId}
+            variant={view}
+            session={session}
+            actions={actions}
+            noteStatus={noteStatuses.get(session.localId) ?? "none"}
+            selection={{
               selected: selection.has(session.localId),
               onSelectChange: (checked: boolean) =>
                 setSelection((s) => (checked ? addTo(s, session.localId) : removeFrom(s, session.localId))),
-            },
-          };
-          return view === "grid" ? (
-            <SessionCard key={session.localId} {...item} />
-          ) : (
-            <SessionRow key={session.localId} {...item} />
-          );
-        })
+            }}
+          />
+        ))
       );
     body = (
       <LibrarySection

@@ -1,6 +1,6 @@
-// The recovery page's list: search, pages, table or grid, selection with
-// bulk recover and discard, and discard all.
-import { useEffect, useMemo, useState } from "react";
+// The recovery page's list: search, pages and selection on the list table,
+// table or grid, bulk recover and discard, and discard all.
+import { useState } from "react";
 import { ArrowLeftIcon, RotateCcwIcon, SearchIcon, Trash2Icon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { Button } from "@shell/ui/button";
@@ -9,6 +9,7 @@ import { ConfirmDialog } from "@shell/feedback/ConfirmDialog";
 import { EmptyState } from "@shell/ui/lists/emptyState";
 import { NativeCheckbox } from "@shell/ui/lists/rowKit";
 import { PaginationBar, SelectionActionsBar } from "@shell/ui/lists/bars";
+import { useListTable } from "@shell/ui/lists/listTable";
 import { ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
 import type { UploadRecoveryEntry } from "../../data/recovery/uploadRecoveryStore";
 import { RecoveryCard, type RecoveryProgress } from "./RecoveryCard";
@@ -24,49 +25,34 @@ export interface RecoveryListProps {
 
 type Confirm = "selected" | "all" | null;
 
-/** Entries whose title holds the trimmed search text, without regard to case. */
-export function filterRecoveryEntries(entries: UploadRecoveryEntry[], search: string): UploadRecoveryEntry[] {
-  const q = search.trim().toLowerCase();
-  return q ? entries.filter((e) => e.title.toLowerCase().includes(q)) : entries;
-}
+const NO_SORT_KEYS: readonly string[] = [];
+const noValue = () => null;
+const recoveryId = (e: UploadRecoveryEntry) => e.recoveryId;
+const titleMatches = (e: UploadRecoveryEntry, needle: string) => e.title.toLowerCase().includes(needle);
 
 export function RecoveryList(props: RecoveryListProps) {
   const { sessions, discardAllDisabled = false } = props;
   const { t } = useTranslation();
-  const [search, setSearch] = useState("");
   const [view, setView] = useState<LibraryView>("list");
-  const [page, setPage] = useState(1);
-  const [perPage, setPerPage] = useState(10);
-  const [selected, setSelected] = useState<Set<string>>(new Set());
   const [confirm, setConfirm] = useState<Confirm>(null);
-
-  const filtered = useMemo(() => filterRecoveryEntries(sessions, search), [sessions, search]);
-  const pageCount = Math.max(1, Math.ceil(filtered.length / perPage));
-  const shownPage = Math.min(page, pageCount);
-  const shown = filtered.slice((shownPage - 1) * perPage, shownPage * perPage);
-
-  useEffect(() => {
-    setSelected((prev) => {
-      const ids = new Set(sessions.map((s) => s.recoveryId));
-      const next = new Set([...prev].filter((id) => ids.has(id)));
-      return next.size === prev.size ? prev : next;
-    });
-  }, [sessions]);
-
-  const allShownSelected = shown.length > 0 && shown.every((s) => selected.has(s.recoveryId));
+  // Search, pages and a selection that drops entries gone from the cache.
+  const list = useListTable({
+    items: sessions,
+    getId: recoveryId,
+    sortKeys: NO_SORT_KEYS,
+    valueOf: noValue,
+    matches: titleMatches,
+    pageSize: 10,
+  });
+  const { query: search, selected } = list;
+  const shown = list.pageItems;
+  const allShownSelected = list.allOnPageSelected;
   const mixed = selected.size > 0 && !allShownSelected;
   const takeSelection = () => {
     const ids = [...selected];
-    setSelected(new Set());
+    list.clearSelection();
     return ids;
   };
-  const select = (id: string, on: boolean) =>
-    setSelected((prev) => {
-      const next = new Set(prev);
-      if (on) next.add(id);
-      else next.delete(id);
-      return next;
-    });
 
   const title = t("recovery.title");
   const cards = shown.map((s) => (
@@ -77,7 +63,7 @@ export function RecoveryList(props: RecoveryListProps) {
       onRecover={props.onRecover}
       onDiscard={props.onDiscard}
       selected={selected.has(s.recoveryId)}
-      onSelectChange={(on) => select(s.recoveryId, on)}
+      onSelectChange={(on) => list.setSelected(s.recoveryId, on)}
     />
   ));
   const empty = search.trim() ? (
@@ -116,10 +102,7 @@ export function RecoveryList(props: RecoveryListProps) {
           />
           <Input
             value={search}
-            onChange={(e) => {
-              setSearch(e.target.value);
-              setPage(1);
-            }}
+            onChange={(e) => list.setQuery(e.target.value)}
             placeholder={t("recovery.searchPlaceholder")}
             aria-label={t("recovery.searchPlaceholder")}
             className="w-56 pl-8"
@@ -143,7 +126,7 @@ export function RecoveryList(props: RecoveryListProps) {
                   checked={allShownSelected}
                   indeterminate={mixed}
                   aria-label={t("dashboard.selectAll", { title })}
-                  onChange={(e) => setSelected(e.target.checked ? new Set(shown.map((s) => s.recoveryId)) : new Set())}
+                  onChange={(e) => list.selectPage(e.target.checked)}
                 />
               </th>
               <th className="px-2 py-2 font-medium">{t("dashboard.name")}</th>
@@ -159,21 +142,18 @@ export function RecoveryList(props: RecoveryListProps) {
         </div>
       )}
 
-      {filtered.length > 0 ? (
+      {list.shown.length > 0 ? (
         <PaginationBar
-          page={shownPage}
-          totalPages={pageCount}
-          totalCount={filtered.length}
-          perPage={perPage}
-          onPageChange={setPage}
-          onPerPageChange={(n) => {
-            setPerPage(n);
-            setPage(1);
-          }}
+          page={list.page}
+          totalPages={list.pages}
+          totalCount={list.shown.length}
+          perPage={list.pageSize}
+          onPageChange={list.setPage}
+          onPerPageChange={list.setPageSize}
         />
       ) : null}
 
-      <SelectionActionsBar selectedCount={selected.size} onClearSelection={() => setSelected(new Set())}>
+      <SelectionActionsBar selectedCount={selected.size} onClearSelection={list.clearSelection}>
         <Button
           variant="ghost"
           size="sm"

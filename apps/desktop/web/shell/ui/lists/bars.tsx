@@ -33,6 +33,44 @@ function ClearAndCount({ selectedCount, onClearSelection }: { selectedCount: num
   );
 }
 
+/**
+ * The one floating selection bar of the lists: the count with its clear button
+ * and the page's own actions, or the work under way while it runs.
+ */
+export function SelectionActionsBar({
+  selectedCount,
+  onClearSelection,
+  isLoading = false,
+  loadingLabel = "",
+  className,
+  children,
+}: {
+  selectedCount: number;
+  onClearSelection: () => void;
+  isLoading?: boolean;
+  loadingLabel?: string;
+  className?: string;
+  children: React.ReactNode;
+}) {
+  const { t } = useTranslation();
+  if (isLoading) {
+    return (
+      <div role="status" className={frame}>
+        <Spinner className="size-4" />
+        <span>{loadingLabel}</span>
+      </div>
+    );
+  }
+  if (selectedCount === 0) return null;
+  return (
+    <div role="toolbar" aria-label={t("dashboard.selectionActions")} className={cn(frame, className)}>
+      <ClearAndCount selectedCount={selectedCount} onClearSelection={onClearSelection} />
+      <div className="flex items-center gap-1">{children}</div>
+    </div>
+  );
+}
+
+/** The bar of a library list: Rename for one item, Move and Archive. */
 export function SelectionBar({
   selectedCount,
   isLoading,
@@ -54,56 +92,31 @@ export function SelectionBar({
   showMove?: boolean;
 }) {
   const { t } = useTranslation();
-  if (isLoading) {
-    return (
-      <div role="status" className={frame}>
-        <Spinner className="size-4" />
-        <span>{loadingLabel}</span>
-      </div>
-    );
-  }
-  if (selectedCount === 0) return null;
   return (
-    <div role="toolbar" aria-label={t("dashboard.selectionActions")} className={cn(frame, "flex-col xs:flex-row")}>
-      <ClearAndCount selectedCount={selectedCount} onClearSelection={onClearSelection} />
-      <div className="flex items-center gap-1">
-        {selectedCount === 1 ? (
-          <Button variant="ghost" size="sm" onClick={onRename}>
-            <PencilIcon aria-hidden="true" />
-            {t("common.rename")}
-          </Button>
-        ) : null}
-        {showMove ? (
-          <Button variant="ghost" size="sm" onClick={onMove}>
-            <FolderInputIcon aria-hidden="true" />
-            {t("common.move")}
-          </Button>
-        ) : null}
-        <Button variant="ghost" size="sm" onClick={onArchive}>
-          <ArchiveIcon aria-hidden="true" />
-          {t("common.archive")}
+    <SelectionActionsBar
+      selectedCount={selectedCount}
+      onClearSelection={onClearSelection}
+      isLoading={isLoading}
+      loadingLabel={loadingLabel}
+      className="flex-col xs:flex-row"
+    >
+      {selectedCount === 1 ? (
+        <Button variant="ghost" size="sm" onClick={onRename}>
+          <PencilIcon aria-hidden="true" />
+          {t("common.rename")}
         </Button>
-      </div>
-    </div>
-  );
-}
-
-export function SelectionActionsBar({
-  selectedCount,
-  onClearSelection,
-  children,
-}: {
-  selectedCount: number;
-  onClearSelection: () => void;
-  children: React.ReactNode;
-}) {
-  const { t } = useTranslation();
-  if (selectedCount === 0) return null;
-  return (
-    <div role="toolbar" aria-label={t("dashboard.selectionActions")} className={frame}>
-      <ClearAndCount selectedCount={selectedCount} onClearSelection={onClearSelection} />
-      <div className="flex items-center gap-1">{children}</div>
-    </div>
+      ) : null}
+      {showMove ? (
+        <Button variant="ghost" size="sm" onClick={onMove}>
+          <FolderInputIcon aria-hidden="true" />
+          {t("common.move")}
+        </Button>
+      ) : null}
+      <Button variant="ghost" size="sm" onClick={onArchive}>
+        <ArchiveIcon aria-hidden="true" />
+        {t("common.archive")}
+      </Button>
+    </SelectionActionsBar>
   );
 }
 

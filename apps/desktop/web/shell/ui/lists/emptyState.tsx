@@ -1,6 +1,8 @@
-// The empty block of the lists, as a table row or a grid cell.
+// The empty block of the lists, as a table row, a grid cell or a whole page's
+// list; a failed load is never this (loadFailed.tsx).
 import * as React from "react";
 import { PlusIcon } from "lucide-react";
+import { cn } from "@shell/lib/cn";
 import { Button } from "@shell/ui/button";
 
 export function EmptyState({
@@ -14,6 +16,7 @@ export function EmptyState({
   secondaryActionIcon = <PlusIcon aria-hidden="true" />,
   colSpan,
   variant = "table",
+  role,
 }: {
   title: string;
   description: string;
@@ -24,10 +27,17 @@ export function EmptyState({
   onSecondaryAction?: () => void;
   secondaryActionIcon?: React.ReactNode;
   colSpan?: number;
-  variant?: "table" | "grid";
+  /** A page's list shows it in place of the whole table, with more room. */
+  variant?: "table" | "grid" | "page";
+  /** A block that tells of a change the user did not make, such as a failed search. */
+  role?: "status";
 }) {
   const block = (
-    <div data-slot="empty-state" className="flex flex-col items-center gap-1 py-10 text-center">
+    <div
+      role={role}
+      data-slot="empty-state"
+      className={cn("flex flex-col items-center gap-1 text-center", variant === "page" ? "py-16" : "py-10")}
+    >
       <p className="font-bold">{title}</p>
       <p className="text-sm text-muted-foreground">{description}</p>
       {actionLabel || secondaryActionLabel ? (
@@ -48,6 +58,7 @@ export function EmptyState({
       ) : null}
     </div>
   );
+  if (variant === "page") return block;
   if (variant === "grid") {
     return (
       <div role="gridcell" className="col-span-full">

@@ -11,8 +11,9 @@ import {
   type PaginationState,
   type RowSelectionState,
   type SortingState,
+  type Updater,
 } from "@tanstack/react-table";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { nextSort, noSort, type SortState, type SortValue, type ValueOf } from "./sort";
 
 // One collator for every text comparison, in the platform's default locale.
@@ -22,6 +23,13 @@ const collate = (a: string, b: string) => (collator ??= new Intl.Collator()).com
 /** No value (null, NaN) sorts after every value in both directions. */
 const sortable = (v: SortValue): string | number | undefined =>
   v === null || (typeof v === "number" && !Number.isFinite(v)) ? undefined : v;
+
+const SEARCH_COLUMN = "__search";
+
+const toSorting = (sort: SortState): SortingState =>
+  sort.key && sort.direction ? [{ id: sort.key, desc: sort.direction === "desc" }] : [];
+const fromSorting = (sorting: SortingState): SortState =>
+  sorting[0] ? { key: sorting[0].id, direction: sorting[0].desc ? "desc" : "asc" } : noSort;
 
 export interface ListTableOptions<T> {
   items: readonly T[];
@@ -33,6 +41,14 @@ export interface ListTableOptions<T> {
   matches?: (item: T, needle: string) => boolean;
   pageSize?: number;
   initialSort?: SortState;
+  /**
+   * The sort and paging held outside (a page store), so they outlive the part
+   * that shows the list; without them the table keeps its own.
+   */
+  sort?: SortState;
+  onSortChange?: (sort: SortState) => void;
+  paging?: { page: number; pageSize: number };
+  onPagingChange?: (paging: { page: number; pageSize: number }) => void;
 }
 
 export interface ListTable<T> {
@@ -60,9 +76,14 @@ export interface ListTable<T> {
   setSelected: (id: string, selected: boolean) => void;
   /** Selects the page's items, or clears the whole selection. */
   selectPage: (selected: boolean) => void;
+  /** Selects every item the search keeps, on every page, or clears the selection. */
+  selectShown: (selected: boolean) => void;
   clearSelection: () => void;
   allOnPageSelected: boolean;
   someOnPageSelected: boolean;
+  allShownSelected: boolean;
+  /** How many of the items the search keeps are selected. */
+  selectedShown: number;
 }
 
 export function useListTable<T>({
@@ -73,18 +94,44 @@ export function useListTable<T>({
   matches,
   pageSize: initialPageSize = 10,
   initialSort = noSort,
+  sort: heldSort,
+  onSortChange,
+  paging: heldPaging,
+  onPagingChange,
 }: ListTableOptions<T>): ListTable<T> {
   const [query, setQueryText] = useState("");
-  const [sorting, setSorting] = useState<SortingState>(() =>
-    initialSort.key && initialSort.direction ? [{ id: initialSort.key, desc: initialSort.direction === "desc" }] : [],
-  );
-  const [pagination, setPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: initialPageSize });
+  const [ownSorting, setOwnSorting] = useState<SortingState>(() => toSorting(initialSort));
+  const [ownPagination, setOwnPagination] = useState<PaginationState>({ pageIndex: 0, pageSize: initialPageSize });
+  const sorting = heldSort ? toSorting(heldSort) : ownSorting;
+  const pagination: PaginationState = heldPaging
+    ? { pageIndex: heldPaging.page - 1, pageSize: heldPaging.pageSize }
+    : ownPagination;
+  // The latest held values, for updaters that run before the next render.
+  const held = useRef({ sorting, pagination, onSortChange, onPagingChange });
+  held.current = { sorting, pagination, onSortChange, onPagingChange };
+  const setSorting = useCallback((next: Updater<SortingState>) => {
+    const { sorting: now, onSortChange: report } = held.current;
+    if (!report) return setOwnSorting(next);
+    const value = typeof next === "function" ? next(now) : next;
+    held.current.sorting = value;
+    report(fromSorting(value));
+  }, []);
+  const setPagination = useCallback((next: Updater<PaginationState>) => {
+    const { pagination: now, onPagingChange: report } = held.current;
+    if (!report) return setOwnPagination(next);
+    const value = typeof next === "function" ? next(now) : next;
+    held.current.pagination = value;
+    report({ page: value.pageIndex + 1, pageSize: value.pageSize });
+  }, []);
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
   const needle = query.trim().toLowerCase();
 
   const columns = useMemo<ColumnDef<T>[]>(
-    () =>
-      sortKeys.map((key) => ({
+    () => [
+      // The table runs the search only over columns: a list without sortable
+      // columns still needs one for it.
+      { id: SEARCH_COLUMN, accessorFn: () => "", enableSorting: false },
+      ...sortKeys.map((key): ColumnDef<T> => ({
         id: key,
         accessorFn: (item: T) => sortable(valueOf(item, key)),
         sortUndefined: "last",
@@ -95,6 +142,7 @@ export function useListTable<T>({
           return Number(va) - Number(vb);
         },
       })),
+    ],
     [sortKeys, valueOf],
   );
 
@@ -123,7 +171,7 @@ export function useListTable<T>({
   // A list that shrank under the page (an archive, a refresh) shows its last page.
   useEffect(() => {
     if (pageIndex !== pagination.pageIndex) setPagination((p) => ({ ...p, pageIndex }));
-  }, [pageIndex, pagination.pageIndex]);
+  }, [pageIndex, pagination.pageIndex, setPagination]);
 
   const sortedRows = table.getPrePaginationRowModel().rows;
   const shown = useMemo(() => sortedRows.map((r) => r.original), [sortedRows]);
@@ -135,13 +183,10 @@ export function useListTable<T>({
     [rowSelection, present],
   );
   const selectedOnPage = pageRows.filter((item) => selected.has(getId(item))).length;
+  const selectedShown = shown.filter((item) => selected.has(getId(item))).length;
 
-  const sort: SortState = sorting[0] ? { key: sorting[0].id, direction: sorting[0].desc ? "desc" : "asc" } : noSort;
-  const setSort = useCallback(
-    (next: SortState) =>
-      setSorting(next.key && next.direction ? [{ id: next.key, desc: next.direction === "desc" }] : []),
-    [],
-  );
+  const sort: SortState = heldSort ?? fromSorting(sorting);
+  const setSort = useCallback((next: SortState) => setSorting(toSorting(next)), [setSorting]);
 
   return {
     query,
@@ -170,8 +215,11 @@ export function useListTable<T>({
         return next;
       }),
     selectPage: (on) => setRowSelection(on ? Object.fromEntries(pageRows.map((item) => [getId(item), true])) : {}),
+    selectShown: (on) => setRowSelection(on ? Object.fromEntries(shown.map((item) => [getId(item), true])) : {}),
     clearSelection: () => setRowSelection({}),
     allOnPageSelected: pageRows.length > 0 && selectedOnPage === pageRows.length,
     someOnPageSelected: selectedOnPage > 0,
+    allShownSelected: shown.length > 0 && selectedShown === shown.length,
+    selectedShown,
   };
 }
