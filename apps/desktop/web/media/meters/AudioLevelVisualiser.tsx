@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
+import type { FrameClock } from "./frameClock";
 import type { MeterSource } from "./levelFeed";
 
 const FADE_STEP = 0.12;
@@ -107,9 +108,17 @@ export interface AudioLevelVisualiserProps {
   colour?: string;
   muted?: boolean;
   className?: string;
+  /** Draws on this clock's ticks instead of every animation frame. */
+  clock?: FrameClock;
 }
 
-export function AudioLevelVisualiser({ analyserNode, colour, muted = false, className }: AudioLevelVisualiserProps) {
+export function AudioLevelVisualiser({
+  analyserNode,
+  colour,
+  muted = false,
+  className,
+  clock,
+}: AudioLevelVisualiserProps) {
   const { t } = useTranslation();
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
   const themed = useThemeColour();
@@ -124,6 +133,10 @@ export function AudioLevelVisualiser({ analyserNode, colour, muted = false, clas
     const data = analyserNode ? new Uint8Array(analyserNode.frequencyBinCount) : null;
     let frame = 0;
     let drawn = "";
+    // On a clock the next tick draws again; `again` only asks for a frame of its own.
+    const again = () => {
+      if (!clock) frame = requestAnimationFrame(draw);
+    };
     const draw = () => {
       const ratio = window.devicePixelRatio || 1;
       const width = canvas.clientWidth;
@@ -137,7 +150,7 @@ export function AudioLevelVisualiser({ analyserNode, colour, muted = false, clas
       // has the web view composite the window anew.
       const key = meterFrameKey(flat, bars, width, height, ratio, fill);
       if (key === drawn) {
-        if (!flat || (analyserNode && fade !== target)) frame = requestAnimationFrame(draw);
+        if (!flat || (analyserNode && fade !== target)) again();
         return;
       }
       drawn = key;
@@ -157,18 +170,19 @@ export function AudioLevelVisualiser({ analyserNode, colour, muted = false, clas
         ctx.moveTo(0, height - 1);
         ctx.lineTo(width, height - 1);
         ctx.stroke();
-        if (analyserNode && fade !== target) frame = requestAnimationFrame(draw);
+        if (analyserNode && fade !== target) again();
         return;
       }
       for (const bar of bars) {
         ctx.fillStyle = `rgba(${fill}, ${bar.alpha})`;
         roundedTopBar(ctx, bar, height);
       }
-      frame = requestAnimationFrame(draw);
+      again();
     };
+    if (clock) return clock.subscribe(draw);
     frame = requestAnimationFrame(draw);
     return () => cancelAnimationFrame(frame);
-  }, [analyserNode, fill, muted]);
+  }, [analyserNode, fill, muted, clock]);
 
   return (
     <canvas

@@ -190,6 +190,37 @@ describe("ScreenRecordingView", () => {
     expect(screen.getByTestId("screen-recording-status")).toHaveTextContent("Now recording");
   });
 
+  it("keeps no capture of its own while a recorder that opens the microphone records, even one still opening at the start", async () => {
+    const { engine } = fakeEngine();
+    const micLevels = { frequencyBinCount: 128, getByteFrequencyData: vi.fn() };
+    vi.mocked(engine.start).mockImplementation(async (o) => {
+      (engine as unknown as { options: () => CaptureStartOptions }).options = () => o;
+      return { ok: true, preview: { kind: "stream", stream: {} as MediaStream }, systemLevels: null, micLevels };
+    });
+    const late = { stop: vi.fn() };
+    let open: (s: MediaStream) => void = () => {};
+    const getUserMedia = vi.mocked(navigator.mediaDevices.getUserMedia);
+    const granted = {
+      getAudioTracks: () => [{ getSettings: () => ({ deviceId: "default" }) }],
+      getTracks: () => [{ stop: vi.fn() }],
+    } as unknown as MediaStream;
+    // The device list's own ask answers; the meter's capture is still opening.
+    getUserMedia.mockImplementation(async (c) =>
+      (c?.audio as MediaTrackConstraints | true) === true ? granted : new Promise((resolve) => (open = resolve)),
+    );
+    renderView(engine);
+    await waitFor(() => expect(getUserMedia).toHaveBeenCalledTimes(2));
+    await record();
+    // The meter's capture arrives after the recorder started: closed at once, the recorder's levels kept.
+    await act(async () => open({ getAudioTracks: () => [], getTracks: () => [late] } as unknown as MediaStream));
+    expect(late.stop).toHaveBeenCalled();
+    expect(screen.getByTestId("microphone-meter").querySelector("[data-meter]")).toHaveAttribute("data-meter", "live");
+    fireEvent.click(screen.getByRole("button", { name: "Pause recording" }));
+    fireEvent.click(screen.getByRole("button", { name: "Resume recording" }));
+    await settle();
+    expect(getUserMedia).toHaveBeenCalledTimes(2);
+  });
+
   it("shows nothing for a cancelled pick and the failed toast for a failed start", async () => {
     const { engine } = fakeEngine();
     vi.mocked(engine.start)

@@ -17,6 +17,8 @@ import {
 import type { CapturePlatform, CaptureRecorder } from "../captureEngine";
 import { requestCaptureSource, type CaptureSource } from "./sourcePickerStore";
 import { choosePortalSource } from "./portalChoice";
+import { createPreviewPainter, imageElementDecoder } from "./previewPainter";
+import { screenDrawingClock } from "../drawingClock";
 
 const log = createLogger("NativeWebmRecorder");
 
@@ -362,31 +364,11 @@ export class NativeWebmRecorder extends EventTarget implements CaptureRecorder {
   }
 }
 
-// Through an image element: this web view settles createImageBitmap only at
-// its next rendering update, which a window it does not repaint may not get,
-// and the preview's acknowledgements would stall after the first frames.
-async function drawJpeg(canvas: HTMLCanvasElement, jpeg: ArrayBuffer) {
-  const url = URL.createObjectURL(new Blob([jpeg], { type: "image/jpeg" }));
-  try {
-    const image = new Image();
-    await new Promise<void>((resolve, reject) => {
-      image.onload = () => resolve();
-      image.onerror = () => reject(new Error("The preview frame could not be decoded"));
-      image.src = url;
-    });
-    const g = canvas.getContext("2d");
-    if (!g) return;
-    if (canvas.width !== image.naturalWidth || canvas.height !== image.naturalHeight) {
-      canvas.width = image.naturalWidth;
-      canvas.height = image.naturalHeight;
-    }
-    g.drawImage(image, 0, 0);
-  } finally {
-    URL.revokeObjectURL(url);
-  }
-}
-
-NativeWebmRecorder.deps = { invoke, listen, drawPreview: drawJpeg };
+NativeWebmRecorder.deps = {
+  invoke,
+  listen,
+  drawPreview: createPreviewPainter(screenDrawingClock, imageElementDecoder()).draw,
+};
 
 /** The picker's display request: one video track of the picked source. */
 export async function pickDisplayStream(): Promise<MediaStream> {
