@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
-import type { MeterSource } from "./levelFeed";
+import { isLevelFeed, type MeterSource } from "./levelFeed";
 
 const FADE_STEP = 0.12;
 const FADE_SNAP = 0.001;
@@ -122,9 +122,14 @@ export function AudioLevelVisualiser({ analyserNode, colour, muted = false, clas
     const ctx = canvas?.getContext("2d");
     if (!canvas || !ctx) return;
     const data = analyserNode ? new Uint8Array(analyserNode.frequencyBinCount) : null;
+    // An analyser is read every frame; a feed of levels says when its level
+    // moved, so between reports (and when nothing moves) no frame is asked.
+    const feed = isLevelFeed(analyserNode) ? analyserNode : null;
     let frame = 0;
+    let pending = false;
     let drawn = "";
     const draw = () => {
+      pending = false;
       const ratio = window.devicePixelRatio || 1;
       const width = canvas.clientWidth;
       const height = canvas.clientHeight;
@@ -133,13 +138,12 @@ export function AudioLevelVisualiser({ analyserNode, colour, muted = false, clas
       const target = muted ? 0 : 1;
       const flat = !analyserNode || !data || fade < FLAT_BELOW;
       const bars = flat ? [] : (analyserNode.getByteFrequencyData(data), meterBars(data, width, height, fade));
+      const fading = !!analyserNode && fade !== target;
+      if (fading || (!feed && !flat)) schedule();
       // A frame like the last one is not drawn again: every drawn frame
       // has the web view composite the window anew.
       const key = meterFrameKey(flat, bars, width, height, ratio, fill);
-      if (key === drawn) {
-        if (!flat || (analyserNode && fade !== target)) frame = requestAnimationFrame(draw);
-        return;
-      }
+      if (key === drawn) return;
       drawn = key;
       const w = Math.round(width * ratio);
       const h = Math.round(height * ratio);
@@ -157,17 +161,31 @@ export function AudioLevelVisualiser({ analyserNode, colour, muted = false, clas
         ctx.moveTo(0, height - 1);
         ctx.lineTo(width, height - 1);
         ctx.stroke();
-        if (analyserNode && fade !== target) frame = requestAnimationFrame(draw);
         return;
       }
       for (const bar of bars) {
         ctx.fillStyle = `rgba(${fill}, ${bar.alpha})`;
         roundedTopBar(ctx, bar, height);
       }
-      frame = requestAnimationFrame(draw);
     };
-    frame = requestAnimationFrame(draw);
-    return () => cancelAnimationFrame(frame);
+    function schedule() {
+      if (pending) return;
+      pending = true;
+      frame = requestAnimationFrame(draw);
+    }
+    schedule();
+    // A muted meter that has faded out shows the flat line whatever the level.
+    const unsubscribe = feed?.subscribe(() => {
+      if (!(muted && fadeRef.current === 0)) schedule();
+    });
+    // Without frames of its own, a feed's meter is drawn again when its box changes.
+    const resized = feed && typeof ResizeObserver !== "undefined" ? new ResizeObserver(schedule) : null;
+    resized?.observe(canvas);
+    return () => {
+      unsubscribe?.();
+      resized?.disconnect();
+      if (pending) cancelAnimationFrame(frame);
+    };
   }, [analyserNode, fill, muted]);
 
   return (
