@@ -74,6 +74,33 @@ const watchBookmarks = () =>
       return base(input, init);
     };`);
 
+// Notes every capture the page opens through the web view, to tell which tracks are live.
+const watchCaptures = () =>
+  session.execute(`
+    if (window.__captures) return;
+    window.__captures = [];
+    const media = navigator.mediaDevices;
+    const base = media.getUserMedia.bind(media);
+    media.getUserMedia = async (constraints) => {
+      const stream = await base(constraints);
+      window.__captures.push(...stream.getTracks());
+      return stream;
+    };`);
+const captures = () =>
+  session.execute(
+    'return { opened: window.__captures.length, live: window.__captures.filter((t) => t.readyState === "live").length }',
+  );
+
+// Lit pixels of the floating meter above its bottom line (the flat line is all it draws when still).
+const meterLit = () =>
+  session.execute(`
+    const canvas = document.querySelector('[data-floating-toolbar] canvas');
+    const ctx = canvas.getContext('2d');
+    const { data } = ctx.getImageData(0, 0, canvas.width, Math.max(1, canvas.height - 4 * devicePixelRatio));
+    let lit = 0;
+    for (let i = 3; i < data.length; i += 4) if (data[i] > 0) lit++;
+    return lit;`);
+
 async function openRecordPage() {
   await navigate(session, '/dashboard');
   await session.click('main [data-tour="record-button"]');
@@ -146,26 +173,22 @@ after(() => {
 test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recorded, the tone in both spans and nothing of the pause, the bookmark at its second', async (t) => {
   await signIn(session);
   await watchBookmarks();
+  await watchCaptures();
   await openRecordPage();
   // The meter draws bars above its bottom line while the tone comes in.
-  const lit = await poll(
-    () =>
-      session.execute(`
-        const canvas = document.querySelector('[data-floating-toolbar] canvas');
-        const ctx = canvas.getContext('2d');
-        const { data } = ctx.getImageData(0, 0, canvas.width, Math.max(1, canvas.height - 4 * devicePixelRatio));
-        let lit = 0;
-        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) lit++;
-        return lit > 0 ? lit : null;`),
-    { what: 'bars in the level meter' },
-  );
+  const lit = await poll(async () => ((await meterLit()) > 0 ? meterLit() : null), { what: 'bars in the level meter' });
   assert.ok(lit > 0);
+  // Before recording the meter listens through the web view.
+  assert.ok((await captures()).live >= 1, JSON.stringify(await captures()));
   const known = (await uploads()).map((u) => u.id);
 
   // The time recorded, bracketed: each span from its click (the recorder begins
   // after it) or from the page showing it running, to the click that ends it,
   // before it was sent or once the page showed it done.
   const { startedAt, begunBy } = await startRecording();
+  // While it records the native recorder's levels feed the meter: the page holds no capture of its own.
+  const recordingCaptures = await captures();
+  assert.equal(recordingCaptures.live, 0, JSON.stringify(recordingCaptures));
   await recordingTime(4000 - (Date.now() - startedAt));
   // A second of silence marks the bookmark's moment in the sound.
   microphone('tone off');
@@ -179,13 +202,20 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   const pauseShown = Date.now();
   // What plays while paused is silence: any of it in the file would show.
   microphone('tone off');
-  await recordingTime(5000);
+  // Paused, the meter fades to its flat line.
+  await poll(async () => (await meterLit()) === 0, { what: 'the meter flat while paused' });
+  await session.screenshot('microphone-paused');
+  await recordingTime(5000 - (Date.now() - pauseShown));
   microphone('tone on');
   const resumeSent = Date.now();
   await session.click(buttonLabelled('Resume recording'));
   await session.waitFor('[data-recording-state=recording]');
   const resumeShown = Date.now();
+  await poll(async () => (await meterLit()) > 0, { what: 'bars in the meter while recording' });
+  await session.screenshot('microphone-recording');
   await recordingTime(10_000 - (Date.now() - resumeSent));
+  // No capture was opened through the web view while recording.
+  assert.deepEqual(await captures(), { ...recordingCaptures, live: 0 });
   const finishSent = Date.now();
   const { file, upload, pausedShown: finishShown } = await finishAndSave('Real microphone', known);
   const least = (pauseSent - begunBy + finishSent - resumeShown) / 1000;

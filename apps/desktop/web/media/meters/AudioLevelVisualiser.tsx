@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
 import type { FrameClock } from "./frameClock";
-import type { MeterSource } from "./levelFeed";
+import { isLevelFeed, type MeterSource } from "./levelFeed";
 
 const FADE_STEP = 0.12;
 const FADE_SNAP = 0.001;
@@ -108,7 +108,7 @@ export interface AudioLevelVisualiserProps {
   colour?: string;
   muted?: boolean;
   className?: string;
-  /** Draws on this clock's ticks instead of every animation frame. */
+  /** Draws on this clock's ticks instead of animation frames of its own. */
   clock?: FrameClock;
 }
 
@@ -131,13 +131,14 @@ export function AudioLevelVisualiser({
     const ctx = canvas?.getContext("2d");
     if (!canvas || !ctx) return;
     const data = analyserNode ? new Uint8Array(analyserNode.frequencyBinCount) : null;
+    // An analyser is read every frame; a feed of levels says when its level
+    // moved, so between reports (and when nothing moves) no frame is asked.
+    const feed = isLevelFeed(analyserNode) ? analyserNode : null;
     let frame = 0;
+    let pending = false;
     let drawn = "";
-    // On a clock the next tick draws again; `again` only asks for a frame of its own.
-    const again = () => {
-      if (!clock) frame = requestAnimationFrame(draw);
-    };
     const draw = () => {
+      pending = false;
       const ratio = window.devicePixelRatio || 1;
       const width = canvas.clientWidth;
       const height = canvas.clientHeight;
@@ -146,13 +147,12 @@ export function AudioLevelVisualiser({
       const target = muted ? 0 : 1;
       const flat = !analyserNode || !data || fade < FLAT_BELOW;
       const bars = flat ? [] : (analyserNode.getByteFrequencyData(data), meterBars(data, width, height, fade));
+      const fading = !!analyserNode && fade !== target;
+      if (fading || (!feed && !flat)) schedule();
       // A frame like the last one is not drawn again: every drawn frame
       // has the web view composite the window anew.
       const key = meterFrameKey(flat, bars, width, height, ratio, fill);
-      if (key === drawn) {
-        if (!flat || (analyserNode && fade !== target)) again();
-        return;
-      }
+      if (key === drawn) return;
       drawn = key;
       const w = Math.round(width * ratio);
       const h = Math.round(height * ratio);
@@ -170,18 +170,33 @@ export function AudioLevelVisualiser({
         ctx.moveTo(0, height - 1);
         ctx.lineTo(width, height - 1);
         ctx.stroke();
-        if (analyserNode && fade !== target) again();
         return;
       }
       for (const bar of bars) {
         ctx.fillStyle = `rgba(${fill}, ${bar.alpha})`;
         roundedTopBar(ctx, bar, height);
       }
-      again();
     };
+    function schedule() {
+      // On a clock the next tick draws again.
+      if (clock || pending) return;
+      pending = true;
+      frame = requestAnimationFrame(draw);
+    }
     if (clock) return clock.subscribe(draw);
-    frame = requestAnimationFrame(draw);
-    return () => cancelAnimationFrame(frame);
+    schedule();
+    // A muted meter that has faded out shows the flat line whatever the level.
+    const unsubscribe = feed?.subscribe(() => {
+      if (!(muted && fadeRef.current === 0)) schedule();
+    });
+    // Without frames of its own, a feed's meter is drawn again when its box changes.
+    const resized = feed && typeof ResizeObserver !== "undefined" ? new ResizeObserver(schedule) : null;
+    resized?.observe(canvas);
+    return () => {
+      unsubscribe?.();
+      resized?.disconnect();
+      if (pending) cancelAnimationFrame(frame);
+    };
   }, [analyserNode, fill, muted, clock]);
 
   return (

@@ -5,6 +5,7 @@ import { RemoteTrackLevelMeter } from "../../media/meters/RemoteTrackLevelMeter"
 import { Stopwatch, recordingStopwatch } from "../../media/recorder/stopwatch";
 import { chooseRecorderType } from "../../media/recorder/recorderType";
 import { AudioLevelVisualiser, barsPerSide, meterBars, nextFadeLevel } from "../../media/meters/AudioLevelVisualiser";
+import { createLevelFeed } from "../../media/meters/levelFeed";
 import { useAudioRecording, type AudioRecordingOptions } from "./useAudioRecording";
 import {
   getBackgroundRecording,
@@ -308,6 +309,56 @@ describe("level meter", () => {
     box.mockReturnValue(200);
     step();
     expect([cleared(), sized.mock.calls.length]).toEqual([3, 2]);
+    getContext.mockRestore();
+    box.mockRestore();
+    boxHeight.mockRestore();
+  });
+});
+
+describe("level meter on reported levels", () => {
+  it("asks a frame only when the level moves, none while nothing changes, and fades out when muted", () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
+    vi.stubGlobal("cancelAnimationFrame", () => {});
+    const ctx = new Proxy({} as Record<string | symbol, unknown>, {
+      get: (target, key) => (key in target ? target[key] : (target[key] = vi.fn())),
+      set: (target, key, value) => ((target[key] = value), true),
+    });
+    const getContext = vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(ctx as never);
+    const box = vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(140);
+    const boxHeight = vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(50);
+    const feed = createLevelFeed();
+    const view = render(<AudioLevelVisualiser analyserNode={feed} colour="1, 2, 3" />);
+    const step = () => act(() => frames.shift()!(0));
+    const drawnBars = () => (ctx.fill as ReturnType<typeof vi.fn>).mock.calls.length;
+    const cleared = () => (ctx.clearRect as ReturnType<typeof vi.fn>).mock.calls.length;
+    step();
+    // Silence drawn once; then no frame is asked until a report moves the level.
+    expect([cleared(), frames.length]).toEqual([1, 0]);
+    act(() => feed.push(0.05));
+    expect(frames).toHaveLength(1);
+    step();
+    expect(cleared()).toBe(2);
+    expect(drawnBars()).toBeGreaterThan(0);
+    expect(frames).toHaveLength(0);
+    // The same level reported again, ten times a second: nothing asked, nothing drawn.
+    for (let i = 0; i < 10; i++) act(() => feed.push(0.05));
+    expect([cleared(), frames.length]).toEqual([2, 0]);
+    act(() => feed.push(0.01));
+    step();
+    expect(cleared()).toBe(3);
+
+    // Muted: the bars fade frame by frame to the flat line, then the frames stop.
+    view.rerender(<AudioLevelVisualiser analyserNode={feed} colour="1, 2, 3" muted />);
+    let ran = 0;
+    while (frames.length > 0 && ran < 100) {
+      step();
+      ran++;
+    }
+    expect(ran).toBe(55);
+    const flatAt = cleared();
+    act(() => feed.push(0.3));
+    expect([frames.length, cleared()]).toEqual([0, flatAt]);
     getContext.mockRestore();
     box.mockRestore();
     boxHeight.mockRestore();

@@ -7,6 +7,7 @@ import { NativeRecordingFile } from "../../data/recovery/nativeRecordingFile";
 import { useAudioRecording, type AudioRecordingOptions } from "./useAudioRecording";
 import { recordingStopwatch } from "../../media/recorder/stopwatch";
 import { useAudioInputDevices } from "../../media/devices/useAudioInputDevices";
+import { isLevelFeed } from "../../media/meters/levelFeed";
 
 let shell: FakeShell;
 
@@ -147,6 +148,76 @@ describe("the microphone recorded natively", () => {
     expect(final.mimeType).toBe("audio/webm;codecs=opus");
     // The pause is left out of the length.
     expect(final.durationMs).toBe(3000);
+  });
+
+  it("while it records the page holds no capture of the microphone: the meter follows the recorder's levels, here and after a take-back", async () => {
+    // The web view's captures, each track live until stopped; a held open answers late.
+    const live = new Set<object>();
+    const held: (() => void)[] = [];
+    let hold = false;
+    const gum = vi.fn(async () => {
+      const track = { stop: () => live.delete(track), getSettings: () => ({ deviceId: "web-mic" }) };
+      live.add(track);
+      const stream = { getTracks: () => [track], getAudioTracks: () => [track] };
+      if (hold) await new Promise<void>((resolve) => held.push(resolve));
+      return stream;
+    });
+    Object.defineProperty(navigator.mediaDevices, "getUserMedia", { value: gum, configurable: true });
+    const level = (rms: number, handle = 7) => shell.emit("cv:sound-capture-level", { handle, rms, peak: rms });
+
+    const first = await openEngine();
+    // Idle, the meter listens through the web view.
+    expect(live.size).toBe(1);
+    expect(isLevelFeed(first.result.current.analyserNode)).toBe(false);
+    act(() => first.result.current.handleToggleRecording());
+    await settle();
+    expect(live.size).toBe(0);
+    const opened = gum.mock.calls.length;
+    const feed = first.result.current.analyserNode;
+    expect(isLevelFeed(feed) && feed).toBeTruthy();
+    act(() => {
+      level(0.2);
+      level(0.9, 8);
+    });
+    expect(isLevelFeed(feed) && feed.rms).toBe(0.2);
+    act(() => first.result.current.handleToggleRecording());
+    await settle();
+    act(() => first.result.current.handleToggleRecording());
+    await settle();
+
+    // Away and back: the recorder goes on in the holder, the new view listens to it again.
+    first.unmount();
+    const second = await openEngine();
+    expect(second.result.current.recordingState).toBe("recording");
+    const again = second.result.current.analyserNode;
+    act(() => level(0.05));
+    expect(isLevelFeed(again) && again.rms).toBe(0.05);
+    expect([gum.mock.calls.length, live.size]).toEqual([opened, 0]);
+
+    // After the save the idle meter opens the microphone again.
+    await act(async () => {
+      await second.result.current.finaliseRecording();
+    });
+    act(() => second.result.current.cleanup());
+    for (let i = 0; i < 4; i++) await settle();
+    expect(live.size).toBe(1);
+    expect(isLevelFeed(second.result.current.analyserNode)).toBe(false);
+
+    // An idle open still in flight when recording starts is closed when it answers.
+    const third = await openEngine();
+    second.unmount();
+    act(() => third.result.current.handleToggleRecording());
+    await settle();
+    hold = true;
+    act(() => third.result.current.handleDiscard());
+    for (let i = 0; i < 4; i++) await settle();
+    expect(held).toHaveLength(1);
+    act(() => third.result.current.handleToggleRecording());
+    await settle();
+    held.forEach((resolve) => resolve());
+    for (let i = 0; i < 4; i++) await settle();
+    expect(live.size).toBe(0);
+    expect(isLevelFeed(third.result.current.analyserNode)).toBe(true);
   });
 
   it("a microphone lost mid-recording keeps what was recorded, pauses, tells the user, and cannot be resumed", async () => {

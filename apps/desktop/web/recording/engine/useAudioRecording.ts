@@ -13,6 +13,7 @@ import {
 import { recordingStopwatch } from "../../media/recorder/stopwatch";
 import { chooseRecorderType, sliceType } from "../../media/recorder/recorderType";
 import { buildLevelChain, releaseStream } from "../../media/meters/levelChain";
+import { createLevelFeed, type LevelFeed, type LevelSource } from "../../media/meters/levelFeed";
 import type { RecordingMedia } from "../../data/uploads/multipartUpload";
 import { NativeRecordingFile } from "../../data/recovery/nativeRecordingFile";
 import {
@@ -57,7 +58,8 @@ export interface AudioRecording {
   selectedDeviceId: string;
   /** The web view's id of the chosen microphone, for what listens through the web view (live captions). */
   captureDeviceId: string;
-  analyserNode: AnalyserNode | null;
+  /** The meter's source: the web view's analyser while idle, the native recorder's levels while it records. */
+  analyserNode: LevelSource | null;
   isActive: boolean;
   hasBackgroundRecording: boolean;
   syncTitle(title: string): void;
@@ -66,6 +68,15 @@ export interface AudioRecording {
   handleDiscard(): void;
   finaliseRecording(): Promise<FinalisedRecording>;
   cleanup(): void;
+}
+
+// The native recorder's own levels feed the meter and the silence check, so
+// the page holds no capture of the microphone while it records.
+function feedFrom(recorder: NativeSoundRecorder): { feed: LevelFeed; detach(): void } {
+  const feed = createLevelFeed();
+  const onLevel = (event: Event) => feed.push((event as CustomEvent<{ rms: number }>).detail.rms);
+  recorder.addEventListener("level", onLevel);
+  return { feed, detach: () => recorder.removeEventListener("level", onLevel) };
 }
 
 // The title slices and reports carry. A recorder keeps the chunk callback it
@@ -93,7 +104,7 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
 
   const [recordingState, setRecordingState] = useState<RecordingState>(opening.state);
   const [elapsedSeconds, setElapsedSeconds] = useState(opening.elapsed);
-  const [analyserNode, setAnalyserNode] = useState<AnalyserNode | null>(null);
+  const [analyserNode, setAnalyserNode] = useState<LevelSource | null>(null);
   const [tookOver, setTookOver] = useState(opening.tookOver);
   const [micGeneration, setMicGeneration] = useState(0);
 
@@ -107,6 +118,7 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
   const chunksRef = useRef<Blob[]>([]);
   const sliceTypeRef = useRef<string | null>(null);
   const tickRef = useRef<ReturnType<typeof setInterval> | null>(null);
+  const detachFeedRef = useRef<(() => void) | null>(null);
 
   const deviceList = useAudioInputDevices({ enabled: !tookOver });
 
@@ -138,7 +150,15 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
     releaseStream(streamRef.current, contextRef.current);
     streamRef.current = null;
     contextRef.current = null;
+    detachFeedRef.current?.();
+    detachFeedRef.current = null;
     setAnalyserNode(null);
+  }, []);
+
+  const listenToRecorder = useCallback((recorder: NativeSoundRecorder) => {
+    const { feed, detach } = feedFrom(recorder);
+    detachFeedRef.current = detach;
+    setAnalyserNode(feed);
   }, []);
 
   // Take-back when opening, hand-over when closing.
@@ -151,7 +171,9 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
       chunksRef.current = held.chunks;
       sliceTypeRef.current = held.mimeType;
       contextRef.current = held.audioContext;
-      if (held.audioStream) {
+      if (held.mediaRecorder instanceof NativeSoundRecorder) {
+        listenToRecorder(held.mediaRecorder);
+      } else if (held.audioStream) {
         try {
           const context = held.audioContext ?? new AudioContext();
           contextRef.current = context;
@@ -180,6 +202,8 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
       const state = stateRef.current;
       const recorder = recorderRef.current;
       if (state !== "idle" && recorder && recorder.state !== "inactive") {
+        detachFeedRef.current?.();
+        detachFeedRef.current = null;
         updateBackgroundRecording({
           mediaRecorder: recorder,
           audioStream: streamRef.current,
@@ -198,7 +222,7 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
         optionsRef.current.onRecordingStateChange?.("idle", 0, "");
       }
     };
-  }, [report, releaseMicrophone, startTick, stopTick]);
+  }, [report, releaseMicrophone, listenToRecorder, startTick, stopTick]);
 
   // Opening the chosen microphone, while nothing records.
   const { status, captureDeviceId } = deviceList;
@@ -218,7 +242,8 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
             autoGainControl: true,
           },
         });
-        if (overtaken) {
+        // Overtaken, or a recording started meanwhile (the native one needs no capture here).
+        if (overtaken || recorderRef.current) {
           stream.getTracks().forEach((track) => track.stop());
           return;
         }
@@ -244,7 +269,10 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
   // The native recorder: it opens the chosen source itself and writes the file;
   // the page hears of each slice and keeps the file's id and whole length.
   const startNative = useCallback(() => {
+    // The web view's capture of the microphone (the idle meter's) closes first.
+    releaseMicrophone();
     const recorder = new NativeSoundRecorder({ sourceId: selectedRef.current || null });
+    listenToRecorder(recorder);
     const { onRecordingFileSlice: onSlice, onRecorderProblem } = optionsRef.current;
     recorder.addEventListener("slice", (event) => {
       const slice = (event as CustomEvent<NativeSlice>).detail;
@@ -281,6 +309,9 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
       recordingStopwatch.reset();
       stopTick();
       transition("idle", 0);
+      // The idle meter listens again.
+      releaseMicrophone();
+      setMicGeneration((g) => g + 1);
       onRecorderProblem?.({ kind: "start-failed", message: String((event as CustomEvent).detail ?? "") });
     });
     recordingStopwatch.arm();
@@ -289,7 +320,7 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
     chunksRef.current = [];
     recorder.start(1000);
     transition("recording", 0);
-  }, [startTick, stopTick, transition]);
+  }, [listenToRecorder, releaseMicrophone, startTick, stopTick, transition]);
 
   const handleToggleRecording = useCallback(() => {
     if (optionsRef.current.recoveredSession) return;

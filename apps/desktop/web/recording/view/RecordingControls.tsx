@@ -21,13 +21,14 @@ import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { PulsingDot } from "@shell/feedback/PulsingDot";
 import { ToolbarNudgeControl, type ToolbarNudge } from "@shell/ui/toolbar/index";
 import { AudioLevelVisualiser } from "../../media/meters/AudioLevelVisualiser";
+import type { LevelSource } from "../../media/meters/levelFeed";
 import type { RecordingState } from "../engine/useAudioRecording";
 import type { RecordingPaneId } from "./recordingLayout";
 
 export interface RecordingControlsProps {
   variant: "floating" | "docked";
   recordingState: RecordingState;
-  analyserNode: AnalyserNode | null;
+  analyserNode: LevelSource | null;
   elapsedSeconds: number;
   isActive: boolean;
   saveLocked: boolean;
@@ -80,7 +81,7 @@ export function RecordingControls(props: RecordingControlsProps) {
       {floating && props.nudge ? <ToolbarNudgeControl nudge={props.nudge} /> : null}
       {!floating ? (
         <div className="h-6 w-16">
-          <AudioLevelVisualiser analyserNode={props.analyserNode} />
+          <AudioLevelVisualiser analyserNode={props.analyserNode} muted={recordingState === "paused"} />
         </div>
       ) : null}
       <div className="flex items-center gap-2 px-1" data-recording-state={recordingState}>

@@ -475,7 +475,7 @@ export function RecordingView(props: RecordingViewProps) {
           >
             {windowWidth > 450 ? (
               <div className="h-6" data-testid="meter-strip">
-                <AudioLevelVisualiser analyserNode={engine.analyserNode} />
+                <AudioLevelVisualiser analyserNode={engine.analyserNode} muted={recordingState === "paused"} />
               </div>
             ) : null}
             {controls("floating")}

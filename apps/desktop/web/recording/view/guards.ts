@@ -2,6 +2,7 @@
 import { useEffect, useRef } from "react";
 import type { RecordingState } from "../engine/useAudioRecording";
 import { MAX_RECORDING_SECONDS } from "../../media/recorder/limits";
+import { isLevelFeed, type LevelSource } from "../../media/meters/levelFeed";
 
 export { MAX_RECORDING_SECONDS };
 export const LENGTH_WARNING_SECONDS = MAX_RECORDING_SECONDS - 300;
@@ -50,26 +51,38 @@ export function silenceStep(
   return { state, warn: false };
 }
 
-/** Checks the analyser once a second while recording and calls onSilence once per silent stretch. */
+/**
+ * Checks the level once a second while recording and calls onSilence once per
+ * silent stretch: an analyser's time-domain signal, or the last level a native
+ * recorder reported.
+ */
 export function useSilenceCheck(
   recordingState: RecordingState,
-  analyser: AnalyserNode | null,
+  source: LevelSource | null,
   onSilence: () => void,
 ): void {
   const warn = useRef(onSilence);
   warn.current = onSilence;
   useEffect(() => {
-    if (recordingState !== "recording" || !analyser) return;
+    if (recordingState !== "recording" || !source) return;
     let state = NO_SILENCE;
-    const bytes = new Uint8Array(analyser.frequencyBinCount);
+    let readRms: () => number;
+    if (isLevelFeed(source)) {
+      readRms = () => source.rms;
+    } else {
+      const bytes = new Uint8Array(source.frequencyBinCount);
+      readRms = () => {
+        source.getByteTimeDomainData(bytes);
+        return timeDomainRms(bytes);
+      };
+    }
     const timer = setInterval(() => {
-      analyser.getByteTimeDomainData(bytes);
-      const step = silenceStep(state, timeDomainRms(bytes), Date.now(), document.visibilityState === "hidden");
+      const step = silenceStep(state, readRms(), Date.now(), document.visibilityState === "hidden");
       state = step.state;
       if (step.warn) warn.current();
     }, 1000);
     return () => clearInterval(timer);
-  }, [recordingState, analyser]);
+  }, [recordingState, source]);
 }
 
 /** "01 hrs 02 mins 05 secs" */

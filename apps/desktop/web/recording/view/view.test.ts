@@ -7,7 +7,18 @@ import {
   readRecordingLayout,
   toggleRecordingPane,
 } from "./recordingLayout";
-import { formatSaveDuration, lengthVerdict, NO_SILENCE, silenceStep, timeDomainRms, type SilenceState } from "./guards";
+import { renderHook } from "@testing-library/react";
+import {
+  formatSaveDuration,
+  lengthVerdict,
+  NO_SILENCE,
+  silenceStep,
+  timeDomainRms,
+  useSilenceCheck,
+  type SilenceState,
+} from "./guards";
+import { createLevelFeed } from "../../media/meters/levelFeed";
+import type { RecordingState } from "../engine/useAudioRecording";
 import {
   clearStagedBookmarks,
   readStagedBookmarks,
@@ -33,6 +44,7 @@ const all = { captions: true, slides: true };
 afterEach(() => {
   localStorage.clear();
   vi.restoreAllMocks();
+  vi.useRealTimers();
 });
 
 describe("stored recording layout", () => {
@@ -124,6 +136,35 @@ describe("length and silence guards", () => {
     ["hidden seconds never count", [...quiet(10), ...Array<"hidden">(20).fill("hidden"), ...quiet(15)], []],
   ])("%s", (_name, seconds, warnings) => {
     expect(run(seconds)).toEqual(warnings);
+  });
+
+  it("on a native recorder's levels: 15 s of quiet reports warn once on the clock, a loud one starts over, a pause stops the check", () => {
+    vi.useFakeTimers({ toFake: ["Date", "setInterval", "clearInterval"] });
+    const feed = createLevelFeed();
+    const onSilence = vi.fn();
+    const hook = renderHook(({ state }: { state: RecordingState }) => useSilenceCheck(state, feed, onSilence), {
+      initialProps: { state: "recording" },
+    });
+    // Ten reports a second of a quiet room, read once a second.
+    const reportFor = (ms: number, rms: number) => {
+      for (let t = 0; t < ms; t += 100) {
+        feed.push(rms);
+        vi.advanceTimersByTime(100);
+      }
+    };
+    reportFor(15_000, 0.004);
+    expect(onSilence).not.toHaveBeenCalled();
+    reportFor(1_000, 0.004);
+    expect(onSilence).toHaveBeenCalledTimes(1);
+    reportFor(30_000, 0.004);
+    expect(onSilence).toHaveBeenCalledTimes(1);
+    reportFor(1_000, 0.2);
+    reportFor(16_000, 0);
+    expect(onSilence).toHaveBeenCalledTimes(2);
+    hook.rerender({ state: "paused" });
+    reportFor(60_000, 0);
+    expect(onSilence).toHaveBeenCalledTimes(2);
+    hook.unmount();
   });
 
   it("time-domain RMS of bytes around 128", () => {

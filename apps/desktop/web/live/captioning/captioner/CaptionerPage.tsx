@@ -327,7 +327,7 @@ export function CaptionerPage({
     starting.current = true;
     try {
       try {
-        // In the desktop program the native side records the chosen source; the meter listens in the web view.
+        // In the desktop program the native side records the chosen source, and its levels feed the meter.
         await recorder.start(
           devices.captureDeviceId || undefined,
           devices.nativeSources ? devices.selectedDeviceId || null : undefined,

@@ -19,6 +19,7 @@ import { Button } from "@shell/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@shell/ui/popover";
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "@shell/ui/tooltip";
 import { AudioLevelVisualiser } from "../../../media/meters/AudioLevelVisualiser";
+import type { LevelSource } from "../../../media/meters/levelFeed";
 import { type AudioInputDevice } from "../../../media/devices/inputDevices";
 import { type AudioInputStatus } from "../../../media/devices/useAudioInputDevices";
 import {
@@ -82,7 +83,7 @@ export interface CaptionerViewProps {
   captionState: CaptionState;
   liveCaptionConnecting: boolean;
   isConnected: boolean;
-  analyserNode: AnalyserNode | null;
+  analyserNode: LevelSource | null;
   languageCode: string;
   onLanguageChange: (code: string) => void;
   audioInputDevices: AudioInputDevice[];

@@ -4,6 +4,7 @@ import { toast } from "sonner";
 import { i18n } from "@shell/i18n";
 import { showMicrophoneError, useCaptionerRecorder } from "./useCaptionerRecorder";
 import { blobText, fakeRecorderPlatform } from "./testRecorder";
+import { isLevelFeed } from "../../../media/meters/levelFeed";
 
 function setup(o?: Parameters<typeof fakeRecorderPlatform>[0]) {
   const fake = fakeRecorderPlatform(o);
@@ -133,7 +134,7 @@ describe("microphone error toasts", () => {
 });
 
 describe("captioner recorder in the desktop program", () => {
-  it("records the chosen sound-server source into a file, pause and resume in the pipeline; the meter listens in the web view", async () => {
+  it("records the chosen sound-server source into a file, pause and resume in the pipeline; the meter follows its levels, with no capture in the page", async () => {
     const { installFakeShell, removeFakeShell } = await import("@shell/test/fakeShell");
     const { NativeRecordingFile } = await import("../../../data/recovery/nativeRecordingFile");
     const { NativeSoundRecorder } = await import("../../../media/recorder/nativeSoundRecorder");
@@ -146,12 +147,14 @@ describe("captioner recorder in the desktop program", () => {
       const f = setup();
       f.platform.createNativeRecorder = (sourceId) => new NativeSoundRecorder({ sourceId });
       await act(() => f.rec().start("web-mic", "corvane_mic"));
-      expect(f.platform.getUserMedia).toHaveBeenCalledWith({
-        audio: expect.objectContaining({ deviceId: { exact: "web-mic" } }) as unknown,
-      });
+      expect(f.platform.getUserMedia).not.toHaveBeenCalled();
+      expect(f.contexts).toHaveLength(0);
       expect(f.recorders).toHaveLength(0);
       expect(shell.calls.find((c) => c.cmd === "sound_capture_start")?.args).toMatchObject({ sourceId: "corvane_mic" });
-      expect(f.rec().analyserNode).not.toBeNull();
+      const meter = f.rec().analyserNode;
+      expect(isLevelFeed(meter)).toBe(true);
+      act(() => shell.emit("cv:sound-capture-level", { handle: 3, rms: 0.25, peak: 0.5 }));
+      expect(isLevelFeed(meter) && meter.rms).toBe(0.25);
       f.advance(10_000);
       act(() => f.rec().pause());
       f.advance(5_000);
@@ -196,7 +199,8 @@ describe("captioner recorder in the desktop program", () => {
         name: "NotReadableError",
         message: expect.stringContaining("no such source") as unknown,
       });
-      expect(f.tracks[0]!.stop).toHaveBeenCalled();
+      expect(f.platform.getUserMedia).not.toHaveBeenCalled();
+      expect(f.rec().analyserNode).toBeNull();
     } finally {
       removeFakeShell();
     }

@@ -1,10 +1,13 @@
 // The captioner's own recording of the microphone, in one-second slices,
 // with a level meter and the time actually recorded (pauses excluded).
-// It runs beside the speech-to-text stream, with its own processing.
+// It runs beside the speech-to-text stream, with its own processing. In the
+// desktop program the native side records and its levels feed the meter, so
+// the page opens no capture of its own for it.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 import type { TFunction } from "i18next";
 import { buildLevelChain } from "../../../media/meters/levelChain";
+import { createLevelFeed, type LevelSource } from "../../../media/meters/levelFeed";
 import { chooseRecorderType } from "../../../media/recorder/recorderType";
 import { useAudioInputDevices, type AudioInputDevicesState } from "../../../media/devices/useAudioInputDevices";
 import { NativeSoundRecorder } from "../../../media/recorder/nativeSoundRecorder";
@@ -50,7 +53,8 @@ export const browserRecorderPlatform: RecorderPlatform = {
 
 interface RecorderRun {
   recorder: MediaRecorder | NativeSoundRecorder;
-  stream: MediaStream;
+  /** The web view's capture, when the web view records. */
+  stream: MediaStream | null;
   context: AudioContext | null;
   /** Settles when the recorder has stopped, on request or by itself. */
   stopped: Promise<void>;
@@ -61,7 +65,7 @@ function closeContext(context: AudioContext | null) {
 }
 
 export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorderPlatform) {
-  const [analyserNode, setAnalyser] = useState<AnalyserNode | null>(null);
+  const [analyserNode, setAnalyser] = useState<LevelSource | null>(null);
   const run = useRef<RecorderRun | null>(null);
   const chunks = useRef<Blob[]>([]);
   const clock = useRef({ startedAt: 0, pausedTotal: 0, pausedAt: 0 });
@@ -70,14 +74,14 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
   const platformRef = useRef(platform);
   platformRef.current = platform;
 
-  const publishAnalyser = (node: AnalyserNode | null) => {
+  const publishAnalyser = (node: LevelSource | null) => {
     if (mounted.current) setAnalyser(node);
   };
 
   /**
-   * `deviceId` is the web view's microphone (the meter listens there);
-   * `nativeSourceId`, when given, has the native side record that source
-   * (null: the sound server's default) into a file.
+   * `deviceId` is the web view's microphone, recorded there; `nativeSourceId`,
+   * when given, has the native side record that source (null: the sound
+   * server's default) into a file, and the meter follow its levels.
    */
   const start = useCallback(async (deviceId?: string, nativeSourceId?: string | null) => {
     const current = run.current;
@@ -86,21 +90,24 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
     let stream: MediaStream | null = null;
     let context: AudioContext | null = null;
     try {
-      stream = await p.getUserMedia({
-        audio: {
-          ...(deviceId ? { deviceId: { exact: deviceId } } : {}),
-          noiseSuppression: true,
-          echoCancellation: true,
-          autoGainControl: true,
-        },
-      });
       const native =
         nativeSourceId !== undefined && p.createNativeRecorder ? p.createNativeRecorder(nativeSourceId) : null;
       let recorder: MediaRecorder | NativeSoundRecorder;
       if (native) {
         recorder = native;
         mimeType.current = native.mimeType;
+        const feed = createLevelFeed();
+        native.addEventListener("level", (e) => feed.push((e as CustomEvent<{ rms: number }>).detail.rms));
+        publishAnalyser(feed);
       } else {
+        stream = await p.getUserMedia({
+          audio: {
+            ...(deviceId ? { deviceId: { exact: deviceId } } : {}),
+            noiseSuppression: true,
+            echoCancellation: true,
+            autoGainControl: true,
+          },
+        });
         const type = chooseRecorderType((t) => p.isTypeSupported(t));
         if (!type) throw new RecorderTypeUnsupportedError();
         const web = p.createRecorder(stream, type);
@@ -109,18 +116,18 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
           if (e.data && e.data.size > 0) chunks.current.push(e.data);
         };
         recorder = web;
+        try {
+          context = p.createAudioContext();
+          publishAnalyser(buildLevelChain(context, stream));
+        } catch {
+          closeContext(context);
+          context = null;
+        }
       }
       const stopped = new Promise<void>((resolve) =>
         recorder.addEventListener("stop", () => resolve(), { once: true }),
       );
       if (chunks.current.length === 0) clock.current = { startedAt: p.now(), pausedTotal: 0, pausedAt: 0 };
-      try {
-        context = p.createAudioContext();
-        publishAnalyser(buildLevelChain(context, stream));
-      } catch {
-        closeContext(context);
-        context = null;
-      }
       recorder.start(SLICE_MS);
       if (native) {
         // A source that cannot be opened is the microphone's failure, shown as such.
@@ -184,7 +191,7 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
       ? new NativeRecordingFile(nativeRun.recordingId, nativeRun.wholeBytes, nativeRun.mimeType)
       : new Blob(chunks.current, { type: mimeType.current });
     chunks.current = [];
-    current.stream.getTracks().forEach((t) => t.stop());
+    current.stream?.getTracks().forEach((t) => t.stop());
     closeContext(current.context);
     publishAnalyser(null);
     return { audioBlob, durationMs: Math.max(0, now - c.startedAt - paused), mimeType: mimeType.current };
@@ -199,7 +206,7 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
       run.current = null;
       chunks.current = [];
       if (!current) return;
-      current.stream.getTracks().forEach((t) => t.stop());
+      current.stream?.getTracks().forEach((t) => t.stop());
       if (current.recorder instanceof NativeSoundRecorder) {
         current.recorder.cancel();
         closeContext(current.context);
