@@ -100,8 +100,8 @@ describe("useListTable", () => {
   });
 
   it("sort and paging held outside: the table reports changes and shows what it is given", () => {
-    let held = {
-      sort: { key: "", direction: null } as ListTableOptions<Item>["sort"] & object,
+    let held: { sort: SortState; paging: { page: number; pageSize: number } } = {
+      sort: noSort,
       paging: { page: 2, pageSize: 2 },
     };
     const reports: unknown[] = [];
