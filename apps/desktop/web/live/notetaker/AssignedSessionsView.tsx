@@ -1,6 +1,5 @@
 // "Assigned Sessions": the sessions the note-taker writes professional notes
-// for, searchable, sortable and paged, with the live sessions below.
-import { useMemo, useState } from "react";
+// for, searched, sorted and paged on the list table, with the live sessions below.
 import { ClockIcon, FileTextIcon, SearchIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { cn } from "@shell/lib/cn";
@@ -11,14 +10,14 @@ import { PaginationBar } from "@shell/ui/lists/bars";
 import { LoadFailed } from "@shell/ui/lists/loadFailed";
 import { SessionMediaIcon } from "../../data/sessions/SessionMediaIcon";
 import { sessionDuration } from "../../data/sessions/sessionMedia";
-import { useSortState } from "@shell/ui/lists/sort";
+import { useListTable } from "@shell/ui/lists/listTable";
 import { type NoteTakerSession } from "../../data/sessions/types";
 import {
   ASSIGNED_PAGE_SIZES,
   assignedSessionColumns,
+  assignedSessionValue,
   filterAssignedSessions,
   orderStatusBadge,
-  sortAssignedSessions,
   turnaroundKey,
   type LiveSessionRow,
 } from "./noteTakerModel";
@@ -43,6 +42,9 @@ export interface AssignedSessionsViewProps {
 }
 
 const NO_ROWS: readonly LiveSessionRow[] = [];
+const SORT_KEYS = assignedSessionColumns.map((c) => c.key);
+const sessionId = (s: NoteTakerSession) => s.id;
+const titleOrOrderMatches = (s: NoteTakerSession, needle: string) => filterAssignedSessions([s], needle).length > 0;
 
 export function AssignedSessionsView({
   sessions,
@@ -60,17 +62,17 @@ export function AssignedSessionsView({
   onRetryUpload,
 }: AssignedSessionsViewProps) {
   const { t } = useTranslation();
-  const [query, setQuery] = useState("");
-  const [page, setPage] = useState(1);
-  const [pageSize, setPageSize] = useState<number>(20);
-  const [sort, toggleSort] = useSortState();
-
-  const matching = useMemo(
-    () => sortAssignedSessions(filterAssignedSessions(sessions, query), sort),
-    [sessions, query, sort],
-  );
-  const pages = Math.max(1, Math.ceil(matching.length / pageSize));
-  const shown = matching.slice((page - 1) * pageSize, page * pageSize);
+  const list = useListTable({
+    items: sessions,
+    getId: sessionId,
+    sortKeys: SORT_KEYS,
+    valueOf: assignedSessionValue,
+    matches: titleOrOrderMatches,
+    trimSearch: false,
+    pageSize: 20,
+  });
+  const { query, sort, pageItems: shown } = list;
+  const matching = list.shown;
 
   let body;
   if (loading) {
@@ -161,10 +163,7 @@ export function AssignedSessionsView({
           <input
             type="search"
             value={query}
-            onChange={(e) => {
-              setQuery(e.target.value);
-              setPage(1);
-            }}
+            onChange={(e) => list.setQuery(e.target.value)}
             placeholder={t("noteTaker.searchPlaceholder")}
             aria-label={t("noteTaker.searchAriaLabel")}
             className={cn(
@@ -181,22 +180,19 @@ export function AssignedSessionsView({
         emptyHint={t("noteTaker.noSessionsDescription")}
       >
         <Table aria-label={t("noteTaker.assignedSessions")} className="table-fixed">
-          <SortHeaderRow columns={assignedSessionColumns} sort={sort} onSort={toggleSort} />
+          <SortHeaderRow columns={assignedSessionColumns} sort={sort} onSort={list.toggleSort} />
           <TableBody>{body}</TableBody>
         </Table>
         {!loading && !failed && matching.length > 0 ? (
           <PaginationBar
-            page={page}
-            totalPages={pages}
+            page={list.page}
+            totalPages={list.pages}
             totalCount={matching.length}
-            perPage={pageSize}
+            perPage={list.pageSize}
             options={ASSIGNED_PAGE_SIZES}
             perPageLabel={t("noteTaker.sessionsPerPage")}
-            onPageChange={setPage}
-            onPerPageChange={(size) => {
-              setPageSize(size);
-              setPage(1);
-            }}
+            onPageChange={list.setPage}
+            onPerPageChange={list.setPageSize}
           />
         ) : null}
       </CollapsibleSection>

@@ -1,5 +1,5 @@
 // The note-taker tables' rows, badges and orders.
-import { sortItems, timeValue, type SortState } from "@shell/ui/lists/sort";
+import { sortItems, timeValue, type SortState, type SortValue } from "@shell/ui/lists/sort";
 import { type NoteTakerSession, type ScheduledSession } from "../../data/sessions/types";
 import { hasCaptionerAudio, isCaptionerUpload } from "../captioning/captionerUploads";
 
@@ -85,12 +85,15 @@ export function sortAssignedSessions(
   sessions: readonly NoteTakerSession[],
   sort: SortState,
 ): readonly NoteTakerSession[] {
-  return sortItems(sessions, sort, (s, key) => {
-    if (key === "name") return s.title;
-    if (key === "status") return s.orderStatus;
-    if (key === "turnaround") return s.orderOptions.turnaroundTime;
-    return null;
-  });
+  return sortItems(sessions, sort, assignedSessionValue);
+}
+
+/** What each column of the assigned sessions sorts by. */
+export function assignedSessionValue(s: NoteTakerSession, key: string): SortValue {
+  if (key === "name") return s.title;
+  if (key === "status") return s.orderStatus;
+  if (key === "turnaround") return s.orderOptions.turnaroundTime;
+  return null;
 }
 
 /** Title or order id holds the query, as typed; a query of spaces alone matches all. */

@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { useListTable, type ListTableOptions } from "./listTable";
-import type { SortValue } from "./sort";
+import { noSort, type SortState, type SortValue } from "./sort";
 
 interface Item {
   id: string;
@@ -70,5 +70,69 @@ describe("useListTable", () => {
     expect([...result.current.selected]).toEqual(["a"]);
     act(() => result.current.selectPage(false));
     expect(result.current.selected.size).toBe(0);
+  });
+
+  it("a list without sortable columns still searches; untrimmed, the spaces typed count", () => {
+    const plain = { ...base, sortKeys: [] as string[], items };
+    const { result } = renderHook(() => useListTable(plain));
+    act(() => result.current.setQuery("ALPHA"));
+    expect(ids(result.current.shown)).toBe("b,c");
+    const typed = renderHook(() =>
+      useListTable({ ...plain, matches: (i, n) => ` ${i.title}`.toLowerCase().includes(n), trimSearch: false }),
+    );
+    act(() => typed.result.current.setQuery(" alpha"));
+    expect(ids(typed.result.current.shown)).toBe("b,c");
+    act(() => typed.result.current.setQuery(" lpha"));
+    expect(ids(typed.result.current.shown)).toBe("");
+    act(() => typed.result.current.setQuery("   "));
+    expect(ids(typed.result.current.shown)).toBe("a,b,c,d");
+  });
+
+  it("select all of the shown takes every page of what the search keeps", () => {
+    const { result } = model(items);
+    act(() => result.current.setQuery("a"));
+    act(() => result.current.selectShown(true));
+    expect([result.current.selectedShown, result.current.allShownSelected]).toEqual([4, true]);
+    act(() => result.current.setQuery("alpha"));
+    expect([result.current.selectedShown, result.current.selected.size]).toEqual([2, 4]);
+    act(() => result.current.selectShown(false));
+    expect(result.current.selected.size).toBe(0);
+  });
+
+  it("sort and paging held outside: the table reports changes and shows what it is given", () => {
+    let held: { sort: SortState; paging: { page: number; pageSize: number } } = {
+      sort: noSort,
+      paging: { page: 2, pageSize: 2 },
+    };
+    const reports: unknown[] = [];
+    const { result, rerender } = renderHook(() =>
+      useListTable({
+        ...base,
+        items,
+        sort: held.sort,
+        onSortChange: (sort) => {
+          reports.push(sort);
+          held = { ...held, sort };
+        },
+        paging: held.paging,
+        onPagingChange: (paging) => {
+          reports.push(paging);
+          held = { ...held, paging };
+        },
+      }),
+    );
+    expect(ids(result.current.pageItems)).toBe("c,d");
+    act(() => result.current.toggleSort("name"));
+    rerender();
+    expect(reports[0]).toEqual({ key: "name", direction: "asc" });
+    expect(ids(result.current.pageItems)).toBe("a,d");
+    act(() => result.current.setPageSize(3));
+    rerender();
+    expect(reports.at(-1)).toEqual({ page: 1, pageSize: 3 });
+    expect(ids(result.current.pageItems)).toBe("c,b,a");
+    // A held page past the end is brought back to the last page.
+    held = { ...held, paging: { page: 9, pageSize: 3 } };
+    rerender();
+    expect(reports.at(-1)).toEqual({ page: 2, pageSize: 3 });
   });
 });

@@ -39,6 +39,11 @@ export interface ListTableOptions<T> {
   valueOf: ValueOf<T>;
   /** Whether an item matches the trimmed, lower-case search text. */
   matches?: (item: T, needle: string) => boolean;
+  /**
+   * Whether the search text is trimmed before it is matched; untrimmed, a text
+   * of spaces alone still matches every item.
+   */
+  trimSearch?: boolean;
   pageSize?: number;
   initialSort?: SortState;
   /**
@@ -94,6 +99,7 @@ export function useListTable<T>({
   matches,
   pageSize: initialPageSize = 10,
   initialSort = noSort,
+  trimSearch = true,
   sort: heldSort,
   onSortChange,
   paging: heldPaging,
@@ -124,7 +130,7 @@ export function useListTable<T>({
     report({ page: value.pageIndex + 1, pageSize: value.pageSize });
   }, []);
   const [rowSelection, setRowSelection] = useState<RowSelectionState>({});
-  const needle = query.trim().toLowerCase();
+  const needle = !query.trim() ? "" : (trimSearch ? query.trim() : query).toLowerCase();
 
   const columns = useMemo<ColumnDef<T>[]>(
     () => [
