@@ -202,20 +202,17 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   const pauseShown = Date.now();
   // What plays while paused is silence: any of it in the file would show.
   microphone('tone off');
-  // Paused, the meter fades to its flat line.
+  // Paused, the meter fades to its flat line; no capture was opened through the web view meanwhile.
   await poll(async () => (await meterLit()) === 0, { what: 'the meter flat while paused' });
   await session.screenshot('microphone-paused');
+  assert.deepEqual(await captures(), { ...recordingCaptures, live: 0 });
   await recordingTime(5000 - (Date.now() - pauseShown));
   microphone('tone on');
   const resumeSent = Date.now();
   await session.click(buttonLabelled('Resume recording'));
   await session.waitFor('[data-recording-state=recording]');
   const resumeShown = Date.now();
-  await poll(async () => (await meterLit()) > 0, { what: 'bars in the meter while recording' });
-  await session.screenshot('microphone-recording');
   await recordingTime(10_000 - (Date.now() - resumeSent));
-  // No capture was opened through the web view while recording.
-  assert.deepEqual(await captures(), { ...recordingCaptures, live: 0 });
   const finishSent = Date.now();
   const { file, upload, pausedShown: finishShown } = await finishAndSave('Real microphone', known);
   const least = (pauseSent - begunBy + finishSent - resumeShown) / 1000;
@@ -263,6 +260,7 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
 });
 
 test('the chosen microphone is the one recorded, and the choice is locked while recording', async () => {
+  await watchCaptures();
   await openRecordPage();
   await session.click(buttonLabelled('Recording settings'));
   await session.click('//*[@role="dialog"]//button[@aria-label="Input device"]');
@@ -271,6 +269,11 @@ test('the chosen microphone is the one recorded, and the choice is locked while 
   await poll(async () => !(await session.execute('return !!document.querySelector("[role=dialog]")')), { what: 'the settings to close' });
   const known = (await uploads()).map((u) => u.id);
   const { startedAt } = await startRecording();
+  // The meter moves on the recorder's levels, with no capture of the microphone in the page.
+  await poll(async () => (await meterLit()) > 0, { what: 'bars in the meter while recording' });
+  await session.screenshot('microphone-recording');
+  const recordingCaptures = await captures();
+  assert.equal(recordingCaptures.live, 0, JSON.stringify(recordingCaptures));
   await session.click(buttonLabelled('Recording settings'));
   const locked = await session.execute(
     `return document.querySelector('[role=dialog] button[aria-label="Input device"]')?.disabled ?? null`,
