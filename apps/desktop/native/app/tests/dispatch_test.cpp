@@ -32,10 +32,10 @@ TEST(CommandTable, HasTheThirtyFourNamesWithTheirModes) {
     // Every async command is guarded; of the sync ones only set_recording_active.
     EXPECT_EQ(c.guarded, c.mode != CommandMode::Sync || c.name == "set_recording_active") << c.name;
   }
-  EXPECT_EQ(names.size(), 41u);
+  EXPECT_EQ(names.size(), 42u);
   EXPECT_EQ(sync, 6);
-  EXPECT_EQ(async, 35);
-  EXPECT_EQ(guarded, 36);
+  EXPECT_EQ(async, 36);
+  EXPECT_EQ(guarded, 37);
   for (auto name : {"popout_emit", "start_system_audio", "stop_system_audio", "system_audio_permission_granted",
                     "open_screen_recording_settings", "set_recording_active"})
     EXPECT_TRUE(names.count(name)) << name;
@@ -151,6 +151,7 @@ const std::set<std::string> kRecorderCommands = {"start_system_audio",
                                                  "stop_system_audio",
                                                  "list_capture_sources",
                                                  "portal_capture_select",
+                                                 "portal_capture_release",
                                                  "list_audio_input_devices",
                                                  "start_screen_recording",
                                                  "pause_screen_recording",
