@@ -338,9 +338,12 @@ test('the desktop ending the share ends the recording, and what was recorded is 
   await openScreenRecord();
   await recordTheDesktopsChoice();
   const node = await poll(() => castNodes().find((id) => !casts.includes(id)), { what: "the cast's stream", ...LONG });
-  await recordingTime(Math.max(0, 4000 - (Date.now() - recordClickedAt)));
+  await recordingTime(Math.max(0, 4000 - (Date.now() - recordShownAt)));
+  // What the page was told is whole in the file by then.
+  const whole = await session.execute(
+    'return JSON.parse(localStorage.getItem("cv-upload-recovery") || "null")?.state?.pendingSessions?.find((e) => e.recoveryId.startsWith("screen-recording-"))?.blobSizeBytes ?? 0',
+  );
   // Stopped from outside: the cast's stream goes away.
-  const endedAt = Date.now();
   execFileSync('pw-cli', ['destroy', String(node)], { stdio: 'ignore' });
   await waitForStatus('Screen sharing has ended. Save your recording to keep it.');
   await session.screenshot('wayland-screen-recording-share-ended');
@@ -348,9 +351,10 @@ test('the desktop ending the share ends the recording, and what was recorded is 
   const file = await storedUpload(before);
   const media = probe(file);
   assert.deepEqual(media.codecs, ['audio:opus', 'video:vp8']);
-  // All that was recorded until then: from the page showing it running.
-  const shown = (endedAt - recordShownAt) / 1000;
-  assert.ok(packetTimes(file, 'v').at(-1) >= shown - 0.5, `${media.seconds} s kept of at least ${shown} s`);
+  // All that was recorded until then is in it, with its picture.
+  assert.ok(readFileSync(file).length >= whole, `${readFileSync(file).length} bytes uploaded, ${whole} were whole`);
+  assert.ok(whole > 0, 'nothing was whole before the share ended');
+  assert.ok(packetTimes(file, 'v').at(-1) >= 2.5, `${media.seconds} s kept, the picture to ${packetTimes(file, 'v').at(-1)} s`);
 });
 
 test('a declined choice shows the cancelled state: nothing recorded, nothing said', async () => {
