@@ -174,6 +174,9 @@ int main() {
   std::uint32_t width = 0, height = 0;
   std::string source_id, video_source;
   int gst_fd = -1;
+  // The share outlives the recorder's turn: a recording that takes it over
+  // closes it when it ends, and gst-launch-1.0 reads the same cast after.
+  std::shared_ptr<corvane::portal::ScreenCastSession> held;
   if (portal) {
     auto opened = corvane::portal::ScreenCastSession::open({});
     if (auto *f = std::get_if<corvane::portal::Failure>(&opened)) {
@@ -186,6 +189,7 @@ int main() {
     width = session->stream().width & ~1u;
     height = session->stream().height & ~1u;
     gst_fd = session->open_remote();
+    held = session;
     video_source = fmt::format("pipewiresrc fd=3 path={} always-copy=true "
                                "keepalive-time=100 ! videorate ! videoconvert",
                                session->stream().node);

@@ -159,13 +159,39 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
        return BoundCall([token] {
          portal::OpenOptions options;
          options.restore_token = token;
+         const auto asked = portal::sessions().asking();
          auto opened = portal::ScreenCastSession::open(options);
          if (auto* f = std::get_if<portal::Failure>(&opened))
            return Answer::failure(Json{{"kind", portal::to_string(f->kind)}, {"message", f->message}});
          std::shared_ptr<portal::ScreenCastSession> session = std::move(std::get<0>(opened));
-         const auto& chosen = *session;
-         const std::uint32_t n = portal::sessions().add(session);
-         return Answer::json(portal::describe_choice(n, chosen));
+         const Json chosen = portal::describe_choice(0, *session);
+         const std::uint32_t n = portal::sessions().add(std::move(session), asked);
+         // The page let its choices go while the desktop asked: this one goes too.
+         if (n == 0)
+           return Answer::failure(Json{{"kind", "cancelled"}, {"message", "The screen choice was withdrawn"}});
+         Json out = chosen;
+         out["sourceId"] = "portal-" + std::to_string(n);
+         return Answer::json(std::move(out));
+       });
+     }},
+    {"portal_capture_release", M::Async, true, false,
+     [](AppHandle&, const Invoke& c) -> Decoded {
+       // A choice the page will not record ("portal-<n>"), or with none all
+       // it holds and any still being asked for: each closes its share.
+       if (!c.args.is_object()) return fail("invalid args for command `" + c.command + "`: expected an object");
+       std::optional<std::uint32_t> n;
+       if (auto it = c.args.find("sourceId"); it != c.args.end() && !it->is_null()) {
+         auto id = it->is_string() ? recorder::parse_capture_source_id(it->get<std::string>()) : std::nullopt;
+         if (!id || id->kind != recorder::CaptureSourceId::Kind::Portal)
+           return fail("invalid args for command `" + c.command + "`: sourceId is not a portal choice");
+         n = id->n;
+       }
+       return BoundCall([n] {
+         if (n)
+           portal::sessions().remove(*n);
+         else
+           portal::sessions().release_all();
+         return Answer::null();
        });
      }},
     {"list_audio_input_devices", M::Async, true, false,

@@ -32,7 +32,7 @@ struct CommandSpec {
   Result<BoundCall> (*decode)(fw::AppHandle& app, const fw::Invoke& call);
 };
 
-inline constexpr std::size_t kCommandCount = 41;
+inline constexpr std::size_t kCommandCount = 42;
 const std::array<CommandSpec, kCommandCount>& command_table();
 
 // Answers false for a name outside the table (the framework then answers

@@ -17,6 +17,7 @@
 #include "framework/single_instance.hpp"
 #include "logs/log_file.hpp"
 #include "platform/facilities.hpp"
+#include "screen_capture/portal/screencast.hpp"
 #include "screen_capture/recorder/exit.hpp"
 
 namespace corvane {
@@ -158,6 +159,13 @@ void on_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
     using K = fw::RunEvent::Kind;
     if (event.kind == K::PageLoadStarted || event.kind == K::WindowDestroyed) capture->drop_owner(event.window_label);
     if (event.kind == K::ExitRequested || event.kind == K::Exit) capture->drop_all();
+  }
+  // Nor does a screen the desktop shared for the main page and no recording took.
+  {
+    using K = fw::RunEvent::Kind;
+    if (((event.kind == K::PageLoadStarted || event.kind == K::WindowDestroyed) && event.window_label == "main") ||
+        event.kind == K::ExitRequested || event.kind == K::Exit)
+      portal::sessions().release_all();
   }
   // A sound recording whose page goes is closed whole, for the recovery.
   if (auto* sound = app.state<SoundCaptureState>().existing()) {

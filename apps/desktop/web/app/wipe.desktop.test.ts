@@ -55,6 +55,8 @@ describe("the native recordings wipe", () => {
     expect(localStorage.getItem(WIPE_MARKER_KEY)).toBeNull();
     expect(native.files).toEqual([]);
     expect(native.calls).toEqual(expect.arrayContaining(["clear_log_files", "plugin:window|close"]));
+    // A screen the desktop shares for this user, chosen and not recorded, is let go.
+    expect(native.calls).toContain("portal_capture_release");
   });
 
   it("names the listed and the surviving ids when a file survives", async () => {
@@ -81,6 +83,7 @@ describe("the native recordings wipe", () => {
     await settle();
     expect(native.calls).not.toContain("delete_all_recording_files");
     expect(native.calls).not.toContain("clear_log_files");
+    expect(native.calls).toContain("portal_capture_release");
     expect(localStorage.getItem(WIPE_MARKER_KEY)).toBeNull();
   });
 });

@@ -41,6 +41,7 @@ const EXPECTED_ORDER = [
   "popped-out panels",
   "active recording",
   "upload progress",
+  "screen share choice",
   "transcript cache",
   "waveform cache",
   "speaker customisations",

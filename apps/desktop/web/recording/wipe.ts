@@ -7,6 +7,7 @@ import { flushUploadRecoveryWrites, useUploadRecoveryStore } from "../data/recov
 import { useUploadProgressStore } from "../data/uploads/uploadProgressStore";
 import { clearLogFiles, deleteAllRecordingFiles, listRecordingFiles } from "./files/recordingFiles";
 import { clearWipeMarker, mergeWipeMarker } from "../data/recovery/wipeMarker";
+import { releasePortalChoice } from "./screen/native/portalRelease";
 
 const log = createLogger("ClearUserData");
 
@@ -52,6 +53,13 @@ export const RECORDING_WIPE_STEPS: readonly WipeStep[] = [
   { name: "upload recovery flush", run: () => flushUploadRecoveryWrites() },
   { name: "active recording", run: () => useRecordingActivityStore.getState().deactivate() },
   { name: "upload progress", run: () => useUploadProgressStore.getState().reset() },
+  {
+    // A screen the desktop shares for the previous user, chosen but not recorded.
+    name: "screen share choice",
+    run: () => {
+      if (isDesktop) void releasePortalChoice();
+    },
+  },
   {
     name: "native recording files",
     unlessPreserving: true,

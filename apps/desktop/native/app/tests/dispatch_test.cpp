@@ -32,10 +32,10 @@ TEST(CommandTable, HasTheThirtyFourNamesWithTheirModes) {
     // Every async command is guarded; of the sync ones only set_recording_active.
     EXPECT_EQ(c.guarded, c.mode != CommandMode::Sync || c.name == "set_recording_active") << c.name;
   }
-  EXPECT_EQ(names.size(), 41u);
+  EXPECT_EQ(names.size(), 42u);
   EXPECT_EQ(sync, 6);
-  EXPECT_EQ(async, 35);
-  EXPECT_EQ(guarded, 36);
+  EXPECT_EQ(async, 36);
+  EXPECT_EQ(guarded, 37);
   for (auto name : {"popout_emit", "start_system_audio", "stop_system_audio", "system_audio_permission_granted",
                     "open_screen_recording_settings", "set_recording_active"})
     EXPECT_TRUE(names.count(name)) << name;
@@ -147,26 +147,14 @@ TEST_F(DispatchTest, UnguardedSyncCommandsAnswerAnyWindow) {
 }
 
 // Commands whose bodies are built, tested through the dispatcher elsewhere.
-const std::set<std::string> kRecorderCommands = {"start_system_audio",
-                                                 "stop_system_audio",
-                                                 "list_capture_sources",
-                                                 "portal_capture_select",
-                                                 "list_audio_input_devices",
-                                                 "start_screen_recording",
-                                                 "pause_screen_recording",
-                                                 "resume_screen_recording",
-                                                 "finish_screen_recording",
-                                                 "cancel_screen_recording",
-                                                 "screen_recording_active",
-                                                 "screen_recording_elapsed_ms",
-                                                 "acknowledge_preview_frame",
-                                                 "set_screen_recording_preview_enabled",
-                                                 "list_recording_files",
-                                                 "read_recording_chunk",
-                                                 "probe_recording",
-                                                 "delete_recording_file",
-                                                 "delete_all_recording_files",
-                                                 "sweep_stale_recordings"};
+const std::set<std::string> kRecorderCommands = {
+    "start_system_audio",          "stop_system_audio",          "list_capture_sources",
+    "portal_capture_select",       "portal_capture_release",     "list_audio_input_devices",
+    "start_screen_recording",      "pause_screen_recording",     "resume_screen_recording",
+    "finish_screen_recording",     "cancel_screen_recording",    "screen_recording_active",
+    "screen_recording_elapsed_ms", "acknowledge_preview_frame",  "set_screen_recording_preview_enabled",
+    "list_recording_files",        "read_recording_chunk",       "probe_recording",
+    "delete_recording_file",       "delete_all_recording_files", "sweep_stale_recordings"};
 
 TEST_F(DispatchTest, CommandsNotYetBuiltFailNamingThemselves) {
   start();

@@ -125,6 +125,22 @@ TEST_F(ScreenCaptureCommands, ThePortalChoiceRefusesBadTokensAndToldAMissingPort
   EXPECT_EQ(refused.value()["kind"], "failed");
 }
 
+// Letting a choice go takes only a portal choice's id, or none for all.
+TEST_F(ScreenCaptureCommands, ReleasingAChoiceTakesOnlyAPortalChoice) {
+  for (const json& id : {json("monitor-1"), json("window-2"), json("portal-x"), json("portal"), json(3)}) {
+    auto a = call("portal_capture_release", {{"sourceId", id}});
+    ASSERT_FALSE(a.ok()) << id.dump();
+    EXPECT_EQ(a.value(), json("invalid args for command `portal_capture_release`: sourceId is not a portal choice"));
+  }
+  EXPECT_FALSE(call("portal_capture_release", json::array()).ok());
+  for (const json& args : {json{{"sourceId", "portal-7"}}, json{{"sourceId", nullptr}}, json::object()}) {
+    auto a = call("portal_capture_release", args);
+    ASSERT_TRUE(a.ok()) << args.dump() << " " << a.value().dump();
+    EXPECT_EQ(a.value(), json(nullptr));
+  }
+  EXPECT_FALSE(call("portal_capture_release", json::object(), "panel-s1-notes").ok());
+}
+
 TEST_F(ScreenCaptureCommands, SoundTravelsAsBytesAndSlicesComeBackAsBytes) {
   const auto h = start_capture();
   std::vector<float> samples(4800 * 2, 0.5f);

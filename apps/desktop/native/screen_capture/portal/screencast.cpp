@@ -420,16 +420,29 @@ std::variant<std::unique_ptr<ScreenCastSession>, Failure> ScreenCastSession::ope
   return self;
 }
 
-std::uint32_t SessionRegistry::add(std::shared_ptr<ScreenCastSession> session) {
+std::uint64_t SessionRegistry::asking() const {
+  std::lock_guard lock(mutex_);
+  return released_;
+}
+
+std::uint32_t SessionRegistry::add(std::shared_ptr<ScreenCastSession> session, std::optional<std::uint64_t> asked) {
   std::map<std::uint32_t, std::shared_ptr<ScreenCastSession>> dropped;
   std::uint32_t n = 0;
   {
     std::lock_guard lock(mutex_);
+    if (asked && *asked != released_) return 0;  // `session` closes on the way out
     dropped.swap(sessions_);
     n = next_++;
     sessions_.emplace(n, std::move(session));
   }
   return n;  // the older ones close here, outside the lock
+}
+
+void SessionRegistry::release_all() {
+  std::map<std::uint32_t, std::shared_ptr<ScreenCastSession>> dropped;
+  std::lock_guard lock(mutex_);
+  ++released_;
+  dropped.swap(sessions_);
 }
 
 std::shared_ptr<ScreenCastSession> SessionRegistry::find(std::uint32_t n) const {

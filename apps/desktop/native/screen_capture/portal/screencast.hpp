@@ -95,18 +95,27 @@ class ScreenCastSession {
 };
 
 // Sessions the page chose, by the number in their source id "portal-<n>",
-// until a recording takes one or a newer choice replaces them.
+// until a recording takes one, a newer choice replaces them or the page lets
+// them go. Each one dropped closes its share on the desktop.
 class SessionRegistry {
  public:
-  std::uint32_t add(std::shared_ptr<ScreenCastSession> session);  // drops the older ones
+  // The mark to pass to add for a choice asked for from now on.
+  std::uint64_t asking() const;
+  // Keeps the session and drops the older ones; answers 0 (and drops it
+  // too) when everything was released after `asked` was taken.
+  std::uint32_t add(std::shared_ptr<ScreenCastSession> session, std::optional<std::uint64_t> asked = std::nullopt);
   std::shared_ptr<ScreenCastSession> find(std::uint32_t n) const;
   void remove(std::uint32_t n);
   void clear();
+  // Drops every session, and those still being asked for as they arrive
+  // (the page went away, or the user signed out).
+  void release_all();
 
  private:
   mutable std::mutex mutex_;
   std::map<std::uint32_t, std::shared_ptr<ScreenCastSession>> sessions_;
   std::uint32_t next_ = 1;
+  std::uint64_t released_ = 0;
 };
 SessionRegistry& sessions();
 

@@ -429,13 +429,31 @@ export function logsDir(user) {
 }
 
 // The stand-in service at the address the program was built for
-// (CORVANE_SERVICE_ORIGIN, http://127.0.0.1:PORT), in this process.
-export async function startService() {
+// (CORVANE_SERVICE_ORIGIN, http://127.0.0.1:PORT), in this process. That port
+// is one per loopback: a check outside a network namespace of its own (the
+// Wayland checks, a lane without one) may find another run's stand-in there,
+// and waits until it is free; listening on it is what keeps the next one out.
+export async function startService({ waitMs = 300_000 } = {}) {
   const origin = process.env.CORVANE_SERVICE_ORIGIN;
   const match = /^http:\/\/(127\.0\.0\.1|localhost):(\d+)$/.exec(origin || '');
   if (!match) throw new Error(`no local service address for this build: ${origin}`);
-  const { startStandin } = await import('../../../../../standin/src/index.js');
-  return startStandin({ port: Number(match[2]), host: '127.0.0.1' });
+  const { createStandin } = await import('../../../../../standin/src/index.js');
+  const port = Number(match[2]);
+  const until = Date.now() + waitMs;
+  let said = false;
+  for (;;) {
+    const service = createStandin({ port, host: '127.0.0.1' });
+    try {
+      return await service.listen(port, '127.0.0.1');
+    } catch (e) {
+      await service.close().catch(() => {});
+      if (e.code !== 'EADDRINUSE') throw e;
+      if (Date.now() > until) throw new Error(`127.0.0.1:${port} stayed taken by another run for ${waitMs / 1000} s`);
+      if (!said) console.log(`127.0.0.1:${port} is taken (another run's stand-in?): waiting for it`);
+      said = true;
+      await new Promise((r) => setTimeout(r, 500));
+    }
+  }
 }
 
 // The stand-in with the seeded viewer sessions (real speech, made on first use)

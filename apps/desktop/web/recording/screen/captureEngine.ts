@@ -151,6 +151,8 @@ export function createWebviewCaptureEngine(
   let slices: Blob[] = [];
   let context: AudioContext | null = null;
   let removeEndListener: (() => void) | null = null;
+  // Set once the view is gone: a source picked after that is let go at once.
+  let disposed = false;
   const stopwatch = new Stopwatch(now);
 
   const release = () => {
@@ -187,6 +189,10 @@ export function createWebviewCaptureEngine(
         stream = await media.getDisplayMedia({ video: { frameRate: CAPTURE_FRAME_RATE }, audio: options.systemAudio });
       } catch (error) {
         return { ok: false, failure: classifyDisplayMediaError(error, now() - askedAt) };
+      }
+      if (disposed) {
+        stream.getTracks().forEach((t) => t.stop());
+        return { ok: false, failure: { kind: "cancelled" } };
       }
       try {
         display = stream;
@@ -330,6 +336,7 @@ export function createWebviewCaptureEngine(
     getElapsedMs: () => Promise.resolve(stopwatch.elapsedMs),
 
     dispose() {
+      disposed = true;
       detachAndStop();
       release();
       stopwatch.reset();

@@ -294,6 +294,18 @@ describe("capture engine on a recorder that mixes its own sound", () => {
     expect(result.durationMs).toBe(4200);
   });
 
+  it("a source picked after the view went is let go at once and nothing records", async () => {
+    const s = nativeSetup();
+    let answer: (stream: MediaStream) => void = () => {};
+    s.platform.getDisplayMedia = vi.fn(() => new Promise<MediaStream>((resolve) => (answer = resolve)));
+    const starting = s.engine.start(s.options);
+    s.engine.dispose();
+    answer(new FakeStream([s.video]) as unknown as MediaStream);
+    await expect(starting).resolves.toEqual({ ok: false, failure: { kind: "cancelled" } });
+    expect(s.video.stopped).toBe(true);
+    expect(FakeFileRecorder.last).toBeNull();
+  });
+
   it("without a recording id it fails to start and leaves nothing running", async () => {
     const s = nativeSetup();
     const started = await s.engine.start({ ...s.options, recordingId: undefined });

@@ -15,6 +15,7 @@ export const WIPE_ORDER = [
   "popped-out panels",
   "active recording",
   "upload progress",
+  "screen share choice",
   "transcript cache",
   "waveform cache",
   "speaker customisations",

@@ -323,5 +323,47 @@ TEST_F(PortalPipeline, TheDesktopEndingTheShareEndsTheRecordingWithWhatWasRecord
   EXPECT_GE(last_pts(file, "v"), 2.5) << "what was recorded is kept";
 }
 
+// Whether PipeWire still has the node: a share the desktop closed has none.
+bool node_exists(std::uint32_t node) {
+  const std::string listed = run("pw-cli ls Node 2>/dev/null");
+  return listed.find("id " + std::to_string(node) + ",") != std::string::npos;
+}
+
+bool node_gone_within(std::uint32_t node, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (node_exists(node)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// A choice no recording takes does not stay shared: let go by its id, or
+// with all the page held, also one the desktop answers only afterwards.
+TEST_F(PortalPipeline, AChoiceLetGoClosesItsShare) {
+  auto first = open();
+  ASSERT_TRUE(first);
+  const auto node = first->stream().node;
+  const auto n = portal::sessions().add(std::move(first));
+  ASSERT_TRUE(node_exists(node)) << run("pw-cli ls Node");
+  portal::sessions().remove(n);
+  EXPECT_FALSE(portal::sessions().find(n));
+  EXPECT_TRUE(node_gone_within(node, 10s)) << "the share stayed open";
+
+  const auto asked = portal::sessions().asking();
+  auto late = open();
+  ASSERT_TRUE(late);
+  const auto late_node = late->stream().node;
+  ASSERT_TRUE(node_exists(late_node));
+  portal::sessions().release_all();
+  EXPECT_EQ(portal::sessions().add(std::move(late), asked), 0u);
+  EXPECT_TRUE(node_gone_within(late_node, 10s)) << "a choice answered after the release stayed open";
+
+  // A choice asked for after the release is kept as before.
+  auto kept = open();
+  ASSERT_TRUE(kept);
+  EXPECT_NE(portal::sessions().add(std::move(kept), portal::sessions().asking()), 0u);
+}
+
 }  // namespace
 }  // namespace corvane::webm

@@ -1,7 +1,7 @@
 // Our own picker in place of the web view's sharing dialog: screens first,
 // then windows by title, each with its thumbnail. Under Wayland the one
 // choice is the desktop's own dialog, which tells us no titles or pictures.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { MonitorIcon } from "lucide-react";
 import { useTranslation } from "@shell/i18n";
 import { FormDialog } from "@shell/feedback/FormDialog";
@@ -22,6 +22,8 @@ export function SourcePickerDialog() {
   const sources = useSourcePickerStore((s) => s.sources);
   const choose = useSourcePickerStore((s) => s.choose);
   const [selected, setSelected] = useState<string | null>(null);
+  // A request still open when the page goes is answered with none.
+  useEffect(() => () => useSourcePickerStore.getState().choose(null), []);
   const [remembered, setRemembered] = useState(() => keptChoice() !== null);
   const open = sources !== null;
   const list = sources ?? [];

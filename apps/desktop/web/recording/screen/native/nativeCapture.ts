@@ -19,6 +19,7 @@ import { requestCaptureSource, type CaptureSource } from "./sourcePickerStore";
 import { choosePortalSource } from "./portalChoice";
 import { createPreviewPainter, imageElementDecoder } from "./previewPainter";
 import { screenDrawingClock } from "../drawingClock";
+import { releasePortalChoice } from "./portalRelease";
 
 const log = createLogger("NativeWebmRecorder");
 
@@ -42,9 +43,12 @@ export class NativeDisplayTrack extends EventTarget {
   readonly canvas: HTMLCanvasElement | null;
   private width: number;
   private height: number;
+  private onStop: (() => void) | null;
 
-  constructor(source: Pick<CaptureSource, "id" | "name" | "width" | "height">) {
+  /** `onStop` runs once, when the page stops the track (recorded or not). */
+  constructor(source: Pick<CaptureSource, "id" | "name" | "width" | "height">, onStop?: () => void) {
     super();
+    this.onStop = onStop ?? null;
     this.label = source.name;
     this.sourceId = source.id;
     this.width = source.width;
@@ -65,6 +69,9 @@ export class NativeDisplayTrack extends EventTarget {
   }
   stop() {
     this.readyState = "ended";
+    const onStop = this.onStop;
+    this.onStop = null;
+    onStop?.();
   }
   /** The source went away by itself. */
   endBySource() {
@@ -380,10 +387,15 @@ export async function pickDisplayStream(): Promise<MediaStream> {
     if (/display|connect/i.test(text)) throw new DOMException(text, "NotSupportedError");
     throw new DOMException(text || "Screens and windows could not be listed", "AbortError");
   }
-  let picked = await requestCaptureSource(sources);
+  const picked = await requestCaptureSource(sources);
   if (!picked) throw new DOMException("Permission denied by user", "NotAllowedError");
-  if (picked.sourceType === "portal") picked = await choosePortalSource();
-  return new NativeCaptureStream([new NativeDisplayTrack(picked)]) as unknown as MediaStream;
+  if (picked.sourceType !== "portal")
+    return new NativeCaptureStream([new NativeDisplayTrack(picked)]) as unknown as MediaStream;
+  const chosen = await choosePortalSource();
+  // The desktop shares it until let go: a recording takes it over, and a
+  // choice stopped unrecorded (a failed start, the view gone) closes.
+  const track = new NativeDisplayTrack(chosen, () => releasePortalChoice(chosen.id));
+  return new NativeCaptureStream([track]) as unknown as MediaStream;
 }
 
 export function nativeCapturePlatform(): CapturePlatform {

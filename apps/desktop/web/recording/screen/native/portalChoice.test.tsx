@@ -1,10 +1,17 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearUserData } from "@shell/data/clearUserData";
+import { invoke } from "@shell/platform/invoke";
 import { classifyDisplayMediaError } from "../capturePresets";
 import { CHOICE_KEY, choosePortalSource, keptChoice } from "./portalChoice";
+import { pickDisplayStream } from "./nativeCapture";
 import { SourcePickerDialog } from "./SourcePickerDialog";
 import { requestCaptureSource, useSourcePickerStore, type CaptureSource } from "./sourcePickerStore";
+
+vi.mock("@shell/platform/invoke", async (actual) => ({
+  ...(await actual<typeof import("@shell/platform/invoke")>()),
+  invoke: vi.fn(),
+}));
 
 const answer = { sourceId: "portal-3", sourceType: "screen", width: 1280, height: 720, restoreToken: "tok-1" };
 const portalEntry: CaptureSource = {
@@ -80,5 +87,31 @@ describe("the desktop's screen choice", () => {
     fireEvent.click(option);
     fireEvent.click(screen.getByRole("button", { name: "Record" }));
     await expect(picked).resolves.toMatchObject({ id: "portal", sourceType: "portal" });
+  });
+
+  it("lets go of a chosen screen no recording takes, once, when its track stops", async () => {
+    const calls: [string, unknown][] = [];
+    vi.mocked(invoke).mockImplementation((async (cmd: string, args?: unknown) => {
+      calls.push([cmd, args]);
+      if (cmd === "list_capture_sources") return [portalEntry];
+      if (cmd === "portal_capture_select") return answer;
+      return null;
+    }) as never);
+    const picking = pickDisplayStream();
+    await waitFor(() => expect(useSourcePickerStore.getState().sources).not.toBeNull());
+    useSourcePickerStore.getState().choose(portalEntry);
+    const track = (await picking).getVideoTracks()[0]!;
+    expect(calls.map(([cmd]) => cmd)).toEqual(["list_capture_sources", "portal_capture_select"]);
+    track.stop();
+    track.stop();
+    expect(calls.slice(2)).toEqual([["portal_capture_release", { sourceId: "portal-3" }]]);
+  });
+
+  it("the picker gone answers its open request with none", async () => {
+    const { unmount } = render(<SourcePickerDialog />);
+    const picked = requestCaptureSource([portalEntry]);
+    await screen.findByRole("option", { name: "Choose with the desktop" });
+    unmount();
+    await expect(picked).resolves.toBeNull();
   });
 });
