@@ -4,6 +4,7 @@
 
 #include "app/state.hpp"
 #include "app/updater_facility.hpp"
+#include "common/args.hpp"
 #include "common/paths.hpp"
 #include "framework/args.hpp"
 #include "framework/channel.hpp"
@@ -73,6 +74,20 @@ Decoded plain(AppHandle& app, const Invoke&) {
   return BoundCall([&app] { return Run(app); });
 }
 
+// The recorders' and the portal's argument failures name the command first.
+std::string capture_args(const Invoke& c, std::string_view why) {
+  return "invalid args for command `" + c.command + "`: " + std::string(why);
+}
+
+// The macOS recorder's commands give their one answer from the table.
+Decoded mac_recorder(AppHandle&, const Invoke& c) {
+  const auto* row = recorder::mac_recorder_answer(c.command);
+  if (!row) return fail(fw::command_not_found(c.command));
+  return BoundCall([failed = row->failed, value = Json::parse(row->json)] {
+    return failed ? Answer::failure(value) : Answer::json(value);
+  });
+}
+
 webm::ScreenCaptureRecorder& capture_recorder(AppHandle& app) {
   return app.state<ScreenCaptureState>().recorder(app.events(), app.state<ScreenRecorderState>());
 }
@@ -128,12 +143,8 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
      }>},
     {"stop_system_audio", M::Sync, false, false,
      &plain<[](AppHandle& app) { return answer(system_audio::stop_system_audio(app.state<SystemAudioState>())); }>},
-    {"system_audio_permission_granted", M::Sync, false, false,
-     &plain<[](AppHandle&) { return Answer::json(recorder::system_audio_permission_granted()); }>},
-    {"open_screen_recording_settings", M::Sync, false, false, &plain<[](AppHandle&) {
-       recorder::open_screen_recording_settings();
-       return Answer::null();
-     }>},
+    {"system_audio_permission_granted", M::Sync, false, false, &mac_recorder},
+    {"open_screen_recording_settings", M::Sync, false, false, &mac_recorder},
     {"list_capture_sources", M::Long, true, false, &plain<[](AppHandle&) {
        // Under Wayland no program sees the screen itself: the list is the
        // desktop's own choice, asked for by portal_capture_select. So too
@@ -149,14 +160,11 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
      [](AppHandle&, const Invoke& c) -> Decoded {
        // The token comes back from the page's storage: a string of plain
        // characters, or null or missing for none.
-       std::optional<std::string> token;
-       if (!c.args.is_object()) return fail("invalid args for command `" + c.command + "`: expected an object");
-       if (auto it = c.args.find("restoreToken"); it != c.args.end() && !it->is_null()) {
-         if (!it->is_string() || !portal::valid_restore_token(it->get<std::string>()))
-           return fail("invalid args for command `" + c.command + "`: restoreToken is not a restore token");
-         token = it->get<std::string>();
-       }
-       return BoundCall([token] {
+       const ::corvane::args::Fields f(c.args, ::corvane::args::Style::Capture);
+       if (auto ok = f.object(); !ok) return fail(capture_args(c, ok.error()));
+       auto token = f.optional_text("restoreToken", "", portal::valid_restore_token);
+       if (!token) return fail(capture_args(c, "restoreToken is not a restore token"));
+       return BoundCall([token = *token] {
          portal::OpenOptions options;
          options.restore_token = token;
          const auto asked = portal::sessions().asking();
@@ -194,45 +202,27 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
          return Answer::null();
        });
      }},
-    {"list_audio_input_devices", M::Async, true, false,
-     &plain<[](AppHandle&) { return answer(recorder::list_audio_input_devices()); }>},
+    {"list_audio_input_devices", M::Async, true, false, &mac_recorder},
     {"start_screen_recording", M::Async, true, true,
      [](AppHandle& app, const Invoke& c) -> Decoded {
        CORVANE_ARG(raw, args::any(c.command, c.args, "options"));
        auto options = recorder::decode_start_options(*raw);
        if (!options) return fail(fw::invalid_argument(c.command, "options", options.error()));
+       // No recorder of this family here: the preview channel is released unused.
        CORVANE_ARG(preview, fw::channel_arg(c.command, c.args, "preview", c.window_label));
-       // No capture engine here: the preview channel is released unused.
-       return BoundCall([&app, opts = *options] {
-         auto r = recorder::start_screen_recording(recorder_env(app), opts);
-         return r ? Answer::null() : Answer::failure(r.error().to_json());
-       });
+       return mac_recorder(app, c);
      }},
-    {"pause_screen_recording", M::Async, true, false,
-     &plain<[](AppHandle& app) { return answer(recorder::pause_screen_recording(app.state<ScreenRecorderState>())); }>},
-    {"resume_screen_recording", M::Async, true, false, &plain<[](AppHandle& app) {
-       return answer(recorder::resume_screen_recording(app.state<ScreenRecorderState>()));
-     }>},
-    {"finish_screen_recording", M::Async, true, false, &plain<[](AppHandle& app) {
-       return answer(recorder::finish_screen_recording(app.state<ScreenRecorderState>()));
-     }>},
-    {"cancel_screen_recording", M::Async, true, false,
-     &plain<[](AppHandle& app) { return answer(recorder::cancel_screen_recording(recorder_env(app))); }>},
-    {"screen_recording_active", M::Async, true, false, &plain<[](AppHandle& app) {
-       return answer(recorder::screen_recording_active(app.state<ScreenRecorderState>()));
-     }>},
-    {"screen_recording_elapsed_ms", M::Async, true, false, &plain<[](AppHandle& app) {
-       return answer(recorder::screen_recording_elapsed_ms(app.state<ScreenRecorderState>()));
-     }>},
-    {"acknowledge_preview_frame", M::Async, true, false, &plain<[](AppHandle& app) {
-       return answer(recorder::acknowledge_preview_frame(app.state<ScreenRecorderState>()));
-     }>},
+    {"pause_screen_recording", M::Async, true, false, &mac_recorder},
+    {"resume_screen_recording", M::Async, true, false, &mac_recorder},
+    {"finish_screen_recording", M::Async, true, false, &mac_recorder},
+    {"cancel_screen_recording", M::Async, true, false, &mac_recorder},
+    {"screen_recording_active", M::Async, true, false, &mac_recorder},
+    {"screen_recording_elapsed_ms", M::Async, true, false, &mac_recorder},
+    {"acknowledge_preview_frame", M::Async, true, false, &mac_recorder},
     {"set_screen_recording_preview_enabled", M::Async, true, false,
      [](AppHandle& app, const Invoke& c) -> Decoded {
        CORVANE_ARG(enabled, args::boolean(c.command, c.args, "enabled"));
-       return BoundCall([&app, on = *enabled] {
-         return answer(recorder::set_screen_recording_preview_enabled(app.state<ScreenRecorderState>(), on));
-       });
+       return mac_recorder(app, c);
      }},
     {"list_recording_files", M::Async, true, false,
      &plain<[](AppHandle& app) { return answer(recorder::list_recording_files(recorder_env(app))); }>},
@@ -269,7 +259,7 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
     {"screen_capture_start", M::Long, true, false,
      [](AppHandle& app, const Invoke& c) -> Decoded {
        auto request = webm::decode_start(c.args, c.window_label);
-       if (!request) return fail("invalid args for command `" + c.command + "`: " + request.error());
+       if (!request) return fail(capture_args(c, request.error()));
        return BoundCall([&app, r = *request] { return answer(capture_recorder(app).start(r)); });
      }},
     {"screen_capture_push_audio", M::Async, true, false,
@@ -299,7 +289,7 @@ const std::array<CommandSpec, kCommandCount> kTable = {{
     {"sound_capture_start", M::Long, true, false,
      [](AppHandle& app, const Invoke& c) -> Decoded {
        auto request = sound::decode_start(c.args, c.window_label);
-       if (!request) return fail("invalid args for command `" + c.command + "`: " + request.error());
+       if (!request) return fail(capture_args(c, request.error()));
        return BoundCall([&app, r = *request] { return answer(sound_recorder(app).start(r)); });
      }},
     {"sound_capture_pause", M::Long, true, false, &sound_call<&sound::SoundCaptureRecorder::pause>},

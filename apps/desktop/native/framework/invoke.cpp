@@ -1,5 +1,6 @@
 #include "framework/invoke.hpp"
 
+#include "common/args.hpp"
 #include "framework/url.hpp"
 
 namespace corvane::fw {
@@ -74,7 +75,7 @@ Result<CallRequest> parse_call(const HttpRequest& request) {
 std::string command_not_found(std::string_view command) { return "command " + std::string(command) + " not found"; }
 
 std::string invalid_argument(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+  return corvane::args::invalid_argument(command, key, reason);
 }
 
 }  // namespace corvane::fw

@@ -112,14 +112,14 @@ TEST_F(RecorderCommands, StartAnswersARecordAndLeavesNothingActive) {
   ASSERT_FALSE(start.ok());
   EXPECT_EQ(start.value().dump(),
             R"({"kind":"failed","message":"Native screen recording is only supported on macOS"})");
-  EXPECT_TRUE(fs::is_directory(recordings()));
+  EXPECT_FALSE(fs::exists(recordings()));
   EXPECT_EQ(call("screen_recording_active", json::object()).value(), json(nullptr));
   EXPECT_EQ(call("screen_recording_elapsed_ms", json::object()).value(), json(0));
 
-  json bad = kOptions;
-  bad["sourceId"] = "screen-1";
-  EXPECT_EQ(call("start_screen_recording", {{"options", bad}, {"preview", "__CHANNEL__:3"}}).value().dump(),
-            R"({"kind":"failed","message":"Unrecognised capture source id: screen-1"})");
+  // Any well-formed start gets the same record: no recorder of this family runs here.
+  json other = kOptions;
+  other["sourceId"] = "screen-1";
+  EXPECT_EQ(call("start_screen_recording", {{"options", other}, {"preview", "__CHANNEL__:3"}}).value(), start.value());
 
   // A null quality fails in decoding, as plain text naming the argument.
   json null_quality = kOptions;

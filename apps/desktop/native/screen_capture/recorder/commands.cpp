@@ -17,10 +17,6 @@ namespace corvane::recorder {
 
 namespace fs = std::filesystem;
 
-EngineStart unsupported_engine() {
-  return [](const EngineRequest&) { return fail(kMacOnly); };
-}
-
 namespace {
 
 // Closes the descriptor on every path out.
@@ -168,95 +164,10 @@ Result<Json> sweep_stale_recordings(const Env& env, const std::vector<std::strin
   return Json(files::sweep_stale_files(env.fs, *dir, active, keep));
 }
 
-Result<Json> list_audio_input_devices() { return Json::array(); }
-
-// ---- screen recording ----
-
-Result<void, StartRecordingError> start_screen_recording(const Env& env, const StartScreenRecordingOptions& options,
-                                                         const EngineStart& engine) {
-  auto failed = [](std::string message) {
-    return Err{StartRecordingError{StartRecordingErrorKind::Failed, std::move(message)}};
-  };
-  auto path = files::recording_path(env, options.recording_id);
-  if (!path) return failed(path.error());
-  auto source = parse_capture_source_id(options.source_id);
-  if (!source) return failed("Unrecognised capture source id: " + options.source_id);
-
-  // The command lock, held to the end; the guard below is released first.
-  auto session = env.state.session_running.lock();
-  if (*session) return failed("A screen recording is already active");
-  if (env.fs.metadata(*path)) return failed("A recording file already exists for id " + options.recording_id);
-  if (auto made = env.fs.create_dir_all(path->parent_path()); !made) {
-    return failed("Cannot create recordings dir: " + made.error().text);
-  }
-  env.state.preview_in_flight->store(0);
-  set_active_recording(env.state, options.recording_id, *path);
-  ActiveRecordingGuard active(env.state);
-
-  EngineRequest request{options.recording_id,   *path,          *source, options.system_audio,
-                        options.mic_device_uid, options.quality};
-  return failed(engine(request).error);
-}
-
-Result<Json> pause_screen_recording(ScreenRecorderState& state) {
-  auto session = state.session_running.lock();
-  return fail(kMacOnly);
-}
-
-Result<Json> resume_screen_recording(ScreenRecorderState& state) {
-  auto session = state.session_running.lock();
-  return fail(kMacOnly);
-}
-
-Result<Json> set_screen_recording_preview_enabled(ScreenRecorderState& state, bool) {
-  auto session = state.session_running.lock();
-  state.preview_in_flight->store(0);
-  return fail(kMacOnly);
-}
-
-Result<Json> finish_screen_recording(ScreenRecorderState& state) {
-  auto session = state.session_running.lock();
-  // No capture session ever runs on this platform.
-  return fail(kNoRecording);
-}
-
-Result<Json> cancel_screen_recording(const Env& env) {
-  auto session = env.state.session_running.lock();
-  *session = false;
-  std::optional<ActiveRecording> taken;
-  {
-    auto slot = env.state.active_recording.lock();
-    taken.swap(*slot);
-  }
-  if (!taken) return fail(kNoRecording);
-  // Unreachable while the command lock keeps the slot empty outside a start;
-  // kept so a recording marked active is never left behind.
-  log::warn(kLogTarget, fmt::format("[ScreenRecorder] stop during cancel failed: {}", kMacOnly));
-  if (env.fs.metadata(taken->path)) {
-    if (auto removed = env.fs.remove_file(taken->path); !removed) {
-      return fail("Cannot delete recording file: " + removed.error().text);
-    }
-  }
-  return Json(nullptr);
-}
-
-Result<Json> screen_recording_active(ScreenRecorderState& state) {
-  auto slot = state.active_recording.lock();
-  if (!*slot) return Json(nullptr);
-  return Json((*slot)->id);
-}
-
-Result<Json> screen_recording_elapsed_ms(ScreenRecorderState& state) {
-  if (!state.session_running.try_lock()) return fail(kRecorderBusy);
-  return Json(0);
-}
-
-Result<Json> acknowledge_preview_frame(ScreenRecorderState& state) {
-  auto& counter = *state.preview_in_flight;
-  std::uint64_t current = counter.load();
-  while (!counter.compare_exchange_weak(current, current == 0 ? 0 : current - 1)) {
-  }
-  return Json(nullptr);
+const MacRecorderAnswer* mac_recorder_answer(std::string_view command) {
+  for (const auto& row : kMacRecorderAnswers)
+    if (row.command == command) return &row;
+  return nullptr;
 }
 
 }  // namespace corvane::recorder

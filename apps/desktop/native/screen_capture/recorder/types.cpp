@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "common/args.hpp"
+
 namespace corvane::recorder {
 
 std::string_view to_string(RecordingQuality q) {
@@ -39,63 +41,37 @@ Json StartRecordingError::to_json() const {
   return out;
 }
 
-namespace {
-
-template <class J>
-const char* json_type_name(const J& v) {
-  if (v.is_null()) return "null";
-  if (v.is_boolean()) return "a boolean";
-  if (v.is_number()) return "a number";
-  if (v.is_string()) return "a string";
-  if (v.is_array()) return "an array";
-  return "an object";
-}
-
-template <class J>
-Result<StartScreenRecordingOptions> decode(const J& value) {
-  if (!value.is_object()) return fail(std::string("expected an object, found ") + json_type_name(value));
+Result<StartScreenRecordingOptions> decode_start_options(const Json& value) {
+  const args::Fields f(value, args::Style::Options);
+  if (auto ok = f.object(); !ok) return fail(ok.error());
   StartScreenRecordingOptions out;
-  auto required_string = [&](const char* key, std::string& into) -> Result<void> {
-    auto it = value.find(key);
-    if (it == value.end()) return fail(std::string("missing field `") + key + "`");
-    if (!it->is_string()) return fail(std::string("`") + key + "` must be a string, found " + json_type_name(*it));
-    into = it->template get<std::string>();
-    return {};
-  };
-  if (auto r = required_string("recordingId", out.recording_id); !r) return fail(r.error());
-  if (auto r = required_string("sourceId", out.source_id); !r) return fail(r.error());
-
-  auto audio = value.find("systemAudio");
-  if (audio == value.end()) return fail("missing field `systemAudio`");
-  if (!audio->is_boolean())
-    return fail(std::string("`systemAudio` must be a boolean, found ") + json_type_name(*audio));
-  out.system_audio = audio->template get<bool>();
-
-  if (auto mic = value.find("micDeviceUid"); mic != value.end() && !mic->is_null()) {
-    if (!mic->is_string())
-      return fail(std::string("`micDeviceUid` must be a string or null, found ") + json_type_name(*mic));
-    out.mic_device_uid = mic->template get<std::string>();
-  }
-
-  if (auto q = value.find("quality"); q != value.end()) {
-    if (!q->is_string()) return fail(std::string("`quality` must be a string, found ") + json_type_name(*q));
-    const auto text = q->template get<std::string>();
-    if (text == "smaller") {
+  auto id = f.string("recordingId");
+  if (!id) return fail(id.error());
+  auto source = f.string("sourceId");
+  if (!source) return fail(source.error());
+  auto audio = f.boolean("systemAudio");
+  if (!audio) return fail(audio.error());
+  auto mic = f.optional_string("micDeviceUid");
+  if (!mic) return fail(mic.error());
+  out.recording_id = *id;
+  out.source_id = *source;
+  out.system_audio = *audio;
+  out.mic_device_uid = *mic;
+  if (f.find("quality")) {
+    auto text = f.string("quality");
+    if (!text) return fail(text.error());
+    if (*text == "smaller") {
       out.quality = RecordingQuality::Smaller;
-    } else if (text == "balanced") {
+    } else if (*text == "balanced") {
       out.quality = RecordingQuality::Balanced;
-    } else if (text == "sharper") {
+    } else if (*text == "sharper") {
       out.quality = RecordingQuality::Sharper;
     } else {
-      return fail("unknown variant `" + text + "` of `quality`, expected one of `smaller`, `balanced`, `sharper`");
+      return fail("unknown variant `" + *text + "` of `quality`, expected one of `smaller`, `balanced`, `sharper`");
     }
   }
   return out;
 }
-
-}  // namespace
-
-Result<StartScreenRecordingOptions> decode_start_options(const Json& value) { return decode(value); }
 
 std::optional<CaptureSourceId> parse_capture_source_id(std::string_view text) {
   CaptureSourceId id{CaptureSourceId::Kind::Monitor, 0};

@@ -18,8 +18,6 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr const char* kLogTarget = "app_lib::screen_capture::recorder";
 inline constexpr const char* kMacOnly = "Native screen recording is only supported on macOS";
-inline constexpr const char* kNoRecording = "No screen recording is active";
-inline constexpr const char* kRecorderBusy = "The recorder is busy";
 
 enum class RecordingQuality { Smaller, Balanced, Sharper };
 std::string_view to_string(RecordingQuality q);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/args.hpp"
 #include "common/log.hpp"
 
 namespace corvane::sound {
@@ -22,38 +23,28 @@ double linear(double db) { return db <= -200.0 ? 0.0 : std::clamp(std::pow(10.0,
 }  // namespace
 
 Result<StartRequest> decode_start(const nlohmann::json& args, std::string owner) {
-  if (!args.is_object()) return fail("the arguments must be an object");
+  const args::Fields f(args, args::Style::Capture);
+  if (auto ok = f.object(); !ok) return fail(ok.error());
   StartRequest r;
   r.owner = std::move(owner);
-  auto id = args.find("recordingId");
-  if (id == args.end() || !id->is_string() || !recorder::files::is_valid_recording_id(id->get<std::string>()))
-    return fail("`recordingId` must be 1 to 80 ASCII letters, digits or hyphens");
-  r.recording_id = id->get<std::string>();
-  auto source = args.find("sourceId");
-  if (source != args.end() && !source->is_null()) {
-    if (!source->is_string()) return fail("`sourceId` must be a text or null");
-    const auto text = source->get<std::string>();
-    const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
-    if (text.empty() || text.size() > kMaxSourceIdBytes || !plain)
-      return fail("`sourceId` must be a source name from list_audio_sources");
-    r.source_id = text;
-  }
-  auto slice = args.find("timesliceMs");
-  if (slice == args.end()) return fail("missing field `timesliceMs`");
-  if (!slice->is_number_integer() || slice->get<std::int64_t>() < 100 || slice->get<std::int64_t>() > 60'000)
-    return fail("`timesliceMs` must be a whole number between 100 and 60000");
-  r.timeslice_ms = static_cast<std::uint32_t>(slice->get<std::int64_t>());
-  auto processing = args.find("processing");
-  if (processing != args.end() && !processing->is_null()) {
-    if (!processing->is_object()) return fail("`processing` must be an object");
-    for (auto [key, field] : {std::pair{"noiseSuppression", &r.processing.noise_suppression},
-                              std::pair{"echoCancellation", &r.processing.echo_cancellation},
-                              std::pair{"autoGainControl", &r.processing.auto_gain}}) {
-      auto it = processing->find(key);
-      if (it == processing->end()) continue;
-      if (!it->is_boolean()) return fail(fmt::format("`processing.{}` must be true or false", key));
-      *field = it->get<bool>();
-    }
+  auto id = f.text("recordingId", recorder::files::kRecordingIdRule, recorder::files::is_valid_recording_id);
+  if (!id) return fail(id.error());
+  r.recording_id = *id;
+  auto source = f.optional_text("sourceId", "a source name from list_audio_sources, or null",
+                                [](const std::string& t) { return args::plain_text(t, kMaxSourceIdBytes); });
+  if (!source) return fail(source.error());
+  r.source_id = *source;
+  auto slice = f.whole("timesliceMs", 100, 60'000);
+  if (!slice) return fail(slice.error());
+  r.timeslice_ms = static_cast<std::uint32_t>(*slice);
+  if (const nlohmann::json* processing = f.optional("processing")) {
+    if (!processing->is_object()) return fail(f.wrong("processing", "an object"));
+    const args::Fields p(*processing, args::Style::Capture, {}, "processing.");
+    if (auto ok = p.flags({{"noiseSuppression", &r.processing.noise_suppression},
+                           {"echoCancellation", &r.processing.echo_cancellation},
+                           {"autoGainControl", &r.processing.auto_gain}});
+        !ok)
+      return fail(ok.error());
   }
   return r;
 }

@@ -6,84 +6,64 @@
 
 #include <fmt/format.h>
 
+#include "common/args.hpp"
 #include "common/log.hpp"
 
 namespace corvane::webm {
 namespace {
-
-Result<std::uint64_t> whole(const Json& args, const char* key, std::uint64_t min, std::uint64_t max) {
-  auto it = args.find(key);
-  if (it == args.end()) return fail(fmt::format("missing field `{}`", key));
-  if (!it->is_number_integer() || it->get<std::int64_t>() < 0)
-    return fail(fmt::format("`{}` must be a whole number", key));
-  const auto v = it->get<std::uint64_t>();
-  if (v < min || v > max) return fail(fmt::format("`{}` must lie between {} and {}", key, min, max));
-  return v;
-}
 
 std::string not_found(std::uint64_t handle) { return fmt::format("No screen capture with handle {}", handle); }
 
 }  // namespace
 
 Result<StartRequest> decode_start(const Json& args, std::string owner) {
-  if (!args.is_object()) return fail("the arguments must be an object");
+  const args::Fields f(args, args::Style::Capture);
+  if (auto ok = f.object(); !ok) return fail(ok.error());
   StartRequest r;
   r.owner = std::move(owner);
-  auto source = args.find("sourceId");
-  if (source == args.end() || !source->is_string()) return fail("`sourceId` must be a text");
-  r.source_id = source->get<std::string>();
-  auto rate = whole(args, "videoBitsPerSecond", 1, kMaxVideoBitsPerSecond);
+  auto source = f.text("sourceId", "a text", [](const std::string&) { return true; });
+  if (!source) return fail(source.error());
+  r.source_id = *source;
+  auto rate = f.whole("videoBitsPerSecond", 1, kMaxVideoBitsPerSecond);
   if (!rate) return fail(rate.error());
   r.video_bits_per_second = *rate;
-  auto slice = whole(args, "timesliceMs", 100, 60'000);
+  auto slice = f.whole("timesliceMs", 100, 60'000);
   if (!slice) return fail(slice.error());
   r.timeslice_ms = static_cast<std::uint32_t>(*slice);
-  auto audio = args.find("audio");
-  if (audio == args.end()) return fail("missing field `audio`");
-  if (!audio->is_null()) {
-    if (!audio->is_object()) return fail("`audio` must be null or {sampleRate, channels}");
-    auto sample_rate = whole(*audio, "sampleRate", 8000, 192'000);
+  auto audio = f.required("audio");
+  if (!audio) return fail(audio.error());
+  if (!(*audio)->is_null()) {
+    if (!(*audio)->is_object()) return fail(f.wrong("audio", "null or {sampleRate, channels}"));
+    const args::Fields a(**audio, args::Style::Capture);
+    auto sample_rate = a.whole("sampleRate", 8000, 192'000);
     if (!sample_rate) return fail(sample_rate.error());
-    auto channels = whole(*audio, "channels", 1, 2);
+    auto channels = a.whole("channels", 1, 2);
     if (!channels) return fail(channels.error());
     r.audio = AudioFormat{static_cast<std::uint32_t>(*sample_rate), static_cast<std::uint32_t>(*channels)};
   }
-  if (auto id = args.find("recordingId"); id != args.end() && !id->is_null()) {
-    if (!id->is_string() || !recorder::files::is_valid_recording_id(id->get<std::string>()))
-      return fail("`recordingId` must be 1 to 80 ASCII letters, digits or hyphens");
-    r.recording_id = id->get<std::string>();
-  }
-  if (auto sound = args.find("sound"); sound != args.end() && !sound->is_null()) {
-    if (!sound->is_object()) return fail("`sound` must be null or {systemAudio, microphone, micSourceId, processing}");
+  auto id = f.optional_text("recordingId", recorder::files::kRecordingIdRule, recorder::files::is_valid_recording_id);
+  if (!id) return fail(id.error());
+  r.recording_id = *id;
+  if (const Json* sound = f.optional("sound")) {
+    if (!sound->is_object())
+      return fail(f.wrong("sound", "null or {systemAudio, microphone, micSourceId, processing}"));
     if (r.audio) return fail("`audio` must be null when `sound` is given");
+    const args::Fields s(*sound, args::Style::Capture, {}, "sound.");
     NativeSound n;
-    auto flag = [&](const char* key, bool& out) -> Result<void> {
-      auto it = sound->find(key);
-      if (it == sound->end()) return {};
-      if (!it->is_boolean()) return fail(fmt::format("`sound.{}` must be true or false", key));
-      out = it->get<bool>();
-      return {};
-    };
-    for (auto [key, out] : {std::pair{"systemAudio", &n.system_audio}, std::pair{"microphone", &n.microphone}})
-      if (auto ok = flag(key, *out); !ok) return fail(ok.error());
-    if (auto mic = sound->find("micSourceId"); mic != sound->end() && !mic->is_null()) {
-      const bool plain =
-          mic->is_string() && !mic->get<std::string>().empty() && mic->get<std::string>().size() <= 512 &&
-          std::all_of(mic->get_ref<const std::string&>().begin(), mic->get_ref<const std::string&>().end(),
-                      [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
-      if (!plain) return fail("`sound.micSourceId` must be a source name from list_audio_sources, or null");
-      n.mic_source = mic->get<std::string>();
-    }
-    if (auto p = sound->find("processing"); p != sound->end() && !p->is_null()) {
-      if (!p->is_object()) return fail("`sound.processing` must be an object");
-      for (auto [key, out] :
-           {std::pair{"noiseSuppression", &n.noise_suppression}, std::pair{"echoCancellation", &n.echo_cancellation},
-            std::pair{"autoGainControl", &n.auto_gain}}) {
-        auto it = p->find(key);
-        if (it == p->end()) continue;
-        if (!it->is_boolean()) return fail(fmt::format("`sound.processing.{}` must be true or false", key));
-        *out = it->get<bool>();
-      }
+    if (auto ok = s.flags({{"systemAudio", &n.system_audio}, {"microphone", &n.microphone}}); !ok)
+      return fail(ok.error());
+    auto mic = s.optional_text("micSourceId", "a source name from list_audio_sources, or null",
+                               [](const std::string& t) { return args::plain_text(t, 512); });
+    if (!mic) return fail(mic.error());
+    n.mic_source = *mic;
+    if (const Json* p = s.optional("processing")) {
+      if (!p->is_object()) return fail(s.wrong("processing", "an object"));
+      const args::Fields proc(*p, args::Style::Capture, {}, "sound.processing.");
+      if (auto ok = proc.flags({{"noiseSuppression", &n.noise_suppression},
+                                {"echoCancellation", &n.echo_cancellation},
+                                {"autoGainControl", &n.auto_gain}});
+          !ok)
+        return fail(ok.error());
     }
     r.sound = n;
   }

@@ -12,10 +12,17 @@ export interface ViewerPageFields {
   announcement: string;
   /** A tile move waiting for the user's word: it would end notes with unsynced edits. */
   unsyncedAction: { run(): void } | null;
+  /** The transcript's display options, set from its tile's menu. */
+  showSpeakers: boolean;
+  showTimestamps: boolean;
+  autoScroll: boolean;
 }
 
 export interface ViewerPageState extends ViewerPageFields {
   set(patch: Partial<ViewerPageFields>): void;
+  setShowSpeakers(on: boolean): void;
+  setShowTimestamps(on: boolean): void;
+  setAutoScroll(on: boolean): void;
 }
 
 export type ViewerPageStore = StoreApi<ViewerPageState>;
@@ -27,7 +34,13 @@ export function createViewerPageStore(): ViewerPageStore {
     supplementaryOpen: false,
     announcement: "",
     unsyncedAction: null,
+    showSpeakers: true,
+    showTimestamps: true,
+    autoScroll: true,
     set: (patch) => set(patch),
+    setShowSpeakers: (showSpeakers) => set({ showSpeakers }),
+    setShowTimestamps: (showTimestamps) => set({ showTimestamps }),
+    setAutoScroll: (autoScroll) => set({ autoScroll }),
   }));
 }
 

@@ -51,6 +51,7 @@ struct BusyPaths {
 
 // 1..80 bytes, each an ASCII letter, digit or "-".
 bool is_valid_recording_id(std::string_view id);
+inline constexpr const char* kRecordingIdRule = "1 to 80 ASCII letters, digits or hyphens";
 
 Result<std::filesystem::path> recordings_dir(const AppDataResolver& app_data);
 // Checks the id before anything else, then refuses a path that is a link.

@@ -236,9 +236,10 @@ TEST_F(FileCommands, SweepAllowsAThousandKeptIdsAndRefusesMore) {
 }
 
 TEST_F(FileCommands, AudioInputDevicesAreAnEmptyList) {
-  auto r = list_audio_input_devices();
-  ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->dump(), "[]");
+  const auto* r = mac_recorder_answer("list_audio_input_devices");
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(r->failed);
+  EXPECT_EQ(Json::parse(r->json).dump(), "[]");
 }
 
 }  // namespace
