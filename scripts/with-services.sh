@@ -74,7 +74,10 @@ exec 7>/tmp/.corvane-displays.lock
 flock 7
 for number in $(seq 100 999); do
   [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || listened_on "$number" && continue
-  Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR 7>&- >"$runtime/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves and
+  # drops any client that connected meanwhile ("cannot open the display"),
+  # as when a check starts the program just after the one before ended.
+  Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension RANDR 7>&- >"$runtime/xvfb.log" 2>&1 &
   xvfb_pid=$!
   pids+=("$xvfb_pid")
   # Ours once the lock file names it; one that ends first lost the number.

@@ -59,11 +59,18 @@ async function main() {
       const { page, context, problems, waitState, toggle } = await openPage();
       await toggle();
       await waitState("active");
+      // The stand-in recognises the speech with pocketsphinx, which a loaded
+      // machine slows far below real time: the bound is wide, and a time-out
+      // says how far the recogniser had got.
       await eventually(
         () => page.evaluate(() => document.querySelectorAll("[data-testid=blocks] li").length >= 2),
         "two committed blocks",
-        45_000,
-      );
+        120_000,
+      ).catch(async (error) => {
+        const { frames, seconds, recognizerReady, recognizerError, commits } = await lastSession();
+        const seen = { frames, seconds, recognizerReady, recognizerError, commits: commits.length };
+        throw new Error(`${error.message}; the stand-in's session: ${JSON.stringify(seen)}`);
+      });
       const partials = await page.evaluate(() => window.__partials ?? []);
       assert.ok(
         partials.some((p) => /[a-z]/.test(p)),
@@ -72,10 +79,18 @@ async function main() {
       const blocks = await page.locator("[data-testid=blocks] li").allTextContents();
       for (const b of blocks) assert.match(b, /[a-z]/);
       await page.screenshot({ path: join(shots, "live-caption-streaming.png") });
+      // Paced by the page's audio clock (the play time of the buffer behind
+      // each frame), not by when they arrive: a loaded machine bunches those.
+      const clock = await page.evaluate(() => window.__frameClock);
+      assert.ok(clock.length >= 8, `frames sent: ${clock.length}`);
+      assert.deepEqual(
+        clock.filter((t, i) => i > 0 && t <= clock[i - 1]),
+        [],
+        "each frame's audio comes after the one before",
+      );
+      const rate = (clock.length - 1) / (clock.at(-1) - clock[0]);
+      assert.ok(Math.abs(rate - 3.9) <= 0.3, `frames a second of audio: ${rate.toFixed(2)}`);
       const rec = await lastSession();
-      const times = rec.frameTimes;
-      const rate = (times.length - 1) / ((times.at(-1) - times[0]) / 1000);
-      assert.ok(Math.abs(rate - 3.9) <= 0.3, `frames a second: ${rate.toFixed(2)}`);
       assert.deepEqual(Object.keys(rec.frameSizes), ["8192"]);
       assert.ok(rec.rms > 0, "the frames carry sound");
       assert.deepEqual(rec.violations, []);
@@ -89,6 +104,8 @@ async function main() {
         code: 1000,
         reason: "Session ended",
       });
+      // Every frame sent reached the service.
+      assert.equal((await lastSession()).frames, (await page.evaluate(() => window.__frameClock)).length);
       assert.deepEqual(problems, []);
       await context.close();
     });

@@ -26,14 +26,43 @@ async function getToken(): Promise<string> {
   return body.data.token;
 }
 
+// The audio clock (playbackTime) of the buffer behind every audio frame sent,
+// for the suite to pace the frames by the page's own clock: the wall clock
+// of a loaded machine bunches them.
+const frameClock: number[] = [];
+Object.assign(window, { __frameClock: frameClock });
+let bufferTime = 0;
+
+function clockedEnvironment(): ScribeEnvironment {
+  return {
+    ...browserScribeEnvironment,
+    baseUrl: () => speechToTextBaseUrl({ VITE_SPEECH_TO_TEXT_URL: params.get("speech") ?? "" }),
+    createAudioContext: (options) => {
+      const context = browserScribeEnvironment.createAudioContext(options);
+      const createProcessor = context.createScriptProcessor.bind(context);
+      // Added before the client sets its handler, so heard before it.
+      context.createScriptProcessor = (...args) => {
+        const processor = createProcessor(...args);
+        processor.addEventListener("audioprocess", (e) => (bufferTime = e.playbackTime));
+        return processor;
+      };
+      return context;
+    },
+    createWebSocket: (url) => {
+      const socket = browserScribeEnvironment.createWebSocket(url);
+      const send = socket.send.bind(socket);
+      socket.send = (data) => {
+        if (typeof data === "string" && data.startsWith('{"message_type":"input_audio_chunk"'))
+          frameClock.push(bufferTime);
+        send(data);
+      };
+      return socket;
+    },
+  };
+}
+
 function LiveCaptionCheck() {
-  const env = useMemo<ScribeEnvironment>(
-    () => ({
-      ...browserScribeEnvironment,
-      baseUrl: () => speechToTextBaseUrl({ VITE_SPEECH_TO_TEXT_URL: params.get("speech") ?? "" }),
-    }),
-    [],
-  );
+  const env = useMemo(clockedEnvironment, []);
   const live = useLiveCaptioning(
     "recording",
     "",
