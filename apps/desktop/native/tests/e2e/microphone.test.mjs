@@ -79,10 +79,11 @@ const watchCaptures = () =>
   session.execute(`
     if (window.__captures) return;
     window.__captures = [];
-    const media = navigator.mediaDevices;
-    const base = media.getUserMedia.bind(media);
-    media.getUserMedia = async (constraints) => {
-      const stream = await base(constraints);
+    // On the prototype: the page's navigator.mediaDevices is not always the object seen here.
+    const proto = MediaDevices.prototype;
+    const base = proto.getUserMedia;
+    proto.getUserMedia = async function (constraints) {
+      const stream = await base.call(this, constraints);
       window.__captures.push(...stream.getTracks());
       return stream;
     };`);
@@ -103,6 +104,8 @@ const meterLit = () =>
 
 async function openRecordPage() {
   await navigate(session, '/dashboard');
+  // Here, once signed in: the page that signing in loaded is the one the record page opens in.
+  await watchCaptures();
   await session.click('main [data-tour="record-button"]');
   await waitForPath(session, '/record');
   await poll(() => session.execute('return !!document.querySelector("[data-floating-toolbar] [data-meter=live]")'), {
@@ -173,7 +176,6 @@ after(() => {
 test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recorded, the tone in both spans and nothing of the pause, the bookmark at its second', async (t) => {
   await signIn(session);
   await watchBookmarks();
-  await watchCaptures();
   await openRecordPage();
   // The meter draws bars above its bottom line while the tone comes in.
   const lit = await poll(async () => ((await meterLit()) > 0 ? meterLit() : null), { what: 'bars in the level meter' });
@@ -260,7 +262,6 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
 });
 
 test('the chosen microphone is the one recorded, and the choice is locked while recording', async () => {
-  await watchCaptures();
   await openRecordPage();
   await session.click(buttonLabelled('Recording settings'));
   await session.click('//*[@role="dialog"]//button[@aria-label="Input device"]');
