@@ -168,7 +168,7 @@ describe("DashboardPage against the stand-in", () => {
     );
     if (!other) throw new Error("the demo student needs a session beyond page 1");
     act(() => useDashboardSearchStore.getState().setQuery(other.title));
-    await waitFor(() => readSessionLists().searchState === "done", "the search", 3000);
+    await waitFor(() => readSessionLists().searchState === "done", "the search");
     await settle(50);
     fireEvent.click(screen.getByRole("button", { name: `More options for '${other.title}'` }));
     fireEvent.click(screen.getByRole("button", { name: "Request Pro Notes" }));

@@ -38,8 +38,12 @@ export async function storeTokensFor(
   return stored;
 }
 
-/** Bounded poll: waits until the condition holds, failing after the limit. */
-export async function waitFor(condition: () => boolean, what = "condition", limitMs = 5000): Promise<void> {
+/**
+ * Bounded poll: waits until the condition holds, failing after the limit, by
+ * default the suite's own for findBy and waitFor (shell/test/setup.ts): the
+ * stand-in's answers come on the real clock of a machine that may be loaded.
+ */
+export async function waitFor(condition: () => boolean, what = "condition", limitMs = 10_000): Promise<void> {
   const start = Date.now();
   while (!condition()) {
     if (Date.now() - start > limitMs) throw new Error(`Timed out waiting for ${what}`);

@@ -1,13 +1,9 @@
 // Props of a settings dialog for tests, and what jsdom lacks for its primitives.
 import { vi } from "vitest";
-import { configure } from "@testing-library/react";
 import { testUser } from "@shell/test/users";
 import { BULLET_STYLES, DISPLAY_LANGUAGES, TEXT_SIZES } from "@shell/preferences/options";
 import { DATE_FORMAT_OPTIONS } from "@shell/preferences/dateFormats";
 import type { SettingsDialogProps } from "../SettingsDialog";
-
-// The select and tour primitives settle on frames and timers; a loaded machine needs longer than a second.
-configure({ asyncUtilTimeout: 5000 });
 
 class NoResize {
   observe() {}
