@@ -29,6 +29,7 @@ import {
   waitForPath,
   windowsTitled,
 } from './harness.mjs';
+import { differingPixels, saveRecordingAs, standinUploads, storedUploadFile } from './screenPage.mjs';
 import { MICS, decodeErrors, decodedSound, goertzel, haveTestMicrophones, microphone, probe } from './sound.mjs';
 
 skipUnlessReady({ service: true });
@@ -119,7 +120,7 @@ async function openWindow(title) {
   return entry;
 }
 
-const uploads = async () => (await (await fetch(`${origin}/__standin/uploads`)).json()).data;
+const uploads = () => standinUploads(origin);
 const pending = () =>
   session.execute('return JSON.parse(localStorage.getItem("cv-upload-recovery") || "null")?.state?.pendingSessions ?? []');
 const statusText = () =>
@@ -279,38 +280,11 @@ async function previewShot(name) {
   return file;
 }
 
-// Pixels that differ between two pictures (ImageMagick), a little fuzz for JPEG noise.
-function differingPixels(a, b) {
-  const run = spawnSync('compare', ['-metric', 'AE', '-fuzz', '8%', a, b, 'null:'], { encoding: 'utf8' });
-  return Number.parseFloat(run.stderr);
-}
 const spread = (file) =>
   Number(execFileSync('convert', [file, '-colorspace', 'gray', '-format', '%[fx:standard_deviation]', 'info:']).toString());
 
-async function saveAs(title) {
-  await session.waitFor('//*[@role="dialog"]//label[normalize-space()="Session title"]', LONG);
-  const field = await session.execute(
-    'return [...document.querySelectorAll("[role=dialog] label")].find((l) => l.textContent.trim() === "Session title")?.htmlFor',
-  );
-  await session.type(`[id="${field}"]`, title);
-  await session.click('//*[@role="dialog"]//button[normalize-space()="Save recording"]');
-  await waitForPath(session, '/dashboard');
-}
-
-async function storedUpload(before) {
-  const done = await poll(
-    async () => {
-      const list = (await uploads()).filter((u) => u.completed && !before.includes(u.id));
-      return list.length ? list : null;
-    },
-    { what: 'a completed upload', ...LONG },
-  );
-  assert.equal(done.length, 1, JSON.stringify(done));
-  const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${done[0].id}/bytes`)).arrayBuffer());
-  const file = join(work, `${done[0].id}.webm`);
-  writeFileSync(file, bytes);
-  return file;
-}
+const saveAs = (title) => saveRecordingAs(session, title, LONG);
+const storedUpload = (before) => storedUploadFile({ origin, work, before, wait: LONG });
 
 test('records a moving window with the system tone and the microphone on a busy machine, the pause left out', async (t) => {
   const title = 'Corvane moving pattern';

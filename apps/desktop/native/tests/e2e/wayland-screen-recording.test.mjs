@@ -16,6 +16,7 @@ import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symli
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Session, freshUser, logDir, logsDir, navigate, poll, signIn, startService, waitForPath } from './harness.mjs';
+import { differingPixels, saveRecordingAs, standinUploads, storedUploadFile } from './screenPage.mjs';
 import { decodeErrors, decodedSound, goertzel, probe } from './sound.mjs';
 
 const runtime = process.env.CORVANE_WAYLAND_RUNTIME;
@@ -132,7 +133,7 @@ afterEach(async (t) => {
   await navigate(session, '/dashboard').catch(() => {});
 });
 
-const uploads = async () => (await (await fetch(`${origin}/__standin/uploads`)).json()).data;
+const uploads = () => standinUploads(origin);
 const statusText = () =>
   session.execute('return document.querySelector("[data-testid=screen-recording-status]")?.textContent ?? ""');
 const waitForStatus = (text) => poll(async () => (await statusText()).includes(text), { what: `"${text}"`, ...LONG });
@@ -196,30 +197,8 @@ async function recordTheDesktopsChoice(options) {
   recordShownAt = Date.now();
 }
 
-async function saveAs(title) {
-  await session.waitFor('//*[@role="dialog"]//label[normalize-space()="Session title"]', LONG);
-  const field = await session.execute(
-    'return [...document.querySelectorAll("[role=dialog] label")].find((l) => l.textContent.trim() === "Session title")?.htmlFor',
-  );
-  await session.type(`[id="${field}"]`, title);
-  await session.click('//*[@role="dialog"]//button[normalize-space()="Save recording"]');
-  await waitForPath(session, '/dashboard');
-}
-
-async function storedUpload(before) {
-  const done = await poll(
-    async () => {
-      const list = (await uploads()).filter((u) => u.completed && !before.includes(u.id));
-      return list.length ? list : null;
-    },
-    { what: 'a completed upload', ...LONG },
-  );
-  assert.equal(done.length, 1, JSON.stringify(done));
-  const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${done[0].id}/bytes`)).arrayBuffer());
-  const file = join(work, `${done[0].id}.webm`);
-  writeFileSync(file, bytes);
-  return file;
-}
+const saveAs = (title) => saveRecordingAs(session, title, LONG);
+const storedUpload = (before) => storedUploadFile({ origin, work, before, wait: LONG });
 
 const ffprobe = (file, ...args) => execFileSync('ffprobe', ['-v', 'error', ...args, '-of', 'csv=p=0', file]).toString().trim();
 const packetTimes = (file, stream) =>
@@ -236,8 +215,6 @@ function frameAt(file, seconds, name) {
   execFileSync('ffmpeg', ['-v', 'error', '-y', '-ss', String(seconds), '-i', file, '-frames:v', '1', png]);
   return png;
 }
-const differingPixels = (a, b) =>
-  Number.parseFloat(spawnSync('compare', ['-metric', 'AE', '-fuzz', '8%', a, b, 'null:'], { encoding: 'utf8' }).stderr);
 
 // The cast's stream in PipeWire, as the portal's wlroots back end made it.
 function castNodes() {

@@ -1,0 +1,40 @@
+// What the screen recording checks (X11 and Wayland) share: the save dialog,
+// the stand-in's stored upload as a file, and how far two pictures differ.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { poll, waitForPath } from './harness.mjs';
+
+export const standinUploads = async (origin) => (await (await fetch(`${origin}/__standin/uploads`)).json()).data;
+
+// Names the recording in the save dialog and saves it; the page goes to the dashboard.
+export async function saveRecordingAs(session, title, wait) {
+  await session.waitFor('//*[@role="dialog"]//label[normalize-space()="Session title"]', wait);
+  const field = await session.execute(
+    'return [...document.querySelectorAll("[role=dialog] label")].find((l) => l.textContent.trim() === "Session title")?.htmlFor',
+  );
+  await session.type(`[id="${field}"]`, title);
+  await session.click('//*[@role="dialog"]//button[normalize-space()="Save recording"]');
+  await waitForPath(session, '/dashboard');
+}
+
+// The one upload completed since `before` (ids), written to `work` as a WebM.
+export async function storedUploadFile({ origin, work, before, wait }) {
+  const done = await poll(
+    async () => {
+      const list = (await standinUploads(origin)).filter((u) => u.completed && !before.includes(u.id));
+      return list.length ? list : null;
+    },
+    { what: 'a completed upload', ...wait },
+  );
+  assert.equal(done.length, 1, JSON.stringify(done));
+  const bytes = Buffer.from(await (await fetch(`${origin}/__standin/uploads/${done[0].id}/bytes`)).arrayBuffer());
+  const file = join(work, `${done[0].id}.webm`);
+  writeFileSync(file, bytes);
+  return file;
+}
+
+// Pixels that differ between two pictures (ImageMagick), a little fuzz for JPEG noise.
+export const differingPixels = (a, b) =>
+  Number.parseFloat(spawnSync('compare', ['-metric', 'AE', '-fuzz', '8%', a, b, 'null:'], { encoding: 'utf8' }).stderr);
