@@ -51,6 +51,17 @@ export function invalidateFolders(): Promise<void> {
   return queryClient.invalidateQueries({ queryKey: folderKeys.all });
 }
 
+/**
+ * A folder's grants changed: the folder list (its shared-with counts and authors)
+ * and that folder's page, which carry them.
+ */
+export function invalidateFolderAccess(folderId: string): Promise<void> {
+  return Promise.all([
+    queryClient.invalidateQueries({ queryKey: folderKeys.list(), exact: true }),
+    queryClient.invalidateQueries({ queryKey: folderKeys.detail(folderId), exact: true }),
+  ]).then(() => undefined);
+}
+
 /** Drops a family of entries with the loads still running for them; late answers land nowhere. */
 export function dropQueries(queryKey: readonly unknown[]): void {
   void queryClient.cancelQueries({ queryKey });

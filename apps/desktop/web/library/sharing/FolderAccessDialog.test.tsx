@@ -1,7 +1,10 @@
 import "@shell/i18n";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { QueryObserver } from "@tanstack/react-query";
 import { ApiError } from "@shell/api/ApiError";
+import { queryClient } from "@shell/routes/queryClient";
+import { folderKeys } from "../../data/sessions/listKeys";
 import type { FolderAccessGrant, FolderAccessPage, GrantResult } from "../../data/library/people";
 import { CollaboratorsDialog, ShareFolderDialog, type FolderAccessDialogProps } from "./FolderAccessDialog";
 import type { AccessEntry } from "./pendingGrants";
@@ -257,6 +260,71 @@ describe("sharing dialogs, partial failures", () => {
     svc.answerGrants(async () => ({ results: [] }));
     await save();
     expect(onToggleDialog).toHaveBeenCalledWith(false);
+  });
+});
+
+describe("sharing dialogs, the folder lists", () => {
+  type Grants = (entries: AccessEntry[]) => Promise<{ results: { userId: string; result: GrantResult }[] }>;
+  const results =
+    (pick: (userId: string) => GrantResult): Grants =>
+    async (entries) => ({ results: entries.map((e) => ({ userId: e.userId, result: pick(e.userId) })) });
+  const offline: Grants = () => Promise.reject(new Error("offline"));
+
+  it.each<[string, "share" | "collaborators", boolean, { grant?: Grants; revoke?: () => Promise<void> }]>([
+    [
+      "a grant that took for one of two users",
+      "share",
+      true,
+      { grant: results((u) => (u.endsWith("10") ? "not_found" : "granted")) },
+    ],
+    ["a grant of users already there", "collaborators", true, { grant: results(() => "already_shared") }],
+    ["a revocation", "share", true, { revoke: async () => {} }],
+    [
+      "a revocation of a grant already gone",
+      "collaborators",
+      true,
+      { revoke: () => Promise.reject(new ApiError(404, null)) },
+    ],
+    ["a grant that failed", "share", false, { grant: offline }],
+    ["a grant refused for every user", "share", false, { grant: results(() => "not_eligible") }],
+    ["a revocation that failed", "share", false, { revoke: () => Promise.reject(new ApiError(500, null)) }],
+  ])("%s (%s): the folder list and this folder's page are read again: %s", async (_, kind, changed, answers) => {
+    queryClient.clear();
+    let listReads = 0;
+    const list = new QueryObserver(queryClient, {
+      queryKey: folderKeys.list(),
+      queryFn: async () => [{ read: ++listReads }],
+    });
+    const stop = list.subscribe(() => {});
+    await waitFor(() => expect(listReads).toBe(1));
+    queryClient.setQueryData(folderKeys.detail("f-1"), { title: "Biology" });
+    queryClient.setQueryData(folderKeys.detail("f-2"), { title: "Chemistry" });
+
+    const svc = service(grants(1, 3));
+    openDialog(svc, kind, {
+      onSearch: vi.fn(async () => ({ students: [person(9), person(10)], nextCursor: null })),
+    });
+    await loaded(3, kind === "share" ? "user" : "collaborator");
+    if (answers.grant) {
+      svc.answerGrants(answers.grant);
+      fireEvent.click(screen.getByRole("combobox"));
+      fireEvent.click(await screen.findByRole("option", { name: /^Select First9 Last9,/ }));
+      fireEvent.click(screen.getByRole("option", { name: /^Select First10 Last10,/ }));
+    }
+    if (answers.revoke) {
+      svc.answerRevokes(answers.revoke);
+      remove(1);
+    }
+    await save();
+    await waitFor(() => expect(toasts.success.mock.calls.length + toasts.error.mock.calls.length).toBeGreaterThan(0));
+
+    const stale = (key: readonly unknown[]) => queryClient.getQueryState(key)?.isInvalidated ?? false;
+    if (changed) await waitFor(() => expect(listReads).toBe(2));
+    else expect(listReads).toBe(1);
+    expect(stale(folderKeys.detail("f-1"))).toBe(changed);
+    expect(stale(folderKeys.detail("f-2"))).toBe(false);
+    stop();
+    queryClient.clear();
   });
 });
 

@@ -9,6 +9,7 @@ import { toast } from "@shell/feedback/Toaster";
 import { createLogger, type Logger } from "@shell/lib/logger";
 import { cn } from "@shell/lib/cn";
 import { isGrantSuccess, type FolderAccessGrant, type GrantResults, type Student } from "../../data/library/people";
+import { invalidateFolderAccess } from "../../data/sessions/listKeys";
 import type { InviteOperation } from "./InviteUserDialog";
 import { PeoplePicker, type PeopleSearch } from "./PeoplePicker";
 import { SelectedPeoplePanel } from "./SelectedPeoplePanel";
@@ -171,6 +172,9 @@ function FolderAccessDialog({
     try {
       const serverFailed = new Set<string>();
       const refused = new Set<string>();
+      // A grant or revocation that took (a 404 too: the grant was gone already) leaves
+      // the folder lists' counts and the folder's page stale; they are invalidated once per save.
+      let accessChanged = false;
       if (added.length > 0) {
         let answer: GrantResults;
         try {
@@ -182,16 +186,24 @@ function FolderAccessDialog({
           return;
         }
         for (const { userId, result } of answer.results) {
-          if (isGrantSuccess(result)) continue;
+          if (isGrantSuccess(result)) {
+            accessChanged = true;
+            continue;
+          }
           (result === "error" ? serverFailed : refused).add(userId);
         }
       }
       const outcomes = await Promise.allSettled(removed.map((r) => onRevokeAccess(folderId, r.userId)));
       outcomes.forEach((outcome, i) => {
-        if (outcome.status === "fulfilled") return;
+        if (outcome.status === "fulfilled") {
+          accessChanged = true;
+          return;
+        }
         const gone = outcome.reason instanceof ApiError && outcome.reason.status === 404;
-        if (!gone) serverFailed.add(removed[i]!.userId);
+        if (gone) accessChanged = true;
+        else serverFailed.add(removed[i]!.userId);
       });
+      if (accessChanged) void invalidateFolderAccess(folderId);
       if (serverFailed.size === 0 && refused.size === 0) {
         toast.success(t(texts.updated));
         close();
