@@ -8,6 +8,7 @@ import { SESSION_COLUMNS } from "@shell/ui/lists/columns";
 import { EmptyState } from "@shell/ui/lists/emptyState";
 import { useListTable } from "@shell/ui/lists/listTable";
 import { LibrarySection } from "@shell/ui/lists/sections";
+import { ServedPagesFooter } from "../sessions/ServedPagesFooter";
 import { effectiveSort, isServerSortable, sortItems, timeValue, type SortValue } from "@shell/ui/lists/sort";
 import type { LocalFolder } from "../../data/library/folders";
 import type { NoteStatus } from "../../data/sessions/sessionMedia";
@@ -286,38 +287,23 @@ function MySessionsPart() {
     ));
   }
 
-  let footer: React.ReactNode = null;
-  const sp = inputs.searchPagination;
-  if (searching) {
-    if (sp && sp.total > sessionsPerPage) {
-      footer = (
-        <PaginationBar
-          page={searchPage}
-          totalPages={Math.max(1, sp.lastPage)}
-          totalCount={sp.total}
-          perPage={sessionsPerPage}
-          showTotal={false}
-          onPageChange={(p) => {
-            set({ searchPage: p });
-            inputs.onSearchPageChange(p);
-          }}
-          onPerPageChange={inputs.onSessionsPerPageChange}
-        />
-      );
-    }
-  } else if (inputs.sessionsPagination) {
-    footer = (
-      <PaginationBar
-        page={inputs.sessionsPage}
-        totalPages={Math.max(1, inputs.sessionsPagination.lastPage)}
-        totalCount={inputs.sessionsPagination.total}
-        perPage={sessionsPerPage}
-        showTotal={false}
-        onPageChange={inputs.onSessionsPageChange}
-        onPerPageChange={inputs.onSessionsPerPageChange}
-      />
-    );
-  }
+  const footer = (
+    <ServedPagesFooter
+      searching={searching}
+      searchPage={searchPage}
+      searchPagination={inputs.searchPagination}
+      sessionsPage={inputs.sessionsPage}
+      sessionsPagination={inputs.sessionsPagination}
+      perPage={sessionsPerPage}
+      showTotal={false}
+      onSearchPageChange={(p) => {
+        set({ searchPage: p });
+        inputs.onSearchPageChange(p);
+      }}
+      onSessionsPageChange={inputs.onSessionsPageChange}
+      onPerPageChange={inputs.onSessionsPerPageChange}
+    />
+  );
 
   return (
     <LibrarySection

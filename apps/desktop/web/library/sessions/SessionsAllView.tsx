@@ -9,7 +9,8 @@ import type { LocalFolder } from "../../data/library/folders";
 import { CreateFolderDialog } from "../folders/CreateFolderDialog";
 import { MoveToFolderDialog } from "../folders/MoveToFolderDialog";
 import { RenameDialog } from "../folders/RenameDialog";
-import { PaginationBar, SelectionBar } from "@shell/ui/lists/bars";
+import { SelectionBar } from "@shell/ui/lists/bars";
+import { ServedPagesFooter } from "./ServedPagesFooter";
 import { SESSION_COLUMNS } from "@shell/ui/lists/columns";
 import { LibrarySection, LibrarySkeleton, ViewToggle, type LibraryView } from "@shell/ui/lists/sections";
 import { EmptyState } from "@shell/ui/lists/emptyState";
@@ -221,36 +222,22 @@ export function SessionsAllView(props: SessionsAllViewProps) {
     );
   }
 
-  let footer: React.ReactNode = null;
-  if (searching) {
-    const sp = props.searchPagination;
-    if (sp && sp.total > sessionsPerPage) {
-      footer = (
-        <PaginationBar
-          page={searchPage}
-          totalPages={Math.max(1, sp.lastPage)}
-          totalCount={sp.total}
-          perPage={sessionsPerPage}
-          onPageChange={(p) => {
-            setSearchPage(p);
-            props.onSearchPageChange(p);
-          }}
-          onPerPageChange={props.onSessionsPerPageChange}
-        />
-      );
-    }
-  } else if (props.sessionsPagination) {
-    footer = (
-      <PaginationBar
-        page={props.sessionsPage}
-        totalPages={Math.max(1, props.sessionsPagination.lastPage)}
-        totalCount={props.sessionsPagination.total}
-        perPage={sessionsPerPage}
-        onPageChange={props.onSessionsPageChange}
-        onPerPageChange={props.onSessionsPerPageChange}
-      />
-    );
-  }
+  const footer = (
+    <ServedPagesFooter
+      searching={searching}
+      searchPage={searchPage}
+      searchPagination={props.searchPagination}
+      sessionsPage={props.sessionsPage}
+      sessionsPagination={props.sessionsPagination}
+      perPage={sessionsPerPage}
+      onSearchPageChange={(p) => {
+        setSearchPage(p);
+        props.onSearchPageChange(p);
+      }}
+      onSessionsPageChange={props.onSessionsPageChange}
+      onPerPageChange={props.onSessionsPerPageChange}
+    />
+  );
 
   const supplementarySession = supplementaryId ? (shown.find((s) => s.localId === supplementaryId) ?? null) : null;
 
