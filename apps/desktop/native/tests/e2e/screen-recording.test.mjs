@@ -29,7 +29,7 @@ import {
   waitForPath,
   windowsTitled,
 } from './harness.mjs';
-import { differingPixels, saveRecordingAs, standinUploads, storedUploadFile } from './screenPage.mjs';
+import { differingPixels, openScreenRecordPage, saveRecordingAs, standinUploads, storedUploadFile } from './screenPage.mjs';
 import { MICS, decodeErrors, decodedSound, goertzel, haveTestMicrophones, microphone, probe } from './sound.mjs';
 
 skipUnlessReady({ service: true });
@@ -131,48 +131,22 @@ const waitForStatus = (text) => poll(async () => (await statusText()).includes(t
 const recordingTime = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // To /screen-record with system audio on and the microphone as asked (the default input: corvane_mic).
-async function openScreenRecord({ mic = false } = {}) {
-  await navigate(session, '/screen-record');
-  await waitForPath(session, '/screen-record');
-  await session.click('//button[@aria-label="Recording settings"]');
-  // Each switch sits in a label with its name.
-  const switchPath = (name) => `//*[@role="dialog"]//label[.//span[normalize-space()="${name}"]]//*[@role="switch"]`;
-  const switchOn = (name) =>
-    session.execute(
-      `const s = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-       return s ? s.getAttribute('aria-checked') === 'true' : null;`,
-      [switchPath(name)],
-    );
-  await poll(async () => (await switchOn('System audio')) !== null, { what: 'the settings switches' });
-  let changed = false;
-  if (!(await switchOn('System audio'))) {
-    await session.click(switchPath('System audio'));
-    changed = true;
-  }
-  if ((await switchOn('Microphone')) !== mic) {
-    await session.click(switchPath('Microphone'));
-    changed = true;
-  }
-  await poll(async () => (await switchOn('System audio')) === true && (await switchOn('Microphone')) === mic, {
-    what: `system audio on and the microphone ${mic ? 'on' : 'off'}`,
-  });
-  if (mic) {
+const openScreenRecord = ({ mic = false } = {}) =>
+  openScreenRecordPage(session, {
+    mic,
     // The sound server's default source is the chosen one.
-    const chosen = await poll(
-      () =>
-        session.execute(
-          'const s = document.querySelector("[role=dialog] select"); return s ? s.options[s.selectedIndex]?.textContent : null',
-        ),
-      { what: 'the microphone list' },
-    );
-    assert.equal(chosen, MICS.corvane_mic.label);
-  }
-  if (changed) await session.click('//*[@role="dialog"]//button[normalize-space()="Apply"]');
-  else await session.click('//*[@role="dialog"]//button[normalize-space()="Cancel"]');
-  await poll(async () => !(await session.execute('return !!document.querySelector("[role=dialog]")')), {
-    what: 'the settings to close',
+    whileOpen: async () => {
+      if (!mic) return;
+      const chosen = await poll(
+        () =>
+          session.execute(
+            'const s = document.querySelector("[role=dialog] select"); return s ? s.options[s.selectedIndex]?.textContent : null',
+          ),
+        { what: 'the microphone list' },
+      );
+      assert.equal(chosen, MICS.corvane_mic.label);
+    },
   });
-}
 
 // The sound server and the tones stand for the world outside the program: a
 // desktop runs its sound server ahead of ordinary work, so they get ahead of

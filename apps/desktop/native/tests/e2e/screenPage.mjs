@@ -1,10 +1,11 @@
-// What the screen recording checks (X11 and Wayland) share: the save dialog,
+// What the screen recording checks (X11 and Wayland) share: the page with its
+// sound settings, the save dialog,
 // the stand-in's stored upload as a file, and how far two pictures differ.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { poll, waitForPath } from './harness.mjs';
+import { navigate, poll, waitForPath } from './harness.mjs';
 
 export const standinUploads = async (origin) => (await (await fetch(`${origin}/__standin/uploads`)).json()).data;
 
@@ -38,3 +39,37 @@ export async function storedUploadFile({ origin, work, before, wait }) {
 // Pixels that differ between two pictures (ImageMagick), a little fuzz for JPEG noise.
 export const differingPixels = (a, b) =>
   Number.parseFloat(spawnSync('compare', ['-metric', 'AE', '-fuzz', '8%', a, b, 'null:'], { encoding: 'utf8' }).stderr);
+
+// To /screen-record with system audio on and the microphone as asked.
+// `whileOpen` runs with the settings dialog still open.
+export async function openScreenRecordPage(session, { mic = false, whileOpen } = {}) {
+  await navigate(session, '/screen-record');
+  await waitForPath(session, '/screen-record');
+  await session.click('//button[@aria-label="Recording settings"]');
+  // Each switch sits in a label with its name.
+  const switchPath = (name) => `//*[@role="dialog"]//label[.//span[normalize-space()="${name}"]]//*[@role="switch"]`;
+  const switchOn = (name) =>
+    session.execute(
+      `const s = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+       return s ? s.getAttribute('aria-checked') === 'true' : null;`,
+      [switchPath(name)],
+    );
+  await poll(async () => (await switchOn('System audio')) !== null, { what: 'the settings switches' });
+  let changed = false;
+  if (!(await switchOn('System audio'))) {
+    await session.click(switchPath('System audio'));
+    changed = true;
+  }
+  if ((await switchOn('Microphone')) !== mic) {
+    await session.click(switchPath('Microphone'));
+    changed = true;
+  }
+  await poll(async () => (await switchOn('System audio')) === true && (await switchOn('Microphone')) === mic, {
+    what: `system audio on and the microphone ${mic ? 'on' : 'off'}`,
+  });
+  await whileOpen?.();
+  await session.click(`//*[@role="dialog"]//button[normalize-space()="${changed ? 'Apply' : 'Cancel'}"]`);
+  await poll(async () => !(await session.execute('return !!document.querySelector("[role=dialog], [role=alertdialog]")')), {
+    what: 'the settings to close',
+  });
+}

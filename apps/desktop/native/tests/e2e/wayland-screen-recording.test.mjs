@@ -16,7 +16,7 @@ import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symli
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Session, freshUser, logDir, logsDir, navigate, poll, signIn, startService, waitForPath } from './harness.mjs';
-import { differingPixels, saveRecordingAs, standinUploads, storedUploadFile } from './screenPage.mjs';
+import { differingPixels, openScreenRecordPage, saveRecordingAs, standinUploads, storedUploadFile } from './screenPage.mjs';
 import { decodeErrors, decodedSound, goertzel, probe } from './sound.mjs';
 
 const runtime = process.env.CORVANE_WAYLAND_RUNTIME;
@@ -143,33 +143,7 @@ const dialogOpen = () => session.execute('return !!document.querySelector("[role
 const recordingTime = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // To /screen-record with system audio on and the microphone off.
-async function openScreenRecord() {
-  await navigate(session, '/screen-record');
-  await waitForPath(session, '/screen-record');
-  await session.click('//button[@aria-label="Recording settings"]');
-  const switchPath = (name) => `//*[@role="dialog"]//label[.//span[normalize-space()="${name}"]]//*[@role="switch"]`;
-  const switchOn = (name) =>
-    session.execute(
-      `const s = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-       return s ? s.getAttribute('aria-checked') === 'true' : null;`,
-      [switchPath(name)],
-    );
-  await poll(async () => (await switchOn('System audio')) !== null, { what: 'the settings switches' });
-  let changed = false;
-  if (!(await switchOn('System audio'))) {
-    await session.click(switchPath('System audio'));
-    changed = true;
-  }
-  if (await switchOn('Microphone')) {
-    await session.click(switchPath('Microphone'));
-    changed = true;
-  }
-  await poll(async () => (await switchOn('System audio')) === true && (await switchOn('Microphone')) === false, {
-    what: 'system audio on and the microphone off',
-  });
-  await session.click(`//*[@role="dialog"]//button[normalize-space()="${changed ? 'Apply' : 'Cancel'}"]`);
-  await poll(async () => !(await dialogOpen()), { what: 'the settings to close' });
-}
+const openScreenRecord = () => openScreenRecordPage(session);
 
 // Through the picker to the desktop's choice. `forget` first drops the kept
 // choice. Answers when the desktop's answer is being awaited.
