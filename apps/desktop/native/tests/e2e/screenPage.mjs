@@ -55,18 +55,21 @@ export async function openScreenRecordPage(session, { mic = false, whileOpen } =
       [switchPath(name)],
     );
   await poll(async () => (await switchOn('System audio')) !== null, { what: 'the settings switches' });
-  let changed = false;
-  if (!(await switchOn('System audio'))) {
-    await session.click(switchPath('System audio'));
-    changed = true;
-  }
-  if ((await switchOn('Microphone')) !== mic) {
-    await session.click(switchPath('Microphone'));
-    changed = true;
-  }
-  await poll(async () => (await switchOn('System audio')) === true && (await switchOn('Microphone')) === mic, {
-    what: `system audio on and the microphone ${mic ? 'on' : 'off'}`,
-  });
+  // A click that lands while the dialog is still settling can be lost: one
+  // that changed nothing within two seconds is given again.
+  const turn = async (name, on) => {
+    if ((await switchOn(name)) === on) return false;
+    await poll(
+      async () => {
+        await session.click(switchPath(name));
+        await poll(async () => (await switchOn(name)) === on, { what: name, timeoutMs: 2000 }).catch(() => {});
+        return (await switchOn(name)) === on;
+      },
+      { what: `${name} ${on ? 'on' : 'off'}` },
+    );
+    return true;
+  };
+  const changed = [await turn('System audio', true), await turn('Microphone', mic)].some(Boolean);
   await whileOpen?.();
   await session.click(`//*[@role="dialog"]//button[normalize-space()="${changed ? 'Apply' : 'Cancel'}"]`);
   await poll(async () => !(await session.execute('return !!document.querySelector("[role=dialog], [role=alertdialog]")')), {
