@@ -11,7 +11,10 @@
 // BENCH_RECORDING_SECONDS (600), BENCH_RECORDING_SAMPLE (30) and
 // BENCH_RECORDING_SETTLE (30) set the length, the sampling step and the wait
 // after the save; BENCH_RECORDING_LATER (seconds after the save) adds a later
-// reading. BENCH_SCREEN_DIRECT=1 starts the screen recorder with its own
+// reading. The save is waited for by its progress: it fails only once neither
+// the page nor the stand-in moved for BENCH_RECORDING_STALL (120) s, so a long
+// recording's upload over a slow link is timed rather than cut off; its steps
+// are timed from the stand-in's request log. BENCH_SCREEN_DIRECT=1 starts the screen recorder with its own
 // command from the page (the pipeline as the page would start it), for a page
 // that does not use the native sound mix yet. BENCH_RECORDING_IDLE=1 takes the
 // same samples on the page without recording.
@@ -29,7 +32,7 @@ const root = resolve(here, '..');
 const build = process.env.CORVANE_BUILD_DIR || join(root, 'build');
 // The test build: the program users run with the automation hook.
 process.env.CORVANE_PROGRAM = join(build, 'apps/desktop/native/test-build/corvane');
-const { Session, freshUser, navigate, poll, signIn, startService, startWindowManager, waitForPath } = await import(
+const { Session, freshUser, navigate, pathOf, poll, signIn, startService, startWindowManager, waitForPath } = await import(
   '../apps/desktop/native/tests/e2e/harness.mjs'
 );
 
@@ -42,6 +45,7 @@ const seconds = Number(process.env.BENCH_RECORDING_SECONDS || 600);
 const step = Number(process.env.BENCH_RECORDING_SAMPLE || 30);
 const settle = Number(process.env.BENCH_RECORDING_SETTLE || 30);
 const laterSeconds = Number(process.env.BENCH_RECORDING_LATER || 0);
+const stallSeconds = Number(process.env.BENCH_RECORDING_STALL || 120);
 const direct = kind === 'screen' && process.env.BENCH_SCREEN_DIRECT === '1';
 // The same samples on the page without recording: what the page costs by itself.
 const idle = process.env.BENCH_RECORDING_IDLE === '1';
@@ -110,6 +114,79 @@ async function command(session, cmd, args) {
 }
 
 const uploads = async () => (await (await fetch(`${origin}/__standin/uploads`)).json()).data;
+const requests = async () => (await (await fetch(`${origin}/__standin/requests`)).json()).data;
+// A screen recording is uploaded as a video, a sound recording as a recording.
+const uploadType = kind === 'microphone' ? 'cv-desktop-recording' : 'cv-video';
+
+// Clicks the save and waits for the dashboard for as long as the save moves:
+// the page's path, or a request reaching the stand-in (the session, the
+// upload record, each part's address and bytes). Answers when the save was
+// clicked, for its timeline.
+async function saveAndWait(session, saveButton) {
+  const clickedAt = Date.now();
+  await session.click(saveButton);
+  let seen = -1;
+  let movedAt = Date.now();
+  for (;;) {
+    if ((await pathOf(session)) === '/dashboard') return clickedAt;
+    const log = await requests();
+    const last = log.at(-1);
+    const mark = `${log.length}:${last?.endedAt ?? ''}`;
+    if (mark !== seen) {
+      seen = mark;
+      movedAt = Date.now();
+    } else if (Date.now() - movedAt > stallSeconds * 1000) {
+      throw new Error(`the save made no progress for ${stallSeconds} s (${((Date.now() - clickedAt) / 1000).toFixed(0)} s after Save; last request ${last?.method} ${last?.path} ${last?.status})`);
+    }
+    await recordingTime(500);
+  }
+}
+
+// The save's steps, from the stand-in's request log: Save to its first
+// request (the recorder stopping and the file closed), the session and the
+// upload record, each part (read from the file by the page, its address, its
+// bytes), the completion, and the way to the dashboard.
+function saveTimeline(log, clickedAt, doneAt) {
+  // From the first request of the save (the session, found or made); what the
+  // page asks meanwhile for other reasons is left out.
+  const start = log.findIndex((e) => e.startedAt >= clickedAt && /\/self\/sessions($|\/)/.test(e.path));
+  if (start < 0) return null;
+  const mine = log.slice(start);
+  const parts = [];
+  let previousEnd = null;
+  for (const e of mine) {
+    if (e.method === 'POST' && /\/self\/uploads$/.test(e.path)) previousEnd = e.endedAt;
+    if (/create-multipart-upload-url$/.test(e.path)) parts.push({ addressAt: e.startedAt, addressMs: e.endedAt - e.startedAt, readMs: previousEnd === null ? NaN : e.startedAt - previousEnd });
+    if (e.method === 'PUT' && e.path.startsWith('/__parts/') && parts.length) {
+      const p = parts.at(-1);
+      Object.assign(p, { putMs: e.endedAt - e.startedAt, bytes: e.body?.byteLength ?? 0, status: e.status });
+      previousEnd = e.endedAt;
+    }
+  }
+  const complete = mine.find((e) => /complete-multipart-upload$/.test(e.path));
+  const first = mine[0];
+  const uploadStart = parts[0]?.addressAt ?? first.startedAt;
+  const uploadEnd = complete?.startedAt ?? previousEnd ?? first.endedAt;
+  const bytes = parts.reduce((a, p) => a + (p.bytes ?? 0), 0);
+  const stat = (key) => {
+    const xs = parts.map((p) => p[key]).filter((x) => Number.isFinite(x));
+    return xs.length ? { median: median(xs), max: Math.max(...xs), sum: xs.reduce((a, b) => a + b, 0) } : null;
+  };
+  return {
+    totalS: (doneAt - clickedAt) / 1000,
+    finishS: (first.startedAt - clickedAt) / 1000,
+    beforePartsS: (uploadStart - first.startedAt) / 1000,
+    parts: parts.length,
+    retries: parts.filter((p) => p.status !== 200).length,
+    bytes,
+    uploadS: (uploadEnd - uploadStart) / 1000,
+    read: stat('readMs'),
+    address: stat('addressMs'),
+    put: stat('putMs'),
+    completeMs: complete ? complete.endedAt - complete.startedAt : NaN,
+    afterS: (doneAt - (complete?.endedAt ?? uploadEnd)) / 1000,
+  };
+}
 const pendingEntries = (session) =>
   session.execute('return JSON.parse(localStorage.getItem("cv-upload-recovery") || "null")?.state?.pendingSessions ?? []');
 
@@ -139,8 +216,7 @@ const microphonePage = {
     const field = await session.find('//*[@role="dialog"]//input');
     await session.command('POST', `/element/${field}/clear`, {});
     await session.command('POST', `/element/${field}/value`, { text: title });
-    await session.click('//*[@role="dialog"]//button[normalize-space()="Save"]');
-    await waitForPath(session, '/dashboard');
+    return saveAndWait(session, '//*[@role="dialog"]//button[normalize-space()="Save"]');
   },
 };
 
@@ -192,8 +268,7 @@ const screenPage = {
       'return [...document.querySelectorAll("[role=dialog] label")].find((l) => l.textContent.trim() === "Session title")?.htmlFor',
     );
     await session.type(`[id="${field}"]`, title);
-    await session.click('//*[@role="dialog"]//button[normalize-space()="Save recording"]');
-    await waitForPath(session, '/dashboard');
+    return saveAndWait(session, '//*[@role="dialog"]//button[normalize-space()="Save recording"]');
   },
 };
 
@@ -340,15 +415,16 @@ async function main() {
     floor.kill('SIGINT');
     await new Promise((r) => (floor.exitCode !== null ? r() : floor.once('exit', r)));
 
-    if (!idle) await page.save(session, `Bench ${kind} ${new Date().toISOString()}`);
-    else await navigate(session, '/dashboard');
+    const clickedAt = idle ? null : await page.save(session, `Bench ${kind} ${new Date().toISOString()}`);
+    if (idle) await navigate(session, '/dashboard');
+    const timeline = typeof clickedAt === 'number' ? saveTimeline(await requests(), clickedAt, Date.now()) : null;
     let stored = null;
     if (idle) {
       stored = { bytes: 0, seconds: 0 };
     } else if (page !== screenCommand) {
       // The memory after the save is taken once the upload is stored; one that
       // does not come (the page offline) is said, and the reading taken anyway.
-      const upload = await poll(async () => (await uploads()).find((u) => u.completed && !known.includes(u.id) && u.type === 'cv-desktop-recording'), {
+      const upload = await poll(async () => (await uploads()).find((u) => u.completed && !known.includes(u.id) && u.type === uploadType), {
         what: 'the stored upload',
         timeoutMs: 180_000,
         intervalMs: 1000,
@@ -422,11 +498,17 @@ async function main() {
       at90MinMiB: at90,
       cpu: { programShare, floorShare, ratio, windowRatioMedian: median(windowRatios), byProcess, threads },
       stored,
+      save: timeline,
       loadDuring: { min: Math.min(...loads), median: median(loads), max: Math.max(...loads) },
       loadAfter: load(),
     });
     const what = kind === 'microphone' ? 'microphone' : 'the 1920x1080 screen with system audio and microphone';
     say(`   recording ${what}, ${fmt(wall, 0)} s${idle ? ' (idle on the page, nothing recorded)' : entry.nativeRecordingId ? ' (native file)' : ' (no native file: the page road)'}; stored ${fmt((stored.bytes ?? NaN) / 1048576, 1)} MiB, ${fmt(stored.seconds, 1)} s`);
+    if (timeline) {
+      const t = timeline;
+      const s3 = (x) => fmt((x ?? NaN) / 1000, 2);
+      say(`   the save, ${fmt(t.totalS)} s from Save to the dashboard: the recorder stopped and the file closed ${fmt(t.finishS)} s, session and upload record ${fmt(t.beforePartsS)} s, ${t.parts} parts (${fmt(t.bytes / 1048576)} MiB${t.retries ? `, ${t.retries} not taken` : ''}) in ${fmt(t.uploadS)} s (${fmt(t.bytes / 1048576 / t.uploadS)} MiB/s); per part: the page reading it from the file ${s3(t.read?.median)} s (max ${s3(t.read?.max)}), its address ${s3(t.address?.median)} s, its PUT ${s3(t.put?.median)} s (max ${s3(t.put?.max)}); completion ${s3(t.completeMs)} s, then ${fmt(t.afterS)} s to the dashboard`);
+    }
     say(`   PSS of the whole tree: ${fmt(samples[0].pssMiB)} MiB at the first slice, ${fmt(samples.at(-1).pssMiB)} MiB at the end; growth ${fmt(growth, 2)} MiB/min (least squares over ${samples.length} samples; end to end ${fmt(endToEnd, 2)}, second half ${fmt(growthLate, 2)}; RSS ${fmt(growthRss, 2)}) ${growth < 1 ? 'met' : 'MISSED'} (target < 1)`);
     say(`   anonymous and shared memory of the tree (its own part of PSS): ${fmt(samples[0].ownMiB)} MiB at the first slice, ${fmt(samples.at(-1).ownMiB)} MiB at the end; growth ${fmt(growthOwn, 2)} MiB/min (second half ${fmt(growthOwnLate, 2)}) ${growthOwn < 1 ? 'met' : 'MISSED'} (target < 1); ${fmt(after.ownMiB)} MiB after the save against ${fmt(before.ownMiB)} MiB before (${after.ownMiB >= before.ownMiB ? '+' : ''}${fmt((100 * (after.ownMiB - before.ownMiB)) / before.ownMiB)} %)`);
     say(`   ${fmt(afterS, 0)} s after the save: ${fmt(after.pssMiB)} MiB against ${fmt(before.pssMiB)} MiB before (${after.pssMiB >= before.pssMiB ? '+' : ''}${fmt((100 * (after.pssMiB - before.pssMiB)) / before.pssMiB)} %) ${Math.abs(after.pssMiB - before.pssMiB) <= 0.1 * before.pssMiB ? 'met' : 'MISSED'} (target within 10 %)`);
