@@ -18,7 +18,6 @@
 #include "logs/log_file.hpp"
 #include "platform/facilities.hpp"
 #include "screen_capture/portal/screencast.hpp"
-#include "screen_capture/recorder/exit.hpp"
 
 namespace corvane {
 namespace {
@@ -151,9 +150,6 @@ Result<void> setup_log_facility(fw::AppHandle&) {
 }
 
 void on_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
-  // The recorder's finaliser does its work on the first of the two events.
-  if (event.kind == fw::RunEvent::Kind::ExitRequested || event.kind == fw::RunEvent::Kind::Exit)
-    recorder::on_run_event_exit(app.state<ScreenRecorderState>());
   // A screen capture never outlives its page: reload, crash, close, exit.
   if (auto* capture = app.state<ScreenCaptureState>().existing()) {
     using K = fw::RunEvent::Kind;

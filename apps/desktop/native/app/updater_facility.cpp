@@ -50,13 +50,8 @@ updater::UpdaterBuilder update_builder(fw::AppHandle& app) {
 
 namespace {
 
-// Whether the recorder holds a native recording, or a native recorder is
-// writing a file; each lock is held only for the look.
-bool native_recording_active(fw::AppHandle& app) {
-  auto& state = app.state<ScreenRecorderState>();
-  if (state.active_recording.lock()->has_value()) return true;
-  return !state.writing.lock()->empty();
-}
+// Whether a native recorder is writing a file; the lock is held only for the look.
+bool native_recording_active(fw::AppHandle& app) { return !app.state<ScreenRecorderState>().writing.lock()->empty(); }
 
 bool recording_runs(fw::AppHandle& app) {
   return app.state<RecordingActivity>().active.load() || native_recording_active(app);

@@ -45,7 +45,6 @@ TEST_F(RecorderCommands, FromAnotherWindowGuardedCommandsAnswerTheGuardAndTouchN
   write("rec-1.mov", "abcd");
   auto& state = app_->state<ScreenRecorderState>();
   auto& flag = app_->state<RecordingActivity>().active;
-  state.preview_in_flight->store(3);
   testing::SilentXServer x;  // a listing that ran would connect to it
   ASSERT_TRUE(x.ok());
   for (std::string label : {"panel-s1-transcript", "Main", "main ", "main-2", ""}) {
@@ -63,8 +62,7 @@ TEST_F(RecorderCommands, FromAnotherWindowGuardedCommandsAnswerTheGuardAndTouchN
   }
   EXPECT_TRUE(fs::exists(recordings() / "rec-1.mov"));
   EXPECT_FALSE(fs::exists(recordings() / "rec-1.mov.tmp"));
-  EXPECT_EQ(state.preview_in_flight->load(), 3u);
-  EXPECT_FALSE(state.active_recording.lock()->has_value());
+  EXPECT_TRUE(state.writing.lock()->empty());
   EXPECT_FALSE(flag.load());
   EXPECT_FALSE(x.connected()) << "a capture listing ran";
 }

@@ -85,10 +85,8 @@ TEST_F(RunTest, StartsWithTheSixStatesAndAnUndecoratedMainWindow) {
   EXPECT_EQ(app.run(&on_run_event), 0);
 }
 
-TEST_F(RunTest, ExitFinaliserRunsOnceForBothExitEvents) {
+TEST_F(RunTest, BothExitEventsReachTheRunHandler) {
   auto& app = start();
-  // The finaliser clears the session flag; set here, it shows the finaliser ran.
-  *app.state<ScreenRecorderState>().session_running.lock() = true;
   std::vector<fw::RunEvent::Kind> seen;
   host_->on_running = [&](fw::testing::FakeHost& host) { host.fake("main")->close(); };
   int code = app.run([&](fw::AppHandle& a, const fw::RunEvent& e) {
@@ -101,9 +99,6 @@ TEST_F(RunTest, ExitFinaliserRunsOnceForBothExitEvents) {
   for (auto k : seen)
     if (k == K::ExitRequested || k == K::Exit) exits.push_back(k);
   EXPECT_EQ(exits, (std::vector<K>{K::ExitRequested, K::Exit}));
-  auto& recorder = app.state<ScreenRecorderState>();
-  EXPECT_TRUE(recorder.exit_finalize_started.load());
-  EXPECT_FALSE(*recorder.session_running.lock());
 }
 
 TEST_F(RunTest, SecondLaunchChangesTheCurrentLinkAndFocusesMain) {

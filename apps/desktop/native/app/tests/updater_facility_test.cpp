@@ -50,9 +50,6 @@ TEST_F(UpdaterFacilityTest, CommandsThroughTheDispatcher) {
   app.state<RecordingActivity>().active = true;
   EXPECT_EQ(call("install_update", json::object()).value(), "A recording is in progress. Finish it before updating.");
   app.state<RecordingActivity>().active = false;
-  *app.state<ScreenRecorderState>().active_recording.lock() = recorder::ActiveRecording{"rec-1", "/tmp/rec-1.mp4"};
-  EXPECT_EQ(call("install_update", json::object()).value(), "A recording is in progress. Finish it before updating.");
-  app.state<ScreenRecorderState>().active_recording.lock()->reset();
   // A native sound or screen recorder writing its file.
   app.state<ScreenRecorderState>().writing.lock()->emplace("rec-2", recorder::WritingFile{"/tmp/rec-2.webm", 0});
   EXPECT_EQ(call("install_update", json::object()).value(), "A recording is in progress. Finish it before updating.");

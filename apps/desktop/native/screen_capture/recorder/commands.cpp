@@ -119,8 +119,8 @@ Result<Json> delete_recording_file(const Env& env, std::string_view id) {
   auto paths = files::recording_paths(env, id);
   if (!paths) return fail(paths.error());
   // Held until the file is gone, so a start cannot claim it meanwhile.
-  auto active = env.state.active_recording.lock();
-  if (auto busy = files::ensure_recording_not_busy_locked(env.state, *active, id); !busy) return fail(busy.error());
+  std::lock_guard claims(env.state.claims);
+  if (auto busy = files::ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
   for (const auto& path : *paths) {
     if (!env.fs.metadata(path)) continue;
     if (auto removed = env.fs.remove_file(path); !removed) {
@@ -135,15 +135,10 @@ Result<Json> delete_all_recording_files(const Env& env) {
   if (!dir) return fail(dir.error());
   std::vector<std::string> deferred;
   {
-    // No recording can start or stop during the scan.
-    auto active = env.state.active_recording.lock();
-    files::BusyPaths active_path;
-    if (*active) active_path.paths.push_back((*active)->path);
-    {
-      auto writing = env.state.writing.lock();
-      for (const auto& [wid, file] : *writing) active_path.paths.push_back(file.path);
-    }
-    auto result = files::delete_all_files(env.fs, *dir, active_path);
+    // No recording can start during the scan; one that stops meanwhile is
+    // left for the next deletion.
+    std::lock_guard claims(env.state.claims);
+    auto result = files::delete_all_files(env.fs, *dir, files::busy_paths(env.state));
     if (!result) return fail(result.error());
     deferred = std::move(*result);
   }

@@ -3,8 +3,8 @@
 // shared by every recorder and recording-file command for the life of the
 // process.
 //
-// Lock order: session_running, then active_recording, then writing, then the
-// mutex inside finalizing. Nothing takes two of them in another order.
+// Lock order: claims, then writing, then the mutex inside finalizing.
+// Nothing takes two of them in another order.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -53,11 +53,6 @@ class Locked {
   T value_{};
 };
 
-struct ActiveRecording {
-  std::string id;
-  std::filesystem::path path;
-};
-
 // Recordings whose file is still being finalised, keyed by id. The value is
 // reserved for the capture engine; nothing here writes or reads it.
 struct FinalizingMap {
@@ -71,39 +66,19 @@ struct WritingFile {
   std::uint64_t whole_bytes = 0;
 };
 
+using WritingFiles = std::map<std::string, WritingFile, std::less<>>;
+
 struct ScreenRecorderState {
   std::shared_ptr<FinalizingMap> finalizing = std::make_shared<FinalizingMap>();
-  // Preview frames sent and not yet acknowledged.
-  std::shared_ptr<std::atomic<std::uint64_t>> preview_in_flight = std::make_shared<std::atomic<std::uint64_t>>(0);
-  // The recording whose file is being written. Holds a value only inside a
-  // start call, while that call holds session_running.
-  Locked<std::optional<ActiveRecording>> active_recording;
+  // Held by a claim of a recording file and by the deletions, so that no
+  // file is claimed between a deletion's check and its removal. Not held by
+  // a recorder while it writes.
+  std::mutex claims;
   // Files the native sound and screen recorders are writing, by id. Their
   // entries live from the start of a recording to its stop.
-  Locked<std::map<std::string, WritingFile, std::less<>>> writing;
-  // The recorder's command lock; the flag is true while a capture session runs.
-  Locked<bool> session_running{false};
-  // Set once by the exit finaliser.
-  std::atomic<bool> exit_finalize_started{false};
+  Locked<WritingFiles> writing;
 };
 
-void set_active_recording(ScreenRecorderState& state, std::string_view id, const std::filesystem::path& path);
 bool is_recording_finalizing(ScreenRecorderState& state, std::string_view id);
-
-// Empties active_recording when it goes out of scope still armed, on every
-// path out of a start call.
-class ActiveRecordingGuard {
- public:
-  explicit ActiveRecordingGuard(ScreenRecorderState& state) : state_(&state) {}
-  ActiveRecordingGuard(const ActiveRecordingGuard&) = delete;
-  ActiveRecordingGuard& operator=(const ActiveRecordingGuard&) = delete;
-  ~ActiveRecordingGuard();
-  // A recording that keeps running after its start call disarms the guard.
-  void disarm() { armed_ = false; }
-
- private:
-  ScreenRecorderState* state_;
-  bool armed_ = true;
-};
 
 }  // namespace corvane::recorder

@@ -57,8 +57,6 @@ Result<fs::path> recording_path(const Env& env, std::string_view id) {
 
 BusyPaths busy_paths(ScreenRecorderState& state) {
   BusyPaths out;
-  auto slot = state.active_recording.lock();
-  if (*slot) out.paths.push_back((*slot)->path);
   auto writing = state.writing.lock();
   for (const auto& [id, file] : *writing) out.paths.push_back(file.path);
   return out;
@@ -67,8 +65,8 @@ BusyPaths busy_paths(ScreenRecorderState& state) {
 Result<fs::path> claim_recording_file(const Env& env, std::string_view id, std::string_view extension) {
   auto paths = recording_paths(env, id);
   if (!paths) return fail(paths.error());
-  auto active = env.state.active_recording.lock();
-  if (auto busy = ensure_recording_not_busy_locked(env.state, *active, id); !busy) return fail(busy.error());
+  std::lock_guard claims(env.state.claims);
+  if (auto busy = ensure_recording_not_busy(env.state, id); !busy) return fail(busy.error());
   for (const auto& path : *paths)
     if (env.fs.symlink_metadata(path)) return fail("A recording file already exists for id " + std::string(id));
   const fs::path path = paths->front().parent_path() / (std::string(id) + std::string(extension));
@@ -95,26 +93,13 @@ void release_recording_file(ScreenRecorderState& state, std::string_view id) {
   if (auto it = writing->find(id); it != writing->end()) writing->erase(it);
 }
 
-std::optional<fs::path> active_recording_path(ScreenRecorderState& state) {
-  auto slot = state.active_recording.lock();
-  if (!*slot) return std::nullopt;
-  return (*slot)->path;
-}
-
-Result<void> ensure_recording_not_busy_locked(ScreenRecorderState& state, const std::optional<ActiveRecording>& active,
-                                              std::string_view id) {
-  if (active && active->id == id) return fail("Recording is still being written or finalized");
+Result<void> ensure_recording_not_busy(ScreenRecorderState& state, std::string_view id) {
   {
     auto writing = state.writing.lock();
     if (writing->find(id) != writing->end()) return fail("Recording is still being written or finalized");
   }
   if (is_recording_finalizing(state, id)) return fail("The recording is still finalizing");
   return {};
-}
-
-Result<void> ensure_recording_not_busy(ScreenRecorderState& state, std::string_view id) {
-  auto slot = state.active_recording.lock();
-  return ensure_recording_not_busy_locked(state, *slot, id);
 }
 
 std::optional<std::string_view> recording_file_stem(std::string_view name) {

@@ -37,7 +37,7 @@ struct Env {
 inline constexpr std::string_view kMovExtension = ".mov";
 inline constexpr std::string_view kWebmExtension = ".webm";
 
-// Paths a scan leaves alone: the active recording and the files being written.
+// Paths a scan leaves alone: the files being written.
 struct BusyPaths {
   std::vector<std::filesystem::path> paths;
   BusyPaths() = default;
@@ -59,13 +59,12 @@ Result<std::filesystem::path> recordings_dir(const AppDataResolver& app_data);
 Result<std::filesystem::path> recording_path(const Env& env, std::string_view id);
 // Every path the id's file may have, each checked as above.
 Result<std::vector<std::filesystem::path>> recording_paths(const Env& env, std::string_view id);
-std::optional<std::filesystem::path> active_recording_path(ScreenRecorderState& state);
-// The active recording and every file being written.
+// Every file being written.
 BusyPaths busy_paths(ScreenRecorderState& state);
 
 // Makes the folder and reserves "<id><extension>" for a native recorder:
 // refused when the id is invalid, a file of the id exists or is being
-// written. Taken under the active_recording lock, so no scan runs meanwhile.
+// written. Taken under the claims lock, so no deletion runs meanwhile.
 Result<std::filesystem::path> claim_recording_file(const Env& env, std::string_view id, std::string_view extension);
 // How much of a file being written is finished.
 void set_whole_bytes(ScreenRecorderState& state, std::string_view id, std::uint64_t whole_bytes);
@@ -73,11 +72,9 @@ std::optional<std::uint64_t> writing_whole_bytes(ScreenRecorderState& state, std
 // The file is finished (or gone): scans and deletions may touch it again.
 void release_recording_file(ScreenRecorderState& state, std::string_view id);
 
-// Takes the active_recording lock for the check.
+// Refused while the id's file is being written or finalised. A caller that
+// acts on the answer holds the claims lock around the check and the act.
 Result<void> ensure_recording_not_busy(ScreenRecorderState& state, std::string_view id);
-// For a caller that already holds the active_recording lock.
-Result<void> ensure_recording_not_busy_locked(ScreenRecorderState& state, const std::optional<ActiveRecording>& active,
-                                              std::string_view id);
 
 struct FileRecord {
   std::string id;

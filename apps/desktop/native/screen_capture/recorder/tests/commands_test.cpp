@@ -36,7 +36,7 @@ class FileCommands : public ::testing::Test {
 TEST_F(FileCommands, ListAnswersRecordsInWireOrderAndSkipsTheActiveFile) {
   set_mtime(file("rec-1.mov", 12), 1'700'000'000, 5'000'000);
   file("rec-2.mov");
-  set_active_recording(state, "rec-2", dir() / "rec-2.mov");
+  state.writing.lock()->insert_or_assign("rec-2", WritingFile{dir() / "rec-2.mov", 0});
   auto r = list_recording_files(env);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->dump(), R"([{"recordingId":"rec-1","fileSizeBytes":12,"modifiedMs":1700000000005}])");
@@ -108,18 +108,20 @@ TEST_F(FileCommands, ReadFailures) {
 }
 
 TEST_F(FileCommands, ReadAndProbeRefuseABusyRecordingBeforeCheckingItsId) {
-  // An id the rule refuses shows that the busy check comes first.
-  set_active_recording(state, "not valid", dir() / "x.mov");
+  // An id the rule refuses shows that the busy check comes first. A file
+  // being written is read up to its whole part, so only the probe refuses it.
+  state.writing.lock()->insert_or_assign("not valid", WritingFile{dir() / "x.webm", 0});
   state.finalizing->entries.lock()->emplace("fin_1", 0);
   struct Case {
     const char* id;
     const char* error;
-  } cases[] = {{"not valid", "Recording is still being written or finalized"},
-               {"fin_1", "The recording is still finalizing"}};
+    bool read_refused;
+  } cases[] = {{"not valid", "Recording is still being written or finalized", false},
+               {"fin_1", "The recording is still finalizing", true}};
   for (const auto& c : cases) {
     auto read = read_recording_chunk(env, c.id, 0, 1);
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error(), c.error);
+    EXPECT_EQ(read.error(), c.read_refused ? std::string(c.error) : "Invalid recording id: " + std::string(c.id));
     auto probe = probe_recording(env, c.id, false);
     ASSERT_FALSE(probe.ok());
     EXPECT_EQ(probe.error(), c.error);
@@ -143,7 +145,7 @@ TEST_F(FileCommands, DeleteOne) {
   file("a.mov");
   file("act.mov");
   file("locked.mov");
-  set_active_recording(state, "act", dir() / "act.mov");
+  state.writing.lock()->insert_or_assign("act", WritingFile{dir() / "act.mov", 0});
   state.finalizing->entries.lock()->emplace("a", 0);
   fsys.fail_remove(dir() / "locked.mov", EBUSY);
 
@@ -175,7 +177,7 @@ TEST_F(FileCommands, DeleteOne) {
 }
 
 TEST_F(FileCommands, DeleteOneChecksTheIdBeforeTakingAnyLock) {
-  std::optional<decltype(state.active_recording)::Guard> held(state.active_recording.lock());
+  std::optional<std::lock_guard<std::mutex>> held(std::in_place, state.claims);
   auto answer = std::async(std::launch::async, [&] { return delete_recording_file(env, "bad_id"); });
   // Would wait on the held lock if it were taken before the id check.
   const bool answered_while_held = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -191,7 +193,7 @@ TEST_F(FileCommands, DeleteAllReportsTheActiveRecordingOnce) {
   file("act.mov");
   file("stuck.mov");
   fsys.fail_remove(dir() / "stuck.mov");
-  set_active_recording(state, "act", dir() / "act.mov");
+  state.writing.lock()->insert_or_assign("act", WritingFile{dir() / "act.mov", 0});
   auto r = delete_all_recording_files(env);
   ASSERT_TRUE(r.ok()) << r.error();
   auto ids = (*r)["deferredRecordingIds"].get<std::vector<std::string>>();
@@ -200,7 +202,7 @@ TEST_F(FileCommands, DeleteAllReportsTheActiveRecordingOnce) {
   EXPECT_FALSE(fs::exists(dir() / "a.mov"));
 
   fs::remove_all(dir());
-  state.active_recording.lock()->reset();
+  state.writing.lock()->clear();
   auto none = delete_all_recording_files(env);
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(none->dump(), R"({"deferredRecordingIds":[]})");

@@ -9,10 +9,7 @@ namespace {
 
 TEST(RecorderState, StartsAtRest) {
   ScreenRecorderState state;
-  EXPECT_FALSE(state.active_recording.lock()->has_value());
-  EXPECT_FALSE(*state.session_running.lock());
-  EXPECT_FALSE(state.exit_finalize_started.load());
-  EXPECT_EQ(state.preview_in_flight->load(), 0u);
+  EXPECT_TRUE(state.writing.lock()->empty());
   for (const char* id : {"", "a", "rec-1"}) EXPECT_FALSE(is_recording_finalizing(state, id)) << id;
 }
 
@@ -24,41 +21,17 @@ TEST(RecorderState, FinalizingMatchesWholeIdsOnly) {
   EXPECT_FALSE(is_recording_finalizing(state, "REC-1"));
 }
 
-TEST(RecorderState, AHolderThatFailsLeavesTheSlotReadable) {
+TEST(RecorderState, AHolderThatFailsLeavesTheValueReadable) {
   ScreenRecorderState state;
   try {
-    auto slot = state.active_recording.lock();
-    *slot = ActiveRecording{"r", "/x/r.mov"};
+    auto writing = state.writing.lock();
+    writing->emplace("r", WritingFile{"/x/r.webm", 7});
     throw std::runtime_error("holder failed");
   } catch (const std::runtime_error&) {
   }
-  auto slot = state.active_recording.lock();
-  ASSERT_TRUE(slot->has_value());
-  EXPECT_EQ((*slot)->id, "r");
-}
-
-TEST(ActiveRecordingGuardTest, EmptiesTheSlotUnlessDisarmed) {
-  ScreenRecorderState state;
-  {
-    set_active_recording(state, "a", "/x/a.mov");
-    set_active_recording(state, "b", "/x/b.mov");  // replaces
-    EXPECT_EQ((*state.active_recording.lock())->id, "b");
-    ActiveRecordingGuard guard(state);
-  }
-  EXPECT_FALSE(state.active_recording.lock()->has_value());
-  try {
-    set_active_recording(state, "c", "/x/c.mov");
-    ActiveRecordingGuard guard(state);
-    throw std::runtime_error("unwinding");
-  } catch (const std::runtime_error&) {
-  }
-  EXPECT_FALSE(state.active_recording.lock()->has_value());
-  {
-    set_active_recording(state, "d", "/x/d.mov");
-    ActiveRecordingGuard guard(state);
-    guard.disarm();
-  }
-  EXPECT_TRUE(state.active_recording.lock()->has_value());
+  auto writing = state.writing.lock();
+  ASSERT_EQ(writing->count("r"), 1u);
+  EXPECT_EQ(writing->at("r").whole_bytes, 7u);
 }
 
 }  // namespace

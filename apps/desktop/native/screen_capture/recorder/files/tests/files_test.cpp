@@ -128,7 +128,7 @@ TEST(RecordingsDir, UnresolvableAppDataNamesTheResolverError) {
 TEST(BusyCheck, ActiveThenFinalizingThenFree) {
   ScreenRecorderState state;
   EXPECT_TRUE(ensure_recording_not_busy(state, "a").ok());
-  set_active_recording(state, "a", "/x/a.mov");
+  state.writing.lock()->insert_or_assign("a", WritingFile{"/x/a.webm", 0});
   state.finalizing->entries.lock()->emplace("b", 0);
 
   auto active = ensure_recording_not_busy(state, "a");
