@@ -77,7 +77,7 @@ std::string describe(const PipelineConfig& c) {
       "t. ! queue name=vq leaky=downstream max-size-buffers=0 max-size-time=1000000000 max-size-bytes=33554432 ! "
       "vp8enc deadline=1 cpu-used=8 threads=1 end-usage=cbr target-bitrate={} keyframe-max-dist=60 ! "
       "queue max-size-buffers=0 max-size-bytes=0 max-size-time=30000000000 ! mux. "
-      "t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=5/1 ! "
+      "t. ! queue leaky=downstream max-size-buffers=2 ! videorate drop-only=true ! video/x-raw,framerate=2/1 ! "
       "videoscale ! video/x-raw,width={},height={} ! jpegenc quality=70 ! "
       "appsink name=preview sync=false async=false max-buffers=2 drop=true ",
       source, c.width, c.height, c.video_bits_per_second, pw, ph);
@@ -131,7 +131,7 @@ std::string describe_sound(const NativeSound& n) {
     text += fmt::format(
         "pulsesrc name=sys client-name=Corvane device=@DEFAULT_MONITOR@ ! audioconvert ! audioresample ! "
         "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2 ! {}"
-        "level name=syslevel interval=100000000 ! audioconvert ! {} ! queue max-size-time=3000000000 ! amix. ",
+        "level name=syslevel interval=200000000 ! audioconvert ! {} ! queue max-size-time=3000000000 ! amix. ",
         echo ? "webrtcechoprobe name=" + probe + " ! " : std::string(), kMixCaps);
   }
   if (n.microphone) {
@@ -145,7 +145,7 @@ std::string describe_sound(const NativeSound& n) {
           "{} ! ",
           echo, n.noise_suppression, n.auto_gain, echo ? "probe=" + probe : std::string());
     text += fmt::format(
-        "level name=miclevel interval=100000000 ! audioconvert ! {} ! queue name=micq max-size-time=3000000000 ! "
+        "level name=miclevel interval=200000000 ! audioconvert ! {} ! queue name=micq max-size-time=3000000000 ! "
         "amix. ",
         kMixCaps);
   }

@@ -62,7 +62,8 @@ struct PipelineEvents {
   std::function<void(std::string message)> error;
   // End of stream reached after end_stream(): every byte has gone to output.
   std::function<void()> ended;
-  // Native sound only: loudness of "system" or "mic" in dB, every 100 ms;
+  // Native sound only: loudness of "system" or "mic" in dB, every 200 ms (as
+  // often as the page draws its meters);
   // the microphone went away (the recording goes on without it).
   std::function<void(std::string which, double rms_db, double peak_db)> level = nullptr;
   std::function<void(std::string message)> mic_lost = nullptr;

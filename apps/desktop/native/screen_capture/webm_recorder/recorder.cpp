@@ -1,5 +1,9 @@
 #include "screen_capture/webm_recorder/recorder.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +17,17 @@ namespace corvane::webm {
 namespace {
 
 std::string not_found(std::uint64_t handle) { return fmt::format("No screen capture with handle {}", handle); }
+
+// Frees a stopped pipeline and hands the memory its threads' heaps kept back
+// to the system: the picture's raw frames came from many threads' arenas,
+// which the allocator otherwise keeps for the life of the process.
+void free_pipeline(std::shared_ptr<CapturePipeline>& pipeline) {
+  if (!pipeline) return;
+  pipeline.reset();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -354,7 +369,7 @@ Result<Json> ScreenCaptureRecorder::stop(std::string_view owner, std::uint64_t h
   if (s->file) answer.update(file_figures(*s));
   events_.emit_to(s->owner, kStoppedEvent, nlohmann::json::parse(answer.dump()));
   lock.unlock();
-  pipeline.reset();
+  free_pipeline(pipeline);
   answer.erase("handle");
   return answer;
 }
@@ -374,7 +389,7 @@ Result<Json> ScreenCaptureRecorder::cancel(std::string_view owner, std::uint64_t
     sessions_.erase(handle);
     changed_.notify_all();
   }
-  pipeline.reset();
+  free_pipeline(pipeline);
   return Json(nullptr);
 }
 
@@ -405,7 +420,7 @@ void ScreenCaptureRecorder::drop_owner(std::string_view owner) {
     }
     changed_.notify_all();
   }
-  gone.clear();
+  for (auto& pipeline : gone) free_pipeline(pipeline);
 }
 
 void ScreenCaptureRecorder::drop_all() {
@@ -420,7 +435,7 @@ void ScreenCaptureRecorder::drop_all() {
     sessions_.clear();
     changed_.notify_all();
   }
-  gone.clear();
+  for (auto& pipeline : gone) free_pipeline(pipeline);
 }
 
 Json ScreenCaptureRecorder::file_figures(const Session& s) const {

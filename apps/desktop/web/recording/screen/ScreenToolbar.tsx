@@ -15,6 +15,7 @@ import {
   type useDraggableToolbar,
 } from "@shell/ui/toolbar/index";
 import { IconControl, RecordingActionControls, RecordingMainButton } from "../view/RecordingControls";
+import { screenDrawingClock } from "./drawingClock";
 import { useScreenPage, useScreenPageStore } from "./screenPageStore";
 import type { ScreenRecordingController } from "./useScreenRecordingController";
 
@@ -83,7 +84,8 @@ export function ScreenToolbar({
 function Stopwatch() {
   const state = useScreenPage((s) => s.state);
   const elapsed = useScreenPage((s) => s.elapsed);
-  const dot = useSteppedPulse<SVGSVGElement>(state === "recording");
+  // Its steps are drawn with the preview and the meters, in the same frames.
+  const dot = useSteppedPulse<SVGSVGElement>(state === "recording", screenDrawingClock);
   return (
     <span className="flex items-center gap-1 px-2 text-sm tabular-nums" data-testid="screen-recording-elapsed">
       <CircleIcon

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { Announcer, announce } from "@shell/feedback/Announcer";
 import { OfflineBanner } from "@shell/feedback/OfflineBanner";
 import { ProgressBar } from "@shell/feedback/ProgressBar";
-import { PulsingDot } from "@shell/feedback/PulsingDot";
+import { PulsingDot, useSteppedPulse } from "@shell/feedback/PulsingDot";
 import { RecordingPill, togglePauseBackgroundRecording, type PausableRecorder } from "@shell/feedback/RecordingPill";
 
 const NBSP = "\u00a0";
@@ -204,5 +204,31 @@ describe("PulsingDot", () => {
     expect(opacities).toEqual(seen);
     unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("on a drawing clock steps only in its ticks, at most every step's time, and lets go of it", () => {
+    vi.stubGlobal("matchMedia", () => ({ matches: false }));
+    const draws = new Set<() => void>();
+    const clock = { subscribe: (draw: () => void) => (draws.add(draw), () => void draws.delete(draw)) };
+    let now = 0;
+    function Dot() {
+      const ref = useSteppedPulse<HTMLSpanElement>(true, clock, () => now);
+      return <span ref={ref} data-testid="dot" />;
+    }
+    const { unmount, rerender } = render(<Dot />);
+    const dot = screen.getByTestId("dot");
+    const seen: string[] = [];
+    // Ticks every 200 ms for 2 s, and no timer of its own in between.
+    for (let tick = 1; tick <= 10; tick++) {
+      now = tick * 200;
+      act(() => draws.forEach((draw) => draw()));
+      seen.push(dot.style.opacity);
+      rerender(<Dot />);
+    }
+    expect(seen).toEqual(["", "", "0.75", "0.75", "0.75", "0.5", "0.5", "0.5", "0.75", "0.75"]);
+    expect(draws.size).toBe(1);
+    unmount();
+    expect(draws.size).toBe(0);
+    expect(dot.style.opacity).toBe("");
   });
 });

@@ -171,7 +171,7 @@ const ALL_ON: SoundProcessing = { noiseSuppression: true, echoCancellation: true
 
 /**
  * Events: "slice" (detail `NativeSlice`) for each slice written to the file;
- * "level" (detail `NativeLevel`) ten times a second per sound; "miclost"
+ * "level" (detail `NativeLevel`) five times a second per sound; "miclost"
  * (detail {message}) when the microphone went away and the recording goes on
  * with the system sound; "stop" once the file is closed.
  */
