@@ -5,7 +5,6 @@
 //
 // Lock order: claims, then writing, then the mutex inside finalizing.
 // Nothing takes two of them in another order.
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
