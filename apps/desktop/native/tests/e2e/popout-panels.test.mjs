@@ -415,6 +415,9 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await poll(async () => JSON.stringify(await labels()) === '["main"]', { what: 'only main to stay', ...slow });
   } catch (error) {
     await session.screenshot('popout-failure').catch(() => {});
+    // How often the player kicked main's element since the first play (its
+    // seeks and pauses), for the log.
+    console.log(`main's seeks and pauses: ${JSON.stringify(await session.execute('return window.__kicks').catch(() => null))}`);
     throw failedAt(step, error, 'popout-failure-screen');
   } finally {
     await session.end().catch(() => {});
