@@ -58,8 +58,8 @@ async function freePort() {
 
 // Polls `check` until it answers a truthy value; bounded, generously: the
 // program starts beside other suites, on CI machines of two cores too. The
-// bound is on the monotonic clock: a step of the wall clock must not end the
-// wait early (a 60 s wait once gave up 9 s into its check).
+// bound is on the monotonic clock: a step of the wall clock (seen here, 7 s
+// at once) must not end the wait early, as it ended one of 60 s after 9.
 export async function poll(check, { timeoutMs = 60000, intervalMs = 50, what = 'condition' } = {}) {
   const until = performance.now() + timeoutMs;
   let last;
