@@ -15,13 +15,15 @@
 #   finish                       waits for the rest, prints a table (suite,
 #                                status, seconds) and exits non-zero if any failed
 #
-# CORVANE_TEST_LANES sets how many suites run at once (default: half the cores,
-# at least 2); CORVANE_SUITE_TIMEOUT ends a suite that runs longer (seconds).
+# CORVANE_TEST_LANES sets how many suites run at once (default: seven eighths
+# of the cores, at least 2: the real-window lanes among them mostly wait on
+# their program, so they leave the cores half the suites would otherwise use);
+# CORVANE_SUITE_TIMEOUT ends a suite that runs longer (seconds).
 # Logs: build/test-logs/suites/.
 
 lanes_here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 lanes_cores="$(nproc)"
-lanes="${CORVANE_TEST_LANES:-$((lanes_cores / 2 > 2 ? lanes_cores / 2 : 2))}"
+lanes="${CORVANE_TEST_LANES:-$((lanes_cores * 7 / 8 > 2 ? lanes_cores * 7 / 8 : 2))}"
 # Only a guard against a hung suite: on two cores the native suite alone runs
 # its real-window checks one after another for well over half an hour.
 lanes_timeout="${CORVANE_SUITE_TIMEOUT:-4500}"

@@ -7,20 +7,24 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/lanes.sh"
-# The native suite takes a lane's share of the cores, vitest a bounded number of workers.
-ctest_jobs="$lanes"
-vitest_workers="$((lanes > 2 ? lanes - 1 : 1))"
 # Real-window checks in lanes of their own, each in a network namespace with
 # its own loopback, so each check's stand-in takes the port the program was
-# built for; the lanes take the checks from one queue, longest first. Half the
-# suite lanes (at least one); one without a namespace to give each (not root).
-window_lanes="${CORVANE_WINDOW_LANES:-$((lanes / 2 > 1 ? lanes / 2 : 1))}"
+# built for; the lanes take the checks from one queue, longest first. Three
+# eighths of the cores (three on eight, one on two or four), leaving at least
+# one lane to the rest; one without a namespace to give each (not root).
+window_lanes="${CORVANE_WINDOW_LANES:-$((lanes_cores * 3 / 8 > 1 ? lanes_cores * 3 / 8 : 1))}"
+((window_lanes < lanes)) || window_lanes=$((lanes - 1))
 if ! ip netns add "corvane-probe-$$" 2>/dev/null; then
   echo "== no network namespaces here (needs root): one real-window lane"
   window_lanes=1
 else
   ip netns del "corvane-probe-$$"
 fi
+# The other lanes' suites: the native suite takes one such lane's share of the
+# cores, vitest a bounded number of workers.
+other_lanes=$((lanes - window_lanes))
+ctest_jobs="$((other_lanes > 2 ? other_lanes : 2))"
+vitest_workers="$((other_lanes > 2 ? other_lanes - 1 : 1))"
 window_queue="$here/build/test-logs/window-queue"
 "$here/scripts/window-lane.sh" --make-queue "$window_queue"
 for k in $(seq 1 "$window_lanes"); do

@@ -14,7 +14,7 @@ import {
   signInThroughForm,
   standinControl,
   startSuite,
-  test,
+  test as harnessTest,
   withoutTour,
 } from "./harness.mjs";
 import { DEMO_USERS, DEMO_PASSWORD_DEFAULT } from "../../../../standin/src/index.js";
@@ -23,6 +23,20 @@ import { connectCollab } from "../../../../standin/src/collab/client.js";
 const repo = resolve(WEB, "../../..");
 const shots = join(WEB, "test-results", "screens");
 const seededTask = (n) => `ffffffff-0000-4000-8000-${String(n).padStart(12, "0")}`;
+
+// Every stretch the page's event loop ran no timer for well over its tick, by
+// the page's own clock (the one its heartbeat stamps).
+const LOOP_TICK_MS = 50;
+function watchEventLoop() {
+  const held = [];
+  window.__loopHeld = held;
+  let last = Date.now();
+  setInterval(() => {
+    const now = Date.now();
+    if (now - last > 250) held.push({ from: last, to: now });
+    last = now;
+  }, 50);
+}
 
 async function main() {
   const work = await mkdtemp(join(tmpdir(), "captioner-"));
@@ -46,6 +60,29 @@ async function main() {
   const control = standinControl(standin);
   const requests = (method, path) => control("GET", `/requests?method=${method}&path=${encodeURIComponent(path)}`);
 
+  // What a check opened, closed after it however it ended: a failed check's
+  // page went on captioning, and its speech session took the texts the next
+  // checks queued for theirs.
+  const leftovers = [];
+  const newContext = async (options) => {
+    const context = await browser.newContext(options);
+    leftovers.push(() => context.close());
+    return context;
+  };
+  const test = (name, body) =>
+    harnessTest(name, async () => {
+      try {
+        await body();
+      } finally {
+        while (leftovers.length)
+          await leftovers
+            .pop()()
+            .catch(() => {});
+        await control("DELETE", "/speech/sessions");
+        await control("PUT", "/collab/refuse", { refuse: false });
+      }
+    });
+
   async function observe(sessionId) {
     const { accessToken } = await control("POST", "/tokens", { email: DEMO_USERS.notetaker.email });
     const client = connectCollab({
@@ -53,6 +90,7 @@ async function main() {
       name: sessionId,
       token: accessToken,
     });
+    leftovers.push(async () => client.provider.destroy());
     await client.synced;
     const meta = client.document.getMap("sessionMeta");
     const seen = { lastSeen: [], partials: [] };
@@ -84,8 +122,9 @@ async function main() {
   }
 
   async function openCaptioner(sessionId) {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const context = await newContext({ viewport: { width: 1400, height: 900 } });
     await context.addInitScript(withoutTour);
+    await context.addInitScript(watchEventLoop);
     const page = await context.newPage();
     const problems = await signInThroughForm(page, ui.url, DEMO_USERS.notetaker.email, DEMO_PASSWORD_DEFAULT, {
       remember: true,
@@ -112,10 +151,23 @@ async function main() {
       assert.equal(obs.paragraphs()[0], "<b>first</b> line &amp;");
       await page.getByText("<b>first</b> line &amp;", { exact: true }).waitFor();
 
-      // Heartbeats about 5 s apart while captioning.
+      // Heartbeats about 5 s apart while captioning, by the page's clock: one
+      // is late by as much as the page's event loop was held up before it (a
+      // loaded machine held it for seconds), no more.
       await eventually(async () => obs.seen.lastSeen.length >= 3, "three heartbeats", 30_000);
-      const gaps = obs.seen.lastSeen.slice(1).map((b, i) => Number(b.value) - Number(obs.seen.lastSeen[i].value));
-      for (const gap of gaps.slice(1)) assert.ok(gap >= 4000 && gap <= 7000, `heartbeat gap ${gap}`);
+      const beats = obs.seen.lastSeen.map((b) => Number(b.value));
+      const held = await page.evaluate(() => window.__loopHeld);
+      for (let i = 2; i < beats.length; i++) {
+        const gap = beats[i] - beats[i - 1];
+        const longest = Math.max(
+          0,
+          ...held.filter((h) => h.to > beats[i - 1] && h.from < beats[i]).map((h) => h.to - h.from - LOOP_TICK_MS),
+        );
+        assert.ok(
+          gap >= 4000 && gap <= 7000 + longest,
+          `heartbeat gap ${gap}, the page's event loop held up to ${longest} ms in between`,
+        );
+      }
 
       // Alt+I with the focus on a button inserts the tag.
       await page.getByRole("button", { name: /Pause/ }).focus();
@@ -245,7 +297,7 @@ async function main() {
 
     await test("a submit whose recorder gives no audio stays with the captions; offline, leaving is held until the end mark reaches the server", async () => {
       const id = seededTask(108);
-      const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+      const context = await newContext({ viewport: { width: 1400, height: 900 } });
       await context.addInitScript(withoutTour);
       // A recorder that runs but hands over nothing, as a silent device does.
       await context.addInitScript(() => {
@@ -360,7 +412,7 @@ async function main() {
       await control("PUT", "/speech/config", { sessionStartedDelayMs: 0 });
       const { id } = await control("POST", "/live/sessions", { name: "Paired lecture" });
       const cap = await openCaptioner(id);
-      const guestContext = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      const guestContext = await newContext({ viewport: { width: 1280, height: 800 } });
       const guest = await guestContext.newPage();
       const guestProblems = [];
       guest.on("pageerror", (e) => guestProblems.push(`page error: ${e.message}`));

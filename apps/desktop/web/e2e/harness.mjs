@@ -122,13 +122,16 @@ export async function until(page, fn, arg, what) {
   }
 }
 
-/** Bounded poll of a condition on the Node side (the stand-in, a socket client, a page read). */
+/**
+ * Bounded poll of a condition on the Node side (the stand-in, a socket client, a page read),
+ * on the monotonic clock: a step of the wall clock must not end it early.
+ */
 export async function eventually(fn, what, ms = 30_000) {
-  const end = Date.now() + ms;
+  const end = performance.now() + ms;
   for (;;) {
     const v = await fn();
     if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (performance.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }

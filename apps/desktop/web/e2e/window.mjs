@@ -32,9 +32,9 @@ const freePort = () =>
   });
 
 async function poll(what, probe, { timeoutMs = 60000, everyMs = 100 } = {}) {
-  const end = Date.now() + timeoutMs;
+  const end = performance.now() + timeoutMs;
   let last;
-  while (Date.now() < end) {
+  while (performance.now() < end) {
     try {
       const value = await probe();
       if (value) return value;

@@ -285,8 +285,8 @@ try {
     await page.getByTestId("simplify-text").filter({ hasText: "First part," }).waitFor();
     await page.getByTestId("selection-ai-dialog").getByRole("button", { name: "Close" }).click();
     await page.getByTestId("selection-ai-dialog").waitFor({ state: "detached" });
-    const deadline = Date.now() + 5000;
-    while (logged("/self/openai/simplify")[0]?.streamEnd !== "aborted" && Date.now() < deadline)
+    const deadline = performance.now() + 5000;
+    while (logged("/self/openai/simplify")[0]?.streamEnd !== "aborted" && performance.now() < deadline)
       await new Promise((r) => setTimeout(r, 20));
     assert.equal(logged("/self/openai/simplify")[0]?.streamEnd, "aborted");
     await pageCaughtUp(page);

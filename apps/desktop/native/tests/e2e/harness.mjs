@@ -57,9 +57,11 @@ async function freePort() {
 }
 
 // Polls `check` until it answers a truthy value; bounded, generously: the
-// program starts beside other suites, on CI machines of two cores too.
+// program starts beside other suites, on CI machines of two cores too. The
+// bound is on the monotonic clock: a step of the wall clock (seen here, 7 s
+// at once) must not end the wait early, as it ended one of 60 s after 9.
 export async function poll(check, { timeoutMs = 60000, intervalMs = 50, what = 'condition' } = {}) {
-  const until = Date.now() + timeoutMs;
+  const until = performance.now() + timeoutMs;
   let last;
   for (;;) {
     try {
@@ -68,7 +70,7 @@ export async function poll(check, { timeoutMs = 60000, intervalMs = 50, what = '
     } catch (e) {
       last = e;
     }
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}: ${last}`);
+    if (performance.now() > until) throw new Error(`timed out waiting for ${what}: ${last}`);
     await new Promise((r) => setTimeout(r, intervalMs));
   }
 }
@@ -439,7 +441,7 @@ export async function startService({ waitMs = 300_000 } = {}) {
   if (!match) throw new Error(`no local service address for this build: ${origin}`);
   const { createStandin } = await import('../../../../../standin/src/index.js');
   const port = Number(match[2]);
-  const until = Date.now() + waitMs;
+  const until = performance.now() + waitMs;
   let said = false;
   for (;;) {
     const service = createStandin({ port, host: '127.0.0.1' });
@@ -448,7 +450,7 @@ export async function startService({ waitMs = 300_000 } = {}) {
     } catch (e) {
       await service.close().catch(() => {});
       if (e.code !== 'EADDRINUSE') throw e;
-      if (Date.now() > until) throw new Error(`127.0.0.1:${port} stayed taken by another run for ${waitMs / 1000} s`);
+      if (performance.now() > until) throw new Error(`127.0.0.1:${port} stayed taken by another run for ${waitMs / 1000} s`);
       if (!said) console.log(`127.0.0.1:${port} is taken (another run's stand-in?): waiting for it`);
       said = true;
       await new Promise((r) => setTimeout(r, 500));

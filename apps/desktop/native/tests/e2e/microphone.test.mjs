@@ -141,7 +141,7 @@ async function startRecording() {
     async () => (await entries()).find((e) => e.nativeRecordingId && !before.some((b) => b.recoveryId === e.recoveryId)),
     { what: 'the first slice of the recording', ...LONG },
   );
-  return { startedAt, begunBy, entry };
+  return { startedAt, begunBy, entry, sliceSeenAt: Date.now() };
 }
 
 /** Finishes and saves under `title`; answers the stored upload written to a file. */
@@ -300,8 +300,9 @@ test('the chosen microphone is the one recorded, and the choice is locked while 
 test('a microphone pulled mid-recording keeps what was recorded and says so', async (t) => {
   await openRecordPage();
   const known = (await uploads()).map((u) => u.id);
-  const { startedAt } = await startRecording();
+  const { startedAt, sliceSeenAt } = await startRecording();
   await recordingTime(3000 - (Date.now() - startedAt));
+  const pulling = Date.now();
   microphone('unplug');
   const pulledAt = Date.now();
   try {
@@ -312,10 +313,12 @@ test('a microphone pulled mid-recording keeps what was recorded and says so', as
     await session.waitFor(`button[aria-label="Resume recording"]`);
     const { file } = await finishAndSave('Pulled', known);
     const media = probe(file);
-    const recorded = (pulledAt - startedAt) / 1000;
-    t.diagnostic(`file ${media.seconds} s, recorded until the pull ${recorded} s`);
+    // The sound from the pipeline's start, between the click and the first
+    // slice seen (seconds apart on a loaded machine), to the pull.
+    const [least, most] = [(pulling - sliceSeenAt) / 1000, (pulledAt - startedAt) / 1000];
+    t.diagnostic(`file ${media.seconds} s, recorded until the pull ${least}–${most} s`);
     assert.equal(decodeErrors(file), '');
-    assert.ok(media.seconds >= recorded - 1.5 && media.seconds <= recorded + 1.5, `file ${media.seconds} s`);
+    assert.ok(media.seconds >= least - 1.5 && media.seconds <= most + 1.5, `file ${media.seconds} s, recorded ${least}–${most} s`);
     const rate = 16000;
     const map = toneMap(decodedSound(file, rate), rate, MICS.corvane_mic.hz);
     assert.ok(map.filter((m) => m === 'tone').length >= 2, map.join(' '));

@@ -336,7 +336,11 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
       }),
     );
     assert.equal(cardTime, '0:03', "the card shows the start of main's word");
-    const saved = viewer.service.state.bookmarks.get(uploadId);
+    // The card and the toast come before the service confirms the bookmark.
+    const saved = await poll(() => viewer.service.state.bookmarks.get(uploadId)?.length && viewer.service.state.bookmarks.get(uploadId), {
+      what: 'the bookmark at the service',
+      ...slow,
+    });
     assert.equal(saved.length, 1);
     assert.ok(Math.abs(saved[0].timestamp - mainMs) <= 50, `saved at ${saved[0].timestamp}, main at ${mainMs}`);
     assert.equal(saved[0].wordIndex, 6);
@@ -415,6 +419,9 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await poll(async () => JSON.stringify(await labels()) === '["main"]', { what: 'only main to stay', ...slow });
   } catch (error) {
     await session.screenshot('popout-failure').catch(() => {});
+    // How often the player kicked main's element since the first play (its
+    // seeks and pauses), for the log.
+    console.log(`main's seeks and pauses: ${JSON.stringify(await session.execute('return window.__kicks').catch(() => null))}`);
     throw failedAt(step, error, 'popout-failure-screen');
   } finally {
     await session.end().catch(() => {});

@@ -78,8 +78,8 @@ test('system audio arrives as one configuration and then sample buffers as bytes
       if (p instanceof ArrayBuffer) seen.smallest = Math.min(seen.smallest, p.byteLength / 4);
     });
     await bridge.invoke('start_system_audio', {});
-    const until = Date.now() + 10000;
-    while (seen.buffers < 10 && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+    const until = performance.now() + 10000;
+    while (seen.buffers < 10 && performance.now() < until) await new Promise((r) => setTimeout(r, 50));
     await bridge.invoke('stop_system_audio', {});
     return seen;`);
   assert.equal(got.configs.length, 1, JSON.stringify(got));

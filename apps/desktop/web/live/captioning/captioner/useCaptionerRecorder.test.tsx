@@ -179,6 +179,30 @@ describe("captioner recorder in the desktop program", () => {
     }
   });
 
+  it("the recording's length is the sound the native file holds, not the page's time from the start to the stop", async () => {
+    const { installFakeShell, removeFakeShell } = await import("@shell/test/fakeShell");
+    const { NativeSoundRecorder } = await import("../../../media/recorder/nativeSoundRecorder");
+    const shell = installFakeShell();
+    // The pipeline took 2.5 s to start: 17.5 s of sound in 20 s on the page's clock.
+    shell.answers = {
+      sound_capture_start: { handle: 3, recordingId: "r", mimeType: "audio/webm;codecs=opus" },
+      sound_capture_stop: { recordingId: "r", bytes: 28_000, durationMs: 17_500, slices: 18 },
+    };
+    try {
+      const f = setup();
+      f.platform.createNativeRecorder = (sourceId) => new NativeSoundRecorder({ sourceId });
+      await act(() => f.rec().start("web-mic", "corvane_mic"));
+      f.advance(20_000);
+      let out: Awaited<ReturnType<ReturnType<typeof f.rec>["stop"]>> = null;
+      await act(async () => {
+        out = await f.rec().stop();
+      });
+      expect(out!.durationMs).toBe(17_500);
+    } finally {
+      removeFakeShell();
+    }
+  });
+
   it("a source the native side cannot open is the microphone's failure", async () => {
     const { installFakeShell, removeFakeShell } = await import("@shell/test/fakeShell");
     const { NativeSoundRecorder } = await import("../../../media/recorder/nativeSoundRecorder");

@@ -194,7 +194,12 @@ export function useCaptionerRecorder(platform: RecorderPlatform = browserRecorde
     current.stream?.getTracks().forEach((t) => t.stop());
     closeContext(current.context);
     publishAnalyser(null);
-    return { audioBlob, durationMs: Math.max(0, now - c.startedAt - paused), mimeType: mimeType.current };
+    // The native recorder knows how much sound its file holds; the page's
+    // clock also counts its pipeline starting and stopping, seconds of it on
+    // a loaded machine, which the session's length must not claim.
+    const durationMs =
+      nativeRun && nativeRun.durationMs > 0 ? nativeRun.durationMs : Math.max(0, now - c.startedAt - paused);
+    return { audioBlob, durationMs, mimeType: mimeType.current };
   }, []);
 
   useEffect(() => {
