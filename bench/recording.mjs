@@ -14,7 +14,9 @@
 // reading. BENCH_SCREEN_DIRECT=1 starts the screen recorder with its own
 // command from the page (the pipeline as the page would start it), for a page
 // that does not use the native sound mix yet. BENCH_RECORDING_IDLE=1 takes the
-// same samples on the page without recording.
+// same samples on the page without recording. BENCH_RECORDING_VISIT=1 first
+// opens the page and leaves it, nothing recorded, and reads the dashboard
+// after it.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -45,6 +47,8 @@ const laterSeconds = Number(process.env.BENCH_RECORDING_LATER || 0);
 const direct = kind === 'screen' && process.env.BENCH_SCREEN_DIRECT === '1';
 // The same samples on the page without recording: what the page costs by itself.
 const idle = process.env.BENCH_RECORDING_IDLE === '1';
+// BENCH_RECORDING_VISIT=1: the page opened and left once before, nothing recorded.
+const visit = process.env.BENCH_RECORDING_VISIT === '1';
 const origin = process.env.CORVANE_SERVICE_ORIGIN;
 const movingWindow = join(build, 'apps/desktop/native/tests/corvane_moving_window');
 // The default microphone of the test servers (scripts/test-microphone.sh).
@@ -298,6 +302,17 @@ async function main() {
     const dashboard = await steadyMemory(pid);
     say(`   on the dashboard before: PSS ${fmt(dashboard.pssMiB)} MiB (own part ${fmt(dashboard.ownMiB)}: ${Object.entries(dashboard.ownByName).map(([k, v]) => `${k} ${v}`).join(', ')})`);
     figures.dashboardBefore = dashboard;
+    if (visit) {
+      // The page opened once and left, nothing recorded: what a visit leaves
+      // (its code, its caches) apart from what a recording and its save leave.
+      await page.open(session);
+      await recordingTime(10_000);
+      await navigate(session, '/dashboard');
+      await recordingTime(settle * 1000 - 2000);
+      const visited = await steadyMemory(pid);
+      figures.dashboardAfterVisit = visited;
+      say(`   on the dashboard ${settle} s after a visit of the page without recording: PSS ${fmt(visited.pssMiB)} MiB (own part ${fmt(visited.ownMiB)}: ${Object.entries(visited.ownByName).map(([k, v]) => `${k} ${v}`).join(', ')})`);
+    }
     await page.open(session);
     // Idle on the page first: start-up's caches and the page's load settle.
     await recordingTime(10_000);
