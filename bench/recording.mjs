@@ -17,7 +17,9 @@
 // are timed from the stand-in's request log. BENCH_SCREEN_DIRECT=1 starts the screen recorder with its own
 // command from the page (the pipeline as the page would start it), for a page
 // that does not use the native sound mix yet. BENCH_RECORDING_IDLE=1 takes the
-// same samples on the page without recording.
+// same samples on the page without recording. BENCH_RECORDING_VISIT=1 first
+// opens the page and leaves it, nothing recorded, and reads the dashboard
+// after it.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -49,6 +51,8 @@ const stallSeconds = Number(process.env.BENCH_RECORDING_STALL || 120);
 const direct = kind === 'screen' && process.env.BENCH_SCREEN_DIRECT === '1';
 // The same samples on the page without recording: what the page costs by itself.
 const idle = process.env.BENCH_RECORDING_IDLE === '1';
+// BENCH_RECORDING_VISIT=1: the page opened and left once before, nothing recorded.
+const visit = process.env.BENCH_RECORDING_VISIT === '1';
 const origin = process.env.CORVANE_SERVICE_ORIGIN;
 const movingWindow = join(build, 'apps/desktop/native/tests/corvane_moving_window');
 // The default microphone of the test servers (scripts/test-microphone.sh).
@@ -366,6 +370,24 @@ async function main() {
     await session.command('POST', '/timeouts', { script: 120_000 });
     await signIn(session);
     const pid = pidOfProgram(session);
+    // The save ends on the dashboard: its own memory before any recording,
+    // to tell what the save leaves from what that page holds anyway.
+    await navigate(session, '/dashboard');
+    await recordingTime(10_000);
+    const dashboard = await steadyMemory(pid);
+    say(`   on the dashboard before: PSS ${fmt(dashboard.pssMiB)} MiB (own part ${fmt(dashboard.ownMiB)}: ${Object.entries(dashboard.ownByName).map(([k, v]) => `${k} ${v}`).join(', ')})`);
+    figures.dashboardBefore = dashboard;
+    if (visit) {
+      // The page opened once and left, nothing recorded: what a visit leaves
+      // (its code, its caches) apart from what a recording and its save leave.
+      await page.open(session);
+      await recordingTime(10_000);
+      await navigate(session, '/dashboard');
+      await recordingTime(settle * 1000 - 2000);
+      const visited = await steadyMemory(pid);
+      figures.dashboardAfterVisit = visited;
+      say(`   on the dashboard ${settle} s after a visit of the page without recording: PSS ${fmt(visited.pssMiB)} MiB (own part ${fmt(visited.ownMiB)}: ${Object.entries(visited.ownByName).map(([k, v]) => `${k} ${v}`).join(', ')})`);
+    }
     await page.open(session);
     // Idle on the page first: start-up's caches and the page's load settle.
     await recordingTime(10_000);
@@ -381,6 +403,21 @@ async function main() {
     });
     if (floor.exitCode !== null) throw new Error(`gst-launch-1.0 ended: ${floorErr}`);
 
+    // What the page keeps drawing while it records: its running animations
+    // (each has the web view composite the window every frame), and a picture.
+    const probePage = async () => {
+      const running = await session
+        .execute(
+          `return document.getAnimations().filter((a) => a.playState === 'running').map((a) => {
+             const t = a.effect && a.effect.target;
+             return (a.animationName || a.transitionProperty || 'script') + ' on ' + (t ? t.tagName.toLowerCase() + '.' + String(t.className).trim().split(/\\s+/).slice(0, 4).join('.') : '?');
+           })`,
+        )
+        .catch((e) => [`(not read: ${e.message})`]);
+      figures.animations = running;
+      say(`   animations running on the page while it records: ${running.length ? running.join('; ') : 'none'}`);
+      await session.screenshot(`recording-${kind}-page`).catch(() => {});
+    };
     const known = (await uploads()).map((u) => u.id);
     const entry = idle ? {} : await page.start(session);
     const t0 = Date.now();
@@ -405,12 +442,15 @@ async function main() {
       console.log(`   ${fmt(s.atS, 0).padStart(4)} s  PSS ${fmt(s.pssMiB)} MiB (own ${fmt(s.ownMiB)})  CPU program ${share('cpuS')}%, gst ${share('floorCpuS')}%  load ${s.load[0]}`);
     };
     const th0 = cpuByThread(pid);
+    const floorTh0 = cpuByThread(floor.pid);
     sample();
     for (let k = 1; k * step <= seconds; k++) {
       await recordingTime(t0 + k * step * 1000 - Date.now());
       sample();
+      if (k === 1) await probePage();
     }
     const th1 = cpuByThread(pid);
+    const floorTh1 = cpuByThread(floor.pid);
     const wall = samples.at(-1).atS - samples[0].atS;
     floor.kill('SIGINT');
     await new Promise((r) => (floor.exitCode !== null ? r() : floor.once('exit', r)));
@@ -476,6 +516,11 @@ async function main() {
       .map(([name, s]) => [name, ((s - (th0[name] || 0)) / wall) * 100])
       .filter(([, share]) => share >= 1)
       .sort((a, b) => b[1] - a[1]);
+    // The chain's own threads beside the program's: which of the program's are the chain's work.
+    const floorThreads = Object.entries(floorTh1)
+      .map(([name, s]) => [name.slice(name.indexOf('/') + 1), ((s - (floorTh0[name] || 0)) / wall) * 100])
+      .filter(([, share]) => share >= 0.5)
+      .sort((a, b) => b[1] - a[1]);
     const byProcess = {};
     for (const [name, cpu] of Object.entries(th1)) {
       const proc = name.slice(0, name.indexOf('/'));
@@ -496,7 +541,7 @@ async function main() {
       growthEndToEndMiBPerMin: endToEnd,
       growthSecondHalfMiBPerMin: growthLate,
       at90MinMiB: at90,
-      cpu: { programShare, floorShare, ratio, windowRatioMedian: median(windowRatios), byProcess, threads },
+      cpu: { programShare, floorShare, ratio, windowRatioMedian: median(windowRatios), byProcess, threads, floorThreads },
       stored,
       save: timeline,
       loadDuring: { min: Math.min(...loads), median: median(loads), max: Math.max(...loads) },
@@ -511,6 +556,7 @@ async function main() {
     }
     say(`   PSS of the whole tree: ${fmt(samples[0].pssMiB)} MiB at the first slice, ${fmt(samples.at(-1).pssMiB)} MiB at the end; growth ${fmt(growth, 2)} MiB/min (least squares over ${samples.length} samples; end to end ${fmt(endToEnd, 2)}, second half ${fmt(growthLate, 2)}; RSS ${fmt(growthRss, 2)}) ${growth < 1 ? 'met' : 'MISSED'} (target < 1)`);
     say(`   anonymous and shared memory of the tree (its own part of PSS): ${fmt(samples[0].ownMiB)} MiB at the first slice, ${fmt(samples.at(-1).ownMiB)} MiB at the end; growth ${fmt(growthOwn, 2)} MiB/min (second half ${fmt(growthOwnLate, 2)}) ${growthOwn < 1 ? 'met' : 'MISSED'} (target < 1); ${fmt(after.ownMiB)} MiB after the save against ${fmt(before.ownMiB)} MiB before (${after.ownMiB >= before.ownMiB ? '+' : ''}${fmt((100 * (after.ownMiB - before.ownMiB)) / before.ownMiB)} %)`);
+    say(`   after the save, on the dashboard, against the dashboard before the recording: own part ${fmt(after.ownMiB)} MiB against ${fmt(dashboard.ownMiB)} MiB (${after.ownMiB >= dashboard.ownMiB ? '+' : ''}${fmt((100 * (after.ownMiB - dashboard.ownMiB)) / dashboard.ownMiB)} %), PSS ${fmt(after.pssMiB)} against ${fmt(dashboard.pssMiB)} MiB`);
     say(`   ${fmt(afterS, 0)} s after the save: ${fmt(after.pssMiB)} MiB against ${fmt(before.pssMiB)} MiB before (${after.pssMiB >= before.pssMiB ? '+' : ''}${fmt((100 * (after.pssMiB - before.pssMiB)) / before.pssMiB)} %) ${Math.abs(after.pssMiB - before.pssMiB) <= 0.1 * before.pssMiB ? 'met' : 'MISSED'} (target within 10 %)`);
     say(`   extrapolated to 90 minutes: ${fmt(at90, 0)} MiB PSS (${fmt(growth * 90, 0)} MiB above the first slice; by its own part ${fmt(samples[0].ownMiB + growthOwn * 90, 0)} MiB, ${fmt(growthOwn * 90, 0)} MiB above the first slice)`);
     const list = (o) => Object.entries(o).map(([k, v]) => `${k} ${v}`).join(', ');
@@ -519,6 +565,7 @@ async function main() {
     say(`   CPU of one core over the same ${fmt(wall, 0)} s: the program's whole tree ${fmt(programShare)}%, gst-launch-1.0 of the same chain beside it ${fmt(floorShare)}%; ratio ${fmt(ratio, 2)} ${ratio <= target ? 'met' : 'MISSED'} (target <= ${target}); median of the ${step} s windows ${fmt(median(windowRatios), 2)}`);
     say(`   by process (share of one core): ${Object.entries(byProcess).sort((x, y) => y[1] - x[1]).map(([n, v]) => `${n} ${fmt(v)}%`).join(', ')}; the program's own process against gst-launch-1.0: ${fmt((byProcess.corvane ?? NaN) / floorShare, 2)}`);
     say(`   the program's busiest threads (share of one core): ${threads.slice(0, 12).map(([n, s]) => `${n} ${fmt(s, 0)}%`).join(', ')}`);
+    say(`   gst-launch-1.0's threads (share of one core): ${floorThreads.slice(0, 12).map(([n, s]) => `${n} ${fmt(s, 0)}%`).join(', ')}`);
     say(`   load average (1 min) during: ${figures.loadDuring.min}–${figures.loadDuring.max}, median ${figures.loadDuring.median}; after ${figures.loadAfter.join(' ')}`);
   }
 }

@@ -128,7 +128,11 @@ export function AudioLevelVisualiser({
 
   useEffect(() => {
     const canvas = canvasRef.current;
-    const ctx = canvas?.getContext("2d");
+    // Drawn on the CPU: an accelerated canvas, on the software GL of a machine
+    // without a GPU, had the web process grow with every frame the meter drew
+    // (about 15 MiB a minute at ten frames a second) until the engine next
+    // collected; a small canvas drawn on the CPU keeps it flat.
+    const ctx = canvas?.getContext("2d", { willReadFrequently: true });
     if (!canvas || !ctx) return;
     const data = analyserNode ? new Uint8Array(analyserNode.frequencyBinCount) : null;
     // An analyser is read every frame; a feed of levels says when its level

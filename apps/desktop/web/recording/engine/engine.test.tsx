@@ -365,6 +365,17 @@ describe("level meter on reported levels", () => {
   });
 });
 
+describe("level meter canvas", () => {
+  // An accelerated canvas on the software GL of a machine without a GPU had
+  // the web process grow with every frame the meter drew while recording.
+  it("asks the engine for a canvas drawn on the CPU", () => {
+    const getContext = vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
+    render(<AudioLevelVisualiser analyserNode={createLevelFeed()} />);
+    expect(getContext).toHaveBeenCalledWith("2d", expect.objectContaining({ willReadFrequently: true }));
+    getContext.mockRestore();
+  });
+});
+
 describe("remote track meter", () => {
   it("builds its own analyser for a platform track and closes it on removal; none without a track", () => {
     vi.stubGlobal(
