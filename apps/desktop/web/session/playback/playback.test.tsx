@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { useOnboardingStore } from "@shell/stores/onboardingStore";
-import { STALL_CHECK_MS, STALL_KICKS, usePlaybackMedia } from "./usePlaybackMedia";
+import { STALL_AFTER_MS, STALL_CHECK_MS, STALL_KICKS, usePlaybackMedia } from "./usePlaybackMedia";
 
 // jsdom plays nothing: a media element whose play() the test decides.
 let playAnswer: () => Promise<void> = () => Promise.resolve();
@@ -136,7 +136,18 @@ describe("usePlaybackMedia", () => {
 
 // An element the test drives: jsdom's never plays, so its state is the test's.
 function driven(el: HTMLMediaElement, buffered: [number, number][] = [[0, 5.33]]) {
-  const state = { paused: true, ended: false, seeking: false, time: 0, seeks: [] as number[], plays: 0, pauses: 0 };
+  const state = {
+    paused: true,
+    ended: false,
+    seeking: false,
+    time: 0,
+    seeks: [] as number[],
+    plays: 0,
+    pauses: 0,
+    loads: 0,
+    // What a reload does once the new pipeline has the metadata (the test's to decide).
+    afterLoad: () => undefined as void,
+  };
   const ranges = {
     get length() {
       return buffered.length;
@@ -169,6 +180,17 @@ function driven(el: HTMLMediaElement, buffered: [number, number][] = [[0, 5.33]]
     state.paused = true;
     queueMicrotask(() => el.dispatchEvent(new Event("pause")));
   };
+  // As a load does: back to 0, paused without a pause event, the rate reset, the metadata later.
+  el.load = () => {
+    state.loads++;
+    state.time = 0;
+    state.paused = true;
+    el.playbackRate = 1;
+    setTimeout(() => {
+      el.dispatchEvent(new Event("loadedmetadata"));
+      state.afterLoad();
+    }, 100);
+  };
   return state;
 }
 
@@ -195,14 +217,14 @@ describe("a playing element whose time stands still", () => {
     await act(async () => vi.advanceTimersByTime(2500));
     expect([media.pauses, media.plays]).toEqual([1, 2]);
     expect(result.current.isPlaying).toBe(true);
-    await act(async () => vi.advanceTimersByTime(60_000));
-    expect([media.seeks.length, media.pauses]).toEqual([STALL_KICKS / 2, STALL_KICKS / 2]);
+    await act(async () => vi.advanceTimersByTime((STALL_KICKS - 2) * STALL_AFTER_MS));
+    expect([media.seeks.length, media.pauses, media.loads]).toEqual([STALL_KICKS / 2, STALL_KICKS / 2, 0]);
     expect(result.current.isPlaying).toBe(true);
   });
 
   it("kicks again at a later stall once the time has moved on", async () => {
     const { media } = await playing();
-    await act(async () => vi.advanceTimersByTime(60_000));
+    await act(async () => vi.advanceTimersByTime(STALL_KICKS * STALL_AFTER_MS));
     const kicks = media.seeks.length + media.pauses;
     media.time = 3;
     await act(async () => vi.advanceTimersByTime(500));
@@ -223,6 +245,52 @@ describe("a playing element whose time stands still", () => {
       each(media);
       await act(async () => vi.advanceTimersByTime(STALL_CHECK_MS));
     }
-    expect([media.seeks, media.pauses, media.plays]).toEqual([[], 0, 1]);
+    expect([media.seeks, media.pauses, media.plays, media.loads]).toEqual([[], 0, 1, 0]);
+  });
+
+  // Stalled at 3 s in a 1.5x playback; the four kicks take 10 s, the reload comes 2.5 s later.
+  const stalledAt3 = async () => {
+    const hook = await playing();
+    act(() => hook.result.current.handlePlaybackRateChange(1.5));
+    hook.media.time = 3;
+    const published: number[] = [];
+    hook.result.current.subscribeTime(() => published.push(hook.result.current.getCurrentTimeMs()));
+    // Events in between, as a page would have them.
+    await act(() => vi.advanceTimersByTimeAsync(STALL_CHECK_MS + STALL_KICKS * STALL_AFTER_MS));
+    expect([hook.media.loads, hook.media.plays]).toEqual([0, 1 + STALL_KICKS / 2]);
+    return { ...hook, published };
+  };
+
+  it("that the kicks did not start has its source loaded again at the position once, and plays on from there", async () => {
+    const { result, media, published } = await stalledAt3();
+    media.afterLoad = () => setTimeout(() => (media.time += 0.5), 400);
+    await act(() => vi.advanceTimersByTimeAsync(STALL_AFTER_MS + 200));
+    expect([media.loads, media.plays, media.seeks.at(-1)]).toEqual([1, 2 + STALL_KICKS / 2, 3]);
+    const el = result.current.mediaElement!;
+    expect(el.playbackRate).toBe(1.5);
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(result.current.isPlaying).toBe(true);
+    expect(result.current.getCurrentTimeMs()).toBe(3500);
+    // The bar and the pop-outs never saw the reload's fall to 0.
+    expect(published.filter((ms) => ms < 3000)).toEqual([]);
+    // Playing on settles the stall: a later one is kicked afresh before any reload.
+    await act(async () => vi.advanceTimersByTime(STALL_AFTER_MS));
+    expect([media.loads, media.seeks.at(-1)]).toEqual([1, 3.5]);
+  });
+
+  it("that a reload did not start either is paused, so the bar shows Play, and is loaded no more", async () => {
+    const { result, media } = await stalledAt3();
+    await act(async () => vi.advanceTimersByTime(STALL_AFTER_MS));
+    expect(media.loads).toBe(1);
+    expect(result.current.isPlaying).toBe(true);
+    await act(async () => vi.advanceTimersByTime(STALL_AFTER_MS));
+    expect(result.current.isPlaying).toBe(false);
+    expect(media.paused).toBe(true);
+    await act(async () => vi.advanceTimersByTime(60_000));
+    expect(media.loads).toBe(1);
+    // A new press of Play is a new try: kicks first, then one reload.
+    await act(async () => result.current.handlePlay());
+    await act(() => vi.advanceTimersByTimeAsync(STALL_CHECK_MS + (STALL_KICKS + 1) * STALL_AFTER_MS));
+    expect(media.loads).toBe(2);
   });
 });

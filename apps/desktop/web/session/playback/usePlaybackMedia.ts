@@ -12,6 +12,9 @@ export const SKIP_MS = 10_000;
 // A playing element whose time stands still this long over buffered data is
 // kicked; on a busy machine WebKit's pipeline now and then does not start
 // after a seek or a first play, and the bar would show Pause at a still time.
+// When the kicks do not help, the source is loaded again at the position once
+// (a fresh pipeline prerolls where the stuck one would not); when that does
+// not help either, playback is paused so the bar shows Play.
 export const STALL_CHECK_MS = 500;
 export const STALL_AFTER_MS = 2500;
 export const STALL_KICKS = 4;
@@ -79,6 +82,9 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
   const settings = useRef({ volume, isMuted, playbackRate });
   settings.current = { volume, isMuted, playbackRate };
   const element = useRef<HTMLMediaElement | null>(null);
+  // The position a reload of the source started from: the element's own time
+  // reads 0 until it is back there, and the bar and the pop-outs must not jump.
+  const reloadingAt = useRef<number | null>(null);
 
   useEffect(() => {
     if (!address) return;
@@ -90,15 +96,62 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
     el.playbackRate = settings.current.playbackRate;
     setMediaDurationMs(null);
     store.publish(0);
-    // The stall watch: the time last seen moving, how long it has stood, the kicks made.
-    const stall = { lastTime: el.currentTime, stillMs: 0, kicks: 0, kicking: false, lastKick: "" };
+    // The stall watch: the time last seen moving, how long it has stood, the kicks made,
+    // whether the source was loaded again for this stall.
+    const stall = { lastTime: el.currentTime, stillMs: 0, kicks: 0, kicking: false, lastKick: "", reloaded: false };
+    const settle = () => {
+      stall.kicks = 0;
+      stall.reloaded = false;
+      reloadingAt.current = null;
+    };
     const onPlay = () => {
       stall.kicking = false;
       setIsPlaying(true);
     };
     const onPause = () => {
       if (stall.kicking) return;
-      stall.kicks = 0;
+      settle();
+      setIsPlaying(false);
+    };
+    // Back at the position once the new pipeline knows the duration.
+    let seekAfterReload: (() => void) | null = null;
+    const reload = () => {
+      stall.reloaded = true;
+      stall.stillMs = 0;
+      const t = el.currentTime;
+      log.warn(`Playback still stands at ${t.toFixed(2)} s after ${STALL_KICKS} kicks; loading the source again`, {
+        readyState: el.readyState,
+        networkState: el.networkState,
+      });
+      reloadingAt.current = t;
+      stall.kicking = true;
+      if (seekAfterReload) el.removeEventListener("loadedmetadata", seekAfterReload);
+      seekAfterReload = () => {
+        seekAfterReload = null;
+        // Unless the user went elsewhere meanwhile.
+        if (t > 0 && reloadingAt.current === t) el.currentTime = t;
+      };
+      el.addEventListener("loadedmetadata", seekAfterReload, { once: true });
+      el.load();
+      // A load resets the rate to the default one.
+      el.playbackRate = settings.current.playbackRate;
+      const resumed = el.play() as Promise<void> | undefined;
+      resumed?.catch((error: unknown) => {
+        stall.kicking = false;
+        reloadingAt.current = null;
+        log.warn("Playback did not start after the reload", error);
+        if (element.current === el) setIsPlaying(false);
+      });
+    };
+    const giveUp = () => {
+      stall.stillMs = 0;
+      log.error(`Playback did not start at ${el.currentTime.toFixed(2)} s after a reload of the source`, {
+        readyState: el.readyState,
+        networkState: el.networkState,
+      });
+      reloadingAt.current = null;
+      stall.kicking = false;
+      el.pause();
       setIsPlaying(false);
     };
     const kick = () => {
@@ -126,17 +179,40 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
     };
     const watch = setInterval(() => {
       const t = el.currentTime;
+      const from = reloadingAt.current;
+      if (from !== null) {
+        // The reload's own fall to 0 and seek back are no progress: only playing past the position is.
+        if (t > from && !el.seeking && !el.paused) {
+          log.info("Playback moved on after the reload");
+          settle();
+          stall.lastTime = t;
+          stall.stillMs = 0;
+          return;
+        }
+        if (el.seeking || t !== stall.lastTime) {
+          stall.lastTime = t;
+          stall.stillMs = 0;
+          return;
+        }
+        // Data still coming in is worth the wait, as before the reload.
+        if (el.paused || !bufferedAt(el, t)) return;
+        stall.stillMs += STALL_CHECK_MS;
+        if (stall.stillMs >= STALL_AFTER_MS) giveUp();
+        return;
+      }
       if (el.paused || el.ended || el.seeking || t !== stall.lastTime) {
         if (t !== stall.lastTime && stall.kicks > 0 && !el.seeking) {
           log.info(`Playback moved on after ${stall.lastKick}`);
-          stall.kicks = 0;
+          settle();
         }
         stall.lastTime = t;
         stall.stillMs = 0;
         return;
       }
       stall.stillMs += STALL_CHECK_MS;
-      if (stall.stillMs >= STALL_AFTER_MS && stall.kicks < STALL_KICKS && bufferedAt(el, t)) kick();
+      if (stall.stillMs < STALL_AFTER_MS || !bufferedAt(el, t)) return;
+      if (stall.kicks < STALL_KICKS) kick();
+      else if (!stall.reloaded) reload();
     }, STALL_CHECK_MS);
     const onEnded = () => {
       setIsPlaying(false);
@@ -160,6 +236,8 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
     return () => {
       clearInterval(watch);
       for (const [name, fn] of events) el.removeEventListener(name, fn);
+      if (seekAfterReload) el.removeEventListener("loadedmetadata", seekAfterReload);
+      reloadingAt.current = null;
       el.pause();
       el.src = "";
       el.remove();
@@ -171,7 +249,10 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
 
   useEffect(() => {
     if (!isPlaying || !mediaElement) return;
-    const id = setInterval(() => store.publish(mediaElement.currentTime * 1000), TIME_PUBLISH_INTERVAL_MS);
+    const id = setInterval(
+      () => store.publish((reloadingAt.current ?? mediaElement.currentTime) * 1000),
+      TIME_PUBLISH_INTERVAL_MS,
+    );
     return () => clearInterval(id);
   }, [isPlaying, mediaElement, store]);
 
@@ -196,6 +277,7 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
     (ms: number) => {
       const el = element.current;
       if (!el || !Number.isFinite(ms)) return;
+      reloadingAt.current = null;
       el.currentTime = Math.max(0, ms) / 1000;
       store.publish(Math.max(0, ms));
     },
