@@ -5,6 +5,7 @@
 //   Framework  invalid args `k` for command `c`: expected a boolean, found a string
 //   Options    `k` must be a boolean, found a string      (a record in the arguments)
 //   Capture    `k` must be true or false                  (the recorders' own starts)
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -173,6 +174,16 @@ class Fields {
     if (n < min || n > max)
       return fail("`" + name(key) + "` must lie between " + std::to_string(min) + " and " + std::to_string(max));
     return n;
+  }
+
+  // Any finite number.
+  Result<double> number(std::string_view key) const {
+    auto v = required(key);
+    if (!v) return fail(v.error());
+    if (!(*v)->is_number()) return fail(wrong(key, "a number", *v));
+    const double d = (*v)->template get<double>();
+    if (!std::isfinite(d)) return fail(wrong(key, "a finite number", *v));
+    return d;
   }
 
   Result<std::vector<std::string>> string_list(std::string_view key) const {

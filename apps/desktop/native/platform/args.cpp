@@ -2,15 +2,21 @@
 
 #include <sodium.h>
 
-#include <cmath>
+#include "common/args.hpp"
 
 namespace corvane::platform::cmdargs {
+namespace {
+using Fields = corvane::args::Fields<J>;
 
-const J* find(const fw::Invoke& call, std::string_view key) {
-  if (!call.args.is_object()) return nullptr;
-  auto it = call.args.find(key);
-  return it == call.args.end() ? nullptr : &*it;
+// The framework's decoder and its words: the platform commands fail as every other command does.
+Fields fields(const fw::Invoke& call) { return Fields(call.args, corvane::args::Style::Framework, call.command); }
+
+Err<std::string> bad(const fw::Invoke& call, std::string_view key, std::string_view why) {
+  return fail(fw::invalid_argument(call.command, key, why));
 }
+}  // namespace
+
+const J* find(const fw::Invoke& call, std::string_view key) { return fields(call).find(key); }
 
 const J& options(const fw::Invoke& call) {
   static const J empty = J::object();
@@ -18,50 +24,24 @@ const J& options(const fw::Invoke& call) {
   return call.args.is_object() ? call.args : empty;
 }
 
-namespace {
-Err<std::string> bad(const fw::Invoke& call, std::string_view key, std::string_view why) {
-  return fail(fw::invalid_argument(call.command, key, why));
-}
-}  // namespace
-
-Result<std::string> string(const fw::Invoke& call, std::string_view key) {
-  const J* v = find(call, key);
-  if (!v) return bad(call, key, "missing");
-  if (!v->is_string()) return bad(call, key, "expected a string");
-  return v->get<std::string>();
-}
+Result<std::string> string(const fw::Invoke& call, std::string_view key) { return fields(call).string(key); }
 
 Result<std::optional<std::string>> optional_string(const fw::Invoke& call, std::string_view key) {
-  const J* v = find(call, key);
-  if (!v || v->is_null()) return std::optional<std::string>();
-  if (!v->is_string()) return bad(call, key, "expected a string");
-  return std::optional<std::string>(v->get<std::string>());
+  return fields(call).optional_string(key);
 }
 
-Result<std::uint64_t> unsigned64(const fw::Invoke& call, std::string_view key) {
-  const J* v = find(call, key);
-  if (!v) return bad(call, key, "missing");
-  if (!v->is_number_unsigned() && !(v->is_number_integer() && v->get<std::int64_t>() >= 0))
-    return bad(call, key, "expected a non-negative whole number");
-  return v->get<std::uint64_t>();
-}
+Result<std::uint64_t> unsigned64(const fw::Invoke& call, std::string_view key) { return fields(call).whole(key); }
 
-Result<double> number(const fw::Invoke& call, std::string_view key) {
-  const J* v = find(call, key);
-  if (!v) return bad(call, key, "missing");
-  if (!v->is_number()) return bad(call, key, "expected a number");
-  double d = v->get<double>();
-  if (!std::isfinite(d)) return bad(call, key, "expected a finite number");
-  return d;
-}
+Result<double> number(const fw::Invoke& call, std::string_view key) { return fields(call).number(key); }
 
 Result<std::vector<std::uint8_t>> bytes(const fw::Invoke& call, std::string_view key, std::size_t limit) {
-  const J* v = find(call, key);
+  const Fields f = fields(call);
+  const J* v = f.find(key);
   std::string b64key = std::string(key) + "Base64";
-  const J* b64 = find(call, b64key);
+  const J* b64 = f.find(b64key);
   if (v && v->is_object() && v->contains("base64")) b64 = &(*v)["base64"];
   if (b64) {
-    if (!b64->is_string()) return bad(call, b64key, "expected base64 text");
+    if (!b64->is_string()) return fail(f.wrong(b64key, "base64 text", b64));
     const auto& text = b64->get_ref<const std::string&>();
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     std::size_t len = 0;
@@ -72,14 +52,16 @@ Result<std::vector<std::uint8_t>> bytes(const fw::Invoke& call, std::string_view
     out.resize(len);
     return out;
   }
-  if (!v) return bad(call, key, "missing");
-  if (!v->is_array()) return bad(call, key, "expected an array of byte values");
+  auto present = f.required(key);
+  if (!present) return fail(present.error());
+  if (!v->is_array()) return fail(f.wrong(key, "an array of byte values", v));
   if (v->size() > limit) return bad(call, key, "too large");
   std::vector<std::uint8_t> out;
   out.reserve(v->size());
-  for (const auto& b : *v) {
+  for (std::size_t i = 0; i < v->size(); ++i) {
+    const J& b = (*v)[i];
     if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255)
-      return bad(call, key, "expected an array of byte values");
+      return fail(f.wrong(key, "a byte value (0 to 255) at index " + std::to_string(i), &b));
     out.push_back(static_cast<std::uint8_t>(b.get<std::int64_t>()));
   }
   return out;

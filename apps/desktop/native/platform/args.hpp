@@ -1,6 +1,7 @@
 #pragma once
-// Reading the JSON arguments of platform commands. Failures are the
-// framework's invalid-argument text naming the command and the key.
+// Reading the JSON arguments of platform commands on the one decoder
+// (common/args.hpp): failures are the framework's invalid-argument text
+// naming the command and the key, as for every other command.
 #include <cstdint>
 #include <optional>
 #include <string>

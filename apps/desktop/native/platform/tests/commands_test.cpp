@@ -9,6 +9,7 @@
 #include "framework/testing/calls.hpp"
 #include "framework/testing/fake_host.hpp"
 #include "framework/testing/temp_dir.hpp"
+#include "platform/args.hpp"
 #include "platform/facilities.hpp"
 
 namespace corvane::platform {
@@ -16,6 +17,37 @@ namespace {
 namespace fs = std::filesystem;
 using J = nlohmann::ordered_json;
 using fw::testing::FakeHost;
+
+// The platform commands read their arguments on the one decoder and fail in its words.
+TEST(PlatformArgs, FailInTheFrameworksWords) {
+  fw::Invoke call;
+  call.command = "fs_write";
+  call.args = J{{"path", 7},          {"n", -2},        {"x", "1"}, {"data", {1, 300}}, {"big", {1, 2, 3}},
+                {"codeBase64", "!!"}, {"none", nullptr}};
+  const std::string at = "invalid args `";
+  const std::pair<std::string, std::string> cases[] = {
+      {cmdargs::string(call, "gone").error(), at + "gone` for command `fs_write`: missing required key gone"},
+      {cmdargs::string(call, "path").error(), at + "path` for command `fs_write`: expected a string, found an integer"},
+      {cmdargs::optional_string(call, "path").error(),
+       at + "path` for command `fs_write`: expected a string or null, found an integer"},
+      {cmdargs::unsigned64(call, "n").error(),
+       at + "n` for command `fs_write`: expected a non-negative integer, found a negative integer"},
+      {cmdargs::number(call, "x").error(), at + "x` for command `fs_write`: expected a number, found a string"},
+      {cmdargs::bytes(call, "data", 10).error(),
+       at + "data` for command `fs_write`: expected a byte value (0 to 255) at index 1, found an integer"},
+      {cmdargs::bytes(call, "big", 2).error(), at + "big` for command `fs_write`: too large"},
+      {cmdargs::bytes(call, "code", 10).error(), at + "codeBase64` for command `fs_write`: expected base64 text"},
+      {cmdargs::bytes(call, "gone", 10).error(), at + "gone` for command `fs_write`: missing required key gone"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+  EXPECT_EQ(cmdargs::optional_string(call, "none").value(), std::nullopt);
+  EXPECT_EQ(cmdargs::bytes(call, "big", 3).value(), (std::vector<std::uint8_t>{1, 2, 3}));
+  call.args = J{{"dataBase64", "AQID"}};
+  EXPECT_EQ(cmdargs::bytes(call, "data", 3).value(), (std::vector<std::uint8_t>{1, 2, 3}));
+  call.args = J::array();
+  EXPECT_EQ(cmdargs::string(call, "path").error(),
+            at + "path` for command `fs_write`: the arguments must be a JSON object, found an array");
+}
 
 struct FakeLauncher : UrlLauncher {
   std::vector<std::string> opened;

@@ -32,6 +32,9 @@ export const folderKeys = {
   details: () => [...folderKeys.all, "detail"] as const,
   /** A folder's page: the folder with its sessions' uploads. */
   detail: (folderId: string) => [...folderKeys.details(), folderId] as const,
+  /** What the sharing dialogs load of a folder's grants, one entry per role. */
+  access: (folderId: string) => [...folderKeys.all, "access", folderId] as const,
+  accessList: (folderId: string, role: "viewer" | "author") => [...folderKeys.access(folderId), role] as const,
 };
 
 const LIST_DEFAULTS = { retry: false, refetchOnWindowFocus: false, refetchOnReconnect: false } as const;
@@ -53,12 +56,15 @@ export function invalidateFolders(): Promise<void> {
 
 /**
  * A folder's grants changed: the folder list (its shared-with counts and authors)
- * and that folder's page, which carry them.
+ * and that folder's page, which carry them, and the dialogs' copy of its grants.
+ * That copy is only marked: an open dialog reads it again itself, and a stale one
+ * is not shown when a dialog opens.
  */
 export function invalidateFolderAccess(folderId: string): Promise<void> {
   return Promise.all([
     queryClient.invalidateQueries({ queryKey: folderKeys.list(), exact: true }),
     queryClient.invalidateQueries({ queryKey: folderKeys.detail(folderId), exact: true }),
+    queryClient.invalidateQueries({ queryKey: folderKeys.access(folderId), refetchType: "none" }),
   ]).then(() => undefined);
 }
 

@@ -182,49 +182,6 @@ function ArchivedRow({
   );
 }
 
-export function ArchivedFolderRow({
-  folder,
-  sessionCount = 0,
-  ...p
-}: Omit<ItemProps<LocalFolder>, "item"> & { folder: LocalFolder; sessionCount?: number }) {
-  const { t } = useTranslation();
-  return (
-    <ArchivedRow
-      {...p}
-      onRestore={() => p.onRestore(folder.localId)}
-      title={folder.title}
-      icon={<FolderIcon aria-hidden="true" />}
-      below={
-        <span className="flex items-center gap-1 text-xs text-muted-foreground">
-          <AudioLinesIcon className="size-3" aria-hidden="true" />
-          {t("common.sessionCount", { count: sessionCount })}
-        </span>
-      }
-      created={folderCreatedAt(folder)}
-      checkboxLabel={t("dashboard.selectFolder", { title: folder.title })}
-      restoreLabel={t("archive.restoreFolder", { title: folder.title })}
-    />
-  );
-}
-
-export function ArchivedSessionRow({
-  session,
-  ...p
-}: Omit<ItemProps<LocalSession>, "item"> & { session: LocalSession }) {
-  const { t } = useTranslation();
-  return (
-    <ArchivedRow
-      {...p}
-      onRestore={() => p.onRestore(session.localId)}
-      title={session.title}
-      icon={<SessionMediaIcon uploads={session.uploads} />}
-      created={session.originalCreatedAt}
-      checkboxLabel={t("dashboard.selectSession", { title: session.title })}
-      restoreLabel={t("archive.restoreSession", { title: session.title })}
-    />
-  );
-}
-
 function ArchivedCard({
   title,
   icon,
@@ -270,40 +227,53 @@ function ArchivedCard({
   );
 }
 
-export function ArchivedFolderCard({ folder, ...p }: Omit<ItemProps<LocalFolder>, "item"> & { folder: LocalFolder }) {
-  const { t } = useTranslation();
-  return (
-    <ArchivedCard
-      {...p}
-      onRestore={() => p.onRestore(folder.localId)}
-      title={folder.title}
-      icon={<FolderIcon aria-hidden="true" />}
-      created={folderCreatedAt(folder)}
-      checkboxLabel={t("dashboard.selectFolder", { title: folder.title })}
-      restoreLabel={t("archive.restoreFolder", { title: folder.title })}
-    />
-  );
-}
-
-export function ArchivedSessionCard({
-  session,
-  ...p
-}: Omit<ItemProps<LocalSession>, "item"> & { session: LocalSession }) {
-  const { t } = useTranslation();
-  return (
-    <ArchivedCard
-      {...p}
-      onRestore={() => p.onRestore(session.localId)}
-      title={session.title}
-      icon={<SessionMediaIcon uploads={session.uploads} />}
-      created={session.originalCreatedAt}
-      checkboxLabel={t("dashboard.selectSession", { title: session.title })}
-      restoreLabel={t("archive.restoreSession", { title: session.title })}
-    />
-  );
-}
-
 type ArchiveEntry = { kind: "folder"; folder: LocalFolder } | { kind: "session"; session: LocalSession };
+
+/** One archived folder or session, drawn as a table row or as a card as the list's view says. */
+export function ArchivedItem({
+  entry,
+  variant,
+  sessionCount = 0,
+  ...p
+}: Omit<ItemProps<unknown>, "item" | "onRestore"> & {
+  entry: ArchiveEntry;
+  variant: LibraryView;
+  /** The count a folder's row shows under its title. */
+  sessionCount?: number;
+  onRestore(): void;
+}) {
+  const { t } = useTranslation();
+  const folder = entry.kind === "folder" ? entry.folder : null;
+  const title = entry.kind === "folder" ? entry.folder.title : entry.session.title;
+  const item = {
+    ...p,
+    title,
+    icon:
+      entry.kind === "folder" ? (
+        <FolderIcon aria-hidden="true" />
+      ) : (
+        <SessionMediaIcon uploads={entry.session.uploads} />
+      ),
+    created: entry.kind === "folder" ? folderCreatedAt(entry.folder) : entry.session.originalCreatedAt,
+    checkboxLabel: t(folder ? "dashboard.selectFolder" : "dashboard.selectSession", { title }),
+    restoreLabel: t(folder ? "archive.restoreFolder" : "archive.restoreSession", { title }),
+  };
+  if (variant === "grid") return <ArchivedCard {...item} />;
+  return (
+    <ArchivedRow
+      {...item}
+      below={
+        folder ? (
+          <span className="flex items-center gap-1 text-xs text-muted-foreground">
+            <AudioLinesIcon className="size-3" aria-hidden="true" />
+            {t("common.sessionCount", { count: sessionCount })}
+          </span>
+        ) : undefined
+      }
+    />
+  );
+}
+
 // Folders and sessions share one list and one selection: the kind keeps their ids apart.
 const entryId = (e: ArchiveEntry) => (e.kind === "folder" ? `f:${e.folder.localId}` : `s:${e.session.localId}`);
 const entryMatches = (e: ArchiveEntry, needle: string) =>
@@ -349,8 +319,6 @@ export function ArchiveView({
   });
   const { query, needle: q, page: current, pages, pageSize: perPage } = list;
   const total = list.shown.length;
-  const pageFolders = list.pageItems.flatMap((e) => (e.kind === "folder" ? [e.folder] : []));
-  const pageSessions = list.pageItems.flatMap((e) => (e.kind === "session" ? [e.session] : []));
   const anySelected = list.selected.size > 0;
   const allChecked = list.allOnPageSelected;
 
@@ -378,20 +346,25 @@ export function ArchiveView({
     );
   };
 
-  const folderItem = (folder: LocalFolder) => ({
-    folder,
-    onRestore: (id: string) => void restoreOne(id, onRestoreFolder),
-    isRestoring: restoring.has(folder.localId),
-    selected: list.isSelected(`f:${folder.localId}`),
-    onSelectChange: (checked: boolean) => list.setSelected(`f:${folder.localId}`, checked),
-  });
-  const sessionItem = (session: LocalSession) => ({
-    session,
-    onRestore: (id: string) => void restoreOne(id, onRestoreSession),
-    isRestoring: restoring.has(session.localId),
-    selected: list.isSelected(`s:${session.localId}`),
-    onSelectChange: (checked: boolean) => list.setSelected(`s:${session.localId}`, checked),
-  });
+  // Folders and sessions alike: the page's entries, folders first, as rows or cards.
+  const items = (variant: LibraryView) =>
+    list.pageItems.map((entry) => {
+      const id = entryId(entry);
+      const localId = id.slice(2);
+      const restore = entry.kind === "folder" ? onRestoreFolder : onRestoreSession;
+      return (
+        <ArchivedItem
+          key={id}
+          entry={entry}
+          variant={variant}
+          sessionCount={entry.kind === "folder" ? (folderSessionCounts[localId] ?? 0) : undefined}
+          onRestore={() => void restoreOne(localId, restore)}
+          isRestoring={restoring.has(localId)}
+          selected={list.isSelected(id)}
+          onSelectChange={(checked) => list.setSelected(id, checked)}
+        />
+      );
+    });
 
   let body: React.ReactNode;
   if (loadFailed) body = <LoadFailed className="py-16" onRetry={onRetry} />;
@@ -413,12 +386,7 @@ export function ArchiveView({
         className="grid grid-cols-1 gap-4 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4"
       >
         <div role="row" className="contents">
-          {pageFolders.map((f) => (
-            <ArchivedFolderCard key={f.localId} {...folderItem(f)} />
-          ))}
-          {pageSessions.map((s) => (
-            <ArchivedSessionCard key={s.localId} {...sessionItem(s)} />
-          ))}
+          {items("grid")}
         </div>
       </div>
     );
@@ -451,14 +419,7 @@ export function ArchiveView({
             ))}
           </tr>
         </thead>
-        <tbody>
-          {pageFolders.map((f) => (
-            <ArchivedFolderRow key={f.localId} {...folderItem(f)} sessionCount={folderSessionCounts[f.localId] ?? 0} />
-          ))}
-          {pageSessions.map((s) => (
-            <ArchivedSessionRow key={s.localId} {...sessionItem(s)} />
-          ))}
-        </tbody>
+        <tbody>{items("list")}</tbody>
       </table>
     );
   }

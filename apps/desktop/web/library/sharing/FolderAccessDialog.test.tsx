@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { QueryObserver } from "@tanstack/react-query";
 import { ApiError } from "@shell/api/ApiError";
 import { queryClient } from "@shell/routes/queryClient";
+import { pageQueryCache } from "@shell/data/pageQueryCache";
 import { folderKeys } from "../../data/sessions/listKeys";
 import type { FolderAccessGrant, FolderAccessPage, GrantResult } from "../../data/library/people";
 import { CollaboratorsDialog, ShareFolderDialog, type FolderAccessDialogProps } from "./FolderAccessDialog";
@@ -89,6 +90,8 @@ const loaded = (count: number, noun = "user") =>
   screen.findByRole("complementary", { name: `${count} selected ${noun}${count === 1 ? "" : "s"}` });
 
 beforeEach(() => {
+  // Each test starts without a folder's access list from the one before.
+  queryClient.clear();
   installObserver();
   toasts.error.mockClear();
   toasts.success.mockClear();
@@ -443,5 +446,107 @@ describe("sharing dialogs, long access lists", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Remove First2001 Last2001" }));
     expect(screen.queryByRole("button", { name: "Remove First1 Last1" })).not.toBeInTheDocument();
     expect(await loaded(2499)).toBeInTheDocument();
+  });
+});
+
+describe("sharing dialogs, the access list kept between openings", () => {
+  /** Opens the dialog on users 1-3, closes it, and holds the next first page until `answer`. */
+  async function reopenHeld(kind: "share" | "collaborators" = "share") {
+    const svc = service(grants(1, 3));
+    const view = openDialog(svc, kind);
+    const noun = kind === "share" ? "user" : "collaborator";
+    await loaded(3, noun);
+    const shown = (open: boolean) =>
+      view.rerender(
+        kind === "share" ? (
+          <ShareFolderDialog {...view.props} open={open} onInviteStudents={vi.fn()} />
+        ) : (
+          <CollaboratorsDialog {...view.props} open={open} />
+        ),
+      );
+    let answer!: (page: FolderAccessPage | Error) => void;
+    const reopen = async () => {
+      svc.props.onLoadAccess.mockImplementationOnce(
+        () => new Promise((resolve, reject) => (answer = (p) => (p instanceof Error ? reject(p) : resolve(p)))),
+      );
+      shown(true);
+      await act(async () => {});
+    };
+    // Closed as the user closes it; the page then closes it too.
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(view.onToggleDialog).toHaveBeenCalledWith(false);
+    shown(false);
+    await act(async () => {});
+    return { svc, view, noun, reopen, answer: (page: FolderAccessPage | Error) => act(async () => answer(page)) };
+  }
+  const saveButton = () => screen.getByRole("button", { name: "Save" });
+
+  it("opened again, the last list shows at once, Save waits for the service, and the list read replaces it", async () => {
+    const { svc, reopen, answer } = await reopenHeld();
+    await reopen();
+    expect(screen.getByRole("complementary", { name: "3 selected users" })).toBeInTheDocument();
+    expect(saveButton()).toHaveAttribute("aria-disabled", "true");
+    await answer({ grants: grants(1, 4), nextCursor: null, totalCount: 4 });
+    expect(await loaded(4)).toBeInTheDocument();
+    expect(svc.props.onLoadAccess.mock.calls.map((c) => c[1] ?? "-")).toEqual(["-", "-"]);
+  });
+
+  it("a removal made on the shown list is kept when the list read arrives, and is what Save sends", async () => {
+    const { svc, reopen, answer } = await reopenHeld();
+    await reopen();
+    remove(1);
+    // Someone else shared the folder with user 4 meanwhile.
+    await answer({ grants: grants(1, 4), nextCursor: null, totalCount: 4 });
+    expect(await loaded(3)).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Remove First1 Last1" })).not.toBeInTheDocument();
+    svc.events.length = 0;
+    await save();
+    expect(svc.events).toEqual(["revoke 01"]);
+  });
+
+  it("a failed read keeps the shown list and says it failed", async () => {
+    const { reopen, answer } = await reopenHeld("collaborators");
+    await reopen();
+    await answer(new ApiError(500, null));
+    expect(toasts.error).toHaveBeenCalledWith("Could not update sharing. Please try again.");
+    expect(logs.some((l) => l.message === "Failed to load folder collaborator list")).toBe(true);
+    expect(screen.getByRole("complementary", { name: "3 selected collaborators" })).toBeInTheDocument();
+  });
+
+  it("after a save that changed access, the list is not shown from before but waits for the service", async () => {
+    const svc = service(grants(1, 3));
+    const view = openDialog(svc);
+    await loaded(3);
+    remove(1);
+    await save();
+    expect(view.onToggleDialog).toHaveBeenCalledWith(false);
+    const stale = (folderId: string, role: "viewer" | "author") =>
+      queryClient.getQueryState(folderKeys.accessList(folderId, role))?.isInvalidated;
+    expect(stale("f-1", "viewer")).toBe(true);
+    queryClient.setQueryData(folderKeys.accessList("f-2", "viewer"), { grants: [], nextCursor: null, totalCount: 0 });
+    expect(stale("f-2", "viewer")).toBe(false);
+    view.rerender(<ShareFolderDialog {...view.props} open={false} onInviteStudents={vi.fn()} />);
+    await act(async () => {});
+    svc.all = grants(2, 2);
+    let answer!: () => void;
+    svc.props.onLoadAccess.mockImplementationOnce(
+      () =>
+        new Promise((resolve) => (answer = () => resolve({ grants: grants(2, 2), nextCursor: null, totalCount: 2 }))),
+    );
+    view.rerender(<ShareFolderDialog {...view.props} open onInviteStudents={vi.fn()} />);
+    await act(async () => {});
+    expect(screen.queryByRole("button", { name: "Remove First1 Last1" })).not.toBeInTheDocument();
+    expect(screen.getByRole("complementary", { name: "0 selected users" })).toBeInTheDocument();
+    await act(async () => answer());
+    expect(await loaded(2)).toBeInTheDocument();
+  });
+
+  it("the sign-out wipe drops the kept list", async () => {
+    const { reopen } = await reopenHeld();
+    expect(queryClient.getQueryData(folderKeys.accessList("f-1", "viewer"))).toBeDefined();
+    pageQueryCache.clear();
+    expect(queryClient.getQueryData(folderKeys.accessList("f-1", "viewer"))).toBeUndefined();
+    await reopen();
+    expect(screen.getByRole("complementary", { name: "0 selected users" })).toBeInTheDocument();
   });
 });

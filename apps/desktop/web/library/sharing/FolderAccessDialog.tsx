@@ -93,20 +93,36 @@ function FolderAccessDialog({
   const [bulkOpen, setBulkOpen] = useState(false);
   const stage = usePanelStage(open);
 
-  const onPageLoaded = useCallback((grants: FolderAccessGrant[], pageKind: AccessPageKind) => {
-    if (pageKind === "initial") {
-      setPending(grants.map((g) => ({ userId: g.userId })));
-      setKnown(new Map(grants.map((g) => [g.userId, g])));
-    } else {
-      setPending((p) =>
-        appendPending(
-          p,
-          grants.map((g) => g.userId),
-        ),
-      );
-      setKnown((k) => storeUsers(k, grants));
-    }
-  }, []);
+  // Users removed from a cached list before it was read again; they stay removed
+  // when a later page brings them back.
+  const dropped = useRef<ReadonlySet<string>>(new Set());
+  const onPageLoaded = useCallback(
+    (grants: FolderAccessGrant[], pageKind: AccessPageKind, replaced?: readonly FolderAccessGrant[]) => {
+      if (pageKind === "initial") {
+        dropped.current = new Set();
+        setPending(grants.map((g) => ({ userId: g.userId })));
+        setKnown(new Map(grants.map((g) => [g.userId, g])));
+      } else if (pageKind === "refreshed") {
+        // What was changed on the cached list is carried over to the list just read.
+        setPending((p) => {
+          const { additions, removals } = accessDifference(replaced ?? [], p);
+          dropped.current = new Set(removals.map((r) => r.userId));
+          const kept = grants.filter((g) => !dropped.current.has(g.userId)).map((g) => g.userId);
+          return appendPending([], [...kept, ...additions.map((a) => a.userId)]);
+        });
+        setKnown((k) => storeUsers(k, grants));
+      } else {
+        setPending((p) =>
+          appendPending(
+            p,
+            grants.map((g) => g.userId).filter((id) => !dropped.current.has(id)),
+          ),
+        );
+        setKnown((k) => storeUsers(k, grants));
+      }
+    },
+    [],
+  );
   const onError = useCallback(
     (error: unknown, pageKind: AccessPageKind) => {
       log.warn(pageKind === "initial" ? texts.initialWarning : texts.moreWarning, error);
@@ -114,7 +130,14 @@ function FolderAccessDialog({
     },
     [log, texts, t],
   );
-  const access = useFolderAccess({ open, folderId, onLoadAccess, onPageLoaded, onError });
+  const access = useFolderAccess({
+    open,
+    folderId,
+    role: kind === "share" ? "viewer" : "author",
+    onLoadAccess,
+    onPageLoaded,
+    onError,
+  });
 
   useEffect(() => {
     if (open) setErrorUserIds(new Set());
@@ -146,10 +169,8 @@ function FolderAccessDialog({
     access.beginExternalRefresh();
     try {
       const walked = await walkFolderAccess(onLoadAccess, folderId);
-      access.setExistingGrants(walked.grants);
-      access.setNextCursor(walked.remainingCursor);
-      if (walked.remainingCursor === null) access.setTotalCount(walked.grants.length);
-      else {
+      access.replaceList(walked.grants, walked.remainingCursor);
+      if (walked.remainingCursor !== null) {
         log.warn("Stopped walking folder-access pages at the cap", { folderId, pagesLoaded: walked.pagesLoaded });
         access.stopAutoLoad();
       }

@@ -19,13 +19,13 @@ import { Skeleton } from "@shell/ui/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableRow } from "@shell/ui/table";
 import { Tooltip, TooltipContent, TooltipTrigger } from "@shell/ui/tooltip";
 import { LoadFailed } from "@shell/ui/lists/loadFailed";
-import { useSortState } from "@shell/ui/lists/sort";
+import { useListTable } from "@shell/ui/lists/listTable";
 import {
   COPIED_MARK_MS,
   guestLink,
   liveSessionColumns,
   liveSessionStatusBadge,
-  sortLiveSessions,
+  liveSessionValue,
   type LiveSessionRow,
 } from "./noteTakerModel";
 import { CollapsibleSection, SortHeaderRow, StatusPill } from "./tableParts";
@@ -48,6 +48,9 @@ export interface LiveSessionsSectionProps {
 type RetryState = "idle" | "retrying" | "error";
 
 const NO_GUEST_LINK_HINT_ID = "live-sessions-no-guest-link";
+const SORT_KEYS = liveSessionColumns.map((c) => c.key);
+const NEWEST_FIRST = { key: "date", direction: "desc" } as const;
+const rowId = (row: LiveSessionRow) => row.id ?? "";
 
 /** Keys on the row itself open it; keys on its buttons stay with the buttons. */
 export function rowKeyHandler(open: () => void) {
@@ -72,20 +75,22 @@ export function LiveSessionsSection({
 }: LiveSessionsSectionProps) {
   const { t } = useTranslation();
   const dateFormat = useDateFormat();
-  const [sort, toggleSort] = useSortState("date", "desc");
   const [copiedId, setCopiedId] = useState<string | null>(null);
   const [typedId, setTypedId] = useState("");
   const [retry, setRetry] = useState<ReadonlyMap<string, RetryState>>(new Map());
   const copyTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
-  const rows = useMemo(
-    () =>
-      sortLiveSessions(
-        sessions.filter((s) => s.id !== null),
-        sort,
-      ),
-    [sessions, sort],
-  );
+  const withIds = useMemo(() => sessions.filter((s) => s.id !== null), [sessions]);
+  // Sorted only: the table has neither search nor pages.
+  const list = useListTable({
+    items: withIds,
+    getId: rowId,
+    sortKeys: SORT_KEYS,
+    valueOf: liveSessionValue,
+    initialSort: NEWEST_FIRST,
+    pageSize: Number.MAX_SAFE_INTEGER,
+  });
+  const rows = list.shown;
 
   useEffect(() => {
     const timers = copyTimers.current;
@@ -274,7 +279,7 @@ export function LiveSessionsSection({
         </span>
       )}
       <Table aria-label={t("noteTaker.liveSessionsHeading")} className="table-fixed">
-        <SortHeaderRow columns={liveSessionColumns} sort={sort} onSort={toggleSort}>
+        <SortHeaderRow columns={liveSessionColumns} sort={list.sort} onSort={list.toggleSort}>
           <TableHead className="w-24">
             <span className="sr-only">{t("common.actions")}</span>
           </TableHead>

@@ -71,14 +71,17 @@ export const turnaroundKey = (hours: number | null | undefined): string =>
 // A missing or unreadable time counts as the time origin.
 const instant = (text: string | null): number => timeValue(text) ?? 0;
 
+/** What each column of the live sessions sorts by. */
+export function liveSessionValue(row: LiveSessionRow, key: string): SortValue {
+  if (key === "name") return row.title;
+  if (key === "date") return instant(row.startTime);
+  if (key === "endTime") return instant(row.endTime);
+  if (key === "status") return row.status ?? "";
+  return null;
+}
+
 export function sortLiveSessions(rows: readonly LiveSessionRow[], sort: SortState): readonly LiveSessionRow[] {
-  return sortItems(rows, sort, (row, key) => {
-    if (key === "name") return row.title;
-    if (key === "date") return instant(row.startTime);
-    if (key === "endTime") return instant(row.endTime);
-    if (key === "status") return row.status ?? "";
-    return null;
-  });
+  return sortItems(rows, sort, liveSessionValue);
 }
 
 export function sortAssignedSessions(
