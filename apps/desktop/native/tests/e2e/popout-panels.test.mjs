@@ -89,12 +89,14 @@ async function firstPlay(session) {
       return { t: m.currentTime, paused: m.paused, ready: m.readyState, network: m.networkState,
         error: m.error && m.error.code, buffered: m.buffered.length ? m.buffered.end(0) : 0 };`,
     );
-  // The player's kicks show as seeks and pauses while it should be playing.
+  // The player's kicks show as seeks and pauses while it should be playing, its
+// reload of the source as an emptied element.
   await session.execute(`
     const m = window.__media;
-    window.__kicks = { seeks: 0, pauses: 0 };
+    window.__kicks = { seeks: 0, pauses: 0, reloads: 0 };
     m.addEventListener('seeking', () => window.__kicks.seeks++);
     m.addEventListener('pause', () => window.__kicks.pauses++);
+    m.addEventListener('emptied', () => window.__kicks.reloads++);
     return true;`);
   await session.click(`${bar}//button[@aria-label="Play"]`);
   let last;
@@ -102,7 +104,7 @@ async function firstPlay(session) {
     throw new Error(`${e.message} ${JSON.stringify(last)}`);
   });
   const kicks = await session.execute('return window.__kicks');
-  if (kicks.seeks || kicks.pauses) console.log(`main's first play stalled and the player kicked it: ${JSON.stringify(kicks)}`);
+  if (kicks.seeks || kicks.pauses || kicks.reloads) console.log(`main's first play stalled and the player kicked it: ${JSON.stringify(kicks)}`);
   await session.click(`${bar}//button[@aria-label="Pause"]`);
   await poll(async () => (await state()).paused, { what: 'the pause in main', ...slow });
   await session.execute('window.__media.currentTime = 0; return true;');
@@ -420,7 +422,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
   } catch (error) {
     await session.screenshot('popout-failure').catch(() => {});
     // How often the player kicked main's element since the first play (its
-    // seeks and pauses), for the log.
+    // seeks and pauses) and loaded its source again, for the log.
     console.log(`main's seeks and pauses: ${JSON.stringify(await session.execute('return window.__kicks').catch(() => null))}`);
     throw failedAt(step, error, 'popout-failure-screen');
   } finally {
