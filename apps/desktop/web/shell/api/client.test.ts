@@ -72,6 +72,24 @@ describe("authenticated calls and the single-flight refresh", () => {
     expect(fired.count).toBe(0);
   });
 
+  it("a call the previous test left running, refused after the next test stored its tokens, clears nothing", async () => {
+    await storeTokensFor(standin, "student", { accessTtlMs: -1000, clientAccessExpiresAt: future() });
+    standin.control.addRule({ path: "/auth/refresh", hold: "refresh" });
+    const left = apiRequest("/self/sessions");
+    await waitFor(() => standin.control.heldCount("refresh") === 1, "the held refresh");
+
+    // The next test: a fresh page, its own sign-in. The old refresh then fails.
+    freshClient(standin, { reseed: true });
+    const { fired } = countFailures();
+    const next = await storeTokensFor(standin, "student");
+    standin.control.release("refresh");
+    await expect(left).rejects.toMatchObject({ name: "ApiError", status: 401 });
+
+    expect((await loadTokens())?.accessToken).toBe(next.accessToken);
+    expect(fired.count).toBe(0);
+    await expect(apiRequest("/self")).resolves.toBeTruthy();
+  });
+
   it("a refresh answer without refreshTokenExpiresAt stores nothing and forces exactly one sign-out", async () => {
     const stale = await storeTokensFor(standin, "student", { accessTtlMs: -1000, clientAccessExpiresAt: future() });
     const { fired } = countFailures();

@@ -151,9 +151,13 @@ export async function getRefreshTokenRemainingMs(): Promise<number | null> {
   return Date.parse(tokens.refreshTokenExpiresAt) - Date.now();
 }
 
-/** Test hook: a fresh page load. */
+/**
+ * Test hook: a fresh page load. The generation moves on rather than back to 0,
+ * so a request the previous test left running is seen as from an ended session:
+ * its late 401 must not clear the tokens the next test stored.
+ */
 export function __resetTokenStorageForTests(): void {
-  generation = 0;
+  generation += 1;
   reloadChecked = false;
   unkeptReported = false;
 }
