@@ -9,7 +9,6 @@
 #include <string>
 
 #include "framework/host.hpp"
-#include "framework/painting.hpp"
 
 namespace corvane::fw::gtk {
 
@@ -21,7 +20,7 @@ std::shared_ptr<Dialogs> make_gtk_dialogs();
 // The shared web context with our two schemes.
 class WebContext {
  public:
-  WebContext(GtkHost& host, const HostOptions& options, HostEvents& events, Painting painting);
+  WebContext(GtkHost& host, const HostOptions& options, HostEvents& events);
   ~WebContext();
   WebKitWebContext* get() const { return context_; }
   // A new web view showing pages with `page_script` at document start.
@@ -36,7 +35,6 @@ class WebContext {
   GtkHost& host_;
   HostEvents& events_;
   HostOptions options_;
-  Painting painting_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebsiteDataManager* data_ = nullptr;
 };
