@@ -94,9 +94,9 @@ async function startAndMemory() {
       // The floor showing the same built interface (read from its folder, no
       // bridge): what of the gap is the interface's own weight.
       [floorUi10, [benchBin('bench_floor_shell'), '--sandbox', 'folder', join(web, 'dist')]],
-      // The static page painted on the CPU, as the program paints on a machine
-      // without a GPU: the gap with the engine's painting the same.
-      [floorCpu10, [benchBin('bench_floor_shell'), '--sandbox', 'show'], { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' }],
+      // The static page painted on the CPU without compositing, as the program
+      // paints on a machine without a GPU: the gap with the engine's painting the same.
+      [floorCpu10, [benchBin('bench_floor_shell'), '--sandbox', 'show'], { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' }],
     ]) {
       // One retry: a shared machine's X server can go away under a run.
       for (let attempt = 0; ; attempt++) {

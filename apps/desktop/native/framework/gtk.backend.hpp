@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/host.hpp"
+#include "framework/painting.hpp"
 
 namespace corvane::fw::gtk {
 
@@ -20,7 +21,7 @@ std::shared_ptr<Dialogs> make_gtk_dialogs();
 // The shared web context with our two schemes.
 class WebContext {
  public:
-  WebContext(GtkHost& host, const HostOptions& options, HostEvents& events);
+  WebContext(GtkHost& host, const HostOptions& options, HostEvents& events, Painting painting);
   ~WebContext();
   WebKitWebContext* get() const { return context_; }
   // A new web view showing pages with `page_script` at document start.
@@ -35,6 +36,7 @@ class WebContext {
   GtkHost& host_;
   HostEvents& events_;
   HostOptions options_;
+  Painting painting_;
   WebKitWebContext* context_ = nullptr;
   WebKitWebsiteDataManager* data_ = nullptr;
 };

@@ -221,7 +221,7 @@ class GtkHost : public Host {
  public:
   Result<void> start(const HostOptions& options, HostEvents& events) override {
     route_glib_logs();
-    choose_painting();
+    Painting painting = choose_painting();
     if (!options.program_name.empty()) g_set_prgname(options.program_name.c_str());
     if (!options.window_class.empty()) gdk_set_program_class(options.window_class.c_str());
     if (!options.app_name.empty()) g_set_application_name(options.app_name.c_str());
@@ -233,7 +233,7 @@ class GtkHost : public Host {
     main_thread_ = std::this_thread::get_id();
     options_ = options;
     events_ = &events;
-    context_ = std::make_unique<WebContext>(*this, options, events);
+    context_ = std::make_unique<WebContext>(*this, options, events, painting);
     g_unix_signal_add(SIGTERM, &GtkHost::on_signal, this);
     g_unix_signal_add(SIGINT, &GtkHost::on_signal, this);
     g_unix_signal_add(SIGHUP, &GtkHost::on_signal, this);

@@ -19,12 +19,20 @@ bool truthy(const std::optional<std::string>& v) {
   return *v != "0" && *v != "false" && *v != "FALSE" && *v != "no";
 }
 
+bool no_gpu(const PaintingEnvironment& e) { return !e.gpu_render_node || truthy(e.software_gl); }
+
 }  // namespace
 
 std::optional<std::string> cpu_painting_value(const PaintingEnvironment& e) {
   if (e.cpu_painting) return std::nullopt;
-  if (!e.gpu_render_node || truthy(e.software_gl)) return "1";
+  if (no_gpu(e)) return "1";
   return std::nullopt;
+}
+
+bool composited(const PaintingEnvironment& e) {
+  // WebKit reads its variable as "anything but 0 turns compositing off".
+  if (e.no_compositing) return *e.no_compositing == "0";
+  return !no_gpu(e);
 }
 
 bool has_gpu_render_node(const std::filesystem::path& dri) {
@@ -37,9 +45,11 @@ bool has_gpu_render_node(const std::filesystem::path& dri) {
   return false;
 }
 
-void choose_painting() {
-  PaintingEnvironment e{env(kCpuPaintingVariable), env("LIBGL_ALWAYS_SOFTWARE"), has_gpu_render_node()};
+Painting choose_painting() {
+  PaintingEnvironment e{env(kCpuPaintingVariable), env("LIBGL_ALWAYS_SOFTWARE"), has_gpu_render_node(),
+                        env(kNoCompositingVariable)};
   if (auto value = cpu_painting_value(e)) setenv(kCpuPaintingVariable, value->c_str(), 0);
+  return {composited(e)};
 }
 
 }  // namespace corvane::fw

@@ -187,8 +187,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 }  // namespace
 
-WebContext::WebContext(GtkHost& host, const HostOptions& options, HostEvents& events)
-    : host_(host), events_(events), options_(options) {
+WebContext::WebContext(GtkHost& host, const HostOptions& options, HostEvents& events, Painting painting)
+    : host_(host), events_(events), options_(options), painting_(painting) {
   std::error_code ec;
   std::filesystem::create_directories(options.data_dir, ec);
   std::filesystem::create_directories(options.cache_dir, ec);
@@ -239,6 +239,9 @@ WebKitWebView* WebContext::create_view(const WindowSettings& s, const std::strin
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (s.user_agent) webkit_settings_set_user_agent(settings, s.user_agent->c_str());
+  // Chosen once for every view (painting.hpp): changing it on a shown view freezes its window.
+  if (!painting_.composited)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                             content, "settings", settings, "is-controlled-by-automation",

@@ -28,8 +28,35 @@ TEST(Painting, OnTheCpuOnlyWithoutAGpuUnlessTheUserChose) {
       {"", std::nullopt, false, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cpu_painting_value({c.cpu, c.software, c.node}), c.want)
+    EXPECT_EQ(cpu_painting_value({c.cpu, c.software, c.node, std::nullopt}), c.want)
         << "cpu=" << c.cpu.value_or("unset") << " software=" << c.software.value_or("unset") << " node=" << c.node;
+  }
+}
+
+TEST(Painting, WithoutCompositingOnlyWithoutAGpuUnlessTheUserChose) {
+  struct Case {
+    std::optional<std::string> cpu, software;
+    bool node;
+    std::optional<std::string> no_compositing;
+    bool want;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, false, std::nullopt, false},  // no GPU: llvmpipe would composite the window
+      {std::nullopt, std::nullopt, true, std::nullopt, true},    // a GPU: nothing changes
+      {std::nullopt, "1", true, std::nullopt, false},            // software GL asked for
+      {std::nullopt, "0", true, std::nullopt, true},
+      {"0", std::nullopt, false, std::nullopt, false},  // painting through GL is no reason to composite
+      {"1", std::nullopt, true, std::nullopt, true},    // nor CPU painting a reason not to
+      {std::nullopt, std::nullopt, false, "0", true},   // the user keeps compositing
+      {std::nullopt, "1", true, "0", true},
+      {std::nullopt, std::nullopt, true, "1", false},  // or turns it off, as WebKit reads it
+      {std::nullopt, std::nullopt, true, "", false},
+      {std::nullopt, std::nullopt, false, "1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(composited({c.cpu, c.software, c.node, c.no_compositing}), c.want)
+        << "cpu=" << c.cpu.value_or("unset") << " software=" << c.software.value_or("unset") << " node=" << c.node
+        << " no_compositing=" << c.no_compositing.value_or("unset");
   }
 }
 

@@ -308,10 +308,47 @@ export class Session {
       const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
       (document.fonts ? document.fonts.ready : Promise.resolve()).then(frames, frames);`,
     ).catch(() => {});
-    const png = Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+    // Taken from the X server, not with the driver's screenshot command: the
+    // web views paint without compositing, and that command then often waits
+    // tens of seconds for a paint an idle page never makes, while the window
+    // itself is up to date.
+    const view = await this.execute(
+      'return { x: screenX, y: screenY, width: outerWidth, height: outerHeight, inner: [innerWidth, innerHeight], scale: devicePixelRatio }',
+    );
+    const id = this.windowOnScreen(view);
+    execFileSync('xdotool', ['windowraise', id]);
     mkdirSync(logDir, { recursive: true });
-    writeFileSync(join(logDir, `${name}.png`), png);
-    return png;
+    const file = join(logDir, `${name}.png`);
+    // The page's viewport at the device's scale, as the driver's picture was.
+    const [w, h] = view.inner.map((n) => Math.round(n * view.scale));
+    execFileSync('import', ['-window', id, '-crop', `${w}x${h}+0+0`, '+repage', file]);
+    return readFileSync(file);
+  }
+
+  // The X window showing the page the driver looks at: of the program's
+  // visible windows, the one at the page's place and size.
+  windowOnScreen(view) {
+    const ids = [];
+    for (const { pid } of processesBelow(this.driver.pid)) {
+      try {
+        ids.push(...execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).toString().trim().split(/\s+/));
+      } catch {
+        // xdotool answers 1 when the process has no window.
+      }
+    }
+    const placed = ids.filter(Boolean).map((id) => {
+      const info = execFileSync('xwininfo', ['-id', id]).toString();
+      const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+      const miss =
+        Math.abs(field('Absolute upper-left X') - view.x) +
+        Math.abs(field('Absolute upper-left Y') - view.y) +
+        Math.abs(field('Width') - view.width * view.scale) +
+        Math.abs(field('Height') - view.height * view.scale);
+      return { id, miss };
+    });
+    if (!placed.length) throw new Error('screenshot: the program shows no window');
+    placed.sort((a, b) => a.miss - b.miss);
+    return placed[0].id;
   }
 
   // Ends the session and waits until the program it started is gone, so

@@ -8,7 +8,7 @@
 // meter draws bars, and a PDF opens in the slides pane.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -361,9 +361,5 @@ test('a PDF opens in the slides pane of the recording page', async () => {
   assert.ok(worker.length > 0 && worker.every((n) => n.startsWith('cvapp://localhost/')), JSON.stringify(worker));
   assert.deepEqual(await session.execute('return window.__refusals'), []);
   assert.equal(await session.execute('return document.querySelectorAll("[data-pane]").length'), 3);
-  // The web view's own picture: the screen's may lag behind under a loaded display server.
-  const shot = await session.command('GET', '/screenshot');
-  const logDir = process.env.CORVANE_TEST_LOG_DIR ?? tmpdir();
-  mkdirSync(logDir, { recursive: true });
-  writeFileSync(join(logDir, 'microphone-recording-slides.png'), Buffer.from(shot, 'base64'));
+  await session.screenshot('microphone-recording-slides');
 });
