@@ -158,6 +158,8 @@ export class Session {
     }
     const session = new Session(base, body.value.sessionId, driver);
     session.exitFile = exitFile;
+    // A program on Wayland has no X window to grab.
+    session.onX = !!user.env.DISPLAY && user.env.GDK_BACKEND !== 'wayland';
     return session;
   }
 
@@ -308,6 +310,12 @@ export class Session {
       const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
       (document.fonts ? document.fonts.ready : Promise.resolve()).then(frames, frames);`,
     ).catch(() => {});
+    if (!this.onX) {
+      const png = Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+      mkdirSync(logDir, { recursive: true });
+      writeFileSync(join(logDir, `${name}.png`), png);
+      return png;
+    }
     // Taken from the X server, not with the driver's screenshot command: the
     // web views paint without compositing, and that command then often waits
     // tens of seconds for a paint an idle page never makes, while the window
