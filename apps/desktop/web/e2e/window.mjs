@@ -2,8 +2,8 @@
 // boots the embedded page to the signed-out welcome page, whose theme script,
 // module, style sheet and fonts all load under the release policy. Needs a display (scripts/with-services.sh).
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -58,6 +58,13 @@ const port = await freePort();
 const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
 const base = `http://127.0.0.1:${port}`;
 
+// The display's picture from the X server: without compositing (no GPU) the
+// driver's screenshot command can wait minutes for a paint an idle page never makes.
+async function screenshot(name) {
+  await mkdir(shots, { recursive: true });
+  execFileSync("import", ["-window", "root", join(shots, name)]);
+}
+
 async function wd(method, path, body) {
   const res = await fetch(base + path, {
     method,
@@ -103,9 +110,7 @@ try {
     assert.ok(state.sheets >= 1, "the style sheet loaded");
     assert.match(state.font, /Manrope/);
     lightBackground = state.background;
-    await mkdir(shots, { recursive: true });
-    const png = await wd("GET", `/session/${session}/screenshot`);
-    await writeFile(join(shots, "window-welcome-light.png"), Buffer.from(png, "base64"));
+    await screenshot("window-welcome-light.png");
   });
 
   await test("the inline theme script runs under the release policy", async () => {
@@ -122,8 +127,7 @@ try {
       `return document.fonts.ready.then(() => [...document.fonts].every((f) => f.status !== "error"))`,
     );
     assert.ok(fontsOk !== false, "no font failed to load");
-    const png = await wd("GET", `/session/${session}/screenshot`);
-    await writeFile(join(shots, "window-welcome-dark.png"), Buffer.from(png, "base64"));
+    await screenshot("window-welcome-dark.png");
   });
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
