@@ -344,13 +344,31 @@ class GstPipeline final : public CapturePipeline {
     }
   };
 
-  void send_end() {
+  // source_gone: the desktop ended its share, see end_past_source().
+  void send_end(bool source_gone = false) {
     // A paused live source makes no data, so no end either.
     if (paused_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     if (audio_) gst_app_src_end_of_stream(GST_APP_SRC(audio_));
     for (GstElement* e : {sys_, mic_})
       if (e) gst_element_send_event(e, gst_event_new_eos());
-    gst_element_send_event(src_, gst_event_new_eos());
+    if (source_gone)
+      end_past_source();
+    else
+      gst_element_send_event(src_, gst_event_new_eos());
+  }
+  // Once the desktop ended its share, pipewiresrc asks for no more frames
+  // and never ends its stream: the muxer would keep what it still holds
+  // (the sound past the last frame written, the frames the rate converter
+  // and the encoder hold) until the stop gave up on the end. So the end is
+  // sent past the source, and what was taken in is written.
+  void end_past_source() {
+    GstPad* out = gst_element_get_static_pad(src_, "src");
+    GstPad* next = out ? gst_pad_get_peer(out) : nullptr;
+    if (next) {
+      gst_pad_send_event(next, gst_event_new_eos());
+      gst_object_unref(next);
+    }
+    if (out) gst_object_unref(out);
   }
 
   static GstPadProbeReturn on_mic_sound(GstPad*, GstPadProbeInfo*, gpointer data) {
@@ -419,7 +437,7 @@ class GstPipeline final : public CapturePipeline {
     // A closed window's recording is ended like a stop, so what the encoder
     // and the muxer still hold is written before the end is reported; if
     // the end does not come through, it is reported after a while anyway.
-    bool window_closed = false;
+    bool window_closed = false, past_source = false;
     int closed_ticks = 0;
     constexpr int kClosedTicks = 200;  // 10 s of 50 ms, as long as a stop waits
     constexpr const char* kWindowClosed = "the recorded window was closed";
@@ -435,11 +453,17 @@ class GstPipeline final : public CapturePipeline {
       if (!finished && !sent_end && source_gone_ && source_gone_()) {
         window_closed = sent_end = true;
         gone_text = kShareEnded;
-        send_end();
+        send_end(true);
       }
       if (end_requested_ && !sent_end && !finished) {
         sent_end = true;
         send_end();
+      }
+      // A stop asked just before the desktop's end was seen: the source
+      // will not end its stream either.
+      if (sent_end && !finished && !window_closed && !past_source && source_gone_ && source_gone_()) {
+        past_source = true;
+        end_past_source();
       }
       if (window_closed && !finished && ++closed_ticks > kClosedTicks) {
         finished = true;

@@ -103,6 +103,9 @@ struct Collected {
   std::condition_variable cv;
   std::vector<std::uint8_t> webm;
   std::uint64_t running_ns = 0;
+  // Two previews a second and a level every 200 ms of sound: what the
+  // recording has taken in, whatever the machine's load.
+  int previews = 0, system_levels = 0;
   std::string error;
   bool ended = false;
   PipelineEvents events() {
@@ -113,7 +116,16 @@ struct Collected {
       running_ns = at;
       cv.notify_all();
     };
-    e.preview = [](std::vector<std::uint8_t>) {};
+    e.preview = [this](std::vector<std::uint8_t>) {
+      std::lock_guard l(m);
+      ++previews;
+      cv.notify_all();
+    };
+    e.level = [this](std::string which, double, double) {
+      std::lock_guard l(m);
+      if (which == "system") ++system_levels;
+      cv.notify_all();
+    };
     e.error = [this](std::string t) {
       std::lock_guard l(m);
       error = t;
@@ -197,11 +209,14 @@ class PortalPipeline : public ::testing::Test {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(got.webm.data()), got.webm.size());
     return file;
   }
-  static double last_pts(const fs::path& file, const char* stream) {
+  static double pts_end(const fs::path& file, const char* stream, const char* which) {
     return std::atof(run(std::string("ffprobe -v error -select_streams ") + stream +
-                         " -show_entries packet=pts_time -of csv=p=0 '" + file.string() + "' | sort -g | tail -n 1")
+                         " -show_entries packet=pts_time -of csv=p=0 '" + file.string() + "' | sort -g | " + which +
+                         " -n 1")
                          .c_str());
   }
+  static double last_pts(const fs::path& file, const char* stream) { return pts_end(file, stream, "tail"); }
+  static double first_pts(const fs::path& file, const char* stream) { return pts_end(file, stream, "head"); }
 
   fs::path runtime;
   Collected got;
@@ -304,6 +319,7 @@ TEST_F(PortalPipeline, AKeptChoiceOpensNoChooser) {
 
 TEST_F(PortalPipeline, TheDesktopEndingTheShareEndsTheRecordingWithWhatWasRecorded) {
   Tone tone;
+  ASSERT_TRUE(tone.ok());
   MovingWindow window;
   auto session = open();
   ASSERT_TRUE(session);
@@ -312,7 +328,9 @@ TEST_F(PortalPipeline, TheDesktopEndingTheShareEndsTheRecordingWithWhatWasRecord
   auto pipeline = record(session, target);
   session.reset();
   ASSERT_TRUE(pipeline);
-  ASSERT_TRUE(got.wait([](Collected& c) { return c.running_ns >= 3'000'000'000ull || c.ended; }));
+  // Three seconds of picture and sound taken in. On a loaded machine the
+  // desktop's frames come late, so the recording's clock says too little.
+  ASSERT_TRUE(got.wait([](Collected& c) { return (c.previews > 6 && c.system_levels >= 15) || c.ended; }, 60s));
   ASSERT_FALSE(got.ended) << got.error;
   // Stopped from outside: the cast's stream goes away.
   run("pw-cli destroy " + std::to_string(node) + " >/dev/null 2>&1");
@@ -320,7 +338,15 @@ TEST_F(PortalPipeline, TheDesktopEndingTheShareEndsTheRecordingWithWhatWasRecord
   EXPECT_EQ(got.error, "the desktop ended the screen share");
   pipeline.reset();
   const auto file = save();
-  EXPECT_GE(last_pts(file, "v"), 2.5) << "what was recorded is kept";
+  // What was taken in before the end is kept: every picture the preview
+  // showed (the n-th one is the frame nearest 0.5 s × n, a quarter second
+  // allowed for frames the preview dropped) and every 200 ms of sound that
+  // was metered, up to its last packet of 20 ms.
+  const double video_end = last_pts(file, "v"), audio_end = last_pts(file, "a");
+  EXPECT_GE(video_end, (got.previews - 1) * 0.5 - 0.25) << got.previews << " previews";
+  const double audio_start = first_pts(file, "a");
+  EXPECT_GE(audio_end + 0.02, audio_start + got.system_levels * 0.2 - 0.05)
+      << got.system_levels << " levels from " << audio_start;
 }
 
 // Whether PipeWire still has the node: a share the desktop closed has none.
