@@ -7,11 +7,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,14 +17,12 @@
 
 #include "framework/app.hpp"
 #include "framework/testing/temp_dir.hpp"
+#include "framework/tests/main_thread_run.hpp"
 
 namespace corvane::fw {
 namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// Generous: the first web process of a run starts slowly on a loaded machine.
-constexpr auto kPatience = 60s;
 
 // Two listeners of "cv:a", one of "cv:b" and one of the byte event; at
 // "cv:done" the page sends back what each heard, once the bytes came too.
@@ -63,23 +59,10 @@ struct Log {
   }
 };
 
-class EventBridge : public ::testing::Test {
+class EventBridge : public ::testing::Test, protected MainThreadRun {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-  }
-
-  template <class F>
-  auto on_main(F f) -> decltype(f()) {
-    using R = decltype(f());
-    auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
-    auto result = task->get_future();
-    app_->post([task] { (*task)(); });
-    if (result.wait_for(kPatience) != std::future_status::ready) {
-      ADD_FAILURE() << "the main thread did not answer";
-      return R{};
-    }
-    return result.get();
   }
 
   // Runs the application with the page in two windows, `steps` on a second thread.
@@ -118,23 +101,10 @@ class EventBridge : public ::testing::Test {
     });
     auto built = b.build(std::move(c), make_gtk_host());
     ASSERT_TRUE(built.ok()) << built.error();
-    app_ = std::move(*built);
-    std::thread driver;
-    app_->run([&](AppHandle& app, const RunEvent& e) {
-      if (e.kind != RunEvent::Kind::Ready) return;
-      driver = std::thread([&] {
-        steps();
-        app.post([&app] {
-          for (Window* w : app.windows()) (void)w->destroy();
-        });
-      });
-    });
-    if (driver.joinable()) driver.join();
-    app_.reset();
+    run_app(std::move(*built), std::move(steps));
   }
 
   Log log_;
-  std::unique_ptr<AppHandle> app_;
 };
 
 TEST_F(EventBridge, EveryListenerHearsEveryEventInOrderWithItsPayloadAsSent) {

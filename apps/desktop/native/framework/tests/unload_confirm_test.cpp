@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +22,7 @@
 
 #include "framework/app.hpp"
 #include "framework/testing/temp_dir.hpp"
+#include "framework/tests/main_thread_run.hpp"
 
 // After the framework: Xlib's macros (None, Status, True) would reach its headers.
 #include <X11/Xatom.h>
@@ -94,8 +94,6 @@ bool pointer_over_ours(Display* x) {
   return child != 0 && ours(x, child);
 }
 
-// Generous: the first web process of a run starts slowly on a loaded machine.
-constexpr auto kPatience = 60s;
 constexpr const char* kConfirmTitle = "Leave this page?";
 
 // What the page, the dialogs and the run loop reported, read by the test's
@@ -214,28 +212,12 @@ constexpr const char* kPage = R"(<!doctype html>
   addEventListener('load', () => say(location.search === '?witness' ? 'witness-ready' : 'ready'));
 </script></body></html>)";
 
-// Runs the application on this (the main) thread and `steps` on another;
-// `steps` reaches the main thread through `on_main`.
-class UnloadConfirm : public ::testing::Test {
+// Runs the application on this (the main) thread and `steps` on another
+// (MainThreadRun).
+class UnloadConfirm : public ::testing::Test, protected MainThreadRun {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-  }
-
-  // Runs `f` on the main thread and answers its result.
-  // Runs `f` on the main thread and answers its result; a default one when
-  // the run loop no longer turns (the test has failed by then).
-  template <class F>
-  auto on_main(F f) -> decltype(f()) {
-    using R = decltype(f());
-    auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
-    auto result = task->get_future();
-    app_->post([task] { (*task)(); });
-    if (result.wait_for(kPatience) != std::future_status::ready) {
-      ADD_FAILURE() << "the main thread did not answer";
-      return R{};
-    }
-    return result.get();
   }
 
   bool window_open() {
@@ -350,18 +332,7 @@ class UnloadConfirm : public ::testing::Test {
       ADD_FAILURE() << built.error();
       return -1;
     }
-    app_ = std::move(*built);
-    std::thread driver;
-    int code = app_->run([&](AppHandle& app, const RunEvent& e) {
-      if (e.kind == RunEvent::Kind::Ready) {
-        driver = std::thread([&] {
-          steps();
-          // Whatever the steps left, the run ends.
-          app.post([&app] {
-            for (Window* w : app.windows()) (void)w->destroy();
-          });
-        });
-      }
+    return run_app(std::move(*built), std::move(steps), [this](const RunEvent& e) {
       static const char* const kinds[] = {"ready", "exit-requested", "exit", "window-destroyed", "page-load"};
       log_.update([&] {
         log_.run_events.push_back(std::string(kinds[static_cast<int>(e.kind)]) +
@@ -370,13 +341,9 @@ class UnloadConfirm : public ::testing::Test {
       if (e.kind == RunEvent::Kind::WindowDestroyed && e.window_label == "main")
         log_.update([&] { log_.destroyed = true; });
     });
-    if (driver.joinable()) driver.join();
-    app_.reset();
-    return code;
   }
 
   Log log_;
-  std::unique_ptr<AppHandle> app_;
 };
 
 TEST_F(UnloadConfirm, ATouchedPageThatCancelsItsUnloadKeepsItsWindowUntilLeaveIsChosen) {
