@@ -137,6 +137,12 @@ struct Collected {
   }
 };
 
+std::string fmt_seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", s);
+  return text;
+}
+
 double amplitude(const float* x, std::size_t n, double hz) {
   const double w = 2 * M_PI * hz / kRate, c = 2 * std::cos(w);
   double s1 = 0, s2 = 0;
@@ -241,9 +247,16 @@ TEST_F(NativeSoundPipeline, AMicrophoneThatGoesLeavesTheSystemSoundRecording) {
   double last = 0;
   const auto pcm = sound(last);
   ASSERT_GT(pcm.size(), kRate * 3);
-  // The system tone goes on to the end.
+  // The system tone goes on to the end. Failing, the message says which
+  // 100 ms of the last two seconds lack it: silence to the end is sound the
+  // recording lost at its stop, a single hole one the tone or a source lost.
   const std::size_t n = kRate / 10;
-  EXPECT_GT(amplitude(&pcm[pcm.size() - kRate / 2 - n], n, 440), 0.03);
+  std::string silent;
+  for (std::size_t at = pcm.size() - 2 * kRate; at + n <= pcm.size(); at += n)
+    if (amplitude(&pcm[at], n, 440) <= 0.03) silent += fmt_seconds(double(at) / kRate) + " ";
+  EXPECT_GT(amplitude(&pcm[pcm.size() - kRate / 2 - n], n, 440), 0.03)
+      << "no tone at (s, of " << fmt_seconds(double(pcm.size()) / kRate) << "): " << silent << "; last packet at "
+      << last;
 }
 
 }  // namespace
