@@ -45,7 +45,9 @@ class Tone {
  public:
   Tone(const char* sink, double hz) {
     pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
-    pa_buffer_attr attr{std::uint32_t(-1), kRate * 4 / 25, std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1)};
+    // Half a second queued in the server: a writer the loaded machine runs
+    // late leaves no hole in the tone.
+    pa_buffer_attr attr{std::uint32_t(-1), kRate * 4 / 2, std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1)};
     int err = 0;
     out_ = pa_simple_new(nullptr, "corvane-test-tone", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr, &attr, &err);
     if (!out_) return;
