@@ -1,7 +1,7 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
-import type { Plugin } from "vite";
+import { parseSync, type Plugin } from "vite";
 
 /** Packages whose index only re-exports modules of their own, and that index's path in the package. */
 const BARRELS: Record<string, string> = {
@@ -19,35 +19,36 @@ const BARRELS: Record<string, string> = {
  * on the index.
  */
 export function barrelImports(): Plugin {
-  const barrels = Object.entries(BARRELS).map(([name, index]) => ({
-    statement: new RegExp(`import\\s*\\{([^}]*)\\}\\s*from\\s*["']${name}["'];?`, "g"),
-    name,
-    fileOf: moduleFiles(name, index),
-  }));
+  const fileOf = new Map(Object.entries(BARRELS).map(([name, index]) => [name, moduleFiles(name, index)]));
   return {
     name: "corvane:barrel-imports",
-    // After the TypeScript transform: type-only names are gone by then.
+    // After the TypeScript and JSX transforms: plain JavaScript, type-only names gone.
     enforce: "post",
     transform(code) {
+      if (![...fileOf.keys()].some((name) => code.includes(name))) return null;
+      const { program } = parseSync("module.js", code);
       let out = code;
-      for (const { statement, name, fileOf } of barrels) {
-        if (!out.includes(name)) continue;
-        out = out.replace(statement, (whole, names: string) => {
-          const rest: string[] = [];
-          const own: string[] = [];
-          for (const part of names.split(",")) {
-            const spec = part.trim();
-            if (!spec) continue;
-            const [imported = "", local = imported] = spec.split(/\s+as\s+/);
-            const file = fileOf.get(imported);
-            if (file) own.push(`import ${local} from ${JSON.stringify(file)};`);
-            else rest.push(spec);
-          }
-          if (!own.length) return whole;
-          if (rest.length) own.push(`import { ${rest.join(", ")} } from "${name}";`);
-          // As many lines as before, so the lines of a stack trace stay right.
-          return own.join(" ") + "\n".repeat(whole.split("\n").length - 1);
-        });
+      // From the last statement back, so the earlier ones' offsets hold.
+      for (const statement of [...program.body].reverse()) {
+        if (statement.type !== "ImportDeclaration") continue;
+        const files = fileOf.get(statement.source.value);
+        if (!files) continue;
+        const rest: string[] = [];
+        const own: string[] = [];
+        for (const spec of statement.specifiers) {
+          const imported = spec.type === "ImportSpecifier" ? spec.imported : undefined;
+          const name = imported?.type === "Identifier" ? imported.name : undefined;
+          const file = name === undefined ? undefined : files.get(name);
+          if (file) own.push(`import ${spec.local.name} from ${JSON.stringify(file)};`);
+          else rest.push(code.slice(spec.start, spec.end));
+        }
+        // A namespace or default import keeps the index.
+        if (!own.length || statement.specifiers.some((spec) => spec.type !== "ImportSpecifier")) continue;
+        if (rest.length) own.push(`import { ${rest.join(", ")} } from ${JSON.stringify(statement.source.value)};`);
+        const whole = code.slice(statement.start, statement.end);
+        // As many lines as before, so the lines of a stack trace stay right.
+        const replacement = own.join(" ") + "\n".repeat(whole.split("\n").length - 1);
+        out = out.slice(0, statement.start) + replacement + out.slice(statement.end);
       }
       return out === code ? null : { code: out, map: null };
     },
