@@ -1,8 +1,10 @@
 import { defineConfig, mergeConfig } from "vitest/config";
 import viteConfig from "./vite.config";
+import { barrelImports } from "./shell/test/barrelImports";
 
 export default defineConfig((env) =>
   mergeConfig(viteConfig(env), {
+    plugins: [barrelImports()],
     test: {
       environment: "jsdom",
       // Generous limits: CI machines may have two cores and run the native suite alongside.
@@ -10,6 +12,8 @@ export default defineConfig((env) =>
       hookTimeout: 30_000,
       include: ["{app,shell,data,media,recording,session,notes,library,live}/**/*.test.{ts,tsx}"],
       setupFiles: ["./shell/test/setup.ts"],
+      // Transformed like our own code, so its lodash-es imports take single modules (barrelImports).
+      server: { deps: { inline: ["react-mosaic-component"] } },
       // Exports read the theme colours from these sheets as text.
       css: { include: [/shell\/theme\/(tokens|palette)\.css/] },
       benchmark: { include: ["bench/**/*.bench.ts"] },
