@@ -13,7 +13,7 @@ namespace {
 using fw::Answer;
 using json = nlohmann::ordered_json;
 
-struct Factory final : sound::SoundFactory {
+struct FakeSoundFactory final : sound::SoundFactory {
   struct Pipeline final : sound::SoundPipeline {
     int* live;
     sound::SoundEvents* events;
@@ -46,13 +46,13 @@ class SoundCaptureCommands : public testing::AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     auto& app = start();
-    auto owned = std::make_unique<Factory>();
+    auto owned = std::make_unique<FakeSoundFactory>();
     factory = owned.get();
     auto& state = app.state<SoundCaptureState>();
     state.factory = std::move(owned);
     state.app_data = [root = dir_]() -> Result<std::filesystem::path> { return root; };
   }
-  Factory* factory = nullptr;
+  FakeSoundFactory* factory = nullptr;
 };
 
 TEST_F(SoundCaptureCommands, OnlyMainRecordsAndBadArgumentsAreAnsweredPlainly) {

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void serve_json(httplib::Response& res, const json& body) { res.set_content(body.dump(), "application/json"); }
-
 // One application's worth of update state and its surroundings.
 struct App {
   UpdateServer& server;

@@ -92,6 +92,11 @@ struct UpdateServer {
   }
 };
 
+// Answers a request with BODY as JSON.
+inline void serve_json(httplib::Response& res, const nlohmann::json& body) {
+  res.set_content(body.dump(), "application/json");
+}
+
 // A port on 127.0.0.1 that nothing listens on.
 int closed_port();
 

@@ -18,8 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-void serve_json(httplib::Response& res, const json& body) { res.set_content(body.dump(), "application/json"); }
-
 struct CheckOutcome {
   bool ok;
   std::optional<std::string> version;
