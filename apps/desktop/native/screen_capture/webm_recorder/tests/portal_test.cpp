@@ -340,12 +340,14 @@ TEST_F(PortalPipeline, TheDesktopEndingTheShareEndsTheRecordingWithWhatWasRecord
   const auto file = save();
   // What was taken in before the end is kept: every picture the preview
   // showed (the n-th one is the frame nearest 0.5 s × n, a quarter second
-  // allowed for frames the preview dropped) and every 200 ms of sound that
-  // was metered, up to its last packet of 20 ms.
+  // allowed for frames the preview dropped) and the sound that was metered,
+  // one 200 ms level allowed for where the meter and the file's first packet
+  // begin apart (under load they did, by some 60 ms). A lost end was over
+  // half a second.
   const double video_end = last_pts(file, "v"), audio_end = last_pts(file, "a");
   EXPECT_GE(video_end, (got.previews - 1) * 0.5 - 0.25) << got.previews << " previews";
   const double audio_start = first_pts(file, "a");
-  EXPECT_GE(audio_end + 0.02, audio_start + got.system_levels * 0.2 - 0.05)
+  EXPECT_GE(audio_end + 0.02, audio_start + (got.system_levels - 1) * 0.2)
       << got.system_levels << " levels from " << audio_start;
 }
 
