@@ -23,6 +23,14 @@ vi.waitUntil = ((callback, options) => viWaitUntil(callback, loaded(options))) a
 if (typeof document !== "undefined" && !document.elementFromPoint) {
   document.elementFromPoint = () => null;
 }
+// Nor rectangles of a range: ProseMirror measures the selection's text when
+// it scrolls it into view (a caption line appended), and whether the head
+// lands in a text node or an element depends on when its DOM last updated.
+if (typeof Range !== "undefined" && !Range.prototype.getClientRects) {
+  Range.prototype.getClientRects = () =>
+    ({ length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] }) as DOMRectList;
+  Range.prototype.getBoundingClientRect = () => new DOMRect(0, 0, 0, 0);
+}
 
 // The query cache tells its readers on a timer of its own, taken from the real
 // clock; here it tells them as soon as the answer is in, so a test with a
