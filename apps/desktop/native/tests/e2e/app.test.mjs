@@ -194,16 +194,12 @@ test('a sign-in without remember-me survives a restart; auth.json holds no token
     const set = await second.invoke('plugin:store|set', { rid: rid.value, key: 'refreshTokenExpiresAt', value: past });
     assert.ok(set.ok, JSON.stringify(set));
     await second.execute('location.reload()');
-    // The notice is a toast of a few seconds, shown as the page signs out: it
-    // is looked for from the reload on, beside the waits for the start page,
-    // which on a loaded machine outlasted it.
-    const notice = poll(async () => /Your session has expired\. Please log in again\./.test(await second.execute('return document.body.innerText')), {
-      what: 'the notice that the session expired',
-    });
     await waitForPath(second, '/');
     await second.waitFor('a[href="/login"]');
     await second.waitFor('[data-window-buttons]');
-    await notice;
+    await poll(async () => /Your session has expired\. Please log in again\./.test(await second.execute('return document.body.innerText')), {
+      what: 'the notice that the session expired',
+    });
     assert.doesNotMatch(await second.execute('return document.body.innerText'), new RegExp(student.name));
     const left = await second.invoke('plugin:store|get', { rid: rid.value, key: 'accessToken' });
     assert.equal(left.value?.[1], false, 'the stored session is cleared');
