@@ -182,35 +182,91 @@ void Listener::serve(const Handler& handler) {
   }
 }
 
-Result<void> send(const fs::path& dir, const Message& message) {
-  auto addr = address(dir);
-  if (!addr.ok()) return fail(addr.error());
+namespace {
+enum class HandOver { Taken, NoListener, NoReceipt, OtherUser };
+
+Result<std::string> encode(const Message& message) {
   nlohmann::json j = {{"args", message.args}, {"cwd", message.cwd}};
   auto text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text.size() > kMaxMessage) return fail("the arguments are too long to hand over");
+  return text;
+}
+
+// One try at giving `text` to the copy listening in `dir`.
+HandOver hand_over(const sockaddr_un& addr, const std::string& text) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return HandOver::NoListener;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return HandOver::NoListener;
+  }
+  set_timeouts(fd, 5);
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
+    ::close(fd);
+    return HandOver::OtherUser;
+  }
+  auto size = static_cast<std::uint32_t>(text.size());
+  char receipt = 0;
+  bool ok = write_all(fd, &size, sizeof size) && write_all(fd, text.data(), text.size()) &&
+            read_all(fd, &receipt, 1) && receipt == 1;
+  ::close(fd);
+  return ok ? HandOver::Taken : HandOver::NoReceipt;
+}
+
+std::string describe(HandOver h) {
+  switch (h) {
+    case HandOver::Taken:
+      return "handed over";
+    case HandOver::NoListener:
+      return "cannot reach the running copy";
+    case HandOver::NoReceipt:
+      return "the running copy did not take the arguments";
+    case HandOver::OtherUser:
+      return "the running copy belongs to another user";
+  }
+  return "cannot hand over";
+}
+}  // namespace
+
+Result<void> send(const fs::path& dir, const Message& message) {
+  auto addr = address(dir);
+  if (!addr.ok()) return fail(addr.error());
+  auto text = encode(message);
+  if (!text.ok()) return fail(text.error());
   // The running copy may have taken the lock a moment before it listens.
   for (int attempt = 0;; ++attempt) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(err("cannot create a socket"));
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0) {
-      set_timeouts(fd, 5);
-      ucred cred{};
-      socklen_t len = sizeof cred;
-      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
-        ::close(fd);
-        return fail("the running copy belongs to another user");
-      }
-      auto size = static_cast<std::uint32_t>(text.size());
-      char receipt = 0;
-      bool ok = write_all(fd, &size, sizeof size) && write_all(fd, text.data(), text.size()) &&
-                read_all(fd, &receipt, 1) && receipt == 1;
-      ::close(fd);
-      if (!ok) return fail("the running copy did not take the arguments");
-      return {};
+    auto h = hand_over(*addr, *text);
+    if (h == HandOver::Taken) return {};
+    if (h != HandOver::NoListener || attempt >= 50) return fail(describe(h));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+Result<Claim> claim(const fs::path& dir, const Message& message, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  bool waited = false;
+  for (;;) {
+    auto listener = listen_or_null(dir);
+    if (!listener.ok()) return Claim{nullptr, false, listener.error()};
+    if (*listener) {
+      if (waited) log::warn(kTarget, "the copy that held the lock ended without taking the arguments; this one runs");
+      return Claim{std::move(*listener), false, {}};
     }
-    auto e = err("cannot reach the running copy");
-    ::close(fd);
-    if (attempt >= 50) return fail(e);
+    auto addr = address(dir);
+    if (!addr.ok()) return fail(addr.error());
+    auto text = encode(message);
+    if (!text.ok()) return fail(text.error());
+    auto h = hand_over(*addr, *text);
+    if (h == HandOver::Taken) return Claim{nullptr, true, {}};
+    if (h == HandOver::OtherUser) return fail(describe(h));
+    // The holder of the lock is not listening yet, or no longer answers: a
+    // copy killed in a crash keeps its lock and socket until the kernel has
+    // torn the whole process down, which on a busy machine took seconds.
+    // Its lock is the one to wait for, not its answer.
+    if (std::chrono::steady_clock::now() >= until) return fail(describe(h));
+    waited = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
@@ -219,24 +275,21 @@ Result<void> send(const fs::path& dir, const Message& message) {
 
 namespace corvane::fw {
 
-SingleInstancePlugin::SingleInstancePlugin(Handler on_second_instance, std::filesystem::path dir)
-    : handler_(std::move(on_second_instance)), dir_(std::move(dir)) {}
+SingleInstancePlugin::SingleInstancePlugin(Handler on_second_instance, std::filesystem::path dir,
+                                           std::chrono::milliseconds patience)
+    : handler_(std::move(on_second_instance)), dir_(std::move(dir)), patience_(patience) {}
 
 Result<PluginInit> SingleInstancePlugin::initialize(AppHandle& app, const nlohmann::json&) {
   auto dir = dir_.empty() ? instance::default_dir(app.info().identifier) : dir_;
-  auto listener = instance::listen_or_null(dir);
-  if (!listener.ok()) {
+  auto claimed = instance::claim(dir, {app.context().args, app.context().cwd}, patience_);
+  if (!claimed.ok()) return fail(claimed.error());
+  if (claimed->handed_over) return PluginInit::ExitProcess;
+  if (!claimed->listener) {
     // Better two copies than none.
-    log::warn("corvane::framework::single_instance", "running without single-instance check: " + listener.error());
+    log::warn(instance::kTarget, "running without single-instance check: " + claimed->unusable);
     return PluginInit::Continue;
   }
-  if (!*listener) {
-    instance::Message m{app.context().args, app.context().cwd};
-    auto sent = instance::send(dir, m);
-    if (!sent.ok()) return fail(sent.error());
-    return PluginInit::ExitProcess;
-  }
-  listener_ = std::move(*listener);
+  listener_ = std::move(claimed->listener);
   listener_->start([&app, this](instance::Message m) {
     app.post([&app, this, m = std::move(m)]() mutable {
       if (handler_) handler_(app, std::move(m.args), std::move(m.cwd));

@@ -3,6 +3,7 @@
 // holds a lock file and listens on a Unix socket in a folder only its user
 // can enter; a later copy hands over its arguments and working directory.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +49,18 @@ Result<std::unique_ptr<Listener>> listen_or_null(const std::filesystem::path& di
 // Hands a message to the running copy and waits for its receipt.
 Result<void> send(const std::filesystem::path& dir, const Message& message);
 
+// What a start found in the folder.
+struct Claim {
+  std::unique_ptr<Listener> listener;  // this is the first copy
+  bool handed_over = false;            // the running copy has the message
+  std::string unusable;                // neither: why the folder or its lock cannot be used
+};
+
+// Becomes the first copy, or hands `message` to the running one. A holder of
+// the lock that takes no message may be a copy still ending after a crash:
+// the lock is tried again until it goes or `patience` runs out (a failure).
+Result<Claim> claim(const std::filesystem::path& dir, const Message& message, std::chrono::milliseconds patience);
+
 // The largest message accepted.
 inline constexpr std::size_t kMaxMessage = 1u << 20;
 
@@ -59,13 +72,17 @@ class SingleInstancePlugin : public Plugin {
  public:
   using Handler = std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
   // `dir` empty: the default folder for the application identifier.
-  explicit SingleInstancePlugin(Handler on_second_instance, std::filesystem::path dir = {});
+  // `patience`: how long a copy holding the lock may go without taking the
+  // arguments (it may be ending) before this start fails.
+  explicit SingleInstancePlugin(Handler on_second_instance, std::filesystem::path dir = {},
+                                std::chrono::milliseconds patience = std::chrono::seconds(30));
   std::string name() const override { return "single-instance"; }
   Result<PluginInit> initialize(AppHandle& app, const nlohmann::json& config) override;
 
  private:
   Handler handler_;
   std::filesystem::path dir_;
+  std::chrono::milliseconds patience_;
   std::unique_ptr<instance::Listener> listener_;
 };
 

@@ -2,14 +2,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "framework/single_instance.hpp"
+#include "framework/testing/fake_host.hpp"
 
 namespace corvane::fw::instance {
 namespace {
@@ -105,6 +110,85 @@ TEST_F(SingleInstanceTest, WithoutARunningCopySendingFails) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(send(dir_, {{"p"}, "/"}).ok());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+// What a copy killed in a crash leaves while the kernel tears it down: its
+// lock still held and its socket still listening, with nobody to answer.
+struct KilledCopy {
+  explicit KilledCopy(const fs::path& dir, bool listening) {
+    EXPECT_TRUE(ensure_private_dir(dir).ok());
+    lock = ::open((dir / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    if (!listening) return;
+    sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, (dir / "instance.sock").c_str());
+    EXPECT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(sock, 8), 0);
+  }
+  // The teardown ends: the kernel closes what the copy held.
+  void end() {
+    if (sock >= 0) ::close(std::exchange(sock, -1));
+    if (lock >= 0) ::close(std::exchange(lock, -1));
+  }
+  ~KilledCopy() { end(); }
+  int lock = -1, sock = -1;
+};
+
+Result<std::unique_ptr<AppHandle>> start_copy(const fs::path& dir, SingleInstancePlugin::Handler handler = {},
+                                              std::chrono::milliseconds patience = std::chrono::seconds(30)) {
+  Builder builder;
+  builder.plugin(std::make_unique<SingleInstancePlugin>(std::move(handler), dir, patience));
+  Context context;
+  context.info = {"Corvane", "2.1.0", "com.corvane.test"};
+  context.args = {"/usr/bin/corvane", "corvane://session/abc"};
+  context.cwd = "/home/u";
+  return builder.build(std::move(context), std::make_unique<testing::FakeHost>());
+}
+
+TEST_F(SingleInstanceTest, AStartJustAfterACrashRunsOnceTheKilledCopyLetsGoOfItsLock) {
+  KilledCopy killed(dir_, true);
+  // It goes once the new start has knocked and found nobody to answer.
+  std::thread teardown([&] {
+    pollfd knock{killed.sock, POLLIN, 0};
+    ::poll(&knock, 1, 30000);
+    killed.end();
+  });
+  auto started = start_copy(dir_);
+  teardown.join();
+  ASSERT_TRUE(started.ok()) << started.error();
+  ASSERT_TRUE(*started) << "the new start handed over to the killed copy and ended";
+  // And it is the running copy now: a later start hands over to it.
+  EXPECT_TRUE(send(dir_, {{"p"}, "/"}).ok());
+}
+
+TEST_F(SingleInstanceTest, ALockKeptWithNobodyListeningFailsTheStartInTheEnd) {
+  KilledCopy stuck(dir_, false);
+  auto started = start_copy(dir_, {}, std::chrono::milliseconds(300));
+  ASSERT_FALSE(started.ok());
+  EXPECT_NE(started.error().find("cannot reach the running copy"), std::string::npos) << started.error();
+}
+
+TEST_F(SingleInstanceTest, ASecondStartHandsOverToTheRunningCopyAndEnds) {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> got;
+  auto first = start_copy(dir_, [&](AppHandle&, std::vector<std::string> args, std::string) {
+    std::lock_guard lock(m);
+    got = std::move(args);
+    cv.notify_all();
+  });
+  ASSERT_TRUE(first.ok() && *first) << (first.ok() ? "" : first.error());
+  auto second = start_copy(dir_);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_FALSE(*second);
+  auto& host = static_cast<testing::FakeHost&>((*first)->host());
+  EXPECT_TRUE(host.drain_until([&] {
+    std::lock_guard lock(m);
+    return !got.empty();
+  }));
+  EXPECT_EQ(got, (std::vector<std::string>{"/usr/bin/corvane", "corvane://session/abc"}));
 }
 
 }  // namespace

@@ -130,6 +130,67 @@ exit $code
   return { script, file };
 }
 
+// The bound on the driver's answer to a new session (the program's start):
+// a few seconds idle, some thirty on two busy cores.
+export const SESSION_START_MS = 120_000;
+
+// What lives below the driver when a start is stuck, and where each process
+// waits (kernel wait channel, and the program's threads' stacks), into
+// session-start-stuck.txt in the log folder; answers a summary for the error.
+function describeStuckStart(root, driverLog) {
+  const run = (cmd, args, timeout = 60_000) => {
+    try {
+      return execFileSync(cmd, args, { timeout, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
+    } catch (e) {
+      return `(${cmd}: ${e.message.split('\n')[0]})\n${e.stdout ?? ''}`;
+    }
+  };
+  const below = processesBelow(root);
+  const read = (pid, what) => {
+    try {
+      return readFileSync(`/proc/${pid}/${what}`, 'utf8').trim();
+    } catch {
+      return '?';
+    }
+  };
+  const rows = below.map(
+    ({ pid, ppid, comm }) =>
+      `${pid} ${ppid} ${comm} state=${read(pid, 'stat').split(' ')[2]} wchan=${read(pid, 'wchan')}`,
+  );
+  let text = `processes below the driver ${root} (pid ppid name):\n${rows.join('\n') || '(none)'}\n`;
+  text += `\nthe whole tree:\n${run('ps', ['-ef', '--forest'])}\n`;
+  for (const { pid, comm } of below.filter((p) => !p.comm.startsWith('WebKit'))) {
+    text += `\nstacks of ${pid} ${comm}:\n${run('gdb', ['-p', String(pid), '-batch', '-nx', '-ex', 'thread apply all bt'])}\n`;
+  }
+  text += `\nthe driver's and the program's output:\n${driverLog}\n`;
+  let file = '';
+  try {
+    mkdirSync(logDir, { recursive: true });
+    file = join(logDir, 'session-start-stuck.txt');
+    writeFileSync(file, text);
+  } catch {
+    file = '';
+  }
+  return `Below it then: ${rows.join('; ') || 'nothing'}.${file ? ` Stacks and the whole process tree in ${file}.` : ''}\n${driverLog}`;
+}
+
+// Stops the driver and every process it started, and waits until they are gone.
+async function stopBelow(driver) {
+  const started = descendants(driver.pid);
+  driver.kill('SIGKILL');
+  for (const pid of started.filter(alive)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  await poll(() => !started.some(alive), { what: 'the stuck start to end', timeoutMs: 10000 }).catch(() => {});
+  // A process that got away still holds the pipes; they must not keep this one alive.
+  driver.stdout.destroy();
+  driver.stderr.destroy();
+}
+
 export class Session {
   // `exitCode: true` lets `session.exitCode()` answer how the program ended.
   static async start(user, args = [], { exitCode = false } = {}) {
@@ -142,18 +203,50 @@ export class Session {
     driver.stdout.on('data', (d) => (driverLog += d));
     driver.stderr.on('data', (d) => (driverLog += d));
     const base = `http://127.0.0.1:${port}`;
-    await poll(async () => (await fetch(`${base}/status`)).ok, { what: 'the WebDriver service' });
-    const response = await fetch(`${base}/session`, {
-      method: 'POST',
-      body: JSON.stringify({
-        capabilities: {
-          alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
-        },
-      }),
-    });
-    const body = await response.json();
+    let response;
+    let body;
+    // The driver answers once the program it starts has opened its
+    // automation session, and never when the program ends before: then it
+    // held the check for the HTTP client's five minutes, and the driver, still
+    // running, kept the suite alive to CTest's bound. A program seen to end
+    // fails the start at once; one gone before it was seen, at the bound.
+    const programEnded = new AbortController();
+    let watching = true;
+    (async () => {
+      let seen = false;
+      while (watching) {
+        const running = processesBelow(driver.pid).length > 0;
+        if (seen && !running) return programEnded.abort();
+        seen ||= running;
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    })();
+    try {
+      await poll(async () => (await fetch(`${base}/status`)).ok, { what: 'the WebDriver service' });
+      response = await fetch(`${base}/session`, {
+        method: 'POST',
+        body: JSON.stringify({
+          capabilities: {
+            alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } },
+          },
+        }),
+        signal: AbortSignal.any([AbortSignal.timeout(SESSION_START_MS), programEnded.signal]),
+      });
+      body = await response.json();
+    } catch (e) {
+      watching = false;
+      if (programEnded.signal.aborted) {
+        await stopBelow(driver);
+        throw new Error(`no session: the program ended before it opened its session; it said:\n${driverLog}`);
+      }
+      const stuck = e.name === 'TimeoutError' ? describeStuckStart(driver.pid, driverLog) : '';
+      await stopBelow(driver);
+      if (!stuck) throw e;
+      throw new Error(`no session: the driver did not answer in ${SESSION_START_MS / 1000} s. ${stuck}`);
+    }
+    watching = false;
     if (!response.ok) {
-      driver.kill();
+      await stopBelow(driver);
       throw new Error(`no session: ${JSON.stringify(body)}\n${driverLog}`);
     }
     const session = new Session(base, body.value.sessionId, driver);

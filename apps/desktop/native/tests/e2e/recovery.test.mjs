@@ -220,7 +220,8 @@ test('a screen recording cut off by a crash waits on the recovery page and uploa
   await session.waitFor(`[data-recovery-id="${entry.recoveryId}"]`);
   await session.screenshot('recovery-after-screen-crash');
   assert.equal(statSync(path).size, onDisk.length);
-  const before = [...service.state.multipart.uploads.keys()];
+  // The stand-in makes its upload table at the first upload: none yet if the first check failed early.
+  const before = [...(service.state.multipart?.uploads.keys() ?? [])];
   await session.click(`//button[@aria-label="Recover Crashed screen"]`);
   await waitForPath(session, '/dashboard');
   const upload = [...service.state.multipart.uploads.entries()].filter(([id]) => !before.includes(id)).map(([, u]) => u);
