@@ -209,8 +209,8 @@ HandOver hand_over(const sockaddr_un& addr, const std::string& text) {
   }
   auto size = static_cast<std::uint32_t>(text.size());
   char receipt = 0;
-  bool ok = write_all(fd, &size, sizeof size) && write_all(fd, text.data(), text.size()) &&
-            read_all(fd, &receipt, 1) && receipt == 1;
+  bool ok = write_all(fd, &size, sizeof size) && write_all(fd, text.data(), text.size()) && read_all(fd, &receipt, 1) &&
+            receipt == 1;
   ::close(fd);
   return ok ? HandOver::Taken : HandOver::NoReceipt;
 }
