@@ -193,13 +193,34 @@ test('a sign-in without remember-me survives a restart; auth.json holds no token
     const past = new Date(Date.now() - 1000).toISOString();
     const set = await second.invoke('plugin:store|set', { rid: rid.value, key: 'refreshTokenExpiresAt', value: past });
     assert.ok(set.ok, JSON.stringify(set));
-    await second.execute('location.reload()');
+    // The driver's own reload answers once the new page has loaded: a command
+    // sent into a reload from the page held the next one past its bound.
+    await second.command('POST', '/refresh', {});
+    // The notice is a toast that goes after some seconds, raised as the page
+    // signs out: the page notes it the moment it shows (or that it is already
+    // up), so no wait for the start page can outlast it.
+    await second.execute(
+      `const text = arguments[0];
+      const note = () => {
+        const toast = [...document.querySelectorAll('[data-sonner-toast]')].find(
+          (t) => t.dataset.visible !== 'false' && t.textContent.includes(text),
+        );
+        if (!toast) return;
+        window.__expiryNotice = { type: toast.dataset.type };
+        observer.disconnect();
+      };
+      const observer = new MutationObserver(note);
+      observer.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+      note();`,
+      ['Your session has expired. Please log in again.'],
+    );
+    const notice = await poll(() => second.execute('return window.__expiryNotice ?? null'), {
+      what: 'the notice that the session expired',
+    });
+    assert.equal(notice.type, 'error', 'shown as an error');
     await waitForPath(second, '/');
     await second.waitFor('a[href="/login"]');
     await second.waitFor('[data-window-buttons]');
-    await poll(async () => /Your session has expired\. Please log in again\./.test(await second.execute('return document.body.innerText')), {
-      what: 'the notice that the session expired',
-    });
     assert.doesNotMatch(await second.execute('return document.body.innerText'), new RegExp(student.name));
     const left = await second.invoke('plugin:store|get', { rid: rid.value, key: 'accessToken' });
     assert.equal(left.value?.[1], false, 'the stored session is cleared');
