@@ -27,6 +27,7 @@ import {
   demoStudent,
   webProcesses,
   navigate,
+  logDir,
 } from './harness.mjs';
 
 skipUnlessReady({ service: true });
@@ -256,12 +257,26 @@ test('a sign-out after the access token expired revokes the sign-in: the pair re
         async () => (await logged('/users/*')).find((r) => r.path.endsWith('/revoke-auth-tokens') && r.status !== null),
         { what: 'the revocation' },
       );
+      // Every caller waits for the renewal running, so no refresh token is
+      // renewed twice (the service would refuse the second). A request of the
+      // page that renewed before the sign-out read the stored pair is a renewal
+      // of its own, as on a loaded machine: the sign-out then renews the newer
+      // pair, since with this short life any pair is about to expire.
       const renewals = await logged('/auth/refresh');
+      if (renewals.length > 1) {
+        // For the test log: which requests of the page renewed first.
+        const seen = (await logged('*')).map(({ seq, method, path, status }) => ({ seq, method, path, status }));
+        writeFileSync(join(logDir, 'app-signout-requests.json'), JSON.stringify(seen, null, 2));
+      }
+      const sent = renewals.map((r) => r.body?.refreshToken);
+      assert.ok(renewals.length > 0, 'the sign-out renewed the expired pair');
       assert.deepEqual(
         renewals.map((r) => r.status),
-        [200],
-        'one renewal, which every caller waited for',
+        renewals.map(() => 200),
+        'every renewal is accepted',
       );
+      assert.equal(new Set(sent).size, sent.length, 'no refresh token is renewed twice');
+      assert.ok(!sent.includes(revoke.body.refreshToken), 'the revocation carries the pair the last renewal issued');
       assert.equal(revoke.status, 200, 'the revocation is accepted');
       // The pair issued during the sign-out is the one revoked, and is refused afterwards.
       const renewed = await fetch(`${origin}/api/auth/refresh`, {
