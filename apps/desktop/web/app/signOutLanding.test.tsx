@@ -81,9 +81,7 @@ describe("a sign-out from any cause lands on the start page", () => {
       expect(router.state.location.pathname).toBe("/");
       expect(useAuthStore.getState().isAuthenticated).toBe(false);
       // The notice shows once the toast library has loaded.
-      await waitFor(() =>
-        expect(error).toHaveBeenCalledWith("Your session has expired. Please log in again.", { duration: 15_000 }),
-      );
+      await waitFor(() => expect(error).toHaveBeenCalledWith("Your session has expired. Please log in again."));
     },
     60_000,
   );

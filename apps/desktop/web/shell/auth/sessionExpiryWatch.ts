@@ -11,12 +11,6 @@ import { getRefreshTokenRemainingMs } from "./tokenStorage";
 export const EXPIRY_CHECK_INTERVAL_MS = 60_000;
 export const EXPIRY_WARNING_THRESHOLD_MS = 300_000;
 export const EXPIRY_WARNING_DURATION_MS = 15_000;
-/**
- * The notice of a sign-out the user did not ask for: it comes as the whole
- * page changes under them, and on a slow machine the toaster's usual 4 s could
- * be over before the start page is drawn.
- */
-export const EXPIRED_NOTICE_DURATION_MS = 15_000;
 
 /** Not translated on purpose: it reads the same in every display language. */
 export function expiryWarningText(remainingMs: number): string {
@@ -80,7 +74,7 @@ export interface SessionLifecycleEffects extends ExpiryWatchEffects {
 const defaultEffects: Omit<SessionLifecycleEffects, "goHome"> = {
   warn: (text, duration) => void toast.warning(text, { duration }),
   // Looked up when shown, so a change of language needs no restart of the watch.
-  expired: () => void toast.error(i18n.t("toast.sessionExpired"), { duration: EXPIRED_NOTICE_DURATION_MS }),
+  expired: () => void toast.error(i18n.t("toast.sessionExpired")),
   signOut: () => useAuthStore.getState().logout({ preserveRecordings: true }),
 };
 
