@@ -27,6 +27,7 @@ import {
   demoStudent,
   webProcesses,
   navigate,
+  logDir,
 } from './harness.mjs';
 
 skipUnlessReady({ service: true });
@@ -193,13 +194,34 @@ test('a sign-in without remember-me survives a restart; auth.json holds no token
     const past = new Date(Date.now() - 1000).toISOString();
     const set = await second.invoke('plugin:store|set', { rid: rid.value, key: 'refreshTokenExpiresAt', value: past });
     assert.ok(set.ok, JSON.stringify(set));
-    await second.execute('location.reload()');
+    // The driver's own reload answers once the new page has loaded: a command
+    // sent into a reload from the page held the next one past its bound.
+    await second.command('POST', '/refresh', {});
+    // The notice is a toast that goes after some seconds, raised as the page
+    // signs out: the page notes it the moment it shows (or that it is already
+    // up), so no wait for the start page can outlast it.
+    await second.execute(
+      `const text = arguments[0];
+      const note = () => {
+        const toast = [...document.querySelectorAll('[data-sonner-toast]')].find(
+          (t) => t.dataset.visible !== 'false' && t.textContent.includes(text),
+        );
+        if (!toast) return;
+        window.__expiryNotice = { type: toast.dataset.type };
+        observer.disconnect();
+      };
+      const observer = new MutationObserver(note);
+      observer.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+      note();`,
+      ['Your session has expired. Please log in again.'],
+    );
+    const notice = await poll(() => second.execute('return window.__expiryNotice ?? null'), {
+      what: 'the notice that the session expired',
+    });
+    assert.equal(notice.type, 'error', 'shown as an error');
     await waitForPath(second, '/');
     await second.waitFor('a[href="/login"]');
     await second.waitFor('[data-window-buttons]');
-    await poll(async () => /Your session has expired\. Please log in again\./.test(await second.execute('return document.body.innerText')), {
-      what: 'the notice that the session expired',
-    });
     assert.doesNotMatch(await second.execute('return document.body.innerText'), new RegExp(student.name));
     const left = await second.invoke('plugin:store|get', { rid: rid.value, key: 'accessToken' });
     assert.equal(left.value?.[1], false, 'the stored session is cleared');
@@ -235,12 +257,26 @@ test('a sign-out after the access token expired revokes the sign-in: the pair re
         async () => (await logged('/users/*')).find((r) => r.path.endsWith('/revoke-auth-tokens') && r.status !== null),
         { what: 'the revocation' },
       );
+      // Every caller waits for the renewal running, so no refresh token is
+      // renewed twice (the service would refuse the second). A request of the
+      // page that renewed before the sign-out read the stored pair is a renewal
+      // of its own, as on a loaded machine: the sign-out then renews the newer
+      // pair, since with this short life any pair is about to expire.
       const renewals = await logged('/auth/refresh');
+      if (renewals.length > 1) {
+        // For the test log: which requests of the page renewed first.
+        const seen = (await logged('*')).map(({ seq, method, path, status }) => ({ seq, method, path, status }));
+        writeFileSync(join(logDir, 'app-signout-requests.json'), JSON.stringify(seen, null, 2));
+      }
+      const sent = renewals.map((r) => r.body?.refreshToken);
+      assert.ok(renewals.length > 0, 'the sign-out renewed the expired pair');
       assert.deepEqual(
         renewals.map((r) => r.status),
-        [200],
-        'one renewal, which every caller waited for',
+        renewals.map(() => 200),
+        'every renewal is accepted',
       );
+      assert.equal(new Set(sent).size, sent.length, 'no refresh token is renewed twice');
+      assert.ok(!sent.includes(revoke.body.refreshToken), 'the revocation carries the pair the last renewal issued');
       assert.equal(revoke.status, 200, 'the revocation is accepted');
       // The pair issued during the sign-out is the one revoked, and is refused afterwards.
       const renewed = await fetch(`${origin}/api/auth/refresh`, {
