@@ -4,7 +4,7 @@
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   test,
@@ -266,6 +266,7 @@ test('a sign-out after the access token expired revokes the sign-in: the pair re
       if (renewals.length > 1) {
         // For the test log: which requests of the page renewed first.
         const seen = (await logged('*')).map(({ seq, method, path, status }) => ({ seq, method, path, status }));
+        mkdirSync(logDir, { recursive: true });
         writeFileSync(join(logDir, 'app-signout-requests.json'), JSON.stringify(seen, null, 2));
       }
       const sent = renewals.map((r) => r.body?.refreshToken);
