@@ -229,8 +229,47 @@ describe("snapshots", () => {
         protocolVersion: 1,
         sessionId: "s1",
         order: { epoch: expect.any(String), seq: expect.any(Number) },
-        playback: { currentTimeMs: 300, isPlaying: true, durationMs: 60000 },
+        playback: { currentTimeMs: 300, isPlaying: true, durationMs: 60000, atMs: expect.any(Number) },
       });
+  });
+
+  it("says when each slice's position was true: at its publication while playing, else when sent", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(100_000);
+      const w = await popout("panel-s1-video");
+      const { playback, rerender, state } = mainWindow();
+      await flush();
+      act(() => store().markPoppedOut("s1", "video"));
+      await flush();
+      vi.setSystemTime(101_000);
+      act(() => playback.publish(1000));
+      // A window ready 400 ms later hears the held position with its own time.
+      vi.setSystemTime(101_400);
+      await w.send("cv:popout-lifecycle", {
+        sessionId: "s1",
+        panelId: "video",
+        windowLabel: "panel-s1-video",
+        state: "ready",
+      });
+      await flush();
+      vi.setSystemTime(102_000);
+      rerender({ sessionId: "s1", state: { ...state, isPlaying: false } });
+      await flush();
+      // Played again 5 s later, the position held since the pause is true now.
+      vi.setSystemTime(107_000);
+      rerender({ sessionId: "s1", state: { ...state, isPlaying: true } });
+      await flush();
+      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      expect(slices.slice(-4).map((p) => [p.currentTimeMs, p.isPlaying, p.atMs])).toEqual([
+        [1000, true, 101_000],
+        [1000, true, 101_000],
+        [1000, false, 102_000],
+        [1000, true, 107_000],
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("bringing video back keeps the slices while the transcript is out; bringing that back stops them", async () => {
@@ -280,7 +319,7 @@ describe("snapshots", () => {
       protocolVersion: 1,
       sessionId: "s1",
       order: orders.at(-1),
-      playback: { currentTimeMs: 2000, isPlaying: true, durationMs: 60000 },
+      playback: { currentTimeMs: 2000, isPlaying: true, durationMs: 60000, atMs: expect.any(Number) },
       bookmarks: [b],
       transcript: { names: {}, colours: {}, showSpeakers: true, showTimestamps: true },
     });

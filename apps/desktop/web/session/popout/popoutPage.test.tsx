@@ -414,6 +414,78 @@ describe("the notes window's selection toolbar", () => {
   });
 });
 
+describe("main's position in a pop-out", () => {
+  const snapshot = (seq: number, playback: Record<string, unknown>) =>
+    fromMain("cv:session-state", {
+      protocolVersion: 1,
+      sessionId: "s1",
+      order: { epoch: "e", seq },
+      playback: { durationMs: 60000, ...playback },
+    });
+  // The page opens on real timers; then the clock is the test's, React's own scheduling left real.
+  const open = async (panelId: string) => {
+    const view = await openPage(panelId);
+    vi.useFakeTimers({ now: 500_000, toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
+    return view;
+  };
+  afterEach(() => vi.useRealTimers());
+  const openTranscript = async () => {
+    await open("transcript");
+    return () => (JSON.parse(screen.getByTestId("transcript").firstChild!.textContent!) as { at: number }).at;
+  };
+
+  it("runs on while playing from when main took it, between snapshots, and lands exactly on a pause", async () => {
+    const at = await openTranscript();
+    // Taken 800 ms before it arrives.
+    snapshot(1, { currentTimeMs: 10_000, isPlaying: true, atMs: 499_200 });
+    expect(at()).toBe(10_800);
+    // No snapshot for 600 ms: the words move on by themselves.
+    for (let i = 0; i < 4; i++) await act(() => vi.advanceTimersByTimeAsync(150));
+    expect(at()).toBeGreaterThanOrEqual(11_250);
+    expect(at()).toBeLessThanOrEqual(11_400);
+    // The pause, late as well, is where main stopped, and stays.
+    snapshot(2, { currentTimeMs: 11_050, isPlaying: false, atMs: 500_100 });
+    expect(at()).toBe(11_050);
+    await act(() => vi.advanceTimersByTimeAsync(2000));
+    expect(at()).toBe(11_050);
+  });
+
+  it.each([
+    ["a snapshot 10 s old runs on at most 3 s", { currentTimeMs: 10_000, atMs: 490_000 }, 13_000],
+    ["never past the media's end", { currentTimeMs: 59_500, atMs: 499_000 }, 60_000],
+    ["a stamp from the future is not run back", { currentTimeMs: 10_000, atMs: 501_000 }, 10_000],
+    ["an unstamped snapshot is taken as it comes", { currentTimeMs: 10_000 }, 10_000],
+  ])("%s", async (_name, playback, expected) => {
+    const at = await openTranscript();
+    snapshot(1, { isPlaying: true, ...playback });
+    expect(at()).toBe(expected);
+  });
+
+  it("a mirror playing beside main is left alone by a late snapshot, and a far one seeks to main's time now", async () => {
+    vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => Promise.resolve());
+    const { container } = await open("video");
+    const video = container.querySelector("video")!;
+    const seeks: number[] = [];
+    let time = 20.8;
+    Object.defineProperty(video, "currentTime", {
+      get: () => time,
+      set: (v: number) => void seeks.push((time = v)),
+      configurable: true,
+    });
+    // Main was at 20 s 800 ms ago, so at 20.8 s now, where the mirror plays.
+    snapshot(1, { currentTimeMs: 20_000, isPlaying: true, atMs: 499_200 });
+    await act(() => vi.advanceTimersByTimeAsync(300));
+    time += 0.3;
+    snapshot(2, { currentTimeMs: 20_300, isPlaying: true, atMs: 499_500 });
+    expect(seeks).toEqual([]);
+    // Stuck at 5 s, it goes to main's time now, not to the last snapshot's.
+    time = 5;
+    await act(() => vi.advanceTimersByTimeAsync(150));
+    expect(seeks).toHaveLength(1);
+    expect(seeks[0]).toBeCloseTo(21.25, 2);
+  });
+});
+
 describe("the video mirror", () => {
   it("whose seeks take 0.6 s while main plays catches up with main instead of chasing it", () => {
     vi.useFakeTimers();

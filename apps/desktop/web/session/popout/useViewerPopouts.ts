@@ -26,10 +26,15 @@ const PLAYBACK_PANELS = ["transcript", "bookmarks", "video"] as const;
 export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): void {
   const latest = useRef(state);
   latest.current = state;
+  // When the time now held was published while playing: a snapshot sent
+  // later (a window's ready) still says when its position was true. A
+  // position held since a change of play state is true now.
+  const publishedAt = useRef<number | null>(null);
   const playback = (): PlaybackState => ({
     currentTimeMs: latest.current.getCurrentTimeMs(),
     isPlaying: latest.current.isPlaying,
     durationMs: latest.current.durationMs,
+    atMs: publishedAt.current ?? Date.now(),
   });
 
   const popped = popout.poppedPanelIds;
@@ -39,6 +44,13 @@ export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): 
   const { broadcastPlaybackState, broadcastBookmarks, broadcastTranscriptConfig } = popout;
 
   const { subscribeTime, isPlaying, durationMs } = state;
+  // Before the sender below, so a publication is stamped before it is sent.
+  useEffect(() => {
+    publishedAt.current = null;
+    return subscribeTime(() => {
+      publishedAt.current = Date.now();
+    });
+  }, [subscribeTime, isPlaying]);
   useEffect(() => {
     if (!playbackOut) return;
     const send = () => broadcastPlaybackState(playback());
