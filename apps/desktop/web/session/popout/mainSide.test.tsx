@@ -51,6 +51,7 @@ function mainWindow(initialSession = "s1", viewer?: Partial<ViewerPopoutState>) 
     subscribeTime: playback.subscribeTime,
     getCurrentTimeMs: playback.getCurrentTimeMs,
     isPlaying: true,
+    playbackRate: 1,
     durationMs: 60000,
     seek: vi.fn(),
     bookmarks: [],
@@ -229,7 +230,7 @@ describe("snapshots", () => {
         protocolVersion: 1,
         sessionId: "s1",
         order: { epoch: expect.any(String), seq: expect.any(Number) },
-        playback: { currentTimeMs: 300, isPlaying: true, durationMs: 60000, atMs: expect.any(Number) },
+        playback: { currentTimeMs: 300, isPlaying: true, durationMs: 60000, playbackRate: 1, atMs: expect.any(Number) },
       });
   });
 
@@ -266,6 +267,39 @@ describe("snapshots", () => {
         [1000, true, 101_000],
         [1000, false, 102_000],
         [1000, true, 107_000],
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("sends main's speed as it changes, playing or paused, with the position's own stamp", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(100_000);
+      const w = await popout("panel-s1-video");
+      const { playback, rerender, state } = mainWindow();
+      await flush();
+      act(() => store().markPoppedOut("s1", "video"));
+      await flush();
+      vi.setSystemTime(101_000);
+      act(() => playback.publish(1000));
+      // Main goes to 2x 100 ms after its last publication; the position was true then.
+      vi.setSystemTime(101_100);
+      rerender({ sessionId: "s1", state: { ...state, playbackRate: 2 } });
+      await flush();
+      vi.setSystemTime(102_000);
+      rerender({ sessionId: "s1", state: { ...state, playbackRate: 2, isPlaying: false } });
+      await flush();
+      vi.setSystemTime(103_000);
+      rerender({ sessionId: "s1", state: { ...state, playbackRate: 1.5, isPlaying: false } });
+      await flush();
+      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      expect(slices.slice(-4).map((p) => [p.playbackRate, p.isPlaying, p.atMs])).toEqual([
+        [1, true, 101_000],
+        [2, true, 101_000],
+        [2, false, 102_000],
+        [1.5, false, 103_000],
       ]);
     } finally {
       vi.useRealTimers();
@@ -319,7 +353,7 @@ describe("snapshots", () => {
       protocolVersion: 1,
       sessionId: "s1",
       order: orders.at(-1),
-      playback: { currentTimeMs: 2000, isPlaying: true, durationMs: 60000, atMs: expect.any(Number) },
+      playback: { currentTimeMs: 2000, isPlaying: true, durationMs: 60000, playbackRate: 1, atMs: expect.any(Number) },
       bookmarks: [b],
       transcript: { names: {}, colours: {}, showSpeakers: true, showTimestamps: true },
     });

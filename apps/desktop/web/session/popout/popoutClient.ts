@@ -49,7 +49,9 @@ export function useMainWindowPresence(sessionId: string): boolean {
   return present;
 }
 
-export interface PopoutPlayback extends Omit<PlaybackState, "atMs"> {
+export interface PopoutPlayback extends Omit<PlaybackState, "atMs" | "playbackRate"> {
+  /** Main's speed; 1 where its snapshots do not say. */
+  playbackRate: number;
   seek(timeMs: number): void;
   addBookmark(): void;
 }
@@ -66,13 +68,13 @@ export const RUN_ON_TICK_MS = TIME_PUBLISH_INTERVAL_MS;
 
 /**
  * Main's position at wall-clock `now` by its snapshot: exact when paused (or
- * unstamped), else moved on by the snapshot's age, at most `MAX_RUN_ON_MS`
- * and never past the media's end.
+ * unstamped), else moved on by the snapshot's age at main's speed, at most
+ * `MAX_RUN_ON_MS` of media and never past the media's end.
  */
 export function positionAt(playback: PlaybackState, now: number): number {
-  const { currentTimeMs, isPlaying, durationMs, atMs } = playback;
+  const { currentTimeMs, isPlaying, durationMs, atMs, playbackRate = 1 } = playback;
   if (!isPlaying || atMs === undefined) return currentTimeMs;
-  const moved = currentTimeMs + Math.min(MAX_RUN_ON_MS, Math.max(0, now - atMs));
+  const moved = currentTimeMs + Math.min(MAX_RUN_ON_MS, Math.max(0, now - atMs) * playbackRate);
   return durationMs === null ? moved : Math.max(currentTimeMs, Math.min(moved, durationMs));
 }
 
@@ -114,9 +116,9 @@ export function usePopoutPlaybackClient(sessionId: string, canSend = true): Popo
   const addBookmark = useCallback(() => {
     if (allowed.current) void bus.sendToMain(PopoutEventNames.addBookmark, { sessionId });
   }, [bus, sessionId]);
-  const { isPlaying, durationMs } = state;
+  const { isPlaying, durationMs, playbackRate = 1 } = state;
   return useMemo(
-    () => ({ currentTimeMs, isPlaying, durationMs, seek, addBookmark }),
-    [currentTimeMs, isPlaying, durationMs, seek, addBookmark],
+    () => ({ currentTimeMs, isPlaying, durationMs, playbackRate, seek, addBookmark }),
+    [currentTimeMs, isPlaying, durationMs, playbackRate, seek, addBookmark],
   );
 }

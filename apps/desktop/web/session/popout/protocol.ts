@@ -72,6 +72,8 @@ export const playbackStateSchema = z.object({
    * senders, whose positions are taken as they come.
    */
   atMs: z.number().optional(),
+  /** Main's playback speed, 1 for normal; absent from older senders, which mean 1. */
+  playbackRate: z.number().positive().finite().optional(),
 });
 export const transcriptPrefsSchema = z.object({
   names: z.record(z.string(), z.string()),

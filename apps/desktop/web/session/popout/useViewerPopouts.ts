@@ -10,6 +10,8 @@ export interface ViewerPopoutState {
   subscribeTime(listener: () => void): () => void;
   getCurrentTimeMs(): number;
   isPlaying: boolean;
+  /** The speed main plays at, 1 for normal. */
+  playbackRate: number;
   /** The media's duration once known, else the session's recorded one, else null. */
   durationMs: number | null;
   seek(ms: number): void;
@@ -34,6 +36,7 @@ export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): 
     currentTimeMs: latest.current.getCurrentTimeMs(),
     isPlaying: latest.current.isPlaying,
     durationMs: latest.current.durationMs,
+    playbackRate: latest.current.playbackRate,
     atMs: publishedAt.current ?? Date.now(),
   });
 
@@ -43,7 +46,7 @@ export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): 
   const transcriptOut = popped.includes("transcript");
   const { broadcastPlaybackState, broadcastBookmarks, broadcastTranscriptConfig } = popout;
 
-  const { subscribeTime, isPlaying, durationMs } = state;
+  const { subscribeTime, isPlaying, durationMs, playbackRate } = state;
   // Before the sender below, so a publication is stamped before it is sent.
   useEffect(() => {
     publishedAt.current = null;
@@ -56,8 +59,9 @@ export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): 
     const send = () => broadcastPlaybackState(playback());
     send();
     return subscribeTime(send);
-    // `playback()` reads the latest state; a change of play state or duration sends again.
-  }, [playbackOut, subscribeTime, isPlaying, durationMs, broadcastPlaybackState]);
+    // `playback()` reads the latest state; a change of play state, duration or speed sends again.
+    // A change of speed keeps the position's stamp: the pop-outs run on from it at the new speed.
+  }, [playbackOut, subscribeTime, isPlaying, durationMs, playbackRate, broadcastPlaybackState]);
 
   const { bookmarks } = state;
   useEffect(() => {
