@@ -273,6 +273,43 @@ describe("snapshots", () => {
     }
   });
 
+  it("leaves unstamped a position main publishes again unmoved while playing, so the pop-outs hold it", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(100_000);
+      const w = await popout("panel-s1-video");
+      const { playback } = mainWindow();
+      await flush();
+      act(() => store().markPoppedOut("s1", "video"));
+      await flush();
+      for (const [at, ms] of [
+        [100_150, 0],
+        [100_300, 150],
+        [100_450, 300],
+        [100_600, 300],
+        [100_750, 300],
+        [100_900, 450],
+      ] as const) {
+        vi.setSystemTime(at);
+        act(() => playback.publish(ms));
+      }
+      await flush();
+      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      // Played from 0 at 100 s, the element starts late, then stalls at 0.3 s.
+      expect(slices.slice(-7).map((p) => [p.currentTimeMs, p.atMs])).toEqual([
+        [0, 100_000],
+        [0, undefined],
+        [150, 100_300],
+        [300, 100_450],
+        [300, undefined],
+        [300, undefined],
+        [450, 100_900],
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("sends main's speed as it changes, playing or paused, with the position's own stamp", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     try {

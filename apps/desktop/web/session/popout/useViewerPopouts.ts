@@ -30,14 +30,17 @@ export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): 
   latest.current = state;
   // When the time now held was published while playing: a snapshot sent
   // later (a window's ready) still says when its position was true. A
-  // position held since a change of play state is true now.
+  // position held since a change of play state is true now. One published
+  // again unmoved while playing (a stalled or starting element) goes
+  // unstamped, so the pop-outs hold it instead of running ahead of main.
   const publishedAt = useRef<number | null>(null);
+  const standing = useRef(false);
   const playback = (): PlaybackState => ({
     currentTimeMs: latest.current.getCurrentTimeMs(),
     isPlaying: latest.current.isPlaying,
     durationMs: latest.current.durationMs,
     playbackRate: latest.current.playbackRate,
-    atMs: publishedAt.current ?? Date.now(),
+    ...(standing.current ? {} : { atMs: publishedAt.current ?? Date.now() }),
   });
 
   const popped = popout.poppedPanelIds;
@@ -50,7 +53,12 @@ export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): 
   // Before the sender below, so a publication is stamped before it is sent.
   useEffect(() => {
     publishedAt.current = null;
+    standing.current = false;
+    let last = latest.current.getCurrentTimeMs();
     return subscribeTime(() => {
+      const ms = latest.current.getCurrentTimeMs();
+      standing.current = latest.current.isPlaying && ms === last;
+      last = ms;
       publishedAt.current = Date.now();
     });
   }, [subscribeTime, isPlaying]);
