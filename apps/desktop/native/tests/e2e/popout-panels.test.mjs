@@ -61,6 +61,46 @@ const recordMedia = (find) => `
   }, 25);
   return true;`;
 
+// Notes every playback snapshot the window hears, [wall clock ms, seq,
+// position ms, playing, taken at ms], and the seeks of a media element, for
+// the log: how late and how often main's position reaches a window.
+const recordSnapshots = `
+  window.__snaps = [];
+  if (!window.__snapsHeard) {
+    window.__snapsHeard = true;
+    await bridge.listen('cv:session-state', (p) => {
+      if (p && p.playback && window.__snaps.length < 5000)
+        window.__snaps.push([Date.now(), p.order ? p.order.seq : null, p.playback.currentTimeMs, p.playback.isPlaying, p.playback.atMs ?? null]);
+    });
+  }
+  return true;`;
+const recordSeeks = (find) => `
+  window.__seeks = [];
+  const m = ${find};
+  if (m && !m.__seeksHeard) {
+    m.__seeksHeard = true;
+    m.addEventListener('seeking', () => window.__seeks.push([Date.now(), 'seeking', m.currentTime]));
+    m.addEventListener('seeked', () => window.__seeks.push([Date.now(), 'seeked', m.currentTime]));
+  }
+  return true;`;
+
+// The figures of a playing stretch: how late main's snapshots reached a
+// window (main's position at arrival less the snapshot's), how far apart.
+function snapshotFigures(name, snaps, mainSamples) {
+  const playing = snaps.filter(([, , , p]) => p);
+  const late = playing
+    .map(([w, , ms]) => {
+      const at = mainAt(mainSamples, w);
+      return at === null ? null : at - ms / 1000;
+    })
+    .filter((d) => d !== null)
+    .sort((a, b) => a - b);
+  const gaps = playing.slice(1).map(([w], i) => w - playing[i][0]);
+  const stamped = playing.filter(([, , , , at]) => at !== null).map(([w, , , , at]) => w - at).sort((a, b) => a - b);
+  const q = (list, f) => (list.length ? list[Math.min(list.length - 1, Math.floor(f * list.length))].toFixed(2) : '-');
+  return `${name}: ${playing.length} playing snapshots; behind main on arrival (s) min ${q(late, 0)} median ${q(late, 0.5)} max ${q(late, 0.99)}; gaps (ms) median ${q([...gaps].sort((a, b) => a - b), 0.5)} max ${gaps.length ? Math.max(...gaps) : '-'}${stamped.length ? `; delivery after taken (ms) median ${q(stamped, 0.5)} max ${q(stamped, 0.99)}` : ''}`;
+}
+
 // Main's position at wall-clock time `at`, from two playing samples around it.
 function mainAt(samples, at) {
   for (let i = 1; i < samples.length; i++) {
@@ -192,7 +232,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     };
     // Plays from where main is and presses Pause from inside the page once
     // main passes `seconds`, so a slow driver cannot let it run to the end.
-    const playUntil = async (seconds) => {
+    const playUntil = async (seconds, during = async () => {}) => {
       await session.execute(
         `const m = window.__media;
         const at = arguments[0];
@@ -206,6 +246,7 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
         [seconds],
       );
       await play();
+      await during();
       await playedPast(seconds);
       await poll(async () => (await media()).paused, { what: 'the pause in main', ...slow });
     };
@@ -229,41 +270,65 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await inWindow('video', () => session.waitFor('[data-popout-video]', slow));
     await poll(async () => (await placeholders()) === 2, { what: 'placeholders in both tiles', ...slow });
 
-    // Started again from the start and paused before the end; a loaded machine
-    // that reaches the end first tries again.
-    let samples;
-    let mirror;
-    for (let attempt = 1; ; attempt++) {
-      await seekTo(0);
-      await inWindow('transcript', () => session.execute(recordWords));
-      await inWindow('video', () => session.execute(recordMedia('document.querySelector("[data-popout-video]")')));
-      await session.execute(recordMedia('window.__media'));
-      await playUntil(2.5);
-      if (!(await media()).ended) break;
-      assert.ok(attempt < 3, 'main reached the end before the pause three times');
-    }
-    const pausedAt = (await media()).t;
-    const words = await inWindow('transcript', () => session.execute('return window.__words'));
-    const indexes = [...new Set(words.map(wordIndex))];
-    assert.ok(indexes.length >= 3, `the active word moves: ${JSON.stringify(words)}`);
-    assert.deepEqual(
-      indexes,
-      [...indexes].sort((a, b) => a - b),
-      'words marked in order',
-    );
-    samples = await session.execute('return window.__samples');
-    mirror = await inWindow('video', () => session.execute('return window.__samples'));
-    const drifts = mirror
-      .filter(([, , paused]) => !paused)
-      .map(([w, t]) => {
-        const at = mainAt(samples, w);
-        return at === null ? null : t - at;
-      })
-      .filter((d) => d !== null);
-    assert.ok(drifts.length > 0, 'the mirror played while main did');
-    const within = drifts.filter((d) => Math.abs(d) <= 0.35).length;
-    assert.ok(within > 0, `the mirror within 0.35 s of main while playing: ${drifts.map((d) => d.toFixed(2))}`);
-    console.log(`mirror drift while playing: ${within} of ${drifts.length} samples within 0.35 s`);
+    // Plays main from the start until `until` s, recording both pop-outs and
+    // main; a loaded machine that reaches the end first tries again. Then the
+    // words move on in order and the mirror plays beside main. `during` runs
+    // while main plays.
+    const follow = async (until, during = async () => {}) => {
+      for (let attempt = 1; ; attempt++) {
+        await seekTo(0);
+        await inWindow('transcript', () => session.execute(recordWords));
+        await inWindow('video', () => session.execute(recordMedia('document.querySelector("[data-popout-video]")')));
+        await inWindow('video', () => session.inPage(recordSnapshots));
+        await inWindow('video', () => session.execute(recordSeeks('document.querySelector("[data-popout-video]")')));
+        await inWindow('transcript', () => session.inPage(recordSnapshots));
+        await session.inPage(recordSnapshots);
+        await session.execute(recordMedia('window.__media'));
+        await playUntil(until, during);
+        if (!(await media()).ended) break;
+        assert.ok(attempt < 3, 'main reached the end before the pause three times');
+      }
+      const pausedAt = (await media()).t;
+      const samples = await session.execute('return window.__samples');
+      const mirror = await inWindow('video', () => session.execute('return window.__samples'));
+      for (const [name, snaps] of [
+        ['main', await session.execute('return window.__snaps')],
+        ['video', await inWindow('video', () => session.execute('return window.__snaps'))],
+        ['transcript', await inWindow('transcript', () => session.execute('return window.__snaps'))],
+      ])
+        console.log(snapshotFigures(name, snaps, samples));
+      const seeks = await inWindow('video', () => session.execute('return window.__seeks'));
+      console.log(
+        `the mirror's seeks: ${seeks
+          .map(([w, kind, t]) => {
+            const at = mainAt(samples, w);
+            return `${kind} ${t.toFixed(2)}${at === null ? '' : ` (main ${at.toFixed(2)})`}`;
+          })
+          .join(', ')}`,
+      );
+      const words = await inWindow('transcript', () => session.execute('return window.__words'));
+      console.log(`the transcript's active words: ${words.map(wordIndex)}`);
+      const indexes = [...new Set(words.map(wordIndex))];
+      assert.ok(indexes.length >= 3, `the active word moves: ${JSON.stringify(words)}`);
+      assert.deepEqual(
+        indexes,
+        [...indexes].sort((a, b) => a - b),
+        'words marked in order',
+      );
+      const drifts = mirror
+        .filter(([, , paused]) => !paused)
+        .map(([w, t]) => {
+          const at = mainAt(samples, w);
+          return at === null ? null : t - at;
+        })
+        .filter((d) => d !== null);
+      assert.ok(drifts.length > 0, 'the mirror played while main did');
+      const within = drifts.filter((d) => Math.abs(d) <= 0.35).length;
+      assert.ok(within > 0, `the mirror within 0.35 s of main while playing: ${drifts.map((d) => d.toFixed(2))}`);
+      console.log(`mirror drift while playing: ${within} of ${drifts.length} samples within 0.35 s: ${drifts.map((d) => d.toFixed(2))}`);
+      return { pausedAt, samples, mirror };
+    };
+    const { pausedAt, samples, mirror } = await follow(2.5);
     // Paused, both stop and the mirror rests at main's position.
     const mirrorNow = () =>
       inWindow('video', () =>
@@ -312,6 +377,30 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
     await inWindow('video', () => session.screenshot('popout-video'));
     await inWindow('transcript', () => session.screenshot('popout-transcript'));
     screenshotScreen('popout-screen');
+
+    step = "main at 2x: the mirror plays at main's speed and the pop-outs follow";
+    // Main's speed from its menu; the mirror's element takes it from main's snapshots.
+    const setSpeed = async (rate) => {
+      await session.click(`${bar}//button[@aria-label="Playback speed"]`);
+      await session.click(`//button[@aria-label="${rate} times speed"]`);
+      await session.execute(
+        'document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); return true;',
+      );
+      await poll(async () => (await session.execute('return window.__media.playbackRate')) === rate, {
+        what: `main at ${rate}x`,
+        ...slow,
+      });
+      await inWindow('video', () =>
+        poll(async () => (await session.execute('return document.querySelector("[data-popout-video]").playbackRate')) === rate, {
+          what: `the mirror at ${rate}x`,
+          ...slow,
+        }),
+      );
+    };
+    await setSpeed(2);
+    // 4 s of the five at 2x is 2 s of playing, as long as the 2.5 s at 1x above.
+    await follow(4, () => screenshotScreen('popout-screen-2x'));
+    await setSpeed(1);
 
     step = "add a bookmark from its window at main's position";
     await showBookmarks();

@@ -284,7 +284,12 @@ function PanelContent({
       );
     case "video":
       return data.isVideo && data.audioUrl ? (
-        <PopoutVideoMirror src={data.audioUrl} currentTimeMs={playback.currentTimeMs} isPlaying={playback.isPlaying} />
+        <PopoutVideoMirror
+          src={data.audioUrl}
+          currentTimeMs={playback.currentTimeMs}
+          isPlaying={playback.isPlaying}
+          playbackRate={playback.playbackRate}
+        />
       ) : null;
   }
 }

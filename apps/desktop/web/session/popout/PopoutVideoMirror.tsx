@@ -1,25 +1,30 @@
-// A silent video that follows main's playback; small drift is left to the
-// element's own playing, so it does not stutter on every snapshot.
+// A silent video that follows main's playback at main's speed; small drift is
+// left to the element's own playing, so it does not stutter on every snapshot.
 import { useCallback, useEffect, useRef } from "react";
 import { useTranslation } from "@shell/i18n";
 
 export const MIRROR_DRIFT_SECONDS = 0.35;
-// The most a seek aims ahead of main's time for the seek's own duration.
+// The longest seek a seek made while playing aims ahead of main's time for
+// (by as much media as main plays meanwhile).
 export const MIRROR_MAX_LEAD_SECONDS = 1.5;
 
 export function PopoutVideoMirror({
   src,
   currentTimeMs,
   isPlaying,
+  playbackRate = 1,
 }: {
   src: string;
+  /** Main's position now, run on from its last snapshot while playing. */
   currentTimeMs: number;
   isPlaying: boolean;
+  /** Main's speed. */
+  playbackRate?: number;
 }) {
   const { t } = useTranslation();
   const video = useRef<HTMLVideoElement | null>(null);
-  const latest = useRef({ currentTimeMs, isPlaying });
-  latest.current = { currentTimeMs, isPlaying };
+  const latest = useRef({ currentTimeMs, isPlaying, playbackRate });
+  latest.current = { currentTimeMs, isPlaying, playbackRate };
   // On a busy machine a seek takes longer than main's drift allows: the mirror
   // then only ever lands behind and seeks again. A seek under way lands first,
   // and one made while playing aims ahead by what the last one took.
@@ -31,7 +36,8 @@ export function PopoutVideoMirror({
     const target = latest.current.currentTimeMs / 1000;
     if (Math.abs(el.currentTime - target) <= MIRROR_DRIFT_SECONDS) return;
     seek.current.startedAt = Date.now();
-    el.currentTime = target + (latest.current.isPlaying ? seek.current.tookSeconds : 0);
+    const { isPlaying: playing, playbackRate: rate } = latest.current;
+    el.currentTime = target + (playing ? seek.current.tookSeconds * rate : 0);
   }, []);
 
   useEffect(() => {
@@ -48,6 +54,14 @@ export function PopoutVideoMirror({
     el.addEventListener("seeked", onSeeked);
     return () => el.removeEventListener("seeked", onSeeked);
   }, [align]);
+
+  // The default rate as well: a load of the source resets the rate to it.
+  useEffect(() => {
+    const el = video.current;
+    if (!el) return;
+    el.defaultPlaybackRate = playbackRate;
+    el.playbackRate = playbackRate;
+  }, [playbackRate]);
 
   useEffect(() => {
     const el = video.current;

@@ -51,6 +51,7 @@ function mainWindow(initialSession = "s1", viewer?: Partial<ViewerPopoutState>) 
     subscribeTime: playback.subscribeTime,
     getCurrentTimeMs: playback.getCurrentTimeMs,
     isPlaying: true,
+    playbackRate: 1,
     durationMs: 60000,
     seek: vi.fn(),
     bookmarks: [],
@@ -229,8 +230,117 @@ describe("snapshots", () => {
         protocolVersion: 1,
         sessionId: "s1",
         order: { epoch: expect.any(String), seq: expect.any(Number) },
-        playback: { currentTimeMs: 300, isPlaying: true, durationMs: 60000 },
+        playback: { currentTimeMs: 300, isPlaying: true, durationMs: 60000, playbackRate: 1, atMs: expect.any(Number) },
       });
+  });
+
+  it("says when each slice's position was true: at its publication while playing, else when sent", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(100_000);
+      const w = await popout("panel-s1-video");
+      const { playback, rerender, state } = mainWindow();
+      await flush();
+      act(() => store().markPoppedOut("s1", "video"));
+      await flush();
+      vi.setSystemTime(101_000);
+      act(() => playback.publish(1000));
+      // A window ready 400 ms later hears the held position with its own time.
+      vi.setSystemTime(101_400);
+      await w.send("cv:popout-lifecycle", {
+        sessionId: "s1",
+        panelId: "video",
+        windowLabel: "panel-s1-video",
+        state: "ready",
+      });
+      await flush();
+      vi.setSystemTime(102_000);
+      rerender({ sessionId: "s1", state: { ...state, isPlaying: false } });
+      await flush();
+      // Played again 5 s later, the position held since the pause is true now.
+      vi.setSystemTime(107_000);
+      rerender({ sessionId: "s1", state: { ...state, isPlaying: true } });
+      await flush();
+      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      expect(slices.slice(-4).map((p) => [p.currentTimeMs, p.isPlaying, p.atMs])).toEqual([
+        [1000, true, 101_000],
+        [1000, true, 101_000],
+        [1000, false, 102_000],
+        [1000, true, 107_000],
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("leaves unstamped a position main publishes again unmoved while playing, so the pop-outs hold it", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(100_000);
+      const w = await popout("panel-s1-video");
+      const { playback } = mainWindow();
+      await flush();
+      act(() => store().markPoppedOut("s1", "video"));
+      await flush();
+      for (const [at, ms] of [
+        [100_150, 0],
+        [100_300, 150],
+        [100_450, 300],
+        [100_600, 300],
+        [100_750, 300],
+        [100_900, 450],
+      ] as const) {
+        vi.setSystemTime(at);
+        act(() => playback.publish(ms));
+      }
+      await flush();
+      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      // Played from 0 at 100 s, the element starts late, then stalls at 0.3 s.
+      expect(slices.slice(-7).map((p) => [p.currentTimeMs, p.atMs])).toEqual([
+        [0, 100_000],
+        [0, undefined],
+        [150, 100_300],
+        [300, 100_450],
+        [300, undefined],
+        [300, undefined],
+        [450, 100_900],
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("sends main's speed as it changes, playing or paused, with the position's own stamp", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      vi.setSystemTime(100_000);
+      const w = await popout("panel-s1-video");
+      const { playback, rerender, state } = mainWindow();
+      await flush();
+      act(() => store().markPoppedOut("s1", "video"));
+      await flush();
+      vi.setSystemTime(101_000);
+      act(() => playback.publish(1000));
+      // Main goes to 2x 100 ms after its last publication; the position was true then.
+      vi.setSystemTime(101_100);
+      rerender({ sessionId: "s1", state: { ...state, playbackRate: 2 } });
+      await flush();
+      vi.setSystemTime(102_000);
+      rerender({ sessionId: "s1", state: { ...state, playbackRate: 2, isPlaying: false } });
+      await flush();
+      vi.setSystemTime(103_000);
+      rerender({ sessionId: "s1", state: { ...state, playbackRate: 1.5, isPlaying: false } });
+      await flush();
+      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      expect(slices.slice(-4).map((p) => [p.playbackRate, p.isPlaying, p.atMs])).toEqual([
+        [1, true, 101_000],
+        [2, true, 101_000],
+        [2, false, 102_000],
+        [1.5, false, 103_000],
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("bringing video back keeps the slices while the transcript is out; bringing that back stops them", async () => {
@@ -280,7 +390,7 @@ describe("snapshots", () => {
       protocolVersion: 1,
       sessionId: "s1",
       order: orders.at(-1),
-      playback: { currentTimeMs: 2000, isPlaying: true, durationMs: 60000 },
+      playback: { currentTimeMs: 2000, isPlaying: true, durationMs: 60000, playbackRate: 1, atMs: expect.any(Number) },
       bookmarks: [b],
       transcript: { names: {}, colours: {}, showSpeakers: true, showTimestamps: true },
     });

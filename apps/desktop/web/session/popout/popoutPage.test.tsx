@@ -414,50 +414,168 @@ describe("the notes window's selection toolbar", () => {
   });
 });
 
-describe("the video mirror", () => {
-  it("whose seeks take 0.6 s while main plays catches up with main instead of chasing it", () => {
-    vi.useFakeTimers();
-    try {
-      let main = 0;
-      const view = (playing: boolean) => (
-        <PopoutVideoMirror src="http://m/v.mp4" currentTimeMs={Math.round(main * 1000)} isPlaying={playing} />
-      );
-      const { container, rerender } = render(view(false));
-      const video = container.querySelector("video")!;
-      const mirror = { time: 0, seeking: false, seeks: 0 };
-      vi.spyOn(video, "play").mockImplementation(() => Promise.resolve());
-      Object.defineProperties(video, {
-        seeking: { get: () => mirror.seeking },
-        currentTime: {
-          get: () => mirror.time,
-          set: (v: number) => {
-            mirror.seeks++;
-            mirror.seeking = true;
-            setTimeout(() => {
-              mirror.time = v;
-              mirror.seeking = false;
-              video.dispatchEvent(new Event("seeked"));
-            }, 600);
-          },
-        },
-      });
-      // Main plays on from 10 s while the mirror is still at the start.
-      main = 10;
-      rerender(view(true));
-      const drifts: number[] = [];
-      for (let step = 1; step <= 160; step++) {
-        act(() => vi.advanceTimersByTime(50));
-        main += 0.05;
-        if (!mirror.seeking) mirror.time += 0.05;
-        if (step % 3 === 0) rerender(view(true));
-        if (step > 100) drifts.push(mirror.seeking ? Infinity : Math.abs(mirror.time - main));
-      }
-      expect(Math.max(...drifts)).toBeLessThanOrEqual(0.35);
-      expect(mirror.seeks).toBeLessThanOrEqual(3);
-    } finally {
-      vi.useRealTimers();
-    }
+describe("main's position in a pop-out", () => {
+  const snapshot = (seq: number, playback: Record<string, unknown>) =>
+    fromMain("cv:session-state", {
+      protocolVersion: 1,
+      sessionId: "s1",
+      order: { epoch: "e", seq },
+      playback: { durationMs: 60000, ...playback },
+    });
+  // The page opens on real timers; then the clock is the test's, React's own scheduling left real.
+  const open = async (panelId: string) => {
+    const view = await openPage(panelId);
+    vi.useFakeTimers({ now: 500_000, toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
+    return view;
+  };
+  afterEach(() => vi.useRealTimers());
+  const openTranscript = async () => {
+    await open("transcript");
+    return () => (JSON.parse(screen.getByTestId("transcript").firstChild!.textContent!) as { at: number }).at;
+  };
+
+  it.each([
+    ["without a rate, at 1x", {}, 1],
+    ["at 2x", { playbackRate: 2 }, 2],
+  ])(
+    "runs on while playing %s from when main took it, between snapshots, and lands exactly on a pause",
+    async (_name, speed, rate) => {
+      const at = await openTranscript();
+      // Taken 800 ms before it arrives.
+      snapshot(1, { currentTimeMs: 10_000, isPlaying: true, atMs: 499_200, ...speed });
+      expect(at()).toBe(10_000 + 800 * rate);
+      // No snapshot for 600 ms: the words move on by themselves, as fast as main's.
+      for (let i = 0; i < 4; i++) await act(() => vi.advanceTimersByTimeAsync(150));
+      expect(at()).toBeGreaterThanOrEqual(10_000 + 1250 * rate);
+      expect(at()).toBeLessThanOrEqual(10_000 + 1400 * rate);
+      // The pause, late as well, is where main stopped, and stays.
+      snapshot(2, { currentTimeMs: 11_050, isPlaying: false, atMs: 500_100, ...speed });
+      expect(at()).toBe(11_050);
+      await act(() => vi.advanceTimersByTimeAsync(2000));
+      expect(at()).toBe(11_050);
+    },
+  );
+
+  it.each([
+    ["a snapshot 10 s old runs on at most 3 s", { currentTimeMs: 10_000, atMs: 490_000 }, 13_000],
+    ["never past the media's end", { currentTimeMs: 59_500, atMs: 499_000 }, 60_000],
+    ["a stamp from the future is not run back", { currentTimeMs: 10_000, atMs: 501_000 }, 10_000],
+    ["an unstamped snapshot is taken as it comes", { currentTimeMs: 10_000 }, 10_000],
+    ["at 1.5x by half as much again", { currentTimeMs: 10_000, atMs: 499_000, playbackRate: 1.5 }, 11_500],
+    ["at 2x at most 3 s of media", { currentTimeMs: 10_000, atMs: 498_000, playbackRate: 2 }, 13_000],
+    ["at 2x never past the media's end", { currentTimeMs: 59_500, atMs: 499_500, playbackRate: 2 }, 60_000],
+  ])("%s", async (_name, playback, expected) => {
+    const at = await openTranscript();
+    snapshot(1, { isPlaying: true, ...playback });
+    expect(at()).toBe(expected);
   });
+
+  it.each([
+    ["without a rate", {}, 1],
+    ["at 2x", { playbackRate: 2 }, 2],
+  ])(
+    "a mirror playing beside main %s is left alone by a late snapshot, and a far one seeks to main's time now",
+    async (_name, speed, rate) => {
+      vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => Promise.resolve());
+      const { container } = await open("video");
+      const video = container.querySelector("video")!;
+      const seeks: number[] = [];
+      let time = 20 + 0.8 * rate;
+      Object.defineProperty(video, "currentTime", {
+        get: () => time,
+        set: (v: number) => void seeks.push((time = v)),
+        configurable: true,
+      });
+      // Main was at 20 s 800 ms ago, so further on now, where the mirror plays.
+      snapshot(1, { currentTimeMs: 20_000, isPlaying: true, atMs: 499_200, ...speed });
+      await act(() => vi.advanceTimersByTimeAsync(300));
+      time += 0.3 * rate;
+      snapshot(2, { currentTimeMs: 20_000 + 300 * rate, isPlaying: true, atMs: 499_500, ...speed });
+      expect(seeks).toEqual([]);
+      // Stuck at 5 s, it goes to main's time now, not to the last snapshot's.
+      time = 5;
+      await act(() => vi.advanceTimersByTimeAsync(150));
+      expect(seeks).toHaveLength(1);
+      expect(seeks[0]).toBeCloseTo(20 + 1.25 * rate, 2);
+    },
+  );
+
+  it("plays the mirror at main's speed as it changes, and at 1x where a snapshot does not say", async () => {
+    vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => Promise.resolve());
+    const { container } = await open("video");
+    const video = container.querySelector("video")!;
+    const rates: [number, number][] = [];
+    for (const [seq, speed] of [
+      [1, { playbackRate: 2 }],
+      [2, { playbackRate: 2 }],
+      [3, { playbackRate: 0.75 }],
+      [4, {}],
+    ] as const) {
+      snapshot(seq, { currentTimeMs: 1000 * seq, isPlaying: true, atMs: 500_000, ...speed });
+      rates.push([video.playbackRate, video.defaultPlaybackRate]);
+    }
+    expect(rates).toEqual([
+      [2, 2],
+      [2, 2],
+      [0.75, 0.75],
+      [1, 1],
+    ]);
+  });
+});
+
+describe("the video mirror", () => {
+  it.each([1, 2])(
+    "whose seeks take 0.6 s while main plays at %sx catches up with main instead of chasing it",
+    (rate) => {
+      vi.useFakeTimers();
+      try {
+        let main = 0;
+        const view = (playing: boolean) => (
+          <PopoutVideoMirror
+            src="http://m/v.mp4"
+            currentTimeMs={Math.round(main * 1000)}
+            isPlaying={playing}
+            playbackRate={rate}
+          />
+        );
+        const { container, rerender } = render(view(false));
+        const video = container.querySelector("video")!;
+        const mirror = { time: 0, seeking: false, seeks: 0 };
+        vi.spyOn(video, "play").mockImplementation(() => Promise.resolve());
+        Object.defineProperties(video, {
+          seeking: { get: () => mirror.seeking },
+          currentTime: {
+            get: () => mirror.time,
+            set: (v: number) => {
+              mirror.seeks++;
+              mirror.seeking = true;
+              setTimeout(() => {
+                mirror.time = v;
+                mirror.seeking = false;
+                video.dispatchEvent(new Event("seeked"));
+              }, 600);
+            },
+          },
+        });
+        // Main plays on from 10 s while the mirror is still at the start; the
+        // mirror's element plays at the rate it was given.
+        main = 10;
+        rerender(view(true));
+        const drifts: number[] = [];
+        for (let step = 1; step <= 160; step++) {
+          act(() => vi.advanceTimersByTime(50));
+          main += 0.05 * rate;
+          if (!mirror.seeking) mirror.time += 0.05 * video.playbackRate;
+          if (step % 3 === 0) rerender(view(true));
+          if (step > 100) drifts.push(mirror.seeking ? Infinity : Math.abs(mirror.time - main));
+        }
+        expect(Math.max(...drifts)).toBeLessThanOrEqual(0.35);
+        expect(mirror.seeks).toBeLessThanOrEqual(3);
+      } finally {
+        vi.useRealTimers();
+      }
+    },
+  );
 
   it.each([
     [10300, 10],

@@ -36,6 +36,8 @@ describe("snapshot slices", () => {
   it.each([
     ["playback with durationMs null", { playback }, ["playback"], []],
     ["playback without durationMs", { playback: { currentTimeMs: 1, isPlaying: false } }, [], ["playback"]],
+    ["playback at 2x", { playback: { ...playback, playbackRate: 2 } }, ["playback"], []],
+    ["playback at a speed of 0", { playback: { ...playback, playbackRate: 0 } }, [], ["playback"]],
     ["bookmarks []", { bookmarks: [] }, ["bookmarks"], []],
     [
       "one bookmark without updatedAt",

@@ -65,6 +65,15 @@ export const playbackStateSchema = z.object({
   currentTimeMs: z.number(),
   isPlaying: z.boolean(),
   durationMs: z.number().nullable(),
+  /**
+   * When main read `currentTimeMs`, on the wall clock (`Date.now()`) its
+   * pop-outs share: a busy machine delivers a snapshot late, and a playing
+   * pop-out moves the position on by the snapshot's age. Absent from older
+   * senders, whose positions are taken as they come.
+   */
+  atMs: z.number().optional(),
+  /** Main's playback speed, 1 for normal; absent from older senders, which mean 1. */
+  playbackRate: z.number().positive().finite().optional(),
 });
 export const transcriptPrefsSchema = z.object({
   names: z.record(z.string(), z.string()),

@@ -10,6 +10,8 @@ export interface ViewerPopoutState {
   subscribeTime(listener: () => void): () => void;
   getCurrentTimeMs(): number;
   isPlaying: boolean;
+  /** The speed main plays at, 1 for normal. */
+  playbackRate: number;
   /** The media's duration once known, else the session's recorded one, else null. */
   durationMs: number | null;
   seek(ms: number): void;
@@ -26,10 +28,19 @@ const PLAYBACK_PANELS = ["transcript", "bookmarks", "video"] as const;
 export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): void {
   const latest = useRef(state);
   latest.current = state;
+  // When the time now held was published while playing: a snapshot sent
+  // later (a window's ready) still says when its position was true. A
+  // position held since a change of play state is true now. One published
+  // again unmoved while playing (a stalled or starting element) goes
+  // unstamped, so the pop-outs hold it instead of running ahead of main.
+  const publishedAt = useRef<number | null>(null);
+  const standing = useRef(false);
   const playback = (): PlaybackState => ({
     currentTimeMs: latest.current.getCurrentTimeMs(),
     isPlaying: latest.current.isPlaying,
     durationMs: latest.current.durationMs,
+    playbackRate: latest.current.playbackRate,
+    ...(standing.current ? {} : { atMs: publishedAt.current ?? Date.now() }),
   });
 
   const popped = popout.poppedPanelIds;
@@ -38,14 +49,27 @@ export function useViewerPopouts(popout: PopoutSync, state: ViewerPopoutState): 
   const transcriptOut = popped.includes("transcript");
   const { broadcastPlaybackState, broadcastBookmarks, broadcastTranscriptConfig } = popout;
 
-  const { subscribeTime, isPlaying, durationMs } = state;
+  const { subscribeTime, isPlaying, durationMs, playbackRate } = state;
+  // Before the sender below, so a publication is stamped before it is sent.
+  useEffect(() => {
+    publishedAt.current = null;
+    standing.current = false;
+    let last = latest.current.getCurrentTimeMs();
+    return subscribeTime(() => {
+      const ms = latest.current.getCurrentTimeMs();
+      standing.current = latest.current.isPlaying && ms === last;
+      last = ms;
+      publishedAt.current = Date.now();
+    });
+  }, [subscribeTime, isPlaying]);
   useEffect(() => {
     if (!playbackOut) return;
     const send = () => broadcastPlaybackState(playback());
     send();
     return subscribeTime(send);
-    // `playback()` reads the latest state; a change of play state or duration sends again.
-  }, [playbackOut, subscribeTime, isPlaying, durationMs, broadcastPlaybackState]);
+    // `playback()` reads the latest state; a change of play state, duration or speed sends again.
+    // A change of speed keeps the position's stamp: the pop-outs run on from it at the new speed.
+  }, [playbackOut, subscribeTime, isPlaying, durationMs, playbackRate, broadcastPlaybackState]);
 
   const { bookmarks } = state;
   useEffect(() => {

@@ -174,6 +174,7 @@ export function useViewerModel(props: SessionViewerProps) {
     subscribeTime: playback.subscribeTime,
     getCurrentTimeMs: playback.getCurrentTimeMs,
     isPlaying: playback.isPlaying,
+    playbackRate: playback.playbackRate,
     durationMs: playback.mediaDurationMs ?? s.duration,
     seek: playback.handleSeek,
     bookmarks: props.bookmarks.items,
