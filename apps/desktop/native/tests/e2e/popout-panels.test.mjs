@@ -40,12 +40,13 @@ function cpuTicks(pid) {
   return Number(fields[11]) + Number(fields[12]);
 }
 
-// Records the active word's ids as the page marks them.
+// Records the active word's ids as the page marks them, with the wall clock
+// (both windows read one), so they can be set beside main's pause.
 const recordWords = `
   window.__words = [];
   const root = document.querySelector('[data-popout-page="transcript"]');
   new MutationObserver((list) => {
-    for (const m of list) if (m.target.hasAttribute('data-active-word')) window.__words.push(m.target.id);
+    for (const m of list) if (m.target.hasAttribute('data-active-word')) window.__words.push([m.target.id, Date.now()]);
   }).observe(root, { subtree: true, attributes: true, attributeFilter: ['data-active-word'] });
   return true;`;
 const wordIndex = (id) => Number(String(id).split('-').pop());
@@ -236,9 +237,11 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
       await session.execute(
         `const m = window.__media;
         const at = arguments[0];
+        window.__pauseWall = null;
         const stop = () => {
           if (m.currentTime < at) return;
           m.removeEventListener('timeupdate', stop);
+          window.__pauseWall = Date.now();
           document.querySelector('[aria-label="Playback controls"] button[aria-label="Pause"]')?.click();
         };
         m.addEventListener('timeupdate', stop);
@@ -307,8 +310,15 @@ test('pop-outs follow main, ask main for changes and go when main says so', asyn
           .join(', ')}`,
       );
       const words = await inWindow('transcript', () => session.execute('return window.__words'));
-      console.log(`the transcript's active words: ${words.map(wordIndex)}`);
-      const indexes = [...new Set(words.map(wordIndex))];
+      const pauseWall = await session.execute('return window.__pauseWall ?? null');
+      // Marked after main paused: *.
+      console.log(
+        `the transcript's active words: ${words.map(([id, w]) => `${wordIndex(id)}${pauseWall !== null && w > pauseWall ? '*' : ''}`)}`,
+      );
+      // In order while main plays. Main's pause reaches the pop-out a moment
+      // late, and a pop-out that ran on meanwhile steps back to main's word
+      // (further at 2x), where it then stays (checked below).
+      const indexes = [...new Set(words.filter(([, w]) => pauseWall === null || w <= pauseWall).map(([id]) => wordIndex(id)))];
       assert.ok(indexes.length >= 3, `the active word moves: ${JSON.stringify(words)}`);
       assert.deepEqual(
         indexes,
