@@ -209,6 +209,18 @@ describe("popping out and back", () => {
 describe("snapshots", () => {
   const playbackSlices = (states: unknown[]) =>
     states.filter((s) => "playback" in (s as object) && !("bookmarks" in (s as object)));
+  // A video pop-out out since 100 s on the fake wall clock.
+  const videoOutAt100s = async () => {
+    vi.setSystemTime(100_000);
+    const w = await popout("panel-s1-video");
+    const main = mainWindow();
+    await flush();
+    act(() => store().markPoppedOut("s1", "video"));
+    await flush();
+    return { w, ...main };
+  };
+  const playbackOf = (w: { states: unknown[] }) =>
+    w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
 
   it.each<[string, PanelId[], boolean]>([
     ["bookmarks", ["bookmarks"], true],
@@ -237,12 +249,7 @@ describe("snapshots", () => {
   it("says when each slice's position was true: at its publication while playing, else when sent", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     try {
-      vi.setSystemTime(100_000);
-      const w = await popout("panel-s1-video");
-      const { playback, rerender, state } = mainWindow();
-      await flush();
-      act(() => store().markPoppedOut("s1", "video"));
-      await flush();
+      const { w, playback, rerender, state } = await videoOutAt100s();
       vi.setSystemTime(101_000);
       act(() => playback.publish(1000));
       // A window ready 400 ms later hears the held position with its own time.
@@ -261,7 +268,7 @@ describe("snapshots", () => {
       vi.setSystemTime(107_000);
       rerender({ sessionId: "s1", state: { ...state, isPlaying: true } });
       await flush();
-      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      const slices = playbackOf(w);
       expect(slices.slice(-4).map((p) => [p.currentTimeMs, p.isPlaying, p.atMs])).toEqual([
         [1000, true, 101_000],
         [1000, true, 101_000],
@@ -276,12 +283,7 @@ describe("snapshots", () => {
   it("leaves unstamped a position main publishes again unmoved while playing, so the pop-outs hold it", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     try {
-      vi.setSystemTime(100_000);
-      const w = await popout("panel-s1-video");
-      const { playback } = mainWindow();
-      await flush();
-      act(() => store().markPoppedOut("s1", "video"));
-      await flush();
+      const { w, playback } = await videoOutAt100s();
       for (const [at, ms] of [
         [100_150, 0],
         [100_300, 150],
@@ -294,7 +296,7 @@ describe("snapshots", () => {
         act(() => playback.publish(ms));
       }
       await flush();
-      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      const slices = playbackOf(w);
       // Played from 0 at 100 s, the element starts late, then stalls at 0.3 s.
       expect(slices.slice(-7).map((p) => [p.currentTimeMs, p.atMs])).toEqual([
         [0, 100_000],
@@ -313,12 +315,7 @@ describe("snapshots", () => {
   it("sends main's speed as it changes, playing or paused, with the position's own stamp", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     try {
-      vi.setSystemTime(100_000);
-      const w = await popout("panel-s1-video");
-      const { playback, rerender, state } = mainWindow();
-      await flush();
-      act(() => store().markPoppedOut("s1", "video"));
-      await flush();
+      const { w, playback, rerender, state } = await videoOutAt100s();
       vi.setSystemTime(101_000);
       act(() => playback.publish(1000));
       // Main goes to 2x 100 ms after its last publication; the position was true then.
@@ -331,7 +328,7 @@ describe("snapshots", () => {
       vi.setSystemTime(103_000);
       rerender({ sessionId: "s1", state: { ...state, playbackRate: 1.5, isPlaying: false } });
       await flush();
-      const slices = w.states.map((s) => (s as { playback: Record<string, unknown> }).playback);
+      const slices = playbackOf(w);
       expect(slices.slice(-4).map((p) => [p.playbackRate, p.isPlaying, p.atMs])).toEqual([
         [1, true, 101_000],
         [2, true, 101_000],
