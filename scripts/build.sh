@@ -18,9 +18,26 @@ if [[ "$VITE_API_BASE_URL" =~ ^(http://(127\.0\.0\.1|localhost):[1-9][0-9]*)(/.*
   # And the notes' collaboration, so the real-window checks reach it too.
   export VITE_COLLAB_SERVER_URL="${VITE_COLLAB_SERVER_URL:-ws://${local_origin#http://}/collaboration}"
 fi
-(cd "$here/apps/desktop/web" && npm run build)
+web_build() { "$here/scripts/deps.sh" --npm && (cd "$here/apps/desktop/web" && npm run build); }
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE="$build_type" \
   -DCORVANE_LOCAL_SERVICE_ORIGIN="$local_origin" >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
+if ((${#targets[@]})); then
+  web_build
+else
+  # The whole build: the native side compiles while the interface builds
+  # (mostly one core), and only what embeds the interface waits for it.
+  web_log="$(mktemp)"
+  trap 'rm -f "$web_log"' EXIT
+  web_build >"$web_log" 2>&1 &
+  web=$!
+  native=0
+  cmake --build "$here/build" -j"$(nproc)" --target corvane_before_ui || native=$?
+  web_code=0
+  wait "$web" || web_code=$?
+  cat "$web_log"
+  ((web_code == 0)) || { echo "build: the web interface did not build" >&2 && exit "$web_code"; }
+  ((native == 0)) || exit "$native"
+fi
 cmake --build "$here/build" -j"$(nproc)" "${targets[@]}"

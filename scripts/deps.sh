@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine: system packages and the
 # web UI's npm packages. Safe to run again; does nothing when all is there.
+#
+#   scripts/deps.sh [--system | --npm]   one part only (scripts/build.sh
+#                                        installs the npm packages itself)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+part="${1:-all}"
+case "$part" in
+  all | --system | --npm) ;;
+  *) echo "usage: scripts/deps.sh [--system | --npm]" >&2 && exit 2 ;;
+esac
 
 packages=(
   cmake g++ make pkg-config
@@ -44,6 +52,7 @@ packages=(
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
+[[ "$part" == "--npm" ]] && packages=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -55,6 +64,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+[[ "$part" == "--system" ]] && exit 0
 # npm packages, only when the lock file changed since the last install.
 for dir in apps/desktop/web standin; do
   [ -f "$here/$dir/package-lock.json" ] || continue
