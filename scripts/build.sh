@@ -18,26 +18,30 @@ if [[ "$VITE_API_BASE_URL" =~ ^(http://(127\.0\.0\.1|localhost):[1-9][0-9]*)(/.*
   # And the notes' collaboration, so the real-window checks reach it too.
   export VITE_COLLAB_SERVER_URL="${VITE_COLLAB_SERVER_URL:-ws://${local_origin#http://}/collaboration}"
 fi
-web_build() { "$here/scripts/deps.sh" --npm && (cd "$here/apps/desktop/web" && npm run build); }
+web_build=(bash -c '"$1/scripts/deps.sh" --npm && cd "$1/apps/desktop/web" && npm run build' _ "$here")
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE="$build_type" \
   -DCORVANE_LOCAL_SERVICE_ORIGIN="$local_origin" >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 if ((${#targets[@]})); then
-  web_build
-else
-  # The whole build: the native side compiles while the interface builds
-  # (mostly one core), and only what embeds the interface waits for it.
-  web_log="$(mktemp)"
-  trap 'rm -f "$web_log"' EXIT
-  web_build >"$web_log" 2>&1 &
-  web=$!
-  native=0
-  cmake --build "$here/build" -j"$(nproc)" --target corvane_before_ui || native=$?
-  web_code=0
-  wait "$web" || web_code=$?
-  cat "$web_log"
-  ((web_code == 0)) || { echo "build: the web interface did not build" >&2 && exit "$web_code"; }
-  ((native == 0)) || exit "$native"
+  "${web_build[@]}"
+  cmake --build "$here/build" -j"$(nproc)" "${targets[@]}"
+  exit
 fi
-cmake --build "$here/build" -j"$(nproc)" "${targets[@]}"
+# The whole build: the native side compiles while the interface builds (on
+# about one core), and the embedding of the interface waits for it under this
+# lock (apps/desktop/native/embedded_ui). flock -o keeps the lock in its own
+# process, so nothing the web build leaves running holds it.
+lock="$here/build/ui-build.lock"
+web_log="$(mktemp)"
+trap 'rm -f "$web_log"' EXIT
+flock -o "$lock" "${web_build[@]}" >"$web_log" 2>&1 &
+web=$!
+while kill -0 "$web" 2>/dev/null && flock -n "$lock" true; do sleep 0.05; done
+native=0
+cmake --build "$here/build" -j"$(nproc)" || native=$?
+web_code=0
+wait "$web" || web_code=$?
+cat "$web_log"
+((web_code == 0)) || { echo "build: the web interface did not build" >&2 && exit "$web_code"; }
+exit "$native"
