@@ -65,14 +65,20 @@ if ((${#missing[@]})); then
 fi
 
 [[ "$part" == "--system" ]] && exit 0
-# npm packages, only when the lock file changed since the last install.
-for dir in apps/desktop/web standin; do
-  [ -f "$here/$dir/package-lock.json" ] || continue
-  stamp="$here/$dir/node_modules/.corvane-lock"
+# npm packages, only when the lock file changed since the last install; the
+# two folders side by side.
+npm_install() {
+  local dir="$1"
+  [ -f "$here/$dir/package-lock.json" ] || return 0
+  local stamp="$here/$dir/node_modules/.corvane-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$stamp" "$here/$dir/package-lock.json"; then
     (cd "$here/$dir" && npm ci --no-audit --no-fund)
     # A package without dependencies gets no node_modules of its own.
     mkdir -p "$here/$dir/node_modules"
     cp "$here/$dir/package-lock.json" "$stamp"
   fi
-done
+}
+npm_install standin &
+standin=$!
+npm_install apps/desktop/web
+wait "$standin"
