@@ -24,7 +24,12 @@ web_build=(bash -c '"$1/scripts/deps.sh" --npm && cd "$1/apps/desktop/web" && {
   npx tsc -b &
   npx vite build && wait $! || { code=$? && wait && exit "$code"; }
 }' _ "$here")
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE="$build_type" \
+# Ninja for a new build folder: it compiles a target's sources while the
+# libraries it links still build, where make waits for them. A folder made
+# with another generator keeps it.
+generator=()
+[[ -f "$here/build/CMakeCache.txt" ]] || generator=(-G Ninja)
+cmake -S "$here" -B "$here/build" "${generator[@]}" -DCMAKE_BUILD_TYPE="$build_type" \
   -DCORVANE_LOCAL_SERVICE_ORIGIN="$local_origin" >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done

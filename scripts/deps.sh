@@ -13,7 +13,7 @@ case "$part" in
 esac
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libpulse-dev
   libxcb1-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libzip-dev libbrotli-dev libturbojpeg0-dev
