@@ -29,21 +29,25 @@ web_build=(bash -c '"$1/scripts/deps.sh" --npm && cd "$1/apps/desktop/web" && {
 # with another generator keeps it.
 generator=()
 [[ -f "$here/build/CMakeCache.txt" ]] || generator=(-G Ninja)
-cmake -S "$here" -B "$here/build" "${generator[@]}" -DCMAKE_BUILD_TYPE="$build_type" \
-  -DCORVANE_LOCAL_SERVICE_ORIGIN="$local_origin" >/dev/null
+configure() {
+  cmake -S "$here" -B "$here/build" "${generator[@]}" -DCMAKE_BUILD_TYPE="$build_type" \
+    -DCORVANE_LOCAL_SERVICE_ORIGIN="$local_origin" >/dev/null
+}
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 if ((${#targets[@]})); then
+  configure
   "${web_build[@]}"
   cmake --build "$here/build" -j"$(nproc)" "${targets[@]}"
   exit
 fi
-# The whole build: the native side compiles while the interface builds, and
-# the embedding of the interface waits for it under this lock
-# (apps/desktop/native/embedded_ui). The interface's steps follow each other,
-# so they go first and the compile (many at once) takes the cores they leave.
-# flock -o keeps the lock in its own process, so nothing the web build leaves
-# running holds it.
+# The whole build: the native side is configured and compiled while the
+# interface builds, and the embedding of the interface waits for it under this
+# lock (apps/desktop/native/embedded_ui). The interface's steps follow each
+# other, so they go first and the compile (many at once) takes the cores they
+# leave. flock -o keeps the lock in its own process, so nothing the web build
+# leaves running holds it.
+mkdir -p "$here/build"
 lock="$here/build/ui-build.lock"
 web_log="$(mktemp)"
 trap 'rm -f "$web_log"' EXIT
@@ -51,7 +55,7 @@ flock -o "$lock" "${web_build[@]}" >"$web_log" 2>&1 &
 web=$!
 while kill -0 "$web" 2>/dev/null && flock -n "$lock" true; do sleep 0.05; done
 native=0
-nice -n 10 cmake --build "$here/build" -j"$(nproc)" || native=$?
+configure && nice -n 10 cmake --build "$here/build" -j"$(nproc)" || native=$?
 web_code=0
 wait "$web" || web_code=$?
 cat "$web_log"

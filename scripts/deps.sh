@@ -53,9 +53,16 @@ command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 [[ "$part" == "--npm" ]] && packages=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+if ((${#packages[@]})); then
+  # One query for all: a package dpkg has never heard of is not listed.
+  declare -A installed=()
+  while read -r name status; do
+    [[ "$status" == "install ok installed" ]] && installed[${name%%:*}]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+  for p in "${packages[@]}"; do
+    [[ -n "${installed[$p]+x}" ]] || missing+=("$p")
+  done
+fi
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo_cmd=""
