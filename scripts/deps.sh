@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine: system packages and the
 # web UI's npm packages. Safe to run again; does nothing when all is there.
+#
+#   scripts/deps.sh [--system | --npm]   one part only (scripts/build.sh
+#                                        installs the npm packages itself)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+part="${1:-all}"
+case "$part" in
+  all | --system | --npm) ;;
+  *) echo "usage: scripts/deps.sh [--system | --npm]" >&2 && exit 2 ;;
+esac
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libpulse-dev
   libxcb1-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libzip-dev libbrotli-dev libturbojpeg0-dev
@@ -44,9 +52,17 @@ packages=(
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+[[ "$part" == "--npm" ]] && packages=()
+if ((${#packages[@]})); then
+  # One query for all: a package dpkg has never heard of is not listed.
+  declare -A installed=()
+  while read -r name status; do
+    [[ "$status" == "install ok installed" ]] && installed[${name%%:*}]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+  for p in "${packages[@]}"; do
+    [[ -n "${installed[$p]+x}" ]] || missing+=("$p")
+  done
+fi
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo_cmd=""
@@ -55,14 +71,21 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages, only when the lock file changed since the last install.
-for dir in apps/desktop/web standin; do
-  [ -f "$here/$dir/package-lock.json" ] || continue
-  stamp="$here/$dir/node_modules/.corvane-lock"
+[[ "$part" == "--system" ]] && exit 0
+# npm packages, only when the lock file changed since the last install; the
+# two folders side by side.
+npm_install() {
+  local dir="$1"
+  [ -f "$here/$dir/package-lock.json" ] || return 0
+  local stamp="$here/$dir/node_modules/.corvane-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$stamp" "$here/$dir/package-lock.json"; then
     (cd "$here/$dir" && npm ci --no-audit --no-fund)
     # A package without dependencies gets no node_modules of its own.
     mkdir -p "$here/$dir/node_modules"
     cp "$here/$dir/package-lock.json" "$stamp"
   fi
-done
+}
+npm_install standin &
+standin=$!
+npm_install apps/desktop/web
+wait "$standin"

@@ -126,8 +126,11 @@ check_group() {
 }
 export -f key_of findings check_one check_set check_group
 
-# One job per target, the largest first; the record separator keeps a
-# group's entries (a file and its command, tab-separated) apart.
+# One job per target, or per part of a target of more than six sources, the
+# largest first; the record separator keeps a group's entries (a file and its
+# command, tab-separated) apart. A set of twenty sources took 90 s on one core
+# alone, and beside the other suites it was left last, running on one core
+# while the rest stood idle: parts of six cost a few seconds of headers each.
 mapfile -t groups < <(printf '%s\n' "${entries[@]}" | node -e '
   const groups = new Map();
   for (const line of require("node:fs").readFileSync(0, "utf8").split("\n").filter(Boolean)) {
@@ -135,7 +138,12 @@ mapfile -t groups < <(printf '%s\n' "${entries[@]}" | node -e '
     const key = command.split(file).join("").replace(/ -o \S+/, "");
     groups.set(key, [...(groups.get(key) ?? []), line]);
   }
-  for (const g of [...groups.values()].sort((a, b) => b.length - a.length)) console.log(g.join("\x1e"));
+  const parts = [];
+  for (const g of groups.values()) {
+    const n = Math.ceil(g.length / 6);
+    for (let i = 0; i < n; i++) parts.push(g.filter((_, j) => j % n === i));
+  }
+  for (const g of parts.sort((a, b) => b.length - a.length)) console.log(g.join("\x1e"));
 ')
 
 started="$(date +%s)"

@@ -3,6 +3,7 @@
 # web UI (Vitest, Playwright), with the servers they need.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/deps.sh"
+# The npm packages come with the build, beside the native compile.
+"$here/scripts/deps.sh" --system
 "$here/scripts/build.sh"
 exec "$here/scripts/with-services.sh" "$here/scripts/test-suites.sh"

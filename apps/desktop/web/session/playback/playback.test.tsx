@@ -65,6 +65,30 @@ describe("usePlaybackMedia", () => {
     }
   });
 
+  it("a reading that is no position (WebKit's GStreamer no-time, NaN) is not published; the next real one is", () => {
+    vi.useFakeTimers();
+    try {
+      const { result } = mount();
+      act(() => result.current.handlePlay());
+      const el = result.current.mediaElement!;
+      let reading = 1;
+      Object.defineProperty(el, "currentTime", { configurable: true, get: () => reading, set: () => undefined });
+      act(() => vi.advanceTimersByTime(150));
+      expect(result.current.getCurrentTimeMs()).toBe(1000);
+      for (const noPosition of [-9223372036.854776, Number.NaN, Number.NEGATIVE_INFINITY]) {
+        reading = noPosition;
+        act(() => vi.advanceTimersByTime(150));
+        act(() => el.dispatchEvent(new Event("seeked")));
+        expect(result.current.getCurrentTimeMs()).toBe(1000);
+      }
+      reading = 1.3;
+      act(() => vi.advanceTimersByTime(150));
+      expect(result.current.getCurrentTimeMs()).toBe(1300);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("a refused start sets playing back to false", async () => {
     playAnswer = () => Promise.reject(new DOMException("denied", "NotAllowedError"));
     const { result } = mount();

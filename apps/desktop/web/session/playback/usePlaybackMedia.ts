@@ -28,6 +28,16 @@ function bufferedAt(el: HTMLMediaElement, t: number): boolean {
   return false;
 }
 
+/**
+ * The element's position in seconds, or null while it has none: WebKit's
+ * GStreamer player reads about -9.2e9 s (GStreamer's "no time") for a moment
+ * while a seek at another speed settles, which is no place in the media.
+ */
+export function positionOf(el: HTMLMediaElement): number | null {
+  const t = el.currentTime;
+  return Number.isFinite(t) && t >= 0 ? t : null;
+}
+
 export interface TimeStore {
   publish(ms: number): void;
   subscribe(listener: () => void): () => void;
@@ -118,7 +128,7 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
     const reload = () => {
       stall.reloaded = true;
       stall.stillMs = 0;
-      const t = el.currentTime;
+      const t = positionOf(el) ?? store.get() / 1000;
       log.warn(`Playback still stands at ${t.toFixed(2)} s after ${STALL_KICKS} kicks; loading the source again`, {
         readyState: el.readyState,
         networkState: el.networkState,
@@ -218,7 +228,10 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
       setIsPlaying(false);
       store.publish(0);
     };
-    const onSeeked = () => store.publish(el.currentTime * 1000);
+    const onSeeked = () => {
+      const t = positionOf(el);
+      if (t !== null) store.publish(t * 1000);
+    };
     const onDuration = () => {
       if (Number.isFinite(el.duration)) setMediaDurationMs(el.duration * 1000);
     };
@@ -249,10 +262,10 @@ export function usePlaybackMedia(address: string | null, isVideo: boolean): Play
 
   useEffect(() => {
     if (!isPlaying || !mediaElement) return;
-    const id = setInterval(
-      () => store.publish((reloadingAt.current ?? mediaElement.currentTime) * 1000),
-      TIME_PUBLISH_INTERVAL_MS,
-    );
+    const id = setInterval(() => {
+      const t = reloadingAt.current ?? positionOf(mediaElement);
+      if (t !== null) store.publish(t * 1000);
+    }, TIME_PUBLISH_INTERVAL_MS);
     return () => clearInterval(id);
   }, [isPlaying, mediaElement, store]);
 
