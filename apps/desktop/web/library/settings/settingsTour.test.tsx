@@ -1,6 +1,6 @@
 import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useOnboardingStore } from "@shell/stores/onboardingStore";
+import { ONBOARDING_OFFERED_KEY, useOnboardingStore } from "@shell/stores/onboardingStore";
 import { useUiPreferencesStore } from "@shell/stores/uiPreferencesStore";
 import { useAuthStore } from "@shell/auth/authStore";
 import { MAIN_CONTENT_ID } from "@shell/lib/focus";
@@ -56,6 +56,7 @@ beforeEach(() => {
 afterEach(() => {
   act(() => useOnboardingStore.getState().clear());
   useAuthStore.setState({ user: null });
+  localStorage.removeItem(ONBOARDING_OFFERED_KEY);
 });
 
 describe("the main tour in the settings", () => {
@@ -85,6 +86,9 @@ describe("the main tour in the settings", () => {
   });
 
   it("the settings module from the tour button walks the five tabs; stopping it closes the settings", async () => {
+    // Offered on an earlier visit: a loaded machine that takes longer than the
+    // offer's delay to reach the button would otherwise see the main tour.
+    localStorage.setItem(ONBOARDING_OFFERED_KEY, "1");
     render(<Frame />);
     act(() => useUiPreferencesStore.getState().setSettingsOpen(true));
     fireEvent.click(await screen.findByRole("button", { name: "Show me around this page" }), { detail: 1 });
