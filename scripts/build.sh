@@ -43,10 +43,10 @@ if ((${#targets[@]})); then
 fi
 # The whole build: the native side is configured and compiled while the
 # interface builds, and the embedding of the interface waits for it under this
-# lock (apps/desktop/native/embedded_ui). The interface's steps follow each
-# other, so they go first and the compile (many at once) takes the cores they
-# leave. flock -o keeps the lock in its own process, so nothing the web build
-# leaves running holds it.
+# lock (apps/desktop/native/embedded_ui). flock -o keeps the lock in its own
+# process, so nothing the web build leaves running holds it. The compile
+# keeps its normal priority: run lower on a machine busy with anything else,
+# it got a tenth of the cores.
 mkdir -p "$here/build"
 lock="$here/build/ui-build.lock"
 web_log="$(mktemp)"
@@ -55,7 +55,7 @@ flock -o "$lock" "${web_build[@]}" >"$web_log" 2>&1 &
 web=$!
 while kill -0 "$web" 2>/dev/null && flock -n "$lock" true; do sleep 0.05; done
 native=0
-configure && nice -n 10 cmake --build "$here/build" -j"$(nproc)" || native=$?
+configure && cmake --build "$here/build" -j"$(nproc)" || native=$?
 web_code=0
 wait "$web" || web_code=$?
 cat "$web_log"
