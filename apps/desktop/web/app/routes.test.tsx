@@ -72,15 +72,20 @@ describe("an area's routes", () => {
     expect(screen.queryByTestId("page-loading")).toBeNull();
   });
 
+  // An area's first load took 21 s beside the other suites.
   it.each([
     ["/upload", "Upload"],
     ["/session/s-42", "Connection problem"],
     ["/folders", "My folders"],
     ["/shared-folders", "Shared with me"],
-  ])("%s opens its area's page from the composed tree", async (path, heading) => {
-    mount(AREAS, path);
-    expect(await screen.findByRole("heading", { name: heading }, slow)).toBeInTheDocument();
-  });
+  ])(
+    "%s opens its area's page from the composed tree",
+    async (path, heading) => {
+      mount(AREAS, path);
+      expect(await screen.findByRole("heading", { name: heading }, slow)).toBeInTheDocument();
+    },
+    120_000,
+  );
 
   it("/captioner/s-42/review opens the caption review from the composed tree", async () => {
     mount(AREAS, "/captioner/s-42/review");

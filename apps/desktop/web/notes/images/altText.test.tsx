@@ -74,6 +74,7 @@ describe("AltTextGallery", () => {
     { src: PNG, alt: "", pos: 0 },
     { src: GIF, alt: "old", pos: 2 },
   ];
+  // 28 s beside the other suites on eight cores, near the default bound.
   it("Save only while changed; moving and saving hands back the copy with the blank count", async () => {
     const onSave = vi.fn();
     render(
@@ -98,7 +99,7 @@ describe("AltTextGallery", () => {
       [entries[0], { ...entries[1], alt: ("old" + "a".repeat(300)).slice(0, 250) }],
       1,
     );
-  });
+  }, 120_000);
 
   it("one picture shows no navigation row", () => {
     render(

@@ -43,10 +43,12 @@ describe("reading an invitation workbook", () => {
     expect(await parse(bytes)).toHaveLength(2);
   });
 
+  // Writing and reading a sheet of 100,000 rows took 18 s beside the other
+  // suites on eight cores and 33 s under two busy loops a core.
   it("reads no more than one row past the limit of a long sheet", async () => {
     const rows = await parse(workbook([HEADER, ...inviteRows(100_000)]));
     expect(rows).toHaveLength(16);
-  });
+  }, 120_000);
 
   it.each([
     ["people.csv", "First Name\nAda"],
@@ -107,6 +109,7 @@ describe("the inflate budget", () => {
     expect(() => checkInflatedSize(bytes)).toThrow(/budget/);
   });
 
+  // Inflating toward the budget took 17 s beside the other suites.
   it("a lying archive of 100 MiB of zeros stops within a small step past the budget", () => {
     const bytes = zipSync({ "xl/worksheets/sheet1.xml": new Uint8Array(100 * 1024 * 1024) });
     const view = new DataView(bytes.buffer);
@@ -119,7 +122,7 @@ describe("the inflate budget", () => {
     // Not a whole input slice's worth (tens of MiB) past it: the check looks again every ~1 MiB.
     expect(seen.inflated).toBeGreaterThan(MAX_INFLATED_BYTES);
     expect(seen.inflated).toBeLessThan(MAX_INFLATED_BYTES + 2 * 1024 * 1024);
-  });
+  }, 120_000);
 
   it("lets an ordinary workbook through", () => {
     expect(() => checkInflatedSize(workbook([HEADER, ...inviteRows(15)]))).not.toThrow();
