@@ -221,7 +221,7 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   const most = (pauseShown - startedAt + finishShown - resumeSent) / 1000;
   const recorded = `${least}–${most} s`;
   const near = (seconds) => seconds >= least - 0.5 && seconds <= most + 0.5;
-  // The page's own time: its stopwatch counts from the native recorder's start.
+  // The length the page saved: the file's own, as the native recorder told it.
   const counted = upload.duration / 1000;
 
   const media = probe(file);

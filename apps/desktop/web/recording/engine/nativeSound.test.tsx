@@ -150,6 +150,23 @@ describe("the microphone recorded natively", () => {
     expect(final.durationMs).toBe(3000);
   });
 
+  it.each([
+    ["the file's own length, which the page's clock (a message late at start and pause) falls short of", 3600, 3600],
+    ["the page's clock when the native side told none", 0, 3000],
+  ])("the saved length is %s", async (_what, nativeMs, savedMs) => {
+    vi.useFakeTimers({ toFake: ["Date", "setInterval", "clearInterval"] });
+    shell.answers.sound_capture_stop = { recordingId: "x", bytes: 2400, durationMs: nativeMs, slices: 3 };
+    const { result } = await openEngine();
+    act(() => result.current.handleToggleRecording());
+    await settle();
+    act(() => vi.advanceTimersByTime(3000));
+    let final!: Awaited<ReturnType<typeof result.current.finaliseRecording>>;
+    await act(async () => {
+      final = await result.current.finaliseRecording();
+    });
+    expect(final.durationMs).toBe(savedMs);
+  });
+
   it("while it records the page holds no capture of the microphone: the meter follows the recorder's levels, here and after a take-back", async () => {
     // The web view's captures, each track live until stopped; a held open answers late.
     const live = new Set<object>();

@@ -435,7 +435,14 @@ export function useAudioRecording(options: AudioRecordingOptions = {}): AudioRec
       await recorder.stopped();
       recorderRef.current = null;
       stopTick();
-      const durationMs = recordingStopwatch.isRunning ? recordingStopwatch.elapsedMs : elapsedRef.current * 1000;
+      // The file's own length when the native side told it: the page's clock
+      // starts and pauses a message later than the pipeline does.
+      const durationMs =
+        recorder.durationMs > 0
+          ? recorder.durationMs
+          : recordingStopwatch.isRunning
+            ? recordingStopwatch.elapsedMs
+            : elapsedRef.current * 1000;
       const file = new NativeRecordingFile(recorder.recordingId, recorder.wholeBytes, recorder.mimeType);
       return { audioBlob: file, durationMs, mimeType: recorder.mimeType };
     }
