@@ -2,8 +2,10 @@
 #
 #   run "<title>" <command...>   starts the suite as soon as a lane is free, under
 #                                X, D-Bus, keyring and sound servers of its own
-#                                (with-services.sh); its output goes to its own log,
-#                                printed whole when the suite ends
+#                                (with-services.sh, without its test microphones: the
+#                                checks that record from them start servers of their
+#                                own); its output goes to its own log, printed whole
+#                                when the suite ends
 #   run --own-servers "<title>" <command...>
 #                                the same for a command that starts its servers itself
 #   run --beside "<title>" <command...>
@@ -68,7 +70,7 @@ lanes_reap() {
 }
 
 run() {
-  local wrap=("$lanes_here/scripts/with-services.sh") beside=""
+  local wrap=(env CORVANE_TEST_MICROPHONES=0 "$lanes_here/scripts/with-services.sh") beside=""
   if [[ "$1" == "--own-servers" ]]; then
     wrap=()
     shift

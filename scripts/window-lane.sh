@@ -83,11 +83,12 @@ if [[ -z "${CORVANE_LANE_NETNS:-}" ]]; then
 fi
 
 # Servers of its own inside the namespace, for the checks that use the lane's
-# display and session bus (the GoogleTest ones); each e2e_ check starts its own.
+# display and session bus (the GoogleTest ones, which make their own sound
+# sources); each e2e_ check starts its own, with the test microphones.
 if [[ -z "${CORVANE_LANE_SERVICES:-}" ]]; then
   args=()
   [[ -n "$queue" ]] && args+=(--queue "$queue")
-  CORVANE_LANE_SERVICES=1 exec "$here/scripts/with-services.sh" "$0" "${args[@]}" -R "$regex"
+  CORVANE_LANE_SERVICES=1 CORVANE_TEST_MICROPHONES=0 exec "$here/scripts/with-services.sh" "$0" "${args[@]}" -R "$regex"
 fi
 
 own_queue=""

@@ -6,6 +6,9 @@
 # default input; scripts/test-microphone.sh switches tones and plugs). Everything
 # is stopped afterwards.
 # Calls nest: a command run under it may start its own set the same way.
+# CORVANE_TEST_MICROPHONES=0 leaves the two microphones (and their tones,
+# which keep the sound server busy) out, for a command that records nothing
+# from them; it holds for this call only, not for calls nested in it.
 set -euo pipefail
 if [ -z "${CORVANE_SERVICES_INNER:-}" ]; then
   export CORVANE_SERVICES_INNER=1
@@ -42,6 +45,8 @@ CONF
 fi
 # Only this run's own re-exec skips it: a nested call gets servers of its own.
 unset CORVANE_SERVICES_INNER
+microphones="${CORVANE_TEST_MICROPHONES:-1}"
+unset CORVANE_TEST_MICROPHONES
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 runtime="$(mktemp -d /tmp/corvane-services.XXXXXX)"
@@ -119,7 +124,11 @@ pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
 pids+=($!)
 for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink corvane_null >/dev/null 2>&1 || true
-export CORVANE_TEST_MIC_DIR="$runtime/microphones"
-"$here/test-microphone.sh" setup >/dev/null || { echo "with-services: the test microphones did not start:" >&2; cat "$runtime/pulse.log" >&2; exit 1; }
+if [ "$microphones" != 0 ]; then
+  export CORVANE_TEST_MIC_DIR="$runtime/microphones"
+  "$here/test-microphone.sh" setup >/dev/null || { echo "with-services: the test microphones did not start:" >&2; cat "$runtime/pulse.log" >&2; exit 1; }
+else
+  unset CORVANE_TEST_MIC_DIR
+fi
 
 "$@"
