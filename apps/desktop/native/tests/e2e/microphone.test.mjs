@@ -192,11 +192,16 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   const recordingCaptures = await captures();
   assert.equal(recordingCaptures.live, 0, JSON.stringify(recordingCaptures));
   await recordingTime(4000 - (Date.now() - startedAt));
-  // A second of silence marks the bookmark's moment in the sound.
+  // A second of silence marks the bookmark's moment in the sound (longer when
+  // the click is slow: the silence is bracketed by the switches).
+  const quietFrom = Date.now();
   microphone('tone off');
+  const quietBy = Date.now();
   await session.click(buttonLabelled('Add bookmark'));
   await recordingTime(1000);
+  const toneFrom = Date.now();
   microphone('tone on');
+  const toneBy = Date.now();
   await recordingTime(10_000 - (Date.now() - startedAt));
   const pauseSent = Date.now();
   await session.click(buttonLabelled('Pause recording'));
@@ -231,8 +236,11 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   const rate = 16000;
   const map = toneMap(decodedSound(file, rate), rate, MICS.corvane_mic.hz, 250);
   const [batch] = await session.execute('return window.__batches');
+  // The spans as paced: each at least its 10 s, more when the clicks were slow.
+  const paced = (pauseSent - startedAt + finishSent - resumeSent) / 1000;
+  const quiet = [(toneFrom - quietBy) / 1000, (toneBy - quietFrom) / 1000];
   t.diagnostic(
-    `file ${media.seconds} s (header ${media.headerSeconds} s), recorded ${recorded}, the page's ${counted} s, bookmarks ${JSON.stringify(batch)}`,
+    `file ${media.seconds} s (header ${media.headerSeconds} s), recorded ${recorded}, paced ${paced} s, the page's ${counted} s, silence ${quiet.join('–')} s, bookmarks ${JSON.stringify(batch)}`,
   );
   t.diagnostic(map.map((m) => (m === 'tone' ? '#' : m === 'quiet' ? '.' : '?')).join(''));
   // Within 0.5 s of the time recorded: the pause (5 s) is not in the file.
@@ -240,9 +248,6 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   assert.ok(near(counted), `the page's ${counted} s, recorded ${recorded}`);
   assert.ok(Math.abs(media.seconds - counted) <= 0.5, `file ${media.seconds} s, the page's ${counted} s`);
   assert.ok(Math.abs(media.headerSeconds - media.seconds) <= 0.5, `header ${media.headerSeconds} s`);
-  // The spans were paced as planned: 10 s, a pause, 10 s.
-  const paced = (pauseSent - startedAt + finishSent - resumeSent) / 1000;
-  assert.ok(Math.abs(paced - 20) <= 1.5, `paced ${paced} s`);
   assert.equal(batch?.timestamps?.length, 1, JSON.stringify(batch));
   const bookmarkSeconds = batch.timestamps[0] / 1000;
   // The bookmark (whole seconds, as the page shows them) falls in the silence that marked it;
@@ -254,7 +259,8 @@ test('10 s, a 5 s pause, 10 s from a real microphone: the file is the time recor
   while (notchEnd + 1 < map.length && map[notchEnd + 1] !== 'tone') notchEnd++;
   const [from, to] = [quarter(notchStart), quarter(notchEnd + 1)];
   assert.ok(Math.floor(from) <= bookmarkSeconds && bookmarkSeconds <= to, `silence ${from}–${to} s, bookmark at ${bookmarkSeconds} s`);
-  assert.ok(to - from <= 4, `silence ${from}–${to} s`);
+  // As long as the tone was off, to a quarter either side and the sound server's start of the tone.
+  assert.ok(to - from >= quiet[0] - 0.5 && to - from <= quiet[1] + 0.75, `silence ${from}–${to} s, the tone off ${quiet.join('–')} s`);
   const stray = map.flatMap((m, i) =>
     m !== 'tone' && quarter(i) > 0.5 && quarter(i) < map.length * 0.25 - 0.5 && (i < notchStart || i > notchEnd) ? [quarter(i)] : [],
   );

@@ -378,16 +378,18 @@ describe("sharing dialogs, loading", () => {
     openDialog(svc);
     await loaded(5);
     svc.props.onLoadAccess.mockRejectedValueOnce(new Error("down"));
+    // The sentinel is watched once the first page's effects ran, which a busy machine delays.
+    await waitFor(() => expect(watched()).not.toHaveLength(0));
+    showSentinels();
+    await waitFor(() => expect(toasts.error).toHaveBeenCalledWith("Could not update sharing. Please try again."));
     showSentinels();
     await act(async () => {});
-    expect(toasts.error).toHaveBeenCalledWith("Could not update sharing. Please try again.");
-    showSentinels();
     expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(2);
     fireEvent.click(screen.getByRole("button", { name: "Load more" }));
-    await act(async () => {});
+    await waitFor(() => expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(3));
+    await waitFor(() => expect(watched()).not.toHaveLength(0));
     showSentinels();
-    await act(async () => {});
-    expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(4);
+    await waitFor(() => expect(svc.props.onLoadAccess).toHaveBeenCalledTimes(4));
   });
 
   it("a first page that fails leaves no grants; an addition makes Save possible", async () => {

@@ -9,7 +9,7 @@ import { selectionActionsFor, selectionKind, selectionSurfaces, tryAddToNotes } 
 
 const t = (key: string) => key;
 
-function Host(props: Partial<SelectionToolbarProps>) {
+function Host({ withBar = true, ...props }: Partial<SelectionToolbarProps> & { withBar?: boolean }) {
   const ref = useRef<HTMLDivElement>(null);
   return (
     <div ref={ref} data-testid="container" style={{ position: "relative" }}>
@@ -29,7 +29,7 @@ function Host(props: Partial<SelectionToolbarProps>) {
         <p>Not a surface</p>
       </div>
       <p>Unmarked text</p>
-      <SelectionToolbar containerRef={ref} {...props} />
+      {withBar && <SelectionToolbar containerRef={ref} {...props} />}
     </div>
   );
 }
@@ -195,6 +195,13 @@ describe("what a selection allows", () => {
     expect(bar()).not.toBeNull();
     act2();
     expect(bar()).toBeNull();
+  });
+
+  it("a selection made before the bar came (it loads on its own) shows once it is there", () => {
+    const { rerender } = render(<Host withBar={false} onSimplify={vi.fn()} />);
+    select("My own notes");
+    rerender(<Host onSimplify={vi.fn()} />);
+    expect(within(bar()!).getByRole("button", { name: "Simplify" })).toBeInTheDocument();
   });
 
   it("a collapsed selection hides the bar 200 ms later; a new one within that time keeps it", () => {

@@ -214,6 +214,9 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
       setPosition(raw);
     };
     document.addEventListener("selectionchange", onSelectionChange);
+    // The bar loads on its own: a selection made before it came is shown now.
+    const current = document.getSelection();
+    if (current && !current.isCollapsed && current.rangeCount > 0) onSelectionChange();
     return () => {
       document.removeEventListener("selectionchange", onSelectionChange);
       cancelHide();
