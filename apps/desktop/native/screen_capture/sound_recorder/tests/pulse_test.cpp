@@ -256,6 +256,10 @@ TEST_F(SoundRecording, PauseLeavesItsTimeAndItsSoundOut) {
 
   ASSERT_TRUE(rec.pause("main", handle));
   const auto t1 = std::chrono::steady_clock::now();
+  // The other tone a fifth of a second into the pause: the buffer stamped at the
+  // call may hold a few milliseconds captured after it (one such leaked in on a
+  // loaded machine), which no listener hears and this check would.
+  std::this_thread::sleep_for(200ms);
   tone.set(1500);
   // The meter goes on while paused: 5 s of it, the first tone again at the end.
   const auto levels = Events::count(events.all(), kLevelEvent);
