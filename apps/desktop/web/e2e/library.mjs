@@ -50,6 +50,19 @@ function watchAccess(page) {
   return log;
 }
 
+// Opens the side panel's bulk invite. The panel opens in steps (wider, then its content fades in):
+// a click while it still moves can land beside the button, and nothing opens.
+async function openBulkInvite(page) {
+  await page.waitForFunction(() => {
+    const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Bulk upload");
+    const content = button?.closest(".transition-opacity");
+    return !!content && getComputedStyle(content).opacity === "1";
+  });
+  await animationsSettled(page);
+  await page.getByRole("button", { name: "Bulk upload" }).click();
+  await page.getByTestId("bulk-invite-dropzone").waitFor();
+}
+
 async function main() {
   const suite = await startSuite({ folder: "dist-library-sharing" });
   const { standin, ui, browser } = suite;
@@ -96,8 +109,7 @@ async function main() {
       await animationsSettled(page);
       await page.screenshot({ path: join(shots, "library-create-stage3.png") });
 
-      await page.getByRole("button", { name: "Bulk upload" }).click();
-      await page.getByTestId("bulk-invite-dropzone").waitFor();
+      await openBulkInvite(page);
       const bytes = inviteWorkbook([
         ["Ada", "Byron", "ada.byron@school.example"],
         ["Grace", "Hopper", " Grace.Hopper@School.example "],
@@ -163,8 +175,7 @@ async function main() {
         await search.fill("nobody at all");
         await page.getByRole("button", { name: "Add", exact: true }).waitFor();
         found.push(...(await axeFindings(page, `create dialog, no match with Add (${scheme})`)));
-        await page.getByRole("button", { name: "Bulk upload" }).click();
-        await page.getByTestId("bulk-invite-dropzone").waitFor();
+        await openBulkInvite(page);
         found.push(...(await axeFindings(page, `bulk invite drop zone (${scheme})`)));
         const rows = Array.from({ length: 14 }, (_, i) => [`Ada${i}`, "Byron", `ada${i}@school.example`]);
         await page.evaluate(
@@ -195,8 +206,7 @@ async function main() {
       const { page, context } = await signedIn("/library-sharing.html");
       await page.getByRole("button", { name: "Create shared folder" }).click();
       await page.getByTestId("create-folder-dialog").waitFor();
-      await page.getByRole("button", { name: "Bulk upload" }).click();
-      await page.getByTestId("bulk-invite-dropzone").waitFor();
+      await openBulkInvite(page);
       // 100 MiB of zeros in about 100 KB, its headers claiming 1000 bytes.
       const bomb = zipSync({ "xl/worksheets/sheet1.xml": new Uint8Array(100 * 1024 * 1024) });
       const view = new DataView(bomb.buffer, bomb.byteOffset, bomb.byteLength);
