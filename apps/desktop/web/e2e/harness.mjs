@@ -281,6 +281,18 @@ export async function animationsSettled(page) {
 }
 
 /**
+ * Waits until the open dialog's side panel stands open: it widens the dialog, then fades its
+ * content in, on timers. A click while the dialog still widens can land beside its target.
+ */
+export async function sidePanelOpen(page) {
+  await page.waitForFunction(() => {
+    const content = document.querySelector("[role=dialog] aside .transition-opacity");
+    return !!content && getComputedStyle(content).opacity === "1";
+  });
+  await animationsSettled(page);
+}
+
+/**
  * Lets the page run what is already queued (events, renders, settled promises) and draw two
  * frames: before checking that something did not happen in answer to what came before.
  */

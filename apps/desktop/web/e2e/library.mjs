@@ -8,6 +8,7 @@ import { fileURLToPath } from "node:url";
 import * as XLSX from "@e965/xlsx";
 import {
   animationsSettled,
+  sidePanelOpen,
   axeFindings,
   eventually,
   finish,
@@ -50,15 +51,9 @@ function watchAccess(page) {
   return log;
 }
 
-// Opens the side panel's bulk invite. The panel opens in steps (wider, then its content fades in):
-// a click while it still moves can land beside the button, and nothing opens.
+// Opens the side panel's bulk invite, once the panel stands open.
 async function openBulkInvite(page) {
-  await page.waitForFunction(() => {
-    const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Bulk upload");
-    const content = button?.closest(".transition-opacity");
-    return !!content && getComputedStyle(content).opacity === "1";
-  });
-  await animationsSettled(page);
+  await sidePanelOpen(page);
   await page.getByRole("button", { name: "Bulk upload" }).click();
   await page.getByTestId("bulk-invite-dropzone").waitFor();
 }
@@ -99,6 +94,7 @@ async function main() {
       await page.getByRole("button", { name: "Create shared folder" }).click();
       const dialog = page.getByTestId("create-folder-dialog");
       await dialog.waitFor();
+      await sidePanelOpen(page);
       await page.getByLabel(/Folder name/).fill("Physics 101");
       const search = page.getByRole("combobox", { name: "Search for users..." });
       await search.fill("Student 02501");
@@ -166,6 +162,7 @@ async function main() {
         const { page, context, problems } = await signedIn("/library-sharing.html", { colorScheme: scheme });
         await page.getByRole("button", { name: "Create shared folder" }).click();
         await page.getByTestId("create-folder-dialog").waitFor();
+        await sidePanelOpen(page);
         await page.getByLabel(/Folder name/).fill("Optics");
         const search = page.getByRole("combobox", { name: "Search for users..." });
         await search.fill("Student 0250");

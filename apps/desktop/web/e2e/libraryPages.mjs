@@ -10,6 +10,7 @@ import {
   axeFindings,
   finish,
   pageCaughtUp,
+  sidePanelOpen,
   signInThroughForm,
   startSuite,
   test,
@@ -450,6 +451,7 @@ async function main() {
         await page.locator("[data-slot=dialog-content]").waitFor();
         found.push(...(await axeFindings(page, `create folder (${scheme})`)));
         await page.getByRole("switch").click();
+        await sidePanelOpen(page);
         await page.getByRole("combobox", { name: "Search for users..." }).click();
         await page.getByRole("listbox").waitFor();
         found.push(...(await axeFindings(page, `create folder, sharing on (${scheme})`)));
