@@ -135,6 +135,8 @@ async function main() {
           null,
           "the drag handle",
         );
+        // It grows in on the hover: a drag begun while it grows can miss it and find the row's text.
+        await animationsSettled(page);
         await handle.dragTo(target);
         await page.getByText("Moved 3 sessions to folder").waitFor();
         await until(
